@@ -1,0 +1,42 @@
+// The whole state of the program: one instance of every record, owned by main.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "app/settings.h"
+#include "plot/plot_layout.h"
+#include "stats/pair_result.h"
+#include "stats/pair_sample.h"
+#include "worksheet/worksheet.h"
+
+inline constexpr const char* kProgramTitle = "Velmora QVD 09/98";
+inline constexpr const char* kVersionText = "Sep 21 1998";
+
+struct AppFlags {
+  int16_t dataLoaded = 0;        // a worksheet was chosen and handed to the reader
+  int16_t stopRequested = 0;     // the user asked the all-pairs run to stop
+  std::string currentFileName;   // path of the loaded worksheet
+  std::string startDirectory;    // current directory when the main window was created
+  int32_t startCount = 0;        // program starts, kept in the settings file
+  int16_t mainClientWidth = 0, mainClientHeight = 0;
+  std::string fileDialogPath;    // the open dialog's name buffer, kept between dialogs
+  std::string chosenPath;        // copy of it after every dialog
+};
+
+// Working values of a pair run.
+struct PairRunState {
+  double dataMaxX = 0, dataMaxY = 0, dataMinX = 0, dataMinY = 0;
+};
+
+struct AppState {
+  AnalysisSettings settings;
+  Worksheet worksheet;
+  PairSample sample;
+  Perturbation perturbation;
+  PairResult result;
+  PlotLayout layout;
+  DrawingState drawing;
+  AppFlags flags;
+  PairRunState run;
+};

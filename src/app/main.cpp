@@ -1,0 +1,2 @@
+// velmora: the desktop program.
+int main() { return 0; }

@@ -1,0 +1,3 @@
+#include "app/settings.h"
+
+void resetAnalysisSettings(AnalysisSettings& settings) { settings = AnalysisSettings{}; }

@@ -1,0 +1,11 @@
+// The subcommands of velmora-batch. Each adds itself to the parser and, when it runs,
+// leaves its exit code in the result.
+#pragma once
+
+#include <CLI/CLI.hpp>
+
+struct BatchResult {
+  int exitCode = 0;
+};
+
+void addDumpCommand(CLI::App& app, BatchResult& result);

@@ -1,0 +1,49 @@
+// A dialog described as data: every control with its id, kind, text, place and style.
+// The window-system layer builds real dialogs from these tables.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+enum class ControlKind {
+  PushButton,     // ends nothing by itself: it notifies the dialog procedure
+  DefaultButton,  // a push button that Enter presses
+  CheckBox,       // auto check box
+  RadioButton,    // auto radio button
+  Edit,           // single-line edit field
+  StaticText,     // a centred label
+  GroupFrame,     // a recessed (or raised) frame, optionally titled
+  Divider,        // a horizontal dividing line
+  ListBox,        // multi-column list with extended multiple selection
+  Icon,           // the program icon
+};
+
+// Style bits that matter to the layer.
+namespace ControlStyle {
+inline constexpr uint32_t kUpperCase = 1u << 0;         // edit: forces upper case
+inline constexpr uint32_t kAutoHScroll = 1u << 1;       // edit: scrolls horizontally
+inline constexpr uint32_t kRaised = 1u << 2;            // frame: raised instead of recessed
+inline constexpr uint32_t kTabStop = 1u << 3;
+inline constexpr uint32_t kMultiColumn = 1u << 4;       // list box
+inline constexpr uint32_t kExtendedSelect = 1u << 5;    // list box
+inline constexpr uint32_t kMultiLine = 1u << 6;         // static text spanning lines
+}  // namespace ControlStyle
+
+struct ControlSpec {
+  int id = -1;  // -1 for decoration without an id
+  ControlKind kind = ControlKind::StaticText;
+  std::string text;  // with '&' before the accelerator letter
+  int x = 0, y = 0, width = 0, height = 0;  // dialog units
+  uint32_t style = 0;
+};
+
+struct DialogTemplate {
+  std::string name;       // resource name, for example "KNOPPEN"
+  std::string className;  // dialog class
+  std::string caption;    // empty: no caption bar
+  int x = 0, y = 0, width = 0, height = 0;  // dialog units
+  std::string fontFace;   // empty: the toolkit's dialog font
+  int fontSize = 0;
+  std::vector<ControlSpec> controls;
+};

@@ -1,0 +1,152 @@
+// What the program needs of a window system, in the program's own terms. The Qt layer
+// implements it for the real program; the tests have a scripted implementation.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/dialog_template.h"
+#include "platform/surface.h"
+
+using WindowHandle = int;  // 0: no window
+inline constexpr WindowHandle kNoWindow = 0;
+
+// Messages delivered to a window procedure.
+struct WindowMessage {
+  enum class Kind {
+    Create,
+    Size,            // x, y: new client width and height
+    Paint,           // surface: where to paint
+    SetFocus,
+    Close,
+    QueryEndSession,
+    Destroy,
+    Command,         // id: the command id
+    ReopenPanel,     // the main window's private message 67
+    LeftButtonDown,  // x, y: client pixels
+    RightButtonDown, // x, y: client pixels
+    KeyDown,         // id: virtual key code
+  };
+  Kind kind = Kind::Create;
+  int id = 0;
+  int x = 0, y = 0;
+  Surface* surface = nullptr;
+};
+
+using WindowProc = std::function<long(WindowHandle, const WindowMessage&)>;
+
+// Messages delivered to a dialog procedure.
+struct DialogMessage {
+  enum class Kind { InitDialog, Command, KeyDown };
+  Kind kind = Kind::InitDialog;
+  int id = 0;  // control id (Command) or virtual key (KeyDown)
+};
+
+// What a dialog procedure may do to its open dialog.
+class DialogControls {
+ public:
+  virtual ~DialogControls() = default;
+  virtual void setCheck(int id, int checked) = 0;
+  virtual void checkRadioButton(int firstId, int lastId, int checkId) = 0;
+  virtual void setItemText(int id, const std::string& text) = 0;
+  // At most maxBytes - 1 characters of the control's text.
+  virtual std::string itemText(int id, int maxBytes) = 0;
+  virtual void addListLine(int id, const std::string& line) = 0;
+  virtual bool isListLineSelected(int id, int index) = 0;
+  virtual void endDialog(int result) = 0;
+};
+
+using DialogProc = std::function<int(DialogControls&, const DialogMessage&)>;
+
+enum class MessageIcon { None, Stop, Question, Exclamation, Information };
+enum class MessageButtons { Ok, YesNo };
+enum class MessageResult { Ok = 1, Cancel = 2, Yes = 6, No = 7 };
+
+// MessageBeep kinds: 0 and 1 are the plain system sounds, Stop the stop-sign sound.
+enum class BeepKind { Zero = 0, One = 1, Stop = 16 };
+
+struct OpenFileRequest {
+  std::vector<std::pair<std::string, std::string>> filters;  // description, pattern
+  int filterIndex = 1;                                        // 1-based preselected filter
+  std::string initialPath;                                    // shown in the name field
+  std::string title;
+  std::string defaultExtension;
+  bool hideReadOnly = true, pathMustExist = true, fileMustExist = true;
+};
+
+struct OpenFileResult {
+  bool chosen = false;   // the user chose a file
+  std::string path;      // the chosen path (the initial path when not chosen)
+  long errorCode = 0;    // nonzero: the dialog failed; 0 with !chosen: cancelled
+};
+
+// A printer page being drawn: one page, one job.
+class PrintJob {
+ public:
+  virtual ~PrintJob() = default;
+  virtual Surface& surface() = 0;
+  virtual void endPage() = 0;
+  virtual void endDocument() = 0;
+};
+
+struct CalendarDate {
+  int year = 1998, month = 1, day = 1;
+};
+
+class WindowSystem {
+ public:
+  virtual ~WindowSystem() = default;
+
+  // Windows and loops.
+  // Creates the main window, delivers Create at once, then shows it maximized (Size, Paint).
+  virtual WindowHandle createMainWindow(WindowProc proc) = 0;
+  // Creates a full-screen frameless graph window with a white background and arrow cursor
+  // and runs its own loop until the window is destroyed and its quit message arrives.
+  virtual void showGraphWindow(WindowHandle owner, WindowProc proc) = 0;
+  // Runs the message loop until postQuitMessage; returns its exit code.
+  virtual int runMessageLoop() = 0;
+  // Ends the innermost running loop with the given code.
+  virtual void postQuitMessage(int exitCode) = 0;
+  // Queues a message for the window; it is handled after the current one.
+  virtual void postMessage(WindowHandle window, const WindowMessage& message) = 0;
+  // Handles the message before returning.
+  virtual long sendMessage(WindowHandle window, const WindowMessage& message) = 0;
+  // Delivers Destroy at once and removes the window.
+  virtual void destroyWindow(WindowHandle window) = 0;
+  // Leads to a later Paint.
+  virtual void invalidate(WindowHandle window) = 0;
+  virtual void showMaximized(WindowHandle window) = 0;
+  virtual void setWindowTitle(WindowHandle window, const std::string& title) = 0;
+  // Stretches the named picture onto the window's client area at (0, 0), width x height.
+  virtual void drawPicture(WindowHandle window, const std::string& picture, int width,
+                           int height) = 0;
+
+  // Dialogs and messages.
+  // Runs the dialog modally; returns the value given to endDialog, or -1 when it cannot be made.
+  virtual int runModalDialog(WindowHandle owner, const DialogTemplate& dialog,
+                             DialogProc proc) = 0;
+  virtual MessageResult messageBox(WindowHandle owner, const std::string& text,
+                                   const std::string& title, MessageIcon icon,
+                                   MessageButtons buttons) = 0;
+  virtual void beep(BeepKind kind) = 0;
+  virtual OpenFileResult chooseOpenFile(WindowHandle owner, const OpenFileRequest& request) = 0;
+  // The print dialog; null when the user cancelled or it failed.
+  virtual std::unique_ptr<PrintJob> beginPrint(WindowHandle owner,
+                                               const std::string& jobName) = 0;
+
+  // Cursor: shows or hides the busy cursor; returns whether it was busy before.
+  virtual bool setBusyCursor(bool busy) = 0;
+
+  // Programs, files and time.
+  // Starts the program with one argument in the working directory, without a shell.
+  // Returns 0 when it started, otherwise the system's error number.
+  virtual int startProgram(const std::string& program, const std::string& argument,
+                           const std::string& workingDirectory) = 0;
+  virtual std::string currentDirectory() = 0;
+  virtual bool setCurrentDirectory(const std::string& directory) = 0;
+  virtual CalendarDate today() = 0;
+};

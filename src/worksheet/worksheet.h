@@ -1,0 +1,29 @@
+// The loaded worksheet: cell grid, column names, data extent, selection and work arrays.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Marks a cell without a number (the single-precision pattern CC CC CC CC widened).
+inline constexpr double kEmptyCell = -107374176.0;
+
+// Size of one column-name slot, NUL included.
+inline constexpr int kColumnNameSlot = 41;
+
+struct Worksheet {
+  int16_t rowCount = 0;     // end row of the range record + 1
+  int32_t columnCount = 0;  // end column of the range record + 1
+  // values[c][r] for 0 <= c <= columnCount, 0 <= r <= rowCount (column-major).
+  std::vector<std::vector<double>> values;
+  // Slot c holds the row-0 label of column c with its alignment prefix; default " Noname".
+  std::vector<std::string> columnNames;
+  int16_t lastDataRow = 0;
+  int16_t lastLabelledColumn = 0;
+  std::vector<int16_t> selection;  // 2 * columnCount + 2 entries
+  std::vector<double> pointX;      // rowCount + 1: the current pair (see PairSample)
+  std::vector<double> pointY;
+  std::vector<double> workX;       // 2 * rowCount + 1: rank-test work arrays
+  std::vector<double> workY;
+  int16_t worksheetAllocated = 0;  // the arrays exist
+};
