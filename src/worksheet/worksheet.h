@@ -27,3 +27,12 @@ struct Worksheet {
   std::vector<double> workY;
   int16_t worksheetAllocated = 0;  // the arrays exist
 };
+
+// Obtains every array for a range of rowCount rows and columnCount columns and gives the
+// worksheet its initial content (every cell empty, every name " Noname"); sets
+// worksheetAllocated. Returns false, with a reason and nothing allocated, when the range is
+// refused or memory cannot be had.
+bool createWorksheet(Worksheet& sheet, int32_t rowCount, int32_t columnCount, std::string& reason);
+
+// Frees every array and clears worksheetAllocated.
+void releaseWorksheet(Worksheet& sheet);

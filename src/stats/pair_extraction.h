@@ -1,0 +1,16 @@
+// Extraction of a pair of columns into the kept pairs, with filters, logarithms and the
+// resampling perturbation.
+#pragma once
+
+#include <cstdint>
+
+#include "app/settings.h"
+#include "stats/pair_sample.h"
+#include "worksheet/worksheet.h"
+
+// Rewrites sheet.pointX / pointY and sample.pointCount for columns x and y.
+void extractPair(Worksheet& sheet, PairSample& sample, Perturbation& perturbation,
+                 const AnalysisSettings& settings, int16_t xColumn, int16_t yColumn);
+
+// One standard normal deviate from the polar method (float precision).
+float nextNormalDeviate(Perturbation& perturbation);
