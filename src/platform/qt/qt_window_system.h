@@ -1,0 +1,50 @@
+// The window-system layer on Qt 6: the one place of the program that includes Qt widgets.
+#pragma once
+
+#include <memory>
+
+#include "platform/window_system.h"
+
+class QWidget;
+
+class QtWindowSystem : public WindowSystem {
+ public:
+  QtWindowSystem();
+  ~QtWindowSystem() override;
+
+  // Windows and loops (qt_windows.cpp).
+  WindowHandle createMainWindow(WindowProc proc) override;
+  void showGraphWindow(WindowHandle owner, WindowProc proc) override;
+  int runMessageLoop() override;
+  void postQuitMessage(int exitCode) override;
+  void postMessage(WindowHandle window, const WindowMessage& message) override;
+  long sendMessage(WindowHandle window, const WindowMessage& message) override;
+  void destroyWindow(WindowHandle window) override;
+  void invalidate(WindowHandle window) override;
+  void showMaximized(WindowHandle window) override;
+  void setWindowTitle(WindowHandle window, const std::string& title) override;
+  void drawPicture(WindowHandle window, const std::string& picture, int width,
+                   int height) override;
+  std::unique_ptr<PrintJob> beginPrint(WindowHandle owner, const std::string& jobName) override;
+  bool setBusyCursor(bool busy) override;
+  int startProgram(const std::string& program, const std::string& argument,
+                   const std::string& workingDirectory) override;
+  std::string currentDirectory() override;
+  bool setCurrentDirectory(const std::string& directory) override;
+  CalendarDate today() override;
+
+  // Dialogs and messages (qt_dialogs.cpp).
+  int runModalDialog(WindowHandle owner, const DialogTemplate& dialog, DialogProc proc) override;
+  MessageResult messageBox(WindowHandle owner, const std::string& text, const std::string& title,
+                           MessageIcon icon, MessageButtons buttons) override;
+  void beep(BeepKind kind) override;
+  OpenFileResult chooseOpenFile(WindowHandle owner, const OpenFileRequest& request) override;
+
+  // The widget of a window handle, to parent dialogs on (null for kNoWindow or unknown).
+  QWidget* widgetOf(WindowHandle window) const;
+
+ private:
+  // State of the windows and loops, defined in qt_windows.cpp.
+  struct Windows;
+  std::unique_ptr<Windows> windows_;
+};
