@@ -231,9 +231,10 @@ QWidget* makeList(const ControlSpec& spec, QWidget* parent, QtDialogControls& co
   return list;
 }
 
+// The program icon: the owner's, else the application's.
 QWidget* makeIcon(QWidget* parent) {
   auto* label = new QLabel(parent);
-  label->setPixmap(QApplication::windowIcon().pixmap(kIconPixels, kIconPixels));
+  label->setPixmap(parent->windowIcon().pixmap(kIconPixels, kIconPixels));
   return label;
 }
 
@@ -347,7 +348,6 @@ int runQtDialog(QWidget* parent, const DialogTemplate& spec, const DialogProc& p
   dialog.setWindowFlags(captioned ? Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
                                   : Qt::Dialog | Qt::FramelessWindowHint);
   if (captioned) dialog.setWindowTitle(fromBytes(spec.caption));
-  dialog.setWindowIcon(QApplication::windowIcon());
   dialog.setFont(dialogFont(spec));
   const DialogUnits units(dialog.font());
   buildControls(dialog, spec, units, controls);
