@@ -186,6 +186,12 @@ std::string describeRecord(uint16_t opcode, std::size_t start) {
   return text;
 }
 
+// "a number cell", "an integer cell".
+std::string withArticle(const std::string& noun) {
+  const bool vowel = std::strchr("aeiou", noun.front()) != nullptr;
+  return (vowel ? "an " : "a ") + noun;
+}
+
 bool isCellRecord(uint16_t opcode) {
   return opcode >= kBlankCell && opcode <= kFormulaCell;
 }
@@ -235,7 +241,7 @@ bool readRecords(ByteCursor& in, Worksheet& sheet, std::string& reason) {
       return false;
     }
     if (!readRecordBody(in, opcode, length, sheet, reason)) {
-      if (reason.empty()) reason = "the file ends inside a " + describeRecord(opcode, start);
+      if (reason.empty()) reason = "the file ends inside " + withArticle(describeRecord(opcode, start));
       return false;
     }
   }
