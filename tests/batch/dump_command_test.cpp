@@ -1,6 +1,7 @@
 // Runs the built velmora-batch on files made by the WK1 builder.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -42,7 +43,11 @@ RunResult runDump(const std::string& file, const fs::path& dir) {
 class DumpCommand : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir = fs::temp_directory_path() / "velmora_dump_command_test";
+    // ctest runs tests in parallel processes: one folder per test and process.
+    dir = fs::temp_directory_path() /
+          ("velmora_dump_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()
+                                             ->name()) +
+           "_" + std::to_string(getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir);
   }

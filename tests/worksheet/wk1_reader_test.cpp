@@ -1,6 +1,7 @@
 #include "worksheet/wk1_reader.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstring>
@@ -350,7 +351,8 @@ TEST(Wk1Reader, AnEarlierWorksheetIsReplaced) {
 }
 
 TEST(Wk1Reader, ReadsFilesFromDisk) {
-  const auto dir = std::filesystem::temp_directory_path() / "velmora_wk1_reader_test";
+  const auto dir = std::filesystem::temp_directory_path() /
+                   ("velmora_wk1_reader_test_" + std::to_string(getpid()));
   std::filesystem::create_directories(dir);
   const std::string path = (dir / "SMALL.WK1").string();
   Wk1Builder b = smallSheet();
