@@ -10,9 +10,9 @@ out=$root/fuzz-build
 seconds=${VELMORA_FUZZ_SECONDS:-20}
 mkdir -p "$out/corpus"
 
-# A sheet of the format's full size takes about 17 MB; a small quarantine keeps the freed ones
-# from piling up against the memory limit.
-export ASAN_OPTIONS=${ASAN_OPTIONS:-quarantine_size_mb=32:detect_leaks=1}
+# A sheet of the format's full size takes about 17 MB; a small quarantine and freed memory
+# handed back to the system keep the many sheet sizes from piling up against the limit.
+export ASAN_OPTIONS=${ASAN_OPTIONS:-quarantine_size_mb=32:allocator_release_to_os_interval_ms=200:detect_leaks=1}
 
 clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all \
   -I"$root/src" -I"$root/tests" "$root"/fuzz/*.cpp "$root"/src/worksheet/*.cpp \
@@ -26,6 +26,7 @@ if [ ${#regressions[@]} -gt 0 ]; then
 fi
 
 # New inputs go to fuzz-build/corpus; the committed seeds and regressions are read only.
+seeds=("$root/fuzz/corpus")
+[ -d "$root/fuzz/regressions" ] && seeds+=("$root/fuzz/regressions")
 "$out/wk1_reader_fuzzer" -max_total_time="$seconds" -rss_limit_mb=512 -timeout=10 \
-  -max_len=8192 -print_final_stats=1 -artifact_prefix="$out/" \
-  "$out/corpus" "$root/fuzz/corpus" "$root/fuzz/regressions"
+  -max_len=8192 -print_final_stats=1 -artifact_prefix="$out/" "$out/corpus" "${seeds[@]}"

@@ -241,7 +241,9 @@ bool readRecords(ByteCursor& in, Worksheet& sheet, std::string& reason) {
       return false;
     }
     if (!readRecordBody(in, opcode, length, sheet, reason)) {
-      if (reason.empty()) reason = "the file ends inside " + withArticle(describeRecord(opcode, start));
+      if (reason.empty()) {
+        reason = "the file ends inside " + withArticle(describeRecord(opcode, start));
+      }
       return false;
     }
   }
