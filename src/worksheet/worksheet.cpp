@@ -18,8 +18,8 @@ bool createWorksheet(Worksheet& sheet, int32_t rowCount, int32_t columnCount,
                      std::string& reason) {
   if (rowCount < 1 || rowCount > kMaxRows || columnCount < 1 || columnCount > kMaxColumns) {
     reason = "the declared range of " + std::to_string(columnCount) + " columns and " +
-             std::to_string(rowCount) + " rows is outside 1 to " + std::to_string(kMaxColumns) + " columns and 1 to " +
-             std::to_string(kMaxRows) + " rows";
+             std::to_string(rowCount) + " rows is outside 1 to " + std::to_string(kMaxColumns) +
+             " columns and 1 to " + std::to_string(kMaxRows) + " rows";
     return false;
   }
   // Built aside and moved in, so that a failed allocation leaves the sheet as it was.
@@ -39,8 +39,7 @@ bool createWorksheet(Worksheet& sheet, int32_t rowCount, int32_t columnCount,
     built.selection.assign(2 * columns + 2, 0);
   } catch (const std::bad_alloc&) {
     reason = "there is not enough memory for the declared range of " +
-             std::to_string(columnCount) +
-             " columns and " + std::to_string(rowCount) + " rows";
+             std::to_string(columnCount) + " columns and " + std::to_string(rowCount) + " rows";
     return false;
   }
   built.rowCount = static_cast<int16_t>(rowCount);
