@@ -3,11 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "plot/pic_writer.h"
 #include "support/recording_surface.h"
+#include "support/scripted_window_system.h"
 
 namespace {
 
@@ -327,6 +333,87 @@ TEST(PairGraph, SurvivesTheRangesLeftAfterDeletingEveryPoint) {
   EXPECT_LT(layout.xMin, layout.xMax);
   EXPECT_LT(layout.yMin, layout.yMax);
   EXPECT_FALSE(surface.opsOf(Kind::Text).empty());
+}
+
+// Splits a PIC file after its 17-byte header into records, each given by its first byte and,
+// for a text record, its text; fails on a byte that starts no known record.
+struct PicRecord {
+  int opcode;
+  std::string text;
+};
+
+bool parsePic(const std::vector<unsigned char>& bytes, std::vector<PicRecord>& records) {
+  size_t i = 17;
+  while (i < bytes.size()) {
+    const int op = bytes[i++];
+    PicRecord record{op, {}};
+    if (op == 0xA0 || op == 0xA2 || op == 0xAC) {
+      i += 4;
+    } else if (op == 0xA7) {
+      i += 1;
+    } else if (op == 0xA8) {
+      ++i;
+      while (i < bytes.size() && bytes[i] != 0) record.text += static_cast<char>(bytes[i++]);
+      ++i;
+    } else if (!(op >= 0xB0 && op <= 0xBF) && op != 0x60) {
+      return false;
+    }
+    records.push_back(record);
+  }
+  return i == bytes.size();
+}
+
+TEST(PairGraph, PicFileCarriesTheSameDrawingInColoursZeroAndOne) {
+  const std::string path =
+      (std::filesystem::temp_directory_path() / "velmora_pair_graph_test.pic").string();
+  RecordingSurface surface(640, 480, 16);
+  ScriptedWindowSystem ws;
+  DrawingState state;
+  state.outputWidth = 640;
+  state.outputHeight = 480;
+  state.picEnabled = 1;
+  PlotLayout layout;
+  setStandardGraphStyle(layout, 0);
+  layout.xMin = 1;
+  layout.xMax = 4.2f;
+  layout.yMin = 1;
+  layout.yMax = 4.2f;
+  layout.plotPointCount = 4;
+  Worksheet sheet;
+  sheet.columnNames = {" A", " B"};
+  sheet.pointX = {1, 2, 3, 4};
+  sheet.pointY = {1, 2, 3, 4};
+  layout.yColumn = 1;
+  PairResult result;
+  result.nPairs = 4;
+  result.slope = 1;
+  result.sumX = result.sumY = 10;
+  AnalysisSettings settings;
+  ASSERT_TRUE(picOpen(ws, 1, state, path));
+  drawPairGraph(surface, state, layout, result, settings, sheet, noBand);
+  picClose(state);
+  std::ifstream in(path, std::ios::binary);
+  const std::vector<unsigned char> bytes{std::istreambuf_iterator<char>(in), {}};
+  std::remove(path.c_str());
+
+  std::vector<PicRecord> records;
+  ASSERT_TRUE(parsePic(bytes, records));
+  std::vector<int> colours;
+  std::vector<std::string> picTexts;
+  size_t moves = 0, draws = 0;
+  for (const auto& r : records) {
+    if (r.opcode >= 0xB0 && r.opcode <= 0xBF) colours.push_back(r.opcode);
+    if (r.opcode == 0xA8) picTexts.push_back(r.text);
+    moves += r.opcode == 0xA0;
+    draws += r.opcode == 0xA2;
+  }
+  // White area and black axes, blue titles and legend, black curves.
+  EXPECT_EQ(colours, (std::vector<int>{0xBF, 0xB0, 0xB1, 0xB0}));
+  EXPECT_EQ(picTexts, surface.texts());
+  EXPECT_EQ(moves, surface.opsOf(SurfaceOp::Kind::MoveTo).size());
+  EXPECT_EQ(draws, surface.opsOf(SurfaceOp::Kind::LineTo).size());
+  EXPECT_EQ(records.back().opcode, 0x60);
+  EXPECT_EQ(picTexts.back(), "X=Y");
 }
 
 }  // namespace
