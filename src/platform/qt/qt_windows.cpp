@@ -103,6 +103,9 @@ WindowHandle QtWindowSystem::createMainWindow(WindowProc proc) {
     window->setWindowIcon(QPixmap::fromImage(icon->second.toImage({kIconSize, kIconSize})));
   window->send({WindowMessage::Kind::Create});
   if (!window || window->destroying()) return handle;
+  // Maximizing is the window manager's work; starting at the screen's size covers the screen
+  // also where there is none (a bare virtual display).
+  window->setGeometry(QGuiApplication::primaryScreen()->availableGeometry());
   window->showMaximized();
   window->repaintNow();
   return handle;
