@@ -209,9 +209,24 @@ TEST_F(QtWindowSystemTest, TheMainWindowStaysWhenItsProcedureDeclinesTheClose) {
   EXPECT_EQ(log.back(), "main destroy");
 }
 
-TEST_F(QtWindowSystemTest, AQuitPostedOutsideAnyLoopEndsTheNextOneAtOnce) {
+TEST_F(QtWindowSystemTest, AQuitEndsTheInnermostLoopRunningWhenItsTurnComes) {
   ws.postQuitMessage(4);
   EXPECT_EQ(ws.runMessageLoop(), 4);
+
+  // Posted just before a nested loop starts, the quit ends that loop, not the one around it.
+  int nested = -1;
+  ws.createMainWindow([&](WindowHandle h, const WindowMessage& m) -> long {
+    if (m.kind == Kind::Create) ws.postMessage(h, message(Kind::Command, 1));
+    if (m.kind == Kind::Command && m.id == 1) {
+      ws.postQuitMessage(9);
+      nested = ws.runMessageLoop();
+      ws.postMessage(h, message(Kind::Command, 2));
+    }
+    if (m.kind == Kind::Command && m.id == 2) ws.postQuitMessage(3);
+    return 0;
+  });
+  EXPECT_EQ(ws.runMessageLoop(), 3);
+  EXPECT_EQ(nested, 9);
 }
 
 TEST_F(QtWindowSystemTest, TitlesPicturesAndTheIconShowOnTheMainWindow) {

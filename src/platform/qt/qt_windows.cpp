@@ -1,6 +1,7 @@
 // The windows and loops of the Qt window system, with printing, the cursor, program starts,
 // the current directory and the date.
 #include <cerrno>
+#include <functional>
 #include <map>
 #include <optional>
 #include <vector>
@@ -31,6 +32,30 @@ constexpr int kIconSize = 32;
 std::string upperCase(const std::string& name) {
   return QString::fromStdString(name).toUpper().toStdString();
 }
+
+QEvent::Type quitType() {
+  static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
+  return type;
+}
+
+struct QuitMessage : QEvent {
+  explicit QuitMessage(int c) : QEvent(quitType()), code(c) {}
+  int code;
+};
+
+// Receives the quit messages and hands their codes on.
+class QuitTarget : public QObject {
+ public:
+  explicit QuitTarget(std::function<void(int)> onQuit) : onQuit_(std::move(onQuit)) {}
+  bool event(QEvent* event) override {
+    if (event->type() != quitType()) return QObject::event(event);
+    onQuit_(static_cast<QuitMessage*>(event)->code);
+    return true;
+  }
+
+ private:
+  std::function<void(int)> onQuit_;
+};
 }  // namespace
 
 struct QtWindowSystem::Windows {
@@ -40,14 +65,18 @@ struct QtWindowSystem::Windows {
   // Destroyed windows whose deferred deletion may not have run yet.
   std::vector<QPointer<QtProcWindow>> retired;
 
-  // Running loops, innermost last; a loop that was told to quit no longer counts as running.
-  struct Loop {
-    QEventLoop* loop;
-    bool quitting;
-  };
-  std::vector<Loop> loops;
-  // A quit message posted while no loop ran: the next loop returns it at once.
+  // Running loops, innermost last.
+  std::vector<QEventLoop*> loops;
+  // A quit message is queued like the other messages, so it ends the loop that takes it:
+  // the innermost one running when its turn comes, as a nested loop that starts after the
+  // quit was posted still takes it. Taken while none of these loops ran, it ends the next.
   std::optional<int> pendingQuit;
+  QuitTarget quitTarget{[this](int code) {
+    if (loops.empty())
+      pendingQuit = code;
+    else
+      loops.back()->exit(code);
+  }};
 
   bool busy = false;
   std::map<std::string, QtPicture> pictures;  // by upper-case name
@@ -137,20 +166,14 @@ int QtWindowSystem::runMessageLoop() {
     return code;
   }
   QEventLoop loop;
-  windows_->loops.push_back({&loop, false});
+  windows_->loops.push_back(&loop);
   int code = loop.exec();
   windows_->loops.pop_back();
   return code;
 }
 
 void QtWindowSystem::postQuitMessage(int exitCode) {
-  for (auto it = windows_->loops.rbegin(); it != windows_->loops.rend(); ++it) {
-    if (it->quitting) continue;
-    it->quitting = true;
-    it->loop->exit(exitCode);
-    return;
-  }
-  windows_->pendingQuit = exitCode;
+  QCoreApplication::postEvent(&windows_->quitTarget, new QuitMessage(exitCode));
 }
 
 void QtWindowSystem::postMessage(WindowHandle window, const WindowMessage& message) {
