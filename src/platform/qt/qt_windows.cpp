@@ -100,6 +100,7 @@ struct QtWindowSystem::Windows {
     if (!window) return;
     window->retire();
     window->deleteLater();
+    std::erase_if(retired, [](const QPointer<QtProcWindow>& w) { return w.isNull(); });
     retired.emplace_back(window);
   }
 };
@@ -126,12 +127,12 @@ bool QtWindowSystem::registerPicture(const std::string& name, const std::string&
 
 WindowHandle QtWindowSystem::createMainWindow(WindowProc proc) {
   WindowHandle handle = windows_->add(std::move(proc), QtProcWindow::Style::Main, nullptr);
-  QPointer<QtProcWindow> window = windows_->find(handle);
+  QtProcWindow* window = windows_->find(handle);
   auto icon = windows_->pictures.find(kIconPicture);
   if (icon != windows_->pictures.end())
     window->setWindowIcon(QPixmap::fromImage(icon->second.toImage({kIconSize, kIconSize})));
   window->send({WindowMessage::Kind::Create});
-  if (!window || window->destroying()) return handle;
+  if (!windows_->find(handle)) return handle;  // destroyed while being created
   // Maximizing is the window manager's work; starting at the screen's size covers the screen
   // also where there is none (a bare virtual display).
   window->setGeometry(QGuiApplication::primaryScreen()->availableGeometry());
@@ -143,9 +144,9 @@ WindowHandle QtWindowSystem::createMainWindow(WindowProc proc) {
 void QtWindowSystem::showGraphWindow(WindowHandle owner, WindowProc proc) {
   QWidget* ownerWidget = widgetOf(owner);
   WindowHandle handle = windows_->add(std::move(proc), QtProcWindow::Style::Graph, ownerWidget);
-  QPointer<QtProcWindow> window = windows_->find(handle);
+  QtProcWindow* window = windows_->find(handle);
   window->send({WindowMessage::Kind::Create});
-  if (window && !window->destroying()) {
+  if (windows_->find(handle)) {
     QScreen* screen = ownerWidget ? ownerWidget->screen() : QGuiApplication::primaryScreen();
     window->setGeometry(screen->geometry());
     window->showFullScreen();
