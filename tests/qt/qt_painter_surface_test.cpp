@@ -56,7 +56,7 @@ TEST(QtPainterSurfaceTest, LinesCoverThePixelsOfTheirPenWidthOnTheCompressedPage
   struct Case {
     int width;
     double verticalScale;
-    int deviceRow;       // where a line at surface y 50 lands: 50 * scale
+    int deviceRow;          // where a line at surface y 50 lands: 50 * scale
     int firstRow, lastRow;  // rows covered by the pen at x = 80
   };
   // Expectations worked by hand: a pen of width w is centred on its row.
@@ -68,11 +68,13 @@ TEST(QtPainterSurfaceTest, LinesCoverThePixelsOfTheirPenWidthOnTheCompressedPage
   for (const Case& c : cases) {
     SCOPED_TRACE(c.width);
     Canvas canvas(200, 100);
-    canvas.draw([&](QtPainterSurface& s) {
-      s.setPen({kRed, c.width});
-      s.moveTo(10, 50);
-      s.lineTo(150, 50);
-    }, c.verticalScale);
+    canvas.draw(
+        [&](QtPainterSurface& s) {
+          s.setPen({kRed, c.width});
+          s.moveTo(10, 50);
+          s.lineTo(150, 50);
+        },
+        c.verticalScale);
     for (int x : {20, 80, 140}) EXPECT_TRUE(canvas.is(x, c.deviceRow, kRed)) << x;
     EXPECT_EQ(canvas.inkBox(), QRect(QPoint(canvas.inkBox().left(), c.firstRow),
                                      QPoint(canvas.inkBox().right(), c.lastRow)));
@@ -230,8 +232,7 @@ TEST(QtPainterSurfaceTest, PicturesAreWrittenInTheFormatOfTheirExtension) {
     const char* name;
     QByteArray signature;  // what the file must contain, near its start
   };
-  const Case cases[] = {
-      {"graph.png", "\x89PNG"}, {"graph.SVG", "<svg"}, {"graph.Pdf", "%PDF"}};
+  const Case cases[] = {{"graph.png", "\x89PNG"}, {"graph.SVG", "<svg"}, {"graph.Pdf", "%PDF"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::string path = dir.filePath(c.name).toStdString();

@@ -32,28 +32,32 @@ WindowMessage message(Kind kind, int id = 0) {
 }
 
 // Runs the action once the loop that is running (or the next one) takes its events.
-void later(std::function<void()> action) {
-  QTimer::singleShot(0, qApp, std::move(action));
-}
+void later(std::function<void()> action) { QTimer::singleShot(0, qApp, std::move(action)); }
 
 // Messages as a readable log line each; paints and sizes are left out, since the window
 // system may deliver them more than once.
 std::string describe(const std::string& window, const WindowMessage& m) {
   switch (m.kind) {
-    case Kind::Create: return window + " create";
-    case Kind::Close: return window + " close";
-    case Kind::Destroy: return window + " destroy";
-    case Kind::Command: return window + " command " + std::to_string(m.id);
-    case Kind::KeyDown: return window + " key " + std::to_string(m.id);
+    case Kind::Create:
+      return window + " create";
+    case Kind::Close:
+      return window + " close";
+    case Kind::Destroy:
+      return window + " destroy";
+    case Kind::Command:
+      return window + " command " + std::to_string(m.id);
+    case Kind::KeyDown:
+      return window + " key " + std::to_string(m.id);
     case Kind::LeftButtonDown:
       return window + " left " + std::to_string(m.x) + "," + std::to_string(m.y);
     case Kind::RightButtonDown:
       return window + " right " + std::to_string(m.x) + "," + std::to_string(m.y);
-    default: return "";
+    default:
+      return "";
   }
 }
 
-struct Fixture : ::testing::Test {
+struct QtWindowSystemTest : ::testing::Test {
   QtWindowSystem ws;
   std::vector<std::string> log;
   void note(const std::string& window, const WindowMessage& m) {
@@ -61,8 +65,6 @@ struct Fixture : ::testing::Test {
     if (!line.empty()) log.push_back(line);
   }
 };
-
-using QtWindowSystemTest = Fixture;
 
 TEST_F(QtWindowSystemTest, PostedMessagesWaitForTheCurrentOneAndSentOnesDoNot) {
   WindowHandle main = ws.createMainWindow([&](WindowHandle h, const WindowMessage& m) -> long {
@@ -302,8 +304,9 @@ TEST_F(QtWindowSystemTest, ProgramsStartWithoutAShellOrSayWhyNot) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.program.toStdString());
-    EXPECT_EQ(ws.startProgram(c.program.toStdString(), "RESCORR TMP;$(x)", c.directory.toStdString()),
-              c.expected);
+    EXPECT_EQ(
+        ws.startProgram(c.program.toStdString(), "RESCORR TMP;$(x)", c.directory.toStdString()),
+        c.expected);
   }
   QFile out(dir.filePath("out.txt"));
   for (int i = 0; i < 200 && !(out.exists() && out.size() > 0); ++i) QThread::msleep(10);

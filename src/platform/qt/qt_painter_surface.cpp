@@ -33,8 +33,7 @@ QPen qtPen(const Pen& pen) {
 
 }  // namespace
 
-QtPainterSurface::QtPainterSurface(QPainter& painter, int width, int height,
-                                   double verticalScale)
+QtPainterSurface::QtPainterSurface(QPainter& painter, int width, int height, double verticalScale)
     : painter_(painter), width_(width), height_(height), verticalScale_(verticalScale) {
   // Lines stay on whole pixels, as on the screen of the drawing model; texts are smoothed.
   painter_.setRenderHint(QPainter::Antialiasing, false);
@@ -46,9 +45,7 @@ QtPainterSurface::QtPainterSurface(QPainter& painter, int width, int height,
   defaultFontHeight_ = static_cast<int>(std::lround(metrics.height() / verticalScale_));
 }
 
-QPointF QtPainterSurface::toDevice(int x, int y) const {
-  return QPointF(x, y * verticalScale_);
-}
+QPointF QtPainterSurface::toDevice(int x, int y) const { return QPointF(x, y * verticalScale_); }
 
 void QtPainterSurface::moveTo(int x, int y) {
   currentX_ = x;
@@ -94,8 +91,7 @@ QFont QtPainterSurface::fontFor(const FontRequest& request, double& stretch) con
   return font;
 }
 
-void QtPainterSurface::drawText(int x, int y, const std::string& text,
-                                const FontRequest& request) {
+void QtPainterSurface::drawText(int x, int y, const std::string& text, const FontRequest& request) {
   double stretch = 1.0;
   QFont font = fontFor(request, stretch);
   QFontMetricsF metrics(font, painter_.device());

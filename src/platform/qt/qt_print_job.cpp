@@ -13,8 +13,7 @@ std::unique_ptr<QtPrintJob> QtPrintJob::start(std::unique_ptr<QPrinter> printer)
   if (!job->painter_.begin(job->printer_.get())) return nullptr;
   // The painter's origin is the top-left corner of the printable area, in printer pixels.
   job->surface_ = std::make_unique<QtPainterSurface>(job->painter_, job->printer_->width(),
-                                                     job->printer_->height(),
-                                                     kPictureHeightShare);
+                                                     job->printer_->height(), kPictureHeightShare);
   return job;
 }
 

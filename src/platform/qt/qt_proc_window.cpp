@@ -32,8 +32,8 @@ bool isRepaintRequest(const WindowMessage& message) {
 
 Qt::WindowFlags flagsOf(QtProcWindow::Style style) {
   if (style == QtProcWindow::Style::Graph) return Qt::Window | Qt::FramelessWindowHint;
-  return Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-         Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+  return Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+         Qt::WindowCloseButtonHint;
 }
 
 }  // namespace

@@ -57,5 +57,5 @@ class QtProcWindow : public QWidget {
   QImage picture_;
   QPainter* painting_ = nullptr;  // the buffer's painter while a Paint runs
   bool repaintQueued_ = false;
-  bool repaintAgain_ = false;     // asked for while a Paint ran
+  bool repaintAgain_ = false;  // asked for while a Paint ran
 };
