@@ -1,0 +1,289 @@
+// Ranks are assigned after sorting, ties at their mean rank. Every rank, rank difference and
+// rank sum below is a multiple of 1/4 far below 2^50, so the sums are exact in doubles and
+// the results do not depend on the order a sort gives to equal keys. Counts such as n^3 - n
+// are formed in doubles: in 16 or 32 bits they overflow from a few hundred rows on.
+#include "stats/rank_tests.h"
+
+#include <bit>
+#include <cmath>
+#include <limits>
+#include <new>
+#include <utility>
+
+#include "stats/probability.h"
+#include "worksheet/worksheet.h"
+
+namespace {
+
+// Below this many elements a range is finished by insertion sort.
+constexpr int kInsertionSortLimit = 24;
+constexpr int kDigitBits = 8;
+constexpr int kDigitCount = 1 << kDigitBits;
+constexpr int kTopDigitShift = 64 - kDigitBits;
+
+// An unsigned key whose order is the numeric order of the double: negative values have all
+// bits flipped (larger magnitude, smaller key), non-negative ones only the sign bit.
+uint64_t orderKey(double value) {
+  const uint64_t bits = std::bit_cast<uint64_t>(value);
+  return (bits >> 63) != 0 ? ~bits : bits | (uint64_t{1} << 63);
+}
+
+void insertionSort(double* a, double* b, int count) {
+  for (int i = 1; i < count; ++i) {
+    const double keyValue = a[i];
+    const double carried = b[i];
+    const uint64_t key = orderKey(keyValue);
+    int j = i;
+    for (; j > 0 && orderKey(a[j - 1]) > key; --j) {
+      a[j] = a[j - 1];
+      b[j] = b[j - 1];
+    }
+    a[j] = keyValue;
+    b[j] = carried;
+  }
+}
+
+// In-place most-significant-digit radix sort (American flag sort) on the order keys, one
+// byte per level, carrying b along. It needs no memory beyond the stack and never compares
+// doubles, so NaN or signed zeros cannot upset it.
+void radixSort(double* a, double* b, int count, int shift) {
+  if (count <= kInsertionSortLimit || shift < 0) {
+    insertionSort(a, b, count);
+    return;
+  }
+  int bucketSize[kDigitCount] = {};
+  for (int i = 0; i < count; ++i) ++bucketSize[(orderKey(a[i]) >> shift) & (kDigitCount - 1)];
+  int bucketStart[kDigitCount];
+  int bucketNext[kDigitCount];
+  int start = 0;
+  for (int d = 0; d < kDigitCount; ++d) {
+    bucketStart[d] = start;
+    bucketNext[d] = start;
+    start += bucketSize[d];
+  }
+  // Each element is swapped straight into the next free place of its bucket until the
+  // element that lands in the current place belongs there.
+  for (int d = 0; d < kDigitCount; ++d) {
+    const int end = bucketStart[d] + bucketSize[d];
+    while (bucketNext[d] < end) {
+      const int i = bucketNext[d];
+      const int digit = static_cast<int>((orderKey(a[i]) >> shift) & (kDigitCount - 1));
+      if (digit == d) {
+        ++bucketNext[d];
+      } else {
+        const int target = bucketNext[digit]++;
+        std::swap(a[i], a[target]);
+        std::swap(b[i], b[target]);
+      }
+    }
+  }
+  for (int d = 0; d < kDigitCount; ++d) {
+    if (bucketSize[d] > 1) {
+      radixSort(a + bucketStart[d], b + bucketStart[d], bucketSize[d], shift - kDigitBits);
+    }
+  }
+}
+
+// Sum of the ranks w[i] whose label[i] satisfies the predicate.
+template <typename Predicate>
+double rankSum(int n, std::span<const double> w, std::span<const double> label,
+               Predicate selected) {
+  double sum = 0.0;
+  for (int i = 1; i <= n; ++i) {
+    if (selected(label[static_cast<std::size_t>(i)])) sum += w[static_cast<std::size_t>(i)];
+  }
+  return sum;
+}
+
+// Copies the non-empty cells of rows 0 .. rows-1 into work[1 ..]; returns how many.
+int16_t collectNumbers(std::span<const double> column, int16_t rows, std::span<double> work) {
+  int16_t count = 0;
+  for (int r = 0; r < rows; ++r) {
+    const double value = column[static_cast<std::size_t>(r)];
+    if (value == kEmptyCell) continue;
+    ++count;
+    work[static_cast<std::size_t>(count)] = value;
+  }
+  return count;
+}
+
+}  // namespace
+
+std::unique_ptr<double[]> obtainWorkArray(std::size_t count, int /*arrayNumber*/) {
+  return std::unique_ptr<double[]>(new (std::nothrow) double[count]);
+}
+
+void sortPairs(int n, std::span<double> a, std::span<double> b) {
+  if (n < 2) return;
+  radixSort(a.data() + 1, b.data() + 1, n, kTopDigitShift);
+}
+
+double rankWithTies(int n, std::span<double> w) {
+  double tieSum = 0.0;
+  int j = 1;
+  while (j < n) {
+    if (w[static_cast<std::size_t>(j) + 1] != w[static_cast<std::size_t>(j)]) {
+      w[static_cast<std::size_t>(j)] = j;
+      ++j;
+      continue;
+    }
+    int jt = j + 1;
+    while (jt <= n && w[static_cast<std::size_t>(jt)] == w[static_cast<std::size_t>(j)]) ++jt;
+    const double meanRank = 0.5 * (j + jt - 1);
+    for (int k = j; k < jt; ++k) w[static_cast<std::size_t>(k)] = meanRank;
+    const double t = jt - j;
+    tieSum += t * t * t - t;
+    j = jt;
+  }
+  if (j == n) w[static_cast<std::size_t>(n)] = n;
+  return tieSum;
+}
+
+int spearmanCorrelation(std::span<const double> x, std::span<const double> y, int16_t n,
+                        WorkArraySource source, PairResult& result) {
+  const std::size_t size = static_cast<std::size_t>(n) + 5;
+  const std::unique_ptr<double[]> first = source(size, 1);
+  if (!first) {
+    result.spearmanR = kNotComputedMarker;
+    return 1;
+  }
+  const std::unique_ptr<double[]> second = source(size, 2);
+  if (!second) {
+    result.spearmanR = kNotComputedMarker;
+    return 2;
+  }
+  const std::span<double> ranksX(first.get(), size);
+  const std::span<double> ranksY(second.get(), size);
+  for (int i = 1; i <= n; ++i) {
+    ranksX[static_cast<std::size_t>(i)] = x[static_cast<std::size_t>(i) - 1];
+    ranksY[static_cast<std::size_t>(i)] = y[static_cast<std::size_t>(i) - 1];
+  }
+  // Ranking x, then sorting by y and ranking y, leaves both ranks of a pair at one index.
+  sortPairs(n, ranksX, ranksY);
+  const double tiesX = rankWithTies(n, ranksX);
+  sortPairs(n, ranksY, ranksX);
+  const double tiesY = rankWithTies(n, ranksY);
+  double d = 0.0;
+  for (int i = 1; i <= n; ++i) {
+    const double diff = ranksX[static_cast<std::size_t>(i)] - ranksY[static_cast<std::size_t>(i)];
+    d += diff * diff;
+  }
+  if (n < 4) {
+    result.spearmanR = kNotComputedMarker;
+    return 0;
+  }
+  const double count = n;
+  const double e = (count * count * count - count) / 12.0;
+  const double fx = e - tiesX / 12.0;
+  const double fy = e - tiesY / 12.0;
+  // Pearson's coefficient of the ranks; the 1e-10 keeps a constant column (fx = 0) finite.
+  const double rs = (fx + fy - d) / (2.0 * std::sqrt(fx * fy + 1e-10));
+  result.spearmanR = rs;
+  const double df = count - 2.0;
+  // At rs = -1 the quotient is infinite and t = -inf; a rounding step below -1 is the same
+  // limit (the root of the negative quotient has no value).
+  const double t = rs + 1.0 <= 0.0 ? -std::numeric_limits<double>::infinity()
+                                   : rs * std::sqrt(df / ((rs + 1.0) * (1.0000000001 - rs)));
+  result.spearmanP = studentTwoTailedP(t, df);
+  return 0;
+}
+
+void pairedTTest(std::span<const double> x, std::span<const double> y, int16_t n,
+                 PairResult& result) {
+  const std::size_t count = static_cast<std::size_t>(n);
+  double meanX = 0.0, varianceX = 0.0, meanY = 0.0, varianceY = 0.0;
+  meanAndVariance(x.first(count), meanX, varianceX);
+  meanAndVariance(y.first(count), meanY, varianceY);
+  double products = 0.0;
+  for (std::size_t i = 0; i < count; ++i) products += (x[i] - meanX) * (y[i] - meanY);
+  const double covariance = products / (n - 1);
+  // Differences without spread: the tiny sd makes t large, or 0 when the means agree.
+  const double v = (varianceX + varianceY - 2.0 * covariance) / n;
+  const double sd = v > 0.0 ? std::sqrt(v) : 1e-10;
+  result.pairedT = (meanX - meanY) / sd;
+  result.pairedP = studentTwoTailedP(result.pairedT, n - 1);
+}
+
+void wilcoxonSignedRank(std::span<const double> x, std::span<const double> y, int16_t n,
+                        std::span<double> workX, std::span<double> workY, PairResult& result) {
+  int m = 0;
+  for (std::size_t i = 0; i < static_cast<std::size_t>(n); ++i) {
+    const double d = x[i] - y[i];
+    if (d == 0.0) continue;
+    ++m;
+    workX[static_cast<std::size_t>(m)] = d;
+    workY[static_cast<std::size_t>(m)] = std::fabs(d);
+  }
+  result.wilcoxonZ = 0.0;
+  if (m > 1) {
+    sortPairs(m, workY, workX);
+    rankWithTies(m, workY);
+    const double negative = rankSum(m, workY, workX, [](double d) { return d < 0.0; });
+    const double positive = rankSum(m, workY, workX, [](double d) { return !(d < 0.0); });
+    const double smaller = positive <= negative ? positive : negative;
+    const double count = m;
+    result.wilcoxonZ = (smaller - count * (count + 1.0) / 4.0) /
+                       std::sqrt(count * (count + 1.0) * (2.0 * count + 1.0) / 24.0);
+  }
+  result.wilcoxonP = normalTwoTailedP(result.wilcoxonZ);
+}
+
+void mannWhitney(std::span<const double> columnX, std::span<const double> columnY, int16_t rows,
+                 std::span<double> workX, std::span<double> workY, PairResult& result) {
+  int m = 0;
+  double countX = 0.0;
+  double countY = 0.0;
+  // Pooled sample with group labels 0 (x column) and 1 (y column).
+  for (std::size_t r = 0; r < static_cast<std::size_t>(rows); ++r) {
+    if (columnX[r] != kEmptyCell) {
+      ++m;
+      workX[static_cast<std::size_t>(m)] = columnX[r];
+      workY[static_cast<std::size_t>(m)] = 0.0;
+      countX += 1.0;
+    }
+    if (columnY[r] != kEmptyCell) {
+      ++m;
+      workX[static_cast<std::size_t>(m)] = columnY[r];
+      workY[static_cast<std::size_t>(m)] = 1.0;
+      countY += 1.0;
+    }
+  }
+  result.mannWhitneyZ = 0.0;
+  if (m > 1) {
+    sortPairs(m, workX, workY);
+    rankWithTies(m, workX);
+    const double rankSumX = rankSum(m, workX, workY, [](double label) { return label == 0.0; });
+    const double total = countX + countY;
+    result.mannWhitneyZ = (rankSumX + 0.5 - countX * (total + 1.0) / 2.0) /
+                          std::sqrt(countX * countY * (total + 1.0) / 12.0);
+  }
+  result.mannWhitneyP = normalTwoTailedP(result.mannWhitneyZ);
+}
+
+void unpairedTTest(std::span<const double> columnX, std::span<const double> columnY,
+                   int16_t rows, std::span<double> workX, std::span<double> workY,
+                   PairResult& result) {
+  const int16_t countX = collectNumbers(columnX, rows, workX);
+  const int16_t countY = collectNumbers(columnY, rows, workY);
+  result.unpairedNx = countX;
+  result.unpairedNy = countY;
+  double meanX = 0.0, varianceX = 0.0, meanY = 0.0, varianceY = 0.0;
+  meanAndVariance(workX.subspan(1, static_cast<std::size_t>(countX)), meanX, varianceX);
+  meanAndVariance(workY.subspan(1, static_cast<std::size_t>(countY)), meanY, varianceY);
+  const double shareX = varianceX / countX;
+  const double shareY = varianceY / countY;
+  const double squaredError = shareX + shareY;
+  // Two columns without spread: equal means are no evidence of a difference; different means
+  // are the limit of an ever smaller error, t infinite and p 0 whatever the df.
+  if (squaredError == 0.0) {
+    const double difference = meanX - meanY;
+    result.unpairedT =
+        difference == 0.0 ? 0.0 : std::copysign(std::numeric_limits<double>::infinity(), difference);
+    result.unpairedP = difference == 0.0 ? 1.0 : 0.0;
+    return;
+  }
+  result.unpairedT = (meanX - meanY) / std::sqrt(squaredError);
+  const double df = squaredError * squaredError /
+                    (shareX * shareX / (countX - 1) + shareY * shareY / (countY - 1));
+  result.unpairedP = studentTwoTailedP(result.unpairedT, df);
+}
