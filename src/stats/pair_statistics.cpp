@@ -78,7 +78,8 @@ void runRankTests(Worksheet& sheet, int16_t pointCount, int16_t xColumn, int16_t
   const std::span<const double> pointY(sheet.pointY);
   const std::span<const double> columnX(sheet.values[static_cast<std::size_t>(xColumn)]);
   const std::span<const double> columnY(sheet.values[static_cast<std::size_t>(yColumn)]);
-  outcome.allocationFailure = spearmanCorrelation(pointX, pointY, pointCount, source, result);
+  outcome.allocationFailure = spearmanCorrelation(pointX, pointY, pointCount, source, sheet.workX,
+                                                  sheet.workY, result);
   pairedTTest(pointX, pointY, pointCount, result);
   wilcoxonSignedRank(pointX, pointY, pointCount, sheet.workX, sheet.workY, result);
   mannWhitney(columnX, columnY, sheet.rowCount, sheet.workX, sheet.workY, result);

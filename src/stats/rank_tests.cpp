@@ -4,6 +4,7 @@
 // are formed in doubles: in 16 or 32 bits they overflow from a few hundred rows on.
 #include "stats/rank_tests.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <limits>
@@ -16,10 +17,9 @@
 namespace {
 
 // Below this many elements a range is finished by insertion sort.
-constexpr int kInsertionSortLimit = 24;
-constexpr int kDigitBits = 8;
-constexpr int kDigitCount = 1 << kDigitBits;
-constexpr int kTopDigitShift = 64 - kDigitBits;
+constexpr int kInsertionSortLimit = 32;
+// Widest digit of one distribution pass: 2^11 buckets of counts stay in the first-level cache.
+constexpr int kMaxDigitBits = 11;
 
 // An unsigned key whose order is the numeric order of the double: negative values have all
 // bits flipped (larger magnitude, smaller key), non-negative ones only the sign bit.
@@ -28,58 +28,68 @@ uint64_t orderKey(double value) {
   return (bits >> 63) != 0 ? ~bits : bits | (uint64_t{1} << 63);
 }
 
+template <bool kCarry>
 void insertionSort(double* a, double* b, int count) {
   for (int i = 1; i < count; ++i) {
     const double keyValue = a[i];
-    const double carried = b[i];
+    const double carried = kCarry ? b[i] : 0.0;
     const uint64_t key = orderKey(keyValue);
     int j = i;
     for (; j > 0 && orderKey(a[j - 1]) > key; --j) {
       a[j] = a[j - 1];
-      b[j] = b[j - 1];
+      if constexpr (kCarry) b[j] = b[j - 1];
     }
     a[j] = keyValue;
-    b[j] = carried;
+    if constexpr (kCarry) b[j] = carried;
   }
 }
 
-// In-place most-significant-digit radix sort (American flag sort) on the order keys, one
-// byte per level, carrying b along. It needs no memory beyond the stack and never compares
-// doubles, so NaN or signed zeros cannot upset it.
-void radixSort(double* a, double* b, int count, int shift) {
-  if (count <= kInsertionSortLimit || shift < 0) {
-    insertionSort(a, b, count);
+// Most-significant-digit radix sort on the order keys, b carried along when kCarry. Every
+// pass takes its digit just below the bits that all keys of the range share (found from the
+// smallest and largest key), so no pass is spent on a common prefix, a range of equal keys
+// costs one scan, and the work is bounded whatever the distribution. The pass distributes into
+// the scratch arrays and copies back. Comparisons are on keys only, so NaN and signed zeros
+// cannot upset it (-0 sorts just before +0).
+template <bool kCarry>
+void radixSort(double* a, double* b, double* scratchA, double* scratchB, int count) {
+  if (count <= kInsertionSortLimit) {
+    insertionSort<kCarry>(a, b, count);
     return;
   }
-  int bucketSize[kDigitCount] = {};
-  for (int i = 0; i < count; ++i) ++bucketSize[(orderKey(a[i]) >> shift) & (kDigitCount - 1)];
-  int bucketStart[kDigitCount];
-  int bucketNext[kDigitCount];
-  int start = 0;
-  for (int d = 0; d < kDigitCount; ++d) {
-    bucketStart[d] = start;
-    bucketNext[d] = start;
-    start += bucketSize[d];
+  uint64_t lowest = orderKey(a[0]);
+  uint64_t highest = lowest;
+  for (int i = 1; i < count; ++i) {
+    const uint64_t key = orderKey(a[i]);
+    lowest = key < lowest ? key : lowest;
+    highest = key > highest ? key : highest;
   }
-  // Each element is swapped straight into the next free place of its bucket until the
-  // element that lands in the current place belongs there.
-  for (int d = 0; d < kDigitCount; ++d) {
-    const int end = bucketStart[d] + bucketSize[d];
-    while (bucketNext[d] < end) {
-      const int i = bucketNext[d];
-      const int digit = static_cast<int>((orderKey(a[i]) >> shift) & (kDigitCount - 1));
-      if (digit == d) {
-        ++bucketNext[d];
-      } else {
-        const int target = bucketNext[digit]++;
-        std::swap(a[i], a[target]);
-        std::swap(b[i], b[target]);
-      }
-    }
+  if (lowest == highest) return;
+  const int differingBits = static_cast<int>(std::bit_width(lowest ^ highest));
+  const int countBits = static_cast<int>(std::bit_width(static_cast<unsigned>(count)));
+  const int digitBits = std::min({kMaxDigitBits, differingBits, countBits});
+  const int shift = differingBits - digitBits;
+  const uint64_t mask = (uint64_t{1} << digitBits) - 1;
+  const int buckets = 1 << digitBits;
+  int bucketStart[(1 << kMaxDigitBits) + 1] = {};
+  for (int i = 0; i < count; ++i) ++bucketStart[((orderKey(a[i]) >> shift) & mask) + 1];
+  for (int d = 0; d < buckets; ++d) bucketStart[d + 1] += bucketStart[d];
+  int next[1 << kMaxDigitBits];
+  std::copy(bucketStart, bucketStart + buckets, next);
+  for (int i = 0; i < count; ++i) {
+    const int target = next[(orderKey(a[i]) >> shift) & mask]++;
+    scratchA[target] = a[i];
+    if constexpr (kCarry) scratchB[target] = b[i];
   }
-  for (int d = 0; d < kDigitCount; ++d) {
-    if (bucketSize[d] > 1) {
-      radixSort(a + bucketStart[d], b + bucketStart[d], bucketSize[d], shift - kDigitBits);
+  std::copy(scratchA, scratchA + count, a);
+  if constexpr (kCarry) std::copy(scratchB, scratchB + count, b);
+  for (int d = 0; d < buckets; ++d) {
+    const int first = bucketStart[d];
+    const int size = bucketStart[d + 1] - first;
+    if (size < 2) continue;
+    if constexpr (kCarry) {
+      radixSort<true>(a + first, b + first, scratchA + first, scratchB + first, size);
+    } else {
+      radixSort<false>(a + first, nullptr, scratchA + first, nullptr, size);
     }
   }
 }
@@ -107,15 +117,53 @@ int16_t collectNumbers(std::span<const double> column, int16_t rows, std::span<d
   return count;
 }
 
+// Sum of the pooled ranks of the values of first, both groups sorted ascending: a merge walks
+// the groups in pooled order, and each run of equal values (across both groups) takes the mean
+// of the ranks it spans, as rankWithTies gives it. A NaN equals nothing and is a run of its own.
+double pooledRankSum(std::span<const double> first, std::span<const double> second) {
+  std::size_t i = 0;
+  std::size_t j = 0;
+  double placed = 0.0;
+  double sum = 0.0;
+  while (i < first.size() || j < second.size()) {
+    const bool fromFirst =
+        j == second.size() || (i < first.size() && orderKey(first[i]) <= orderKey(second[j]));
+    const double value = fromFirst ? first[i] : second[j];
+    double inFirst = 0.0;
+    double inSecond = 0.0;
+    for (; i < first.size() && first[i] == value; ++i) inFirst += 1.0;
+    for (; j < second.size() && second[j] == value; ++j) inSecond += 1.0;
+    if (inFirst + inSecond == 0.0) {
+      if (fromFirst) {
+        ++i;
+        inFirst = 1.0;
+      } else {
+        ++j;
+        inSecond = 1.0;
+      }
+    }
+    const double runLength = inFirst + inSecond;
+    sum += inFirst * (placed + (runLength + 1.0) / 2.0);
+    placed += runLength;
+  }
+  return sum;
+}
+
 }  // namespace
 
 std::unique_ptr<double[]> obtainWorkArray(std::size_t count, int /*arrayNumber*/) {
   return std::unique_ptr<double[]>(new (std::nothrow) double[count]);
 }
 
-void sortPairs(int n, std::span<double> a, std::span<double> b) {
+void sortPairs(int n, std::span<double> a, std::span<double> b, std::span<double> scratchA,
+               std::span<double> scratchB) {
   if (n < 2) return;
-  radixSort(a.data() + 1, b.data() + 1, n, kTopDigitShift);
+  radixSort<true>(a.data() + 1, b.data() + 1, scratchA.data(), scratchB.data(), n);
+}
+
+void sortValues(int n, std::span<double> a, std::span<double> scratch) {
+  if (n < 2) return;
+  radixSort<false>(a.data() + 1, nullptr, scratch.data(), nullptr, n);
 }
 
 double rankWithTies(int n, std::span<double> w) {
@@ -140,7 +188,8 @@ double rankWithTies(int n, std::span<double> w) {
 }
 
 int spearmanCorrelation(std::span<const double> x, std::span<const double> y, int16_t n,
-                        WorkArraySource source, PairResult& result) {
+                        WorkArraySource source, std::span<double> scratchX,
+                        std::span<double> scratchY, PairResult& result) {
   const std::size_t size = static_cast<std::size_t>(n) + 5;
   const std::unique_ptr<double[]> first = source(size, 1);
   if (!first) {
@@ -159,9 +208,9 @@ int spearmanCorrelation(std::span<const double> x, std::span<const double> y, in
     ranksY[static_cast<std::size_t>(i)] = y[static_cast<std::size_t>(i) - 1];
   }
   // Ranking x, then sorting by y and ranking y, leaves both ranks of a pair at one index.
-  sortPairs(n, ranksX, ranksY);
+  sortPairs(n, ranksX, ranksY, scratchX, scratchY);
   const double tiesX = rankWithTies(n, ranksX);
-  sortPairs(n, ranksY, ranksX);
+  sortPairs(n, ranksY, ranksX, scratchY, scratchX);
   const double tiesY = rankWithTies(n, ranksY);
   double d = 0.0;
   for (int i = 1; i <= n; ++i) {
@@ -216,7 +265,9 @@ void wilcoxonSignedRank(std::span<const double> x, std::span<const double> y, in
   }
   result.wilcoxonZ = 0.0;
   if (m > 1) {
-    sortPairs(m, workY, workX);
+    // The upper halves of the work arrays, beyond the m differences, serve the sort.
+    const std::size_t used = static_cast<std::size_t>(m) + 1;
+    sortPairs(m, workY, workX, workY.subspan(used), workX.subspan(used));
     rankWithTies(m, workY);
     const double negative = rankSum(m, workY, workX, [](double d) { return d < 0.0; });
     const double positive = rankSum(m, workY, workX, [](double d) { return !(d < 0.0); });
@@ -230,32 +281,22 @@ void wilcoxonSignedRank(std::span<const double> x, std::span<const double> y, in
 
 void mannWhitney(std::span<const double> columnX, std::span<const double> columnY, int16_t rows,
                  std::span<double> workX, std::span<double> workY, PairResult& result) {
-  int m = 0;
-  double countX = 0.0;
-  double countY = 0.0;
-  // Pooled sample with group labels 0 (x column) and 1 (y column).
-  for (std::size_t r = 0; r < static_cast<std::size_t>(rows); ++r) {
-    if (columnX[r] != kEmptyCell) {
-      ++m;
-      workX[static_cast<std::size_t>(m)] = columnX[r];
-      workY[static_cast<std::size_t>(m)] = 0.0;
-      countX += 1.0;
-    }
-    if (columnY[r] != kEmptyCell) {
-      ++m;
-      workX[static_cast<std::size_t>(m)] = columnY[r];
-      workY[static_cast<std::size_t>(m)] = 1.0;
-      countY += 1.0;
-    }
-  }
+  // The pooled sample: the x column's numbers at workX[1 .. countX], the y column's after them.
+  const int16_t countX = collectNumbers(columnX, rows, workX);
+  const std::span<double> pooledY = workX.subspan(static_cast<std::size_t>(countX));
+  const int16_t countY = collectNumbers(columnY, rows, pooledY);
   result.mannWhitneyZ = 0.0;
-  if (m > 1) {
-    sortPairs(m, workX, workY);
-    rankWithTies(m, workX);
-    const double rankSumX = rankSum(m, workX, workY, [](double label) { return label == 0.0; });
-    const double total = countX + countY;
-    result.mannWhitneyZ = (rankSumX + 0.5 - countX * (total + 1.0) / 2.0) /
-                          std::sqrt(countX * countY * (total + 1.0) / 12.0);
+  if (countX + countY > 1) {
+    // Each group sorted on its own and merged gives every value its rank in the pooled sample.
+    sortValues(countX, workX, workY);
+    sortValues(countY, pooledY, workY);
+    const double rankSumX = pooledRankSum(workX.subspan(1, static_cast<std::size_t>(countX)),
+                                          pooledY.subspan(1, static_cast<std::size_t>(countY)));
+    const double nX = countX;
+    const double nY = countY;
+    const double total = nX + nY;
+    result.mannWhitneyZ = (rankSumX + 0.5 - nX * (total + 1.0) / 2.0) /
+                          std::sqrt(nX * nY * (total + 1.0) / 12.0);
   }
   result.mannWhitneyP = normalTwoTailedP(result.mannWhitneyZ);
 }

@@ -34,7 +34,7 @@ std::vector<double> oneBased(const std::vector<double>& values) {
 
 TEST(SortPairs, SortsKeysAndCarriesTheirPartners) {
   std::mt19937 random(7);
-  for (const int n : {2, 5, 24, 25, 300, 5000}) {
+  for (const int n : {2, 5, 32, 33, 300, 5000}) {
     std::uniform_int_distribution<int> pick(-40, 40);
     std::vector<std::pair<double, double>> pairs;
     for (int i = 0; i < n; ++i) {
@@ -49,7 +49,9 @@ TEST(SortPairs, SortsKeysAndCarriesTheirPartners) {
       a.push_back(p.first);
       b.push_back(p.second);
     }
-    sortPairs(n, a, b);
+    std::vector<double> scratchA(static_cast<std::size_t>(n));
+    std::vector<double> scratchB(static_cast<std::size_t>(n));
+    sortPairs(n, a, b, scratchA, scratchB);
     EXPECT_TRUE(std::is_sorted(a.begin() + 1, a.end())) << n;
     std::vector<std::pair<double, double>> after;
     for (int i = 1; i <= n; ++i) after.emplace_back(a[static_cast<std::size_t>(i)], b[static_cast<std::size_t>(i)]);
@@ -63,10 +65,33 @@ TEST(SortPairs, SortsKeysAndCarriesTheirPartners) {
   }
 }
 
+TEST(SortValues, HandlesWideSpreadsClustersAndTies) {
+  // One outlier beside a cluster of values a few ulps apart, long runs of equal values, and a
+  // spread over the whole exponent range: each needs several distribution passes.
+  std::mt19937 random(11);
+  std::vector<double> values;
+  for (int i = 0; i < 2000; ++i) values.push_back(1.0 + std::ldexp(static_cast<double>(random() % 64), -52));
+  for (int i = 0; i < 1000; ++i) values.push_back(42.0);
+  for (int i = 0; i < 1000; ++i) {
+    const double mantissa = 1.0 + static_cast<double>(random() % 1000) / 1000.0;
+    values.push_back(std::ldexp(mantissa, static_cast<int>(random() % 2000) - 1000));
+  }
+  values.push_back(-1e300);
+  std::shuffle(values.begin(), values.end(), random);
+  std::vector<double> a{0.0};
+  a.insert(a.end(), values.begin(), values.end());
+  std::vector<double> scratch(values.size());
+  sortValues(static_cast<int>(values.size()), a, scratch);
+  std::sort(values.begin(), values.end());
+  EXPECT_EQ(std::vector<double>(a.begin() + 1, a.end()), values);
+}
+
 TEST(SortPairs, OrdersLargeMagnitudesAndNegatives) {
   std::vector<double> a{0.0, 1e300, -1e-300, -5.0, 3.0, -1e300, 1e-300, 0.5};
   std::vector<double> b{0.0, 1, 2, 3, 4, 5, 6, 7};
-  sortPairs(7, a, b);
+  std::vector<double> scratchA(7);
+  std::vector<double> scratchB(7);
+  sortPairs(7, a, b, scratchA, scratchB);
   EXPECT_EQ(a, (std::vector<double>{0.0, -1e300, -5.0, -1e-300, 1e-300, 0.5, 3.0, 1e300}));
   EXPECT_EQ(b, (std::vector<double>{0.0, 5, 3, 2, 6, 7, 4, 1}));
 }
@@ -135,12 +160,14 @@ TEST_P(SpearmanTest, TieCorrectedCoefficientAndP) {
   const SpearmanCase& c = GetParam();
   PairResult result;
   const int16_t n = static_cast<int16_t>(c.x.size());
-  EXPECT_EQ(spearmanCorrelation(c.x, c.y, n, obtainWorkArray, result), 0);
+  std::vector<double> scratchX(c.x.size());
+  std::vector<double> scratchY(c.x.size());
+  EXPECT_EQ(spearmanCorrelation(c.x, c.y, n, obtainWorkArray, scratchX, scratchY, result), 0);
   EXPECT_NEAR(result.spearmanR, c.r, c.rTolerance) << c.name;
   EXPECT_NEAR(result.spearmanP, c.p, c.pTolerance) << c.name;
   // Symmetric: exchanging the variables changes nothing.
   PairResult swapped;
-  spearmanCorrelation(c.y, c.x, n, obtainWorkArray, swapped);
+  spearmanCorrelation(c.y, c.x, n, obtainWorkArray, scratchX, scratchY, swapped);
   EXPECT_EQ(swapped.spearmanR, result.spearmanR) << c.name;
   EXPECT_EQ(swapped.spearmanP, result.spearmanP) << c.name;
 }
@@ -154,7 +181,8 @@ TEST(Spearman, ReportsWhichWorkArrayFailed) {
        {std::pair{WorkArraySource{refuseFirst}, 1}, std::pair{WorkArraySource{refuseSecond}, 2}}) {
     PairResult result;
     result.spearmanP = 0.25;
-    EXPECT_EQ(spearmanCorrelation(x, y, 4, source, result), failed);
+    std::vector<double> scratch(4);
+    EXPECT_EQ(spearmanCorrelation(x, y, 4, source, scratch, scratch, result), failed);
     EXPECT_EQ(result.spearmanR, kNotComputedMarker);
     EXPECT_EQ(result.spearmanP, 0.25) << "p is left as it was";
   }
@@ -165,7 +193,9 @@ TEST(Spearman, LeavesTheInputUntouched) {
   const std::vector<double> y{1, 2, 3, 4};
   const std::vector<double> before = x;
   PairResult result;
-  spearmanCorrelation(x, y, 4, obtainWorkArray, result);
+  std::vector<double> scratchX(4);
+  std::vector<double> scratchY(4);
+  spearmanCorrelation(x, y, 4, obtainWorkArray, scratchX, scratchY, result);
   EXPECT_EQ(x, before);
 }
 
@@ -311,6 +341,53 @@ TEST(UnpairedTTest, EqualVariancesGiveEighteenDegreesOfFreedom) {
   PairResult result;
   unpairedTTest(x, y, 10, workX, workY, result);
   EXPECT_EQ(result.unpairedP, studentTwoTailedP(result.unpairedT, 18.0));
+}
+
+// The rank sum as the textbook forms it: pool both columns with group labels, sort the pool,
+// rank it with ties at their mean rank, add the ranks of the x group.
+double pooledRankSumByDefinition(const std::vector<double>& x, const std::vector<double>& y) {
+  std::vector<std::pair<double, double>> pool;
+  for (const double v : x) pool.emplace_back(v, 0.0);
+  for (const double v : y) pool.emplace_back(v, 1.0);
+  std::sort(pool.begin(), pool.end());
+  std::vector<double> w{0.0};
+  for (const auto& p : pool) w.push_back(p.first);
+  rankWithTies(static_cast<int>(pool.size()), w);
+  double sum = 0.0;
+  for (std::size_t i = 0; i < pool.size(); ++i) {
+    if (pool[i].second == 0.0) sum += w[i + 1];
+  }
+  return sum;
+}
+
+TEST(MannWhitney, RankSumAgreesWithThePooledRanking) {
+  std::mt19937 random(5);
+  for (const int rows : {4, 37, 600}) {
+    std::uniform_int_distribution<int> pick(-15, 15);
+    std::vector<double> columnX;
+    std::vector<double> columnY;
+    std::vector<double> numbersX;
+    std::vector<double> numbersY;
+    for (int r = 0; r < rows; ++r) {
+      // Many ties within and across the columns, and some empty cells.
+      const double x = r % 7 == 3 ? E : pick(random) * 0.5;
+      const double y = r % 5 == 1 ? E : pick(random) * 0.5 + 1.0;
+      columnX.push_back(x);
+      columnY.push_back(y);
+      if (x != E) numbersX.push_back(x);
+      if (y != E) numbersY.push_back(y);
+    }
+    std::vector<double> workX(2 * static_cast<std::size_t>(rows) + 1);
+    std::vector<double> workY(2 * static_cast<std::size_t>(rows) + 1);
+    PairResult result;
+    mannWhitney(columnX, columnY, static_cast<int16_t>(rows), workX, workY, result);
+    const double nX = static_cast<double>(numbersX.size());
+    const double nY = static_cast<double>(numbersY.size());
+    const double expected = (pooledRankSumByDefinition(numbersX, numbersY) + 0.5 -
+                             nX * (nX + nY + 1.0) / 2.0) /
+                            std::sqrt(nX * nY * (nX + nY + 1.0) / 12.0);
+    EXPECT_EQ(result.mannWhitneyZ, expected) << rows;
+  }
 }
 
 TEST(MannWhitney, AtMostOneValueGivesNoEvidence) {
