@@ -94,17 +94,6 @@ void radixSort(double* a, double* b, double* scratchA, double* scratchB, int cou
   }
 }
 
-// Sum of the ranks w[i] whose label[i] satisfies the predicate.
-template <typename Predicate>
-double rankSum(int n, std::span<const double> w, std::span<const double> label,
-               Predicate selected) {
-  double sum = 0.0;
-  for (int i = 1; i <= n; ++i) {
-    if (selected(label[static_cast<std::size_t>(i)])) sum += w[static_cast<std::size_t>(i)];
-  }
-  return sum;
-}
-
 // Copies the non-empty cells of rows 0 .. rows-1 into work[1 ..]; returns how many.
 int16_t collectNumbers(std::span<const double> column, int16_t rows, std::span<double> work) {
   int16_t count = 0;
@@ -269,8 +258,11 @@ void wilcoxonSignedRank(std::span<const double> x, std::span<const double> y, in
     const std::size_t used = static_cast<std::size_t>(m) + 1;
     sortPairs(m, workY, workX, workY.subspan(used), workX.subspan(used));
     rankWithTies(m, workY);
-    const double negative = rankSum(m, workY, workX, [](double d) { return d < 0.0; });
-    const double positive = rankSum(m, workY, workX, [](double d) { return !(d < 0.0); });
+    double negative = 0.0;
+    double positive = 0.0;
+    for (std::size_t i = 1; i <= static_cast<std::size_t>(m); ++i) {
+      (workX[i] < 0.0 ? negative : positive) += workY[i];
+    }
     const double smaller = positive <= negative ? positive : negative;
     const double count = m;
     result.wilcoxonZ = (smaller - count * (count + 1.0) / 4.0) /
@@ -318,8 +310,8 @@ void unpairedTTest(std::span<const double> columnX, std::span<const double> colu
   // are the limit of an ever smaller error, t infinite and p 0 whatever the df.
   if (squaredError == 0.0) {
     const double difference = meanX - meanY;
-    result.unpairedT =
-        difference == 0.0 ? 0.0 : std::copysign(std::numeric_limits<double>::infinity(), difference);
+    const double infinity = std::numeric_limits<double>::infinity();
+    result.unpairedT = difference == 0.0 ? 0.0 : std::copysign(infinity, difference);
     result.unpairedP = difference == 0.0 ? 1.0 : 0.0;
     return;
   }

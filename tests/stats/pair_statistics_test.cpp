@@ -69,8 +69,8 @@ std::vector<std::pair<const char*, double>> everyField(const PairResult& r) {
 }
 
 TEST(PairStatistics, GeneralPairAgainstIndependentReference) {
-  PairFixture f({1.5, 2.25, 3.0, 4.75, 5.5, 6.0, 7.25, 9.0}, {2.0, 2.5, 4.5, 4.0, 6.5, 5.75, 8.0, 8.5},
-                2.5);
+  PairFixture f({1.5, 2.25, 3.0, 4.75, 5.5, 6.0, 7.25, 9.0},
+                {2.0, 2.5, 4.5, 4.0, 6.5, 5.75, 8.0, 8.5}, 2.5);
   f.compute();
   const PairResult& r = f.result;
   // mpmath, lambda 2.5; r carries the -1e-10 offset, p the continued fraction's 3e-7.

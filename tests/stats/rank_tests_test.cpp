@@ -54,7 +54,7 @@ TEST(SortPairs, SortsKeysAndCarriesTheirPartners) {
     sortPairs(n, a, b, scratchA, scratchB);
     EXPECT_TRUE(std::is_sorted(a.begin() + 1, a.end())) << n;
     std::vector<std::pair<double, double>> after;
-    for (int i = 1; i <= n; ++i) after.emplace_back(a[static_cast<std::size_t>(i)], b[static_cast<std::size_t>(i)]);
+    for (std::size_t i = 1; i <= static_cast<std::size_t>(n); ++i) after.emplace_back(a[i], b[i]);
     const auto byPartner = [](const auto& l, const auto& r) { return l.second < r.second; };
     std::sort(after.begin(), after.end(), byPartner);
     for (int i = 0; i < n; ++i) {
@@ -70,7 +70,9 @@ TEST(SortValues, HandlesWideSpreadsClustersAndTies) {
   // spread over the whole exponent range: each needs several distribution passes.
   std::mt19937 random(11);
   std::vector<double> values;
-  for (int i = 0; i < 2000; ++i) values.push_back(1.0 + std::ldexp(static_cast<double>(random() % 64), -52));
+  for (int i = 0; i < 2000; ++i) {
+    values.push_back(1.0 + std::ldexp(static_cast<double>(random() % 64), -52));
+  }
   for (int i = 0; i < 1000; ++i) values.push_back(42.0);
   for (int i = 0; i < 1000; ++i) {
     const double mantissa = 1.0 + static_cast<double>(random() % 1000) / 1000.0;
@@ -294,7 +296,7 @@ const ColumnCase kColumnCases[] = {
     // Rows with one number count in their own column only; empty cells anywhere are skipped.
     {"uneven rows", {E, 1, 2, E, 3}, {4, E, 5, 6, E}, -1.7457431218879391, -3.6742346141747673,
      0.021311641128756, 3, 3},
-    // Equal variances, 10 values each: Welch-Satterthwaite df = 18 (mpmath p of t = -1/sqrt(1.8333)).
+    // Equal variances, 10 values each: Welch-Satterthwaite df = 18 (mpmath p of t).
     {"ten against ten", ramp(10, 1, 1), ramp(10, 2, 1), -0.68033605141660901, -0.7385489458759964,
      0.469702072800801, 10, 10},
     // Constant columns with equal means: no evidence (t 0, p 1), no 0/0.
