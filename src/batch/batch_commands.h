@@ -9,4 +9,6 @@ struct BatchResult {
 };
 
 void addDumpCommand(CLI::App& app, BatchResult& result);
+void addCalcAllCommand(CLI::App& app, BatchResult& result);
+void addShoestrapCommand(CLI::App& app, BatchResult& result);
 void addPairCommand(CLI::App& app, BatchResult& result);

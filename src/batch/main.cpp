@@ -8,6 +8,8 @@ int main(int argc, char** argv) {
   app.require_subcommand(1);
   BatchResult result;
   addDumpCommand(app, result);
+  addCalcAllCommand(app, result);
+  addShoestrapCommand(app, result);
   addPairCommand(app, result);
   try {
     app.parse(argc, argv);

@@ -1,0 +1,179 @@
+#include "batch/batch_window_system.h"
+
+#include <unistd.h>
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+#include "graphwin/graph_window.h"
+#include "platform/dos_path.h"
+#include "platform/qt/qt_painter_surface.h"
+#include "resources/listselect_dialog.h"
+
+namespace {
+
+constexpr const char* kCountdownPrefix = "Iterations to go: ";
+
+// The selection list as the batch user fills it: a line is selected when the column number
+// it starts with is one of the chosen columns.
+class AnsweredSelectionList : public DialogControls {
+ public:
+  explicit AnsweredSelectionList(const std::vector<int>& columns) : columns_(columns) {}
+
+  void setCheck(int, int) override {}
+  void checkRadioButton(int, int, int) override {}
+  void setItemText(int, const std::string&) override {}
+  std::string itemText(int, int) override { return {}; }
+  void addListLine(int, const std::string& line) override { lines_.push_back(line); }
+  // Each line starts with its 1-based column number in three characters.
+  bool isListLineSelected(int, int index) override {
+    if (index < 0 || static_cast<size_t>(index) >= lines_.size()) return false;
+    const int number = std::atoi(lines_[static_cast<size_t>(index)].substr(0, 3).c_str());
+    return std::find(columns_.begin(), columns_.end(), number) != columns_.end();
+  }
+  void endDialog(int result) override {
+    ended_ = true;
+    result_ = result;
+  }
+
+  bool ended() const { return ended_; }
+  int result() const { return result_; }
+
+ private:
+  const std::vector<int>& columns_;
+  std::vector<std::string> lines_;
+  bool ended_ = false;
+  int result_ = 0;
+};
+
+void deliver(const WindowProc& proc, WindowHandle window, WindowMessage::Kind kind, int x = 0,
+             int y = 0, Surface* surface = nullptr) {
+  WindowMessage message;
+  message.kind = kind;
+  message.x = x;
+  message.y = y;
+  message.surface = surface;
+  proc(window, message);
+}
+
+// The host path of the PIC file the graph window's next paint writes, by the same naming
+// rules; empty when no PIC output name is set.
+std::string nextPicHostPath(const AppState& state) {
+  if (state.settings.picOutputName[0] == '\0') return {};
+  const PicFileName name =
+      composePicFileName(state.settings.picOutputName, state.settings.autoSave != 0,
+                         state.layout.plotKind, state.layout.xColumn, state.layout.yColumn);
+  return mapDosPath(picOpeningName(name.path));
+}
+
+// The PIC path with the extension of another format: 3_5.PIC -> 3_5.PNG.
+std::string withFormat(const std::string& picPath, const std::string& format) {
+  std::string upper = format;
+  std::transform(upper.begin(), upper.end(), upper.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+  return std::filesystem::path(picPath).replace_extension(upper).string();
+}
+
+}  // namespace
+
+BatchWindowSystem::BatchWindowSystem(BatchAnswers answers, const AppState& state)
+    : answers_(std::move(answers)), state_(state) {}
+
+void BatchWindowSystem::showGraphWindow(WindowHandle, WindowProc proc) {
+  const WindowHandle window = nextWindow_++;
+  deliver(proc, window, WindowMessage::Kind::Create);
+  deliver(proc, window, WindowMessage::Kind::Size, answers_.graphWidth, answers_.graphHeight);
+  const std::string picPath = nextPicHostPath(state_);
+  if (!picPath.empty()) {
+    for (const char* format : {"png", "svg", "pdf"})
+      if (answers_.graphFormats.count(format)) paintOnImage(window, proc, withFormat(picPath, format));
+    // Painted last on a raster surface, the PIC file is the one a window's paint writes.
+    if (answers_.graphFormats.count("pic")) {
+      paintPicOnly(window, proc);
+      noteGraphFile(picPath);
+    } else {
+      std::error_code ignored;
+      std::filesystem::remove(picPath, ignored);
+    }
+  }
+  deliver(proc, window, WindowMessage::Kind::Close);
+}
+
+void BatchWindowSystem::paintOnImage(WindowHandle window, const WindowProc& proc,
+                                     const std::string& path) {
+  std::string error;
+  const bool written = renderToImageFile(
+      path, answers_.graphWidth, answers_.graphHeight,
+      [&](Surface& surface) { deliver(proc, window, WindowMessage::Kind::Paint, 0, 0, &surface); },
+      error);
+  if (!written) {
+    std::fprintf(stderr, "velmora-batch: cannot write %s: %s\n", path.c_str(), error.c_str());
+    failed_ = true;
+    return;
+  }
+  noteGraphFile(path);
+}
+
+// The PIC output depends on the surface only through its extent and its font, so the
+// surface claims the full extent over a one-pixel image whose drawing is clipped away.
+void BatchWindowSystem::paintPicOnly(WindowHandle window, const WindowProc& proc) {
+  QImage image(1, 1, QImage::Format_RGB32);
+  QPainter painter(&image);
+  QtPainterSurface surface(painter, answers_.graphWidth, answers_.graphHeight);
+  deliver(proc, window, WindowMessage::Kind::Paint, 0, 0, &surface);
+}
+
+void BatchWindowSystem::noteGraphFile(const std::string& path) {
+  if (graphFilesSeen_.insert(path).second) graphFiles_.push_back(path);
+}
+
+int BatchWindowSystem::runModalDialog(WindowHandle owner, const DialogTemplate& dialog,
+                                      DialogProc proc) {
+  if (dialog.name != listSelectDialog().name)
+    return ConsoleWindowSystem::runModalDialog(owner, dialog, std::move(proc));
+  AnsweredSelectionList list(answers_.listColumns);
+  proc(list, {DialogMessage::Kind::InitDialog, 0});
+  proc(list, {DialogMessage::Kind::Command, kSelectOkId});
+  return list.ended() ? list.result() : -1;
+}
+
+MessageResult BatchWindowSystem::messageBox(WindowHandle owner, const std::string& text,
+                                            const std::string& title, MessageIcon icon,
+                                            MessageButtons buttons) {
+  finishProgress();
+  // Questions are answered Yes; a box with only OK tells of something that went wrong.
+  if (buttons == MessageButtons::Ok) failed_ = true;
+  return ConsoleWindowSystem::messageBox(owner, text, title, icon, buttons);
+}
+
+void BatchWindowSystem::setWindowTitle(WindowHandle, const std::string& title) {
+  if (title.rfind(kCountdownPrefix, 0) != 0 || !isatty(STDERR_FILENO)) return;
+  std::fprintf(stderr, "\r%s   ", title.c_str());
+  std::fflush(stderr);
+  progressShown_ = true;
+}
+
+void BatchWindowSystem::finishProgress() {
+  if (!progressShown_) return;
+  std::fputs("\n", stderr);
+  progressShown_ = false;
+}
+
+std::unique_ptr<QGuiApplication> batchGuiApplication() {
+  if (QGuiApplication::instance()) return nullptr;
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
+      qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+  static int argc = 1;
+  static char name[] = "velmora-batch";
+  static char* argv[] = {name, nullptr};
+  return std::make_unique<QGuiApplication>(argc, argv);
+}

@@ -1,0 +1,65 @@
+// The window system of the velmora-batch runs (calc-all, shoestrap): the console window
+// system, plus answers for what the pair runs ask of a user. The selection list gets the
+// columns of the command line; every graph window is painted once, its files written, and
+// closed; the resampling countdown goes to stderr when that is a terminal.
+#pragma once
+
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/app_state.h"
+#include "batch/console_window_system.h"
+
+class QGuiApplication;
+
+// What the batch user decided in advance.
+struct BatchAnswers {
+  std::vector<int> listColumns;  // 1-based columns whose lines the selection list selects
+  int graphWidth = 1280, graphHeight = 960;  // client size of every graph window
+  // Files of every graph: "pic" (written by the graph window's own paint), "png", "svg",
+  // "pdf" (the same paint on an image, named as the PIC file with the other extension).
+  std::set<std::string> graphFormats;
+};
+
+class BatchWindowSystem : public ConsoleWindowSystem {
+ public:
+  // state: the layout and PIC name by which every graph is named.
+  BatchWindowSystem(BatchAnswers answers, const AppState& state);
+
+  // Create, Size, one Paint per requested format, then Close.
+  void showGraphWindow(WindowHandle owner, WindowProc proc) override;
+  // Answers the selection list with the lines of listColumns, then OK; -1 for any other.
+  int runModalDialog(WindowHandle owner, const DialogTemplate& dialog, DialogProc proc) override;
+  // Prints the box to stderr and remembers whether it told of a failure (an OK box).
+  MessageResult messageBox(WindowHandle owner, const std::string& text, const std::string& title,
+                           MessageIcon icon, MessageButtons buttons) override;
+  // "Iterations to go: n" is shown on stderr, over its previous value, when that is a terminal.
+  void setWindowTitle(WindowHandle window, const std::string& title) override;
+
+  // Ends the progress line on stderr, if one was shown.
+  void finishProgress();
+
+  // Host paths of the graph files written, in order (a file rewritten is listed once).
+  const std::vector<std::string>& graphFiles() const { return graphFiles_; }
+  // A failure was reported in a box, or a graph file could not be written.
+  bool failed() const { return failed_; }
+
+ private:
+  void paintOnImage(WindowHandle window, const WindowProc& proc, const std::string& path);
+  void paintPicOnly(WindowHandle window, const WindowProc& proc);
+  void noteGraphFile(const std::string& path);
+
+  BatchAnswers answers_;
+  const AppState& state_;
+  std::vector<std::string> graphFiles_;
+  std::set<std::string> graphFilesSeen_;
+  WindowHandle nextWindow_ = 100;
+  bool progressShown_ = false;
+  bool failed_ = false;
+};
+
+// A GUI application for the fonts of the painted graphs, on the offscreen platform when no
+// display is at hand; null when one exists already.
+std::unique_ptr<QGuiApplication> batchGuiApplication();
