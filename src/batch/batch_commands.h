@@ -9,3 +9,4 @@ struct BatchResult {
 };
 
 void addDumpCommand(CLI::App& app, BatchResult& result);
+void addPairCommand(CLI::App& app, BatchResult& result);
