@@ -9,3 +9,4 @@ struct BatchResult {
 };
 
 void addDumpCommand(CLI::App& app, BatchResult& result);
+void addPlotCommand(CLI::App& app, BatchResult& result);
