@@ -87,6 +87,29 @@ std::vector<SurfacePoint> lineEnds(const RecordingSurface& surface) {
   return ends;
 }
 
+TEST(GraphWindow, AllocationFailuresOfTheRankTestAreReported) {
+  struct OutcomeCase {
+    int failure;
+    const char* title;  // empty: no box
+  };
+  for (OutcomeCase c : {OutcomeCase{0, ""}, OutcomeCase{1, "ALLOCATION ERROR (wksp1)"},
+                        OutcomeCase{2, "ALLOCATION ERROR (wksp2)"}}) {
+    SCOPED_TRACE(c.failure);
+    ScriptedWindowSystem ws;
+    reportStatisticsOutcome(ws, 4, StatisticsOutcome{c.failure});
+    if (c.failure == 0) {
+      EXPECT_TRUE(ws.messageBoxes.empty());
+      continue;
+    }
+    ASSERT_EQ(ws.messageBoxes.size(), 1u);
+    EXPECT_EQ(ws.messageBoxes[0].owner, 4);
+    EXPECT_EQ(ws.messageBoxes[0].text, "Error");
+    EXPECT_EQ(ws.messageBoxes[0].title, c.title);
+    EXPECT_EQ(ws.messageBoxes[0].icon, MessageIcon::None);
+    EXPECT_EQ(ws.messageBoxes[0].buttons, MessageButtons::Ok);
+  }
+}
+
 TEST(GraphWindow, KeysCloseTheWindowAndOnlyEscapeStopsTheRun) {
   struct KeyCase {
     int key;
