@@ -57,12 +57,12 @@ void setOutputSize(AppState& state, int width, int height) {
   state.drawing.outputHeight = static_cast<int16_t>(height);
 }
 
-// A PIC file holds what a window paint of the given size writes; the picture on the screen
-// is drawn alongside into an image that is thrown away.
+// A PIC file holds what a window paint of the given size writes: it depends on the surface
+// only through its extent and its font, so the surface claims the full extent over a
+// one-pixel image whose drawing is clipped away.
 int writePic(AppState& state, const PlotOptions& options) {
   ConsoleWindowSystem ws;
-  QImage image(options.width, options.height, QImage::Format_RGB32);
-  image.fill(Qt::white);
+  QImage image(1, 1, QImage::Format_RGB32);
   QPainter painter(&image);
   QtPainterSurface surface(painter, options.width, options.height);
   setOutputSize(state, options.width, options.height);

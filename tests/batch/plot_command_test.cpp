@@ -3,12 +3,22 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstdio>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <string>
 #include <sys/wait.h>
 #include <vector>
 
+#include "app/app_state.h"
+#include "graphwin/graph_window.h"
+#include "plot/pair_layout.h"
+#include "stats/pair_extraction.h"
+#include "stats/pair_statistics.h"
+#include "support/scripted_window_system.h"
 #include "support/wk1_builder.h"
+#include "worksheet/wk1_reader.h"
 
 namespace {
 
@@ -17,8 +27,9 @@ namespace fs = std::filesystem;
 class PlotCommand : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("velmora_plot_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    // A short folder per test: the graph window keeps at most 65 characters of a directory.
+    std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    dir_ = fs::temp_directory_path() / ("vplot_" + std::to_string(std::hash<std::string>{}(test)));
     fs::remove_all(dir_);
     fs::create_directories(dir_);
     // Column 1 "Reference" against column 2 "Analyser" with six pairs; column 3 has only
@@ -74,6 +85,35 @@ TEST_F(PlotCommand, PicHasTheHeaderTheDrawingAndTheEndRecord) {
   std::string text(bytes.begin(), bytes.end());
   EXPECT_NE(text.find("Reference"), std::string::npos);
   EXPECT_NE(text.find("Analyser"), std::string::npos);
+}
+
+TEST_F(PlotCommand, PicIsByteForByteTheSaveOfAGraphWindowPaint) {
+  ASSERT_EQ(run("plot " + worksheet_ + " 1 2 --identity-line --numbered-points --out " +
+                out("batch.pic")),
+            0)
+      << errorText();
+
+  // The same pair in a graph window of 1280 x 960 that saves under the column numbers. On
+  // linear axes the PIC depends on the surface only through its extent, so the recording
+  // surface of the scripted window stands in for the screen.
+  auto state = std::make_unique<AppState>();
+  std::string reason;
+  ASSERT_TRUE(readWk1File(worksheet_, state->worksheet, reason)) << reason;
+  state->settings.numberedPoints = 1;
+  state->settings.autoSave = 1;
+  std::snprintf(state->settings.picOutputName, sizeof state->settings.picOutputName, "%s/",
+                dir_.string().c_str());
+  beginPairLayout(state->settings, state->layout, 0, 1);
+  extractPair(state->worksheet, state->sample, state->perturbation, state->settings, 0, 1);
+  computePairStatistics(state->worksheet, state->sample, state->settings, state->result, 0, 1);
+  preparePairLayout(state->worksheet, state->sample, state->settings, state->run, state->layout);
+  ScriptedWindowSystem ws;
+  ws.clientWidth = 1280;
+  ws.clientHeight = 960;
+  showGraphWindow(ws, *state, 1);
+  std::vector<uint8_t> window = readBytesFromFile(out("0_1.PIC"));
+  ASSERT_FALSE(window.empty());
+  EXPECT_EQ(readBytesFromFile(out("batch.pic")), window);
 }
 
 TEST_F(PlotCommand, PngHasTheSignatureAndTheRequestedSize) {
