@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "platform/window_system.h"
+
 struct AnalysisSettings {
   int16_t xAxisLog = 0;          // x axis logarithmic; a pair keeps only x > 0
   int16_t yAxisLog = 0;          // y axis logarithmic; a pair keeps only y > 0
@@ -32,3 +34,11 @@ struct AnalysisSettings {
 
 // Sets every field to its default.
 void resetAnalysisSettings(AnalysisSettings& settings);
+
+// The dialog procedure of the control panel KNOPPEN; callers bind the settings into a
+// DialogProc. InitDialog fills the controls from the settings; every notification of an
+// option control writes straight into the settings and keeps the panel open; any other id
+// (the command buttons among them) ends the panel with that id. A key other than Enter
+// counts as a notification whose id is the key code. Returns 1 for InitDialog and after
+// ending the panel, 0 otherwise.
+int KNOPPENPROC(AnalysisSettings& settings, DialogControls& dialog, const DialogMessage& message);

@@ -1,13 +1,75 @@
 #include <cstdio>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
 
 #include "batch/batch_commands.h"
+#include "worksheet/wk1_reader.h"
+#include "worksheet/worksheet.h"
+
+namespace {
+
+// Worksheet labels are single-byte text; bytes above 127 are taken as Latin-1, whose code
+// points equal the byte values, and written as two-byte UTF-8 sequences.
+std::string latin1ToUtf8(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  for (const char ch : text) {
+    const auto byte = static_cast<unsigned char>(ch);
+    if (byte < 0x80) {
+      out.push_back(ch);
+    } else {
+      out.push_back(static_cast<char>(0xC0 | (byte >> 6)));
+      out.push_back(static_cast<char>(0x80 | (byte & 0x3F)));
+    }
+  }
+  return out;
+}
+
+nlohmann::ordered_json worksheetJson(const Worksheet& sheet) {
+  nlohmann::ordered_json out;
+  out["rowCount"] = sheet.rowCount;
+  out["columnCount"] = sheet.columnCount;
+  out["lastDataRow"] = sheet.lastDataRow;
+  out["lastLabelledColumn"] = sheet.lastLabelledColumn;
+  auto& columns = out["columns"] = nlohmann::ordered_json::array();
+  auto& cells = out["cells"] = nlohmann::ordered_json::array();
+  for (int32_t c = 0; c < sheet.columnCount; ++c) {
+    const std::string& name = sheet.columnNames[static_cast<std::size_t>(c)];
+    columns.push_back({{"index", c},
+                       {"name", latin1ToUtf8(name)},
+                       {"shownName", latin1ToUtf8(name.empty() ? name : name.substr(1))}});
+    const std::vector<double>& column = sheet.values[static_cast<std::size_t>(c)];
+    for (int32_t r = 0; r < sheet.rowCount; ++r) {
+      const double value = column[static_cast<std::size_t>(r)];
+      if (value != kEmptyCell) cells.push_back({{"column", c}, {"row", r}, {"value", value}});
+    }
+  }
+  return out;
+}
+
+// The JSON numbers are the shortest text that reads back as the same double.
+int dumpWorksheet(const std::string& path) {
+  Worksheet sheet;
+  std::string reason;
+  if (!readWk1File(path, sheet, reason)) {
+    std::fprintf(stderr, "velmora-batch: cannot read %s: %s\n", path.c_str(), reason.c_str());
+    return 1;
+  }
+  const std::string text = worksheetJson(sheet).dump(2) + "\n";
+  if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() ||
+      std::fflush(stdout) != 0) {
+    std::fprintf(stderr, "velmora-batch: cannot write the dump of %s\n", path.c_str());
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace
 
 void addDumpCommand(CLI::App& app, BatchResult& result) {
   auto* cmd = app.add_subcommand("dump", "Print a worksheet as JSON");
-  auto* file = new std::string;
+  auto file = std::make_shared<std::string>();
   cmd->add_option("file", *file, "worksheet file (.WK1)")->required();
-  cmd->callback([&result]() {
-    std::fputs("velmora-batch: dump is not built yet\n", stderr);
-    result.exitCode = 1;
-  });
+  cmd->callback([&result, file]() { result.exitCode = dumpWorksheet(*file); });
 }

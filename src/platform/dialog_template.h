@@ -36,6 +36,7 @@ struct ControlSpec {
   std::string text;  // with '&' before the accelerator letter
   int x = 0, y = 0, width = 0, height = 0;  // dialog units
   uint32_t style = 0;
+  int textLimit = 0;  // edit: most characters the user may enter; 0: the toolkit's limit
 };
 
 struct DialogTemplate {

@@ -51,3 +51,87 @@ struct DrawingState {
   std::FILE* picFile = nullptr;
   TickTable ticks;
 };
+
+// A point of a polygon in world coordinates.
+struct WorldPoint {
+  int16_t x = 0, y = 0;
+};
+
+// A world point in PIC units (0..3200 by 0..2311, y upward) and in device units before the
+// flip (0..outputWidth by 0..outputHeight, y upward); callers truncate.
+struct MappedPoint {
+  double picX = 0, picY = 0;
+  double deviceX = 0, deviceY = 0;
+};
+
+// Truncation toward zero into the 16-bit range: values beyond it are clamped, NaN gives 0.
+int16_t truncToInt16(double v);
+// Narrowing to single precision, clamped to the largest finite float (NaN stays NaN).
+float toFloat(double v);
+
+MappedPoint mapPoint(const DrawingState& state, double x, double y);
+
+// Each primitive below first appends its PIC record when picEnabled is set, then draws on the
+// surface when screenEnabled is set. Positions are world coordinates.
+
+// Moves to the point; penX, penY become its device position (the reference of the next text).
+void plotMoveTo(Surface& surface, DrawingState& state, double x, double y);
+// A line to the point with the surface's selected pen; penX, penY stay.
+void plotLineTo(Surface& surface, DrawingState& state, double x, double y);
+// Outline of a square centred on the point, halfSize world x units each way, square on the
+// device.
+void plotSquare(Surface& surface, DrawingState& state, double x, double y, double halfSize);
+// Text, fill and line colour colorTable[colorIndex], line width; the surface pen is untouched.
+void plotSetColor(Surface& surface, DrawingState& state, int colorIndex, int16_t width);
+// The text at (penX, penY) under the alignment already set on the surface; angle 0 or 90
+// degrees; picCode is the PIC alignment code; a scale 1 text is 1/40 of the surface high.
+void plotText(Surface& surface, DrawingState& state, int angle, int picCode,
+              const std::string& text, float scale);
+
+// Text variants: move to the point, align, then plotText.
+// Centred on the point (x tick labels, point numbers).
+void plotTextCentered(Surface& surface, DrawingState& state, double x, double y, float scale,
+                      int angle, const std::string& text);
+// Ending at the point, centred vertically (y tick labels).
+void plotTextRight(Surface& surface, DrawingState& state, double x, double y, float scale,
+                   int angle, const std::string& text);
+// Starting at the point, centred vertically.
+void plotTextLeft(Surface& surface, DrawingState& state, double x, double y, float scale,
+                  int angle, const std::string& text);
+// Top-left corner at the point (the rotated y axis title).
+void plotTextTopLeft(Surface& surface, DrawingState& state, double x, double y, float scale,
+                     int angle, const std::string& text);
+// Bottom-left corner at the point (the x axis title).
+void plotTextBottomLeft(Surface& surface, DrawingState& state, double x, double y, float scale,
+                        int angle, const std::string& text);
+// A legend text aligned on its first "=": the part before it ends at the point, the "=" and
+// the rest start there (each part at most 79 characters). A text without "=" is drawn whole,
+// starting at the point, where the values of a legend column begin.
+void plotTextAtEquals(Surface& surface, DrawingState& state, double x, double y, float scale,
+                      int angle, const std::string& text);
+
+// Polygon on the surface only (no PIC record), outlined with lineColor and lineWidth and
+// filled with fillColor when fill is set.
+void plotFilledPolygon(Surface& surface, const DrawingState& state,
+                       const std::vector<WorldPoint>& points, bool fill);
+
+// World x or y of a data value through the layout's range (natural logarithms on a
+// logarithmic axis, where the value must be positive).
+float xToWorld(const PlotLayout& layout, float v);
+float yToWorld(const PlotLayout& layout, float v);
+// Whether a value has a place on the axis: anything on a linear axis, only positive values
+// on a logarithmic one.
+bool xHasWorldPosition(const PlotLayout& layout, double v);
+bool yHasWorldPosition(const PlotLayout& layout, double v);
+
+// Colour of a graph pen whose table colour is colorIndex: the custom colour instead when
+// axisColor is 255.
+Rgb graphPenColor(const PlotLayout& layout, int colorIndex);
+
+// The style, frame and tick fields every graph starts from: custom colour 55, 33, 122, axis
+// colour 1, point colour 4, pen widths 1 and 2, frame 1499, 1499, 8000, 6999, both tick
+// directions tickDirection, tick counts 5 and 7.
+void setStandardGraphStyle(PlotLayout& layout, int16_t tickDirection);
+
+// printf-style formatting into a text (the formats of the graph texts, used verbatim).
+std::string formatText(const char* format, ...);

@@ -1,0 +1,113 @@
+#include "app/settings_file.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <limits>
+
+#include "app/app_state.h"
+#include "platform/program_path.h"
+#include "report/results_file.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The error number shown when the editor is not found: the one the original system gave
+// for a missing program, and ENOENT here.
+inline constexpr int kProgramNotFound = 2;
+
+// One read of a settings line: at most 39 characters including the line end, as a 40-byte
+// buffer holds them; the rest of a longer line is left for the next read.
+inline constexpr int kLineBuffer = 40;
+
+std::string settingsPath(const std::string& directory) {
+  return (fs::path(directory) / kSettingsFileName).string();
+}
+
+// The first run of characters other than commas, leading commas skipped; false when the
+// text holds nothing else.
+bool firstField(const char* text, std::string& field) {
+  const char* start = text + std::strspn(text, ",");
+  size_t length = std::strcspn(start, ",");
+  if (length == 0) return false;
+  field.assign(start, length);
+  return true;
+}
+
+// atol: leading blanks, an optional sign, decimal digits; no digits give 0. Values outside
+// the 32-bit range are clamped to it.
+int32_t parseCount(const std::string& text) {
+  size_t i = 0;
+  while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  constexpr int64_t limit = int64_t{std::numeric_limits<int32_t>::max()} + 1;
+  int64_t magnitude = 0;
+  for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i)
+    magnitude = std::min(magnitude * 10 + (text[i] - '0'), limit);
+  int64_t value = negative ? -magnitude : magnitude;
+  return static_cast<int32_t>(std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(),
+                                                  std::numeric_limits<int32_t>::max()));
+}
+
+}  // namespace
+
+void readSettingsFile(WindowSystem& windows, WindowHandle owner, AnalysisSettings& settings,
+                      int32_t& startCount, const std::string& directory) {
+  startCount = 0;
+  std::FILE* file = std::fopen(settingsPath(directory).c_str(), "rb");
+  if (!file) {
+    writeSettingsFile(windows, owner, settings, startCount, directory);
+    return;
+  }
+  // One buffer serves both reads: when the second read finds the end of the file it leaves
+  // the buffer as it was, and the count is taken from the first line's text again.
+  char line[kLineBuffer] = "";
+  std::string field;
+  if (std::fgets(line, kLineBuffer, file) && firstField(line, field))
+    std::snprintf(settings.editorName, sizeof settings.editorName, "%s", field.c_str());
+  std::fgets(line, kLineBuffer, file);
+  if (firstField(line, field)) startCount = parseCount(field);
+  std::fclose(file);
+}
+
+bool writeSettingsFile(WindowSystem& windows, WindowHandle owner,
+                       const AnalysisSettings& settings, int32_t startCount,
+                       const std::string& directory) {
+  std::FILE* file = std::fopen(settingsPath(directory).c_str(), "wb");
+  if (!file) {
+    windows.messageBox(owner, "Can not open outputfile", kProgramTitle, MessageIcon::Question,
+                       MessageButtons::Ok);
+    return false;
+  }
+  // The lines were written through a text-mode stream that turned "\r\n" into CR CR LF.
+  std::fprintf(file, "%s,Editor\r\r\n", settings.editorName);
+  std::fprintf(file, "%ld,Programstarted\r\r\n", static_cast<long>(startCount));
+  std::fclose(file);
+  return true;
+}
+
+bool openResultsInEditor(WindowSystem& windows, WindowHandle owner,
+                         const AnalysisSettings& settings) {
+  const bool wasBusy = windows.setBusyCursor(true);
+  const std::string directory = windows.currentDirectory();
+  const char* searchPath = std::getenv("PATH");
+  const std::string program = findProgram(settings.editorName, searchPath ? searchPath : "");
+  // The editor starts in the current directory, so it gets the results file by its full name.
+  const int code =
+      program.empty()
+          ? kProgramNotFound
+          : windows.startProgram(program, (fs::path(directory) / kResultsFileName).string(),
+                                 directory);
+  if (code != 0) {
+    char text[64];
+    std::snprintf(text, sizeof text, "Exec failed; error code = %d", code);
+    windows.messageBox(owner, text, "Error", MessageIcon::Stop, MessageButtons::Ok);
+  }
+  windows.setBusyCursor(wasBusy);
+  return code == 0;
+}

@@ -1,0 +1,361 @@
+#include "platform/qt/qt_dialog.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QDialog>
+#include <QFontDatabase>
+#include <QFrame>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPainter>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QStyle>
+#include <QValidator>
+
+#include <cmath>
+#include <map>
+#include <vector>
+
+namespace {
+
+// The command id the dialog manager sends for Escape and for a close request.
+constexpr int kCancelId = 2;
+constexpr int kIconPixels = 32;
+
+// Dialog units: a quarter of the font's average character width across, an eighth of its
+// height down. Edges are converted rather than sizes, so that neighbouring controls meet.
+struct DialogUnits {
+  double unitX = 2.0, unitY = 2.0;
+
+  explicit DialogUnits(const QFont& font) {
+    const QFontMetricsF metrics(font);
+    const QString letters = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
+    unitX = metrics.horizontalAdvance(letters) / static_cast<double>(letters.size()) / 4.0;
+    unitY = metrics.height() / 8.0;
+  }
+  int toX(int units) const { return static_cast<int>(std::lround(units * unitX)); }
+  int toY(int units) const { return static_cast<int>(std::lround(units * unitY)); }
+  QRect rect(int x, int y, int width, int height) const {
+    return QRect(QPoint(toX(x), toY(y)), QPoint(toX(x + width) - 1, toY(y + height) - 1));
+  }
+};
+
+QString fromBytes(const std::string& text) { return QString::fromLatin1(text.data(), text.size()); }
+
+// Edit fields force upper case where the template asks for it; a field that does not scroll
+// takes no more text than it can show.
+class EditRules : public QValidator {
+ public:
+  EditRules(QLineEdit* edit, bool upperCase, bool fitWidth)
+      : QValidator(edit), edit_(edit), upperCase_(upperCase), fitWidth_(fitWidth) {}
+
+  State validate(QString& input, int&) const override {
+    if (upperCase_) input = input.toUpper();
+    if (fitWidth_ && edit_->fontMetrics().horizontalAdvance(input) > visibleWidth()) return Invalid;
+    return Acceptable;
+  }
+
+ private:
+  int visibleWidth() const {
+    const int frame = edit_->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, edit_);
+    const QMargins margins = edit_->textMargins();
+    // QLineEdit keeps a further two pixels of padding on each side of its text.
+    return edit_->width() - 2 * frame - margins.left() - margins.right() - 4;
+  }
+  QLineEdit* edit_;
+  bool upperCase_, fitWidth_;
+};
+
+// A check or radio button set from the program; exclusive groups are opened for the moment
+// so that a button can also be cleared.
+void setButtonChecked(QAbstractButton* button, bool checked) {
+  QButtonGroup* group = button->group();
+  const bool exclusive = group && group->exclusive();
+  if (exclusive) group->setExclusive(false);
+  button->setChecked(checked);
+  if (exclusive) group->setExclusive(true);
+}
+
+class TemplateDialog;
+
+// The open dialog as its procedure sees it.
+class QtDialogControls : public DialogControls {
+ public:
+  explicit QtDialogControls(const DialogProc& proc) : proc_(proc) {}
+
+  void attach(TemplateDialog* dialog) { dialog_ = dialog; }
+  void add(int id, QWidget* widget) {
+    if (id >= 0 && !widgets_.count(id)) widgets_[id] = widget;
+  }
+  int deliver(const DialogMessage& message) { return ended_ ? 0 : proc_(*this, message); }
+  bool ended() const { return ended_; }
+  int result() const { return result_; }
+
+  void setCheck(int id, int checked) override {
+    if (auto* button = widget<QAbstractButton>(id)) setButtonChecked(button, checked != 0);
+  }
+  void checkRadioButton(int firstId, int lastId, int checkId) override {
+    for (int id = firstId; id <= lastId; ++id)
+      if (auto* button = widget<QAbstractButton>(id)) setButtonChecked(button, id == checkId);
+  }
+  void setItemText(int id, const std::string& text) override {
+    const QString shown = fromBytes(text);
+    if (auto* edit = widget<QLineEdit>(id)) edit->setText(shown);
+    else if (auto* label = widget<QLabel>(id)) label->setText(shown);
+    else if (auto* button = widget<QAbstractButton>(id)) button->setText(shown);
+    else if (auto* group = widget<QGroupBox>(id)) group->setTitle(shown);
+  }
+  std::string itemText(int id, int maxBytes) override {
+    if (maxBytes <= 0) return {};
+    QString text;
+    if (auto* edit = widget<QLineEdit>(id)) text = edit->text();
+    else if (auto* label = widget<QLabel>(id)) text = label->text();
+    else if (auto* button = widget<QAbstractButton>(id)) text = button->text();
+    else if (auto* group = widget<QGroupBox>(id)) text = group->title();
+    return text.toLatin1().left(maxBytes - 1).toStdString();
+  }
+  void addListLine(int id, const std::string& line) override {
+    if (auto* list = widget<QListWidget>(id)) list->addItem(fromBytes(line));
+  }
+  bool isListLineSelected(int id, int index) override {
+    auto* list = widget<QListWidget>(id);
+    QListWidgetItem* item = list ? list->item(index) : nullptr;
+    return item && item->isSelected();
+  }
+  void endDialog(int result) override;
+
+ private:
+  template <typename Widget>
+  Widget* widget(int id) const {
+    auto it = widgets_.find(id);
+    return it == widgets_.end() ? nullptr : qobject_cast<Widget*>(it->second);
+  }
+  const DialogProc& proc_;
+  TemplateDialog* dialog_ = nullptr;
+  std::map<int, QWidget*> widgets_;
+  bool ended_ = false;
+  int result_ = 0;
+};
+
+class TemplateDialog : public QDialog {
+ public:
+  TemplateDialog(QWidget* parent, QtDialogControls& controls, bool framed)
+      : QDialog(parent), controls_(controls), framed_(framed) {}
+
+  // Escape and a close request both reach reject(): they become the cancel command and the
+  // procedure decides whether the dialog ends.
+  void reject() override { controls_.deliver({DialogMessage::Kind::Command, kCancelId}); }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override {
+    QDialog::paintEvent(event);
+    if (framed_) return;
+    // Without a caption the window manager draws no border, so the dialog draws its frame.
+    QPainter painter(this);
+    painter.setPen(QPen(palette().color(QPalette::Dark), 2));
+    painter.drawRect(rect().adjusted(1, 1, -1, -1));
+  }
+
+ private:
+  QtDialogControls& controls_;
+  bool framed_;
+};
+
+void QtDialogControls::endDialog(int result) {
+  ended_ = true;
+  result_ = result;
+  if (dialog_) dialog_->done(result);
+}
+
+QFont dialogFont(const DialogTemplate& dialog) {
+  QFont font = QApplication::font("QDialog");
+  // A face the system lacks (the templates name Windows' own "System") keeps the toolkit's
+  // dialog font at its own size.
+  if (!dialog.fontFace.empty() && QFontDatabase::hasFamily(fromBytes(dialog.fontFace))) {
+    font.setFamily(fromBytes(dialog.fontFace));
+    if (dialog.fontSize > 0) font.setPointSize(dialog.fontSize);
+  }
+  return font;
+}
+
+bool isDecoration(ControlKind kind) {
+  return kind == ControlKind::GroupFrame || kind == ControlKind::Divider;
+}
+
+QWidget* makeFrame(const ControlSpec& spec, QWidget* parent) {
+  if (!spec.text.empty()) return new QGroupBox(fromBytes(spec.text), parent);
+  auto* frame = new QFrame(parent);
+  frame->setFrameStyle(QFrame::Panel |
+                       ((spec.style & ControlStyle::kRaised) ? QFrame::Raised : QFrame::Sunken));
+  return frame;
+}
+
+QWidget* makeDivider(QWidget* parent) {
+  auto* line = new QFrame(parent);
+  line->setFrameStyle(QFrame::HLine | QFrame::Sunken);
+  return line;
+}
+
+QWidget* makeEdit(const ControlSpec& spec, QWidget* parent, QtDialogControls& controls) {
+  auto* edit = new QLineEdit(parent);
+  const bool upper = spec.style & ControlStyle::kUpperCase;
+  const bool scrolls = spec.style & ControlStyle::kAutoHScroll;
+  if (upper || !scrolls) edit->setValidator(new EditRules(edit, upper, !scrolls));
+  if (spec.textLimit > 0) edit->setMaxLength(spec.textLimit);
+  const int id = spec.id;
+  QObject::connect(edit, &QLineEdit::textEdited, edit,
+                   [&controls, id] { controls.deliver({DialogMessage::Kind::Command, id}); });
+  return edit;
+}
+
+QWidget* makeList(const ControlSpec& spec, QWidget* parent, QtDialogControls& controls) {
+  auto* list = new QListWidget(parent);
+  if (spec.style & ControlStyle::kMultiColumn) {
+    // Lines run down a column and continue in the next; the list scrolls sideways.
+    list->setFlow(QListView::TopToBottom);
+    list->setWrapping(true);
+    list->setResizeMode(QListView::Adjust);
+    list->setUniformItemSizes(true);
+  }
+  list->setSelectionMode((spec.style & ControlStyle::kExtendedSelect)
+                             ? QAbstractItemView::ExtendedSelection
+                             : QAbstractItemView::SingleSelection);
+  const int id = spec.id;
+  QObject::connect(list, &QListWidget::itemSelectionChanged, list,
+                   [&controls, id] { controls.deliver({DialogMessage::Kind::Command, id}); });
+  return list;
+}
+
+// The program icon: the owner's, else the application's.
+QWidget* makeIcon(QWidget* parent) {
+  auto* label = new QLabel(parent);
+  label->setPixmap(parent->windowIcon().pixmap(kIconPixels, kIconPixels));
+  return label;
+}
+
+QWidget* makeLabel(const ControlSpec& spec, QWidget* parent) {
+  auto* label = new QLabel(fromBytes(spec.text), parent);
+  label->setTextFormat(Qt::PlainText);
+  label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+  return label;
+}
+
+// Buttons that notify the procedure when the user clicks them (mouse, Space or accelerator).
+template <typename Button>
+Button* makeButton(const ControlSpec& spec, QWidget* parent, QtDialogControls& controls) {
+  auto* button = new Button(fromBytes(spec.text), parent);
+  const int id = spec.id;
+  QObject::connect(button, &QAbstractButton::clicked, button,
+                   [&controls, id] { controls.deliver({DialogMessage::Kind::Command, id}); });
+  return button;
+}
+
+QWidget* makeControl(const ControlSpec& spec, QWidget* parent, QtDialogControls& controls) {
+  switch (spec.kind) {
+    case ControlKind::PushButton:
+    case ControlKind::DefaultButton: {
+      auto* button = makeButton<QPushButton>(spec, parent, controls);
+      // Only a default button answers Enter; a plain one needs a click, Space or its letter.
+      const bool isDefault = spec.kind == ControlKind::DefaultButton;
+      button->setAutoDefault(isDefault);
+      button->setDefault(isDefault);
+      return button;
+    }
+    case ControlKind::CheckBox:
+      return makeButton<QCheckBox>(spec, parent, controls);
+    case ControlKind::RadioButton:
+      return makeButton<QRadioButton>(spec, parent, controls);
+    case ControlKind::Edit:
+      return makeEdit(spec, parent, controls);
+    case ControlKind::StaticText:
+      return makeLabel(spec, parent);
+    case ControlKind::GroupFrame:
+      return makeFrame(spec, parent);
+    case ControlKind::Divider:
+      return makeDivider(parent);
+    case ControlKind::ListBox:
+      return makeList(spec, parent, controls);
+    case ControlKind::Icon:
+      return makeIcon(parent);
+  }
+  return nullptr;
+}
+
+// Creates the widgets in template order, which is also the focus order. Radio buttons that
+// follow each other form one exclusive group; frames and lines lie beneath the controls.
+void buildControls(TemplateDialog& dialog, const DialogTemplate& spec, const DialogUnits& units,
+                   QtDialogControls& controls) {
+  std::vector<QWidget*> decorations;
+  QButtonGroup* radios = nullptr;
+  for (const ControlSpec& c : spec.controls) {
+    QWidget* widget = makeControl(c, &dialog, controls);
+    if (c.kind == ControlKind::RadioButton) {
+      if (!radios) radios = new QButtonGroup(&dialog);
+      radios->addButton(static_cast<QAbstractButton*>(widget));
+    } else {
+      radios = nullptr;
+    }
+    QRect place = units.rect(c.x, c.y, c.width, c.height);
+    if (c.kind == ControlKind::Icon) place.setSize(QSize(kIconPixels, kIconPixels));
+    if (c.kind == ControlKind::Divider) place.setHeight(std::max(place.height(), 2));
+    // The toolkit's check marks are wider than the dialog units allow for; a label that
+    // would be cut off gets the room it needs.
+    if (c.kind == ControlKind::CheckBox || c.kind == ControlKind::RadioButton)
+      place.setWidth(std::max(place.width(), widget->sizeHint().width()));
+    widget->setGeometry(place);
+    widget->setProperty(kControlIdProperty, c.id);
+    if (isDecoration(c.kind)) {
+      widget->setFocusPolicy(Qt::NoFocus);
+      decorations.push_back(widget);
+    }
+    controls.add(c.id, widget);
+  }
+  for (auto it = decorations.rbegin(); it != decorations.rend(); ++it) (*it)->lower();
+}
+
+// Dialog coordinates count from the owner's client area, or from the screen without one.
+QPoint dialogOrigin(QWidget* parent, const DialogUnits& units, const DialogTemplate& spec) {
+  const QPoint offset(units.toX(spec.x), units.toY(spec.y));
+  if (parent) return parent->mapToGlobal(offset);
+  const QScreen* screen = QApplication::primaryScreen();
+  return (screen ? screen->availableGeometry().topLeft() : QPoint()) + offset;
+}
+
+void focusFirstControl(QDialog& dialog) {
+  for (QWidget* child : dialog.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+    if (child->focusPolicy() & Qt::TabFocus && child->isEnabled()) {
+      child->setFocus(Qt::OtherFocusReason);
+      return;
+    }
+  }
+}
+
+}  // namespace
+
+int runQtDialog(QWidget* parent, const DialogTemplate& spec, const DialogProc& proc) {
+  QtDialogControls controls(proc);
+  const bool captioned = !spec.caption.empty();
+  TemplateDialog dialog(parent, controls, captioned);
+  controls.attach(&dialog);
+  dialog.setObjectName(fromBytes(spec.name));
+  dialog.setModal(true);
+  // No system menu: a caption bar without close, minimize or maximize buttons.
+  dialog.setWindowFlags(captioned ? Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                                  : Qt::Dialog | Qt::FramelessWindowHint);
+  if (captioned) dialog.setWindowTitle(fromBytes(spec.caption));
+  dialog.setFont(dialogFont(spec));
+  const DialogUnits units(dialog.font());
+  buildControls(dialog, spec, units, controls);
+  dialog.setFixedSize(units.toX(spec.width), units.toY(spec.height));
+  dialog.move(dialogOrigin(parent, units, spec));
+
+  if (controls.deliver({DialogMessage::Kind::InitDialog, 0}) != 0) focusFirstControl(dialog);
+  if (controls.ended()) return controls.result();
+  dialog.exec();
+  return controls.result();
+}

@@ -1,0 +1,102 @@
+// The dialog half of the Qt window system: template dialogs, message boxes, the beep and
+// the open-file dialog.
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QStringList>
+
+#include "platform/qt/qt_dialog.h"
+#include "platform/qt/qt_window_system.h"
+
+namespace {
+
+QMessageBox::Icon toQtIcon(MessageIcon icon) {
+  switch (icon) {
+    case MessageIcon::Stop: return QMessageBox::Critical;
+    case MessageIcon::Question: return QMessageBox::Question;
+    case MessageIcon::Exclamation: return QMessageBox::Warning;
+    case MessageIcon::Information: return QMessageBox::Information;
+    case MessageIcon::None: break;
+  }
+  return QMessageBox::NoIcon;
+}
+
+// A DOS pattern such as *.WK1 matches whatever the case of the name; on a case-sensitive
+// file system that takes the pattern in upper and in lower case.
+QString caseBlindPatterns(const std::string& pattern) {
+  QStringList patterns;
+  for (const QString& p : QString::fromLatin1(pattern.c_str()).split(' ', Qt::SkipEmptyParts))
+    for (const QString& variant : {p, p.toUpper(), p.toLower()})
+      if (!patterns.contains(variant)) patterns << variant;
+  return patterns.join(' ');
+}
+
+// "Lotus Files (*.WK1)" with "*.WK1" becomes "Lotus Files (*.WK1 *.wk1)": Qt reads the
+// patterns from the parentheses that end a filter.
+QString qtNameFilter(const std::string& description, const std::string& pattern) {
+  QString text = QString::fromLatin1(description.c_str()).trimmed();
+  if (text.endsWith(')')) {
+    const qsizetype open = text.lastIndexOf('(');
+    if (open >= 0) text = text.left(open).trimmed();
+  }
+  return text + " (" + caseBlindPatterns(pattern) + ")";
+}
+
+}  // namespace
+
+int QtWindowSystem::runModalDialog(WindowHandle owner, const DialogTemplate& dialog,
+                                   DialogProc proc) {
+  return runQtDialog(widgetOf(owner), dialog, proc);
+}
+
+MessageResult QtWindowSystem::messageBox(WindowHandle owner, const std::string& text,
+                                         const std::string& title, MessageIcon icon,
+                                         MessageButtons buttons) {
+  const bool yesNo = buttons == MessageButtons::YesNo;
+  QMessageBox box(toQtIcon(icon), QString::fromLatin1(title.c_str()),
+                  QString::fromLatin1(text.c_str()),
+                  yesNo ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok, widgetOf(owner));
+  box.setDefaultButton(yesNo ? QMessageBox::Yes : QMessageBox::Ok);
+  box.setEscapeButton(yesNo ? QMessageBox::No : QMessageBox::Ok);
+  const int pressed = box.exec();
+  if (!yesNo) return MessageResult::Ok;
+  return pressed == QMessageBox::Yes ? MessageResult::Yes : MessageResult::No;
+}
+
+void QtWindowSystem::beep(BeepKind) { QApplication::beep(); }
+
+OpenFileResult QtWindowSystem::chooseOpenFile(WindowHandle owner, const OpenFileRequest& request) {
+  QFileDialog dialog(widgetOf(owner), QString::fromLatin1(request.title.c_str()));
+  dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  dialog.setFileMode(request.fileMustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+  QStringList filters;
+  for (const auto& [description, pattern] : request.filters)
+    filters << qtNameFilter(description, pattern);
+  dialog.setNameFilters(filters);
+  if (request.filterIndex >= 1 && request.filterIndex <= filters.size())
+    dialog.selectNameFilter(filters[request.filterIndex - 1]);
+  // A default extension with wildcards names no file that could be opened.
+  const QString suffix = QString::fromLatin1(request.defaultExtension.c_str());
+  if (!suffix.isEmpty() && !suffix.contains('?') && !suffix.contains('*'))
+    dialog.setDefaultSuffix(suffix);
+  dialog.setDirectory(QDir::currentPath());
+  if (!request.initialPath.empty()) {
+    const QFileInfo initial(QFile::decodeName(request.initialPath.c_str()));
+    if (initial.isDir()) {
+      dialog.setDirectory(initial.absoluteFilePath());
+    } else {
+      dialog.setDirectory(initial.absolutePath());
+      dialog.selectFile(initial.fileName());
+    }
+  }
+  OpenFileResult result;
+  result.path = request.initialPath;
+  if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) {
+    result.chosen = true;
+    result.path = QFile::encodeName(dialog.selectedFiles().first()).toStdString();
+  }
+  return result;
+}

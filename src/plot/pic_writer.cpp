@@ -1,0 +1,83 @@
+#include "plot/pic_writer.h"
+
+#include <cstdio>
+
+namespace {
+
+constexpr unsigned char kHeader[17] = {0x01, 0x00, 0x00, 0x00, 0x01, 0x00, 0x08, 0x00, 0x44,
+                                       0x00, 0x00, 0x00, 0x00, 0x0C, 0x7F, 0x09, 0x06};
+constexpr unsigned char kEndOfPicture = 0x60;
+constexpr int16_t kInitialCharacterSize = 80;
+constexpr uint8_t kDefaultFont = 1;
+
+bool writing(const DrawingState& state) { return state.picEnabled && state.picFile != nullptr; }
+
+void putByte(DrawingState& state, int v) {
+  if (state.picFile) std::fputc(v & 0xFF, state.picFile);
+}
+
+void writeOpcodeWithPoint(DrawingState& state, int opcode, int16_t a, int16_t b) {
+  if (!writing(state)) return;
+  putByte(state, opcode);
+  picWritePoint(state, a, b);
+}
+
+}  // namespace
+
+bool picOpen(WindowSystem& ws, WindowHandle owner, DrawingState& state, const std::string& path) {
+  if (!state.picEnabled) return true;
+  state.picFile = std::fopen(path.c_str(), "wb");
+  if (!state.picFile) {
+    ws.messageBox(owner, "Disk Full", "Output error", MessageIcon::Stop, MessageButtons::Ok);
+    // No later primitive may write to a stream that is not open.
+    state.picEnabled = 0;
+    return false;
+  }
+  std::fwrite(kHeader, 1, sizeof kHeader, state.picFile);
+  picTextSize(state, kInitialCharacterSize, kInitialCharacterSize);
+  picSelectFont(state, kDefaultFont);
+  return true;
+}
+
+void picClose(DrawingState& state) {
+  if (!writing(state)) return;
+  putByte(state, kEndOfPicture);
+  std::fclose(state.picFile);
+  state.picFile = nullptr;
+}
+
+void picWritePoint(DrawingState& state, int16_t a, int16_t b) {
+  // C division truncates toward zero and the remainder keeps the sign of the dividend, so a
+  // negative value is written as its quotient byte and the low byte of a negative remainder.
+  putByte(state, a / 256);
+  putByte(state, a % 256);
+  putByte(state, b / 256);
+  putByte(state, b % 256);
+}
+
+void picTextSize(DrawingState& state, int16_t width, int16_t height) {
+  writeOpcodeWithPoint(state, 0xAC, width, height);
+}
+
+void picSelectFont(DrawingState& state, uint8_t font) {
+  if (!writing(state)) return;
+  putByte(state, 0xA7);
+  putByte(state, font);
+}
+
+void picMove(DrawingState& state, int16_t x, int16_t y) { writeOpcodeWithPoint(state, 0xA0, x, y); }
+
+void picDraw(DrawingState& state, int16_t x, int16_t y) { writeOpcodeWithPoint(state, 0xA2, x, y); }
+
+void picSelectColor(DrawingState& state, int colorIndex) {
+  if (!writing(state)) return;
+  putByte(state, 0xB0 + (colorIndex & 0x0F));
+}
+
+void picText(DrawingState& state, uint8_t directionAndAlignment, const std::string& text) {
+  if (!writing(state)) return;
+  putByte(state, 0xA8);
+  putByte(state, directionAndAlignment);
+  std::fwrite(text.data(), 1, text.size(), state.picFile);
+  putByte(state, 0);
+}

@@ -1,0 +1,31 @@
+// The Lotus PIC graph file writer: header, the records the drawing primitives append while
+// picEnabled is set, and the end record. Multi-byte values are 16-bit, high byte first.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/window_system.h"
+#include "plot/plot_layout.h"
+
+// With picEnabled clear does nothing and succeeds. Otherwise creates the file at path (a host
+// path) and writes the 17-byte header, the character size 80 by 80 and font 1. When the file
+// cannot be created: the "Disk Full" box (caption "Output error", stop icon) owned by owner,
+// picEnabled cleared, nothing written, false.
+bool picOpen(WindowSystem& ws, WindowHandle owner, DrawingState& state, const std::string& path);
+
+// With picEnabled set: writes the end record and closes the file. Write errors are ignored.
+void picClose(DrawingState& state);
+
+// Writes a and b as v / 256 then v % 256 (truncating division, remainder with the sign of v),
+// each as its low 8 bits: 1600 is 06 40, -5 is 00 FB, -300 is FF D4.
+void picWritePoint(DrawingState& state, int16_t a, int16_t b);
+
+// Records, each written only while picEnabled is set.
+void picTextSize(DrawingState& state, int16_t width, int16_t height);  // AC w h
+void picSelectFont(DrawingState& state, uint8_t font);                 // A7 n
+void picMove(DrawingState& state, int16_t x, int16_t y);               // A0 x y
+void picDraw(DrawingState& state, int16_t x, int16_t y);               // A2 x y
+void picSelectColor(DrawingState& state, int colorIndex);              // B0 + c
+// A8, the direction-and-alignment byte, the text's bytes unchanged, 00.
+void picText(DrawingState& state, uint8_t directionAndAlignment, const std::string& text);

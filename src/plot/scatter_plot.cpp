@@ -1,0 +1,176 @@
+#include "plot/scatter_plot.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "plot/axes.h"
+
+namespace {
+
+// Legend columns (x of the "=") and rows (y of the centre line), in world units.
+constexpr double kMiddleColumn = 3300;
+constexpr double kRightColumn = 8500;
+constexpr double kRow1 = 9800, kRow2 = 9500, kRow3 = 9200, kRow4 = 8900;
+
+// Every curve is sampled in this many steps over the range walked.
+constexpr int kCurveSteps = 200;
+
+// Pens as table colour and width: dark green 2, black 1, cyan 1.
+struct CurvePen {
+  int colorIndex;
+  int width;
+};
+constexpr CurvePen kRegressionPen{2, 2};
+constexpr CurvePen kIdentityPen{0, 1};
+constexpr CurvePen kBandPen{3, 1};
+
+Pen graphPen(const PlotLayout& layout, CurvePen pen) {
+  return {graphPenColor(layout, pen.colorIndex), pen.width};
+}
+
+// One curve in data units: the first sample that has a place is reached with a move, every
+// later one with a line, so samples left out do not lift the pen.
+struct CurveTrace {
+  bool started = false;
+  float lastWorldX = -999, lastWorldY = -999;
+};
+
+void traceSample(Surface& surface, DrawingState& state, const PlotLayout& layout,
+                 CurveTrace& curve, double x, double y, bool visible) {
+  if (!visible || !xHasWorldPosition(layout, x) || !yHasWorldPosition(layout, y)) return;
+  curve.lastWorldX = xToWorld(layout, toFloat(x));
+  curve.lastWorldY = yToWorld(layout, toFloat(y));
+  if (curve.started)
+    plotLineTo(surface, state, curve.lastWorldX, curve.lastWorldY);
+  else
+    plotMoveTo(surface, state, curve.lastWorldX, curve.lastWorldY);
+  curve.started = true;
+}
+
+// Walks v from lo in steps of (hi - lo) / 200, accumulating, while inside(v). The count bound
+// only matters for a range without width, whose step cannot advance v.
+template <typename Inside, typename Sample>
+void walk(double lo, double hi, Inside inside, Sample sample) {
+  const double step = (hi - lo) / kCurveSteps;
+  double v = lo;
+  for (int i = 0; i <= kCurveSteps && inside(v); ++i, v += step) sample(v);
+}
+
+struct Ranges {
+  double x0, x1, y0, y1;
+};
+
+void drawRegressionLine(Surface& surface, DrawingState& state, const PlotLayout& layout,
+                        const PairResult& result, const Ranges& r) {
+  CurveTrace curve;
+  const auto withinY = [&](double y) { return r.y0 <= y && y <= r.y1; };
+  if (std::fabs(result.slope) <= 1) {
+    walk(r.x0, r.x1, [&](double x) { return x <= r.x1; }, [&](double x) {
+      const double y = result.slope * x + result.intercept;
+      traceSample(surface, state, layout, curve, x, y, r.x0 <= x && x <= r.x1 && withinY(y));
+    });
+  } else {
+    // Walked over y so that a steep line gets as many samples as a flat one; a sample exactly
+    // on the left edge is left out.
+    walk(r.y0, r.y1, [&](double y) { return y <= r.y1; }, [&](double y) {
+      const double x = (y - result.intercept) / result.slope;
+      traceSample(surface, state, layout, curve, x, y, r.x0 < x && x <= r.x1 && withinY(y));
+    });
+  }
+}
+
+void drawIdentityLine(Surface& surface, DrawingState& state, const PlotLayout& layout,
+                      const Ranges& r) {
+  const double lo = std::max(r.x0, r.y0);
+  const double hi = std::min(r.x1, r.y1);
+  CurveTrace curve;
+  walk(lo, hi, [&](double v) { return v < hi; },
+       [&](double v) { traceSample(surface, state, layout, curve, v, v, true); });
+  if (curve.lastWorldX > 0 && curve.lastWorldY > 0)
+    plotTextLeft(surface, state, curve.lastWorldX, curve.lastWorldY, 1, 0, "X=Y");
+}
+
+void drawBand(Surface& surface, DrawingState& state, const PlotLayout& layout,
+              const PairResult& result, const Ranges& r, BandHalfWidth halfWidth, double side) {
+  CurveTrace curve;
+  walk(r.x0, r.x1, [&](double x) { return x <= r.x1; }, [&](double x) {
+    const double h = halfWidth(result, x);
+    const double y = side > 0 ? result.slope * x + h + result.intercept
+                              : -h + result.slope * x + result.intercept;
+    traceSample(surface, state, layout, curve, x, y, r.y0 <= y && y <= r.y1);
+  });
+}
+
+void drawLegend(Surface& surface, DrawingState& state, const PlotLayout& layout,
+                const PairResult& r, const AnalysisSettings& settings) {
+  // The rank correlation was not computed when it holds the marker above 1.
+  const bool spearmanMissing = r.spearmanR > 1;
+  const double left = layout.plotLeft;
+  const auto entry = [&](double x, double y, const std::string& text) {
+    plotTextAtEquals(surface, state, x, y, 1, 0, text);
+  };
+  // The ratio of the sums has no value when the x values sum to zero.
+  const double ratio = r.sumY / r.sumX;
+  const std::string ratioText =
+      std::isfinite(ratio) ? formatText("% s %+0.3f", "y/x =", ratio) : "y/x = -";
+
+  entry(left, kRow1, spearmanMissing ? "-" : formatText("% s %0.3G", "Ps =", r.spearmanP));
+  entry(left, kRow2, formatText("% s %0.3G", "Pp =", r.pearsonP));
+  entry(left, kRow3, formatText("% s %s", "n =", formatText("%.4g", r.nPairs).c_str()));
+  entry(left, kRow4, ratioText);
+  entry(kMiddleColumn, kRow1,
+        spearmanMissing ? "    ?    "
+                        : formatText("% s % 0.4f (%+5.4f <-> %+5.4f)", "Rs =", r.spearmanR,
+                                     r.spearmanLow, r.spearmanHigh));
+  entry(kMiddleColumn, kRow2, formatText("% s % 0.4f (%+5.4f <-> %+5.4f)", "Rp =", r.pearsonR,
+                                         r.pearsonLow, r.pearsonHigh));
+  entry(kMiddleColumn, kRow3,
+        formatText("% s % 0.4f (%+5.3f <-> %+5.3f)", "a =", r.slope, r.slopeLow, r.slopeHigh));
+  entry(kMiddleColumn, kRow4, formatText("% s % 0.4f (%+5.3f <-> %+5.3f)", "b =", r.intercept,
+                                         r.interceptLow, r.interceptHigh));
+  entry(kRightColumn, kRow1, formatText("% s % 0.3G", "p Ttest =", r.pairedP));
+  entry(kRightColumn, kRow2, formatText("% s % 0.3G", "p Wilcoxon =", r.wilcoxonP));
+  entry(kRightColumn, kRow4, formatText("% s % 0.3G", "Vary/Varx =", settings.varianceRatio));
+}
+
+}  // namespace
+
+std::string columnTitle(const Worksheet& sheet, int column) {
+  if (column < 0 || static_cast<size_t>(column) >= sheet.columnNames.size()) return {};
+  const std::string& name = sheet.columnNames[static_cast<size_t>(column)];
+  return name.size() > 1 ? name.substr(1) : std::string();
+}
+
+void drawPairAnnotations(Surface& surface, DrawingState& state, const PlotLayout& layout,
+                         const PairResult& result, const AnalysisSettings& settings,
+                         const Worksheet& sheet, BandHalfWidth bandHalfWidth) {
+  const Ranges r{layout.xMin, layout.xMax, layout.yMin, layout.yMax};
+
+  plotSetColor(surface, state, 1, 1);
+  plotTextBottomLeft(surface, state, layout.plotLeft, 0, 2, 0, columnTitle(sheet, layout.xColumn));
+  plotTextTopLeft(surface, state, 0, layout.plotBottom, 2, 90, columnTitle(sheet, layout.yColumn));
+  drawLegend(surface, state, layout, result, settings);
+  plotSetColor(surface, state, 0, 1);
+
+  const Pen previous = surface.pen();
+  surface.setPen(graphPen(layout, kRegressionPen));
+  if (settings.regressionLine) {
+    drawRegressionLine(surface, state, layout, result, r);
+    surface.setPen(graphPen(layout, kIdentityPen));
+    if (settings.identityLine) drawIdentityLine(surface, state, layout, r);
+  }
+  surface.setPen(graphPen(layout, kBandPen));
+  if (settings.confidenceBands) {
+    drawBand(surface, state, layout, result, r, bandHalfWidth, +1);
+    drawBand(surface, state, layout, result, r, bandHalfWidth, -1);
+  }
+  surface.setPen(previous);
+}
+
+void drawPairGraph(Surface& surface, DrawingState& state, PlotLayout& layout,
+                   const PairResult& result, const AnalysisSettings& settings,
+                   const Worksheet& sheet, BandHalfWidth bandHalfWidth) {
+  drawAxes(surface, state, layout);
+  drawPoints(surface, state, layout, sheet.pointX, sheet.pointY, settings.numberedPoints != 0);
+  drawPairAnnotations(surface, state, layout, result, settings, sheet, bandHalfWidth);
+}

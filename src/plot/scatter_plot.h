@@ -1,0 +1,31 @@
+// The pair graph: axis titles, the legend of eleven results, the regression line, the X=Y
+// line and the 95 % band of the line, over the frame, axes and points.
+#pragma once
+
+#include <string>
+
+#include "app/settings.h"
+#include "platform/surface.h"
+#include "plot/plot_layout.h"
+#include "stats/pair_result.h"
+#include "worksheet/worksheet.h"
+
+// Half-width of the 95 % band of the line at abscissa x for a computed pair; the program
+// passes confidenceHalfWidth (stats/pair_statistics.h).
+using BandHalfWidth = double (*)(const PairResult& result, double x);
+
+// The name of a column as graphs show it: from its second character on (the first is the
+// worksheet label's alignment prefix); empty for a column without a name.
+std::string columnTitle(const Worksheet& sheet, int column);
+
+// Titles of the layout's columns, the legend, and the lines the settings ask for, against
+// the ranges as the axes left them. The surface pen in force before is put back.
+void drawPairAnnotations(Surface& surface, DrawingState& state, const PlotLayout& layout,
+                         const PairResult& result, const AnalysisSettings& settings,
+                         const Worksheet& sheet, BandHalfWidth bandHalfWidth);
+
+// The whole pair graph as the graph window, printing and the batch plot draw it: axes
+// (which rewrite the ranges), the kept pairs in sheet.pointX / pointY, then the annotations.
+void drawPairGraph(Surface& surface, DrawingState& state, PlotLayout& layout,
+                   const PairResult& result, const AnalysisSettings& settings,
+                   const Worksheet& sheet, BandHalfWidth bandHalfWidth);

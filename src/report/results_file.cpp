@@ -1,0 +1,143 @@
+#include "report/results_file.h"
+
+#include "app/app_state.h"
+
+namespace {
+
+inline constexpr const char* kOpenFailedText = "Can not open outputfile";
+
+// The lines that follow the header for one test mode: legend, then the two headings.
+struct ModeText {
+  const char* legend[2];  // nullptr when the mode has no legend line there
+  bool blankAfterLegend;
+  const char* headings[2];
+};
+
+const ModeText& modeText(int16_t testMode) {
+  static const ModeText paired{
+      {"T-test for paired samples, two tailed significance",
+       "Wilcoxon matched pairs signed rank test, tie corrected, two tailed significance"},
+      false,
+      {"                  Pearson          Spearman                                       "
+       "Paired Ttest        Wilcoxon",
+       "          n      R        P       R         P        X-axis   <->   Y-axis          "
+       "T        P        Z         P"}};
+  static const ModeText nonPaired{
+      {"T-test for unpaired samples, two tailed significance",
+       "Mann-Whitney U rank sum test, tie corrected, two tailed significance"},
+      true,
+      {"                  Pearson          Spearman                                       "
+       "Unpaired Ttest     Mann-Whitney",
+       "          n      R        P       R         P        X-axis   <->   Y-axis          "
+       "T         P      Z          P     nx    ny"}};
+  static const ModeText regression{
+      {nullptr, nullptr},
+      false,
+      {"                  Pearson          Spearman                                       "
+       "slope    intercept",
+       "          n      R        P       R         P        X-axis   <->   Y-axis          "
+       "a         b"}};
+  if (testMode == 0) return paired;
+  if (testMode == 1) return nonPaired;
+  return regression;
+}
+
+// Writes text with every "\n" as CR LF, as a text-mode stream of the original platform did.
+void writeText(std::FILE* file, const std::string& text) {
+  for (char c : text) {
+    if (c == '\n') std::fputc('\r', file);
+    std::fputc(c, file);
+  }
+}
+
+void writeLine(std::FILE* file, const std::string& text) { writeText(file, text + "\n"); }
+
+// MM/DD/YY: the year's last two digits.
+std::string dateText(const CalendarDate& date) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%02d/%02d/%02d", date.month, date.day,
+                ((date.year - 1900) % 100 + 100) % 100);
+  return text;
+}
+
+// A column name as shown: without its alignment prefix.
+const char* shownName(const Worksheet& sheet, int16_t column) {
+  const std::string& name = sheet.columnNames[static_cast<size_t>(column)];
+  return name.empty() ? "" : name.c_str() + 1;
+}
+
+void showOpenFailed(WindowSystem& windows, WindowHandle owner, const std::string& title) {
+  windows.messageBox(owner, kOpenFailedText, title, MessageIcon::Question, MessageButtons::Ok);
+}
+
+}  // namespace
+
+bool openResultsFile(ResultsFile& results, WindowSystem& windows, WindowHandle owner,
+                     const AnalysisSettings& settings, const std::string& path) {
+  closeResultsFile(results);
+  results.file = std::fopen(path.c_str(), "wb");
+  if (!results.file) {
+    showOpenFailed(windows, owner, kProgramTitle);
+    return false;
+  }
+  char header[256];
+  std::snprintf(header, sizeof header,
+                "Printed: %s\nVersion: %s, Program:ZELPO.EXE for Windows, Orvandel",
+                dateText(windows.today()).c_str(), kVersionText);
+  writeLine(results.file, header);
+  writeLine(results.file, "Pearson correlation, R and significance");
+  writeLine(results.file, "Spearman rank correlation, R and tie corrected significance");
+
+  const ModeText& mode = modeText(settings.testMode);
+  for (const char* legend : mode.legend)
+    if (legend) writeLine(results.file, legend);
+  if (mode.blankAfterLegend) writeLine(results.file, "");
+  for (const char* heading : mode.headings) writeLine(results.file, heading);
+  return true;
+}
+
+void writeResultRow(ResultsFile& results, const Worksheet& sheet, const PairResult& result,
+                    const AnalysisSettings& settings, int16_t a, int16_t b) {
+  if (!results.file) return;
+  const int16_t columnA = sheet.selection[static_cast<size_t>(a)];
+  const int16_t columnB = sheet.selection[static_cast<size_t>(b)];
+
+  // Every %f field of a double is at most 317 characters, so the row always fits.
+  char row[4096];
+  int used = std::snprintf(row, sizeof row,
+                           "(%2.0d,%2.0d) %4.0f % 6.04f % 9.02G % 6.04f % 9.02G %12.11s <-> "
+                           "%-12.11s ",
+                           columnA + 1, columnB + 1, result.nPairs, result.pearsonR,
+                           result.pearsonP, result.spearmanR, result.spearmanP,
+                           shownName(sheet, columnA), shownName(sheet, columnB));
+  char* rest = row + used;
+  const size_t restSize = sizeof row - static_cast<size_t>(used);
+  if (settings.testMode == 0)
+    std::snprintf(rest, restSize, "% 7.03f % 9.02G  % 6.03f % 9.02G", result.pairedT,
+                  result.pairedP, result.wilcoxonZ, result.wilcoxonP);
+  else if (settings.testMode == 1)
+    std::snprintf(rest, restSize, "% 7.03f % 9.02G  % 6.03f % 9.02G  %4.0d  %4.0d",
+                  result.unpairedT, result.unpairedP, result.mannWhitneyZ, result.mannWhitneyP,
+                  result.unpairedNx, result.unpairedNy);
+  else
+    std::snprintf(rest, restSize, "% 9.04f % 9.04f", result.slope, result.intercept);
+  writeLine(results.file, row);
+}
+
+void closeResultsFile(ResultsFile& results) {
+  if (!results.file) return;
+  std::fclose(results.file);
+  results.file = nullptr;
+}
+
+bool writeNothingCalculated(WindowSystem& windows, WindowHandle owner, const std::string& title,
+                            const std::string& path) {
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (!file) {
+    showOpenFailed(windows, owner, title);
+    return false;
+  }
+  std::fputs("Nothing calculated", file);
+  std::fclose(file);
+  return true;
+}

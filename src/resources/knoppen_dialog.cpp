@@ -1,0 +1,92 @@
+#include "resources/knoppen_dialog.h"
+
+namespace {
+
+using Kind = ControlKind;
+namespace Style = ControlStyle;
+
+// A file name typed into the panel: upper case, scrolling, 39 characters (40 bytes with NUL).
+constexpr uint32_t kNameField = Style::kUpperCase | Style::kAutoHScroll | Style::kTabStop;
+constexpr int kNameLimit = 39;
+
+DialogTemplate buildKnoppen() {
+  DialogTemplate d;
+  d.name = "KNOPPEN";
+  d.className = "bordlg";
+  d.caption = "Stat Kalvet Orvandel";
+  d.x = 185;
+  d.y = 41;
+  d.width = 211;
+  d.height = 237;
+  d.controls = {
+      // Decoration first, so that it lies beneath the controls it surrounds.
+      {1105, Kind::GroupFrame, "", 5, 75, 125, 156, 0},
+      {-1, Kind::GroupFrame, "Statistics Output", 7, 78, 60, 61, 0},
+      {-1, Kind::GroupFrame, "Graph", 68, 78, 57, 61, 0},
+      {106, Kind::GroupFrame, "Line Drawing", 70, 144, 55, 40, 0},
+      {113, Kind::GroupFrame, "", 70, 186, 55, 25, 0},
+      {108, Kind::GroupFrame, "", 135, 69, 73, 156, 0},
+      {-1, Kind::GroupFrame, "", 135, 3, 73, 67, Style::kRaised},
+      {-1, Kind::Divider, "", 132, 99, 72, 1, 0},
+      {-1, Kind::Divider, "", 132, 153, 72, 1, 0},
+      {-1, Kind::Divider, "", 135, 204, 72, 1, 0},
+
+      // Command buttons: each ends the panel with its id.
+      {114, Kind::PushButton, "&Quit", 12, 6, 45, 10, Style::kTabStop},
+      {7, Kind::PushButton, "&About", 78, 6, 45, 10, Style::kTabStop},
+      {101, Kind::PushButton, "&Load", 12, 24, 45, 10, Style::kTabStop},
+      {100, Kind::PushButton, "&Select", 78, 24, 45, 10, Style::kTabStop},
+      {110, Kind::PushButton, "&Editor", 12, 42, 45, 10, Style::kTabStop},
+      {5, Kind::PushButton, "&Print", 78, 42, 45, 10, Style::kTabStop},
+      {102, Kind::PushButton, "&Calculate", 12, 60, 45, 10, Style::kTabStop},
+      {123, Kind::PushButton, "&0 Calc All", 78, 60, 45, 10, Style::kTabStop},
+      {130, Kind::PushButton, "&Shoestrap", 141, 6, 56, 10, Style::kTabStop},
+
+      // Option controls.
+      {140, Kind::RadioButton, "Paired", 10, 93, 48, 10, Style::kTabStop},
+      {141, Kind::RadioButton, "NonPaired", 10, 108, 50, 10, 0},
+      {142, Kind::RadioButton, "Regression", 10, 124, 53, 10, 0},
+      {116, Kind::CheckBox, "&X Zeroforced", 9, 144, 60, 10, Style::kTabStop},
+      {117, Kind::CheckBox, "&Y Zeroforced", 9, 154, 60, 10, Style::kTabStop},
+      {103, Kind::CheckBox, "&1 X_axis Log", 9, 167, 60, 10, Style::kTabStop},
+      {104, Kind::CheckBox, "&2 Y_axis Log", 9, 177, 60, 10, Style::kTabStop},
+      {133, Kind::CheckBox, "&3 X_data Log", 9, 192, 60, 10, Style::kTabStop},
+      {144, Kind::CheckBox, "&4 Y_data Log", 9, 203, 60, 9, Style::kTabStop},
+      {129, Kind::CheckBox, "Au&toSave", 71, 91, 49, 10, Style::kTabStop},
+      {127, Kind::CheckBox, "&No Graph", 71, 104, 50, 10, Style::kTabStop},
+      {132, Kind::CheckBox, "Nu&m Graph", 71, 116, 50, 10, Style::kTabStop},
+      {120, Kind::CheckBox, "&8 Switch ax", 71, 128, 50, 10, Style::kTabStop},
+      {109, Kind::CheckBox, "Re&gression", 75, 155, 45, 10, Style::kTabStop},
+      {111, Kind::CheckBox, "95% pr&ob", 75, 164, 45, 10, Style::kTabStop},
+      {112, Kind::CheckBox, "X&=Y", 75, 173, 45, 10, Style::kTabStop},
+      {118, Kind::RadioButton, "&5 Ticksin", 74, 188, 50, 10, Style::kTabStop},
+      {119, Kind::RadioButton, "&6 Ticksout", 74, 198, 50, 10, 0},
+      {115, Kind::CheckBox, "&9 Max  P Spear", 68, 215, 60, 10, Style::kTabStop},
+
+      // Numeric fields with their labels; these do not scroll.
+      {-1, Kind::StaticText, "No of iterations", 138, 21, 60, 8, 0},
+      {105, Kind::Edit, "", 139, 30, 60, 12, Style::kTabStop},
+      {-1, Kind::StaticText, "% randomizing", 141, 45, 60, 8, 0},
+      {107, Kind::Edit, "", 139, 54, 60, 12, Style::kTabStop},
+      {-1, Kind::StaticText, "VarX /VarY", 138, 72, 60, 8, 0},
+      {128, Kind::Edit, "", 138, 84, 60, 12, Style::kTabStop},
+      {-1, Kind::StaticText, "Max X-axis", 138, 102, 60, 8, 0},
+      {124, Kind::Edit, "", 138, 114, 60, 12, Style::kTabStop},
+      {-1, Kind::StaticText, "Max Y-axis", 138, 129, 60, 8, 0},
+      {125, Kind::Edit, "", 139, 138, 60, 12, Style::kTabStop},
+      {-1, Kind::StaticText, "Pic output file(s)", 140, 156, 60, 8, 0},
+      {121, Kind::Edit, "", 139, 168, 60, 12, kNameField, kNameLimit},
+      {-1, Kind::StaticText, "Editor Name", 141, 180, 60, 8, 0},
+      {122, Kind::Edit, "", 139, 190, 60, 12, kNameField, kNameLimit},
+      {-1, Kind::StaticText, "Max p limit", 140, 207, 60, 8, 0},
+      {126, Kind::Edit, "", 139, 216, 60, 12, Style::kTabStop},
+  };
+  return d;
+}
+
+}  // namespace
+
+const DialogTemplate& knoppenDialog() {
+  static const DialogTemplate dialog = buildKnoppen();
+  return dialog;
+}

@@ -1,0 +1,56 @@
+#include "worksheet/worksheet.h"
+
+#include <new>
+#include <string>
+#include <utility>
+
+namespace {
+
+// The format's own limits: 256 columns (A..IV) and 8192 rows.
+constexpr int32_t kMaxColumns = 256;
+constexpr int32_t kMaxRows = 8192;
+
+const char kDefaultName[] = " Noname";
+
+}  // namespace
+
+bool createWorksheet(Worksheet& sheet, int32_t rowCount, int32_t columnCount,
+                     std::string& reason) {
+  if (rowCount < 1 || rowCount > kMaxRows || columnCount < 1 || columnCount > kMaxColumns) {
+    reason = "the declared range of " + std::to_string(columnCount) + " columns and " +
+             std::to_string(rowCount) + " rows is outside 1 to " + std::to_string(kMaxColumns) +
+             " columns and 1 to " + std::to_string(kMaxRows) + " rows";
+    return false;
+  }
+  // Built aside and moved in, so that a failed allocation leaves the sheet as it was.
+  // Every array has one entry beyond the range (column columnCount, row rowCount), which
+  // stays empty.
+  Worksheet built;
+  try {
+    const std::size_t rows = static_cast<std::size_t>(rowCount);
+    const std::size_t columns = static_cast<std::size_t>(columnCount);
+    built.columnNames.assign(columns + 1, kDefaultName);
+    built.pointX.assign(rows + 1, 0.0);
+    built.pointY.assign(rows + 1, 0.0);
+    // The rank tests pool both samples, hence 2 * rowCount + 1 entries each.
+    built.workX.assign(2 * rows + 1, 0.0);
+    built.workY.assign(2 * rows + 1, 0.0);
+    built.values.assign(columns + 1, std::vector<double>(rows + 1, kEmptyCell));
+    built.selection.assign(2 * columns + 2, 0);
+  } catch (const std::bad_alloc&) {
+    reason = "there is not enough memory for the declared range of " +
+             std::to_string(columnCount) + " columns and " + std::to_string(rowCount) + " rows";
+    return false;
+  }
+  built.rowCount = static_cast<int16_t>(rowCount);
+  built.columnCount = columnCount;
+  built.lastDataRow = 0;
+  built.lastLabelledColumn = 0;
+  built.worksheetAllocated = 1;
+  sheet = std::move(built);
+  return true;
+}
+
+void releaseWorksheet(Worksheet& sheet) {
+  sheet = Worksheet{};
+}

@@ -1,0 +1,212 @@
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+
+#include "app/settings_file.h"
+#include "support/scripted_window_system.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string readBytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void writeBytes(const fs::path& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// Remembers whether the busy cursor was shown when a program was started.
+class CursorWatchingWindows : public ScriptedWindowSystem {
+ public:
+  int startProgram(const std::string& program, const std::string& argument,
+                   const std::string& workingDirectory) override {
+    busyAtStart = busy;
+    return ScriptedWindowSystem::startProgram(program, argument, workingDirectory);
+  }
+  bool busyAtStart = false;
+};
+
+class SettingsFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = fs::temp_directory_path() /
+          ("velmora_settings_" +
+           std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+  }
+  void TearDown() override { fs::remove_all(dir); }
+
+  fs::path file() const { return dir / "ZELPO.ADJ"; }
+
+  fs::path dir;
+  CursorWatchingWindows windows;
+};
+
+TEST_F(SettingsFileTest, MissingFileIsCreatedAndCountsThreeStarts) {
+  for (int start = 1; start <= 3; ++start) {
+    AnalysisSettings settings;
+    int32_t startCount = 77;
+    readSettingsFile(windows, 1, settings, startCount, dir.string());
+    if (start == 1) {
+      EXPECT_EQ(startCount, 0);
+      EXPECT_EQ(readBytes(file()), "WRITE.EXE,Editor\r\r\n0,Programstarted\r\r\n");
+    }
+    EXPECT_EQ(startCount, start - 1);
+    EXPECT_STREQ(settings.editorName, "WRITE.EXE");
+    ++startCount;
+    EXPECT_TRUE(writeSettingsFile(windows, 1, settings, startCount, dir.string()));
+  }
+  EXPECT_EQ(readBytes(file()), "WRITE.EXE,Editor\r\r\n3,Programstarted\r\r\n");
+  EXPECT_TRUE(windows.messageBoxes.empty());
+}
+
+TEST_F(SettingsFileTest, TypedEditorNameIsWrittenAndReadBack) {
+  AnalysisSettings settings;
+  std::strcpy(settings.editorName, "NOTEPAD.EXE");
+  EXPECT_TRUE(writeSettingsFile(windows, 1, settings, 12, dir.string()));
+  EXPECT_EQ(readBytes(file()), "NOTEPAD.EXE,Editor\r\r\n12,Programstarted\r\r\n");
+
+  AnalysisSettings next;
+  int32_t startCount = 0;
+  readSettingsFile(windows, 1, next, startCount, dir.string());
+  EXPECT_STREQ(next.editorName, "NOTEPAD.EXE");
+  EXPECT_EQ(startCount, 12);
+}
+
+TEST_F(SettingsFileTest, ReadsOnlyFirstFieldsWithFortyByteLineReads) {
+  const std::string a39(39, 'A');
+  struct Case {
+    std::string bytes, editorName;
+    int32_t startCount;
+    const char* why;
+  } cases[] = {
+      {"WRITE.EXE,Editor\r\r\n1,Programstarted\r\r\n", "WRITE.EXE", 1, "as written"},
+      {"NOTEPAD\r\r\n7,Programstarted\r\r\n", "NOTEPAD\r\r\n", 7,
+       "no comma: the whole line, line end included"},
+      {a39 + "25,Edi\r\r\n3,Programstarted\r\r\n", a39, 25,
+       "a 45-character line: its last 6 characters take the second line's place"},
+      {"GEDIT,Editor\r\r\n", "GEDIT", 0, "one line: the count comes from its first field"},
+      {"123,Editor\r\r\n", "123", 123, "one line whose first field is a number"},
+      {",,VI,,Editor\r\r\n,,-12,Programstarted\r\r\n", "VI", -12, "leading commas skipped"},
+      {",,,,", "WRITE.EXE", 0, "nothing but commas keeps the name"},
+      {"", "WRITE.EXE", 0, "an empty file"},
+      {"ED,Editor\r\r\n  +42abc,P\r\r\n", "ED", 42, "atol: blanks, sign, digits"},
+      {"ED,Editor\r\r\nabc,P\r\r\n", "ED", 0, "atol: no digits"},
+      {"ED,Editor\r\r\n99999999999,P\r\r\n", "ED", INT32_MAX, "clamped above"},
+      {"ED,Editor\r\r\n-99999999999,P\r\r\n", "ED", INT32_MIN, "clamped below"},
+  };
+  for (const auto& c : cases) {
+    writeBytes(file(), c.bytes);
+    AnalysisSettings settings;
+    int32_t startCount = 99;
+    readSettingsFile(windows, 1, settings, startCount, dir.string());
+    EXPECT_EQ(std::string(settings.editorName), c.editorName) << c.why;
+    EXPECT_EQ(startCount, c.startCount) << c.why;
+    EXPECT_EQ(readBytes(file()), c.bytes) << c.why << ": reading leaves the file alone";
+  }
+  EXPECT_TRUE(windows.messageBoxes.empty());
+}
+
+TEST_F(SettingsFileTest, UnwritableFileShowsBoxAndGoesOn) {
+  AnalysisSettings settings;
+  int32_t startCount = 5;
+  readSettingsFile(windows, 3, settings, startCount, (dir / "missing").string());
+  EXPECT_EQ(startCount, 0);
+  EXPECT_STREQ(settings.editorName, "WRITE.EXE");
+  ASSERT_EQ(windows.messageBoxes.size(), 1u);
+  const RecordedMessageBox& box = windows.messageBoxes[0];
+  EXPECT_EQ(box.owner, 3);
+  EXPECT_EQ(box.text, "Can not open outputfile");
+  EXPECT_EQ(box.title, "Velmora QVD 09/98");
+  EXPECT_EQ(box.icon, MessageIcon::Question);
+  EXPECT_EQ(box.buttons, MessageButtons::Ok);
+  EXPECT_FALSE(writeSettingsFile(windows, 3, settings, 1, (dir / "missing").string()));
+  EXPECT_EQ(windows.messageBoxes.size(), 2u);
+}
+
+// PATH points at a folder holding an executable "gedit" and a non-executable "vi".
+class EditorLaunchTest : public SettingsFileTest {
+ protected:
+  void SetUp() override {
+    SettingsFileTest::SetUp();
+    fs::create_directories(dir / "bin");
+    std::ofstream(dir / "bin" / "gedit") << "#!/bin/sh\n";
+    fs::permissions(dir / "bin" / "gedit", fs::perms::owner_all);
+    std::ofstream(dir / "bin" / "vi") << "#!/bin/sh\n";
+    if (const char* old = std::getenv("PATH")) oldPath = old;
+    setenv("PATH", ("/nonexistent:" + (dir / "bin").string()).c_str(), 1);
+    windows.directory = dir.string();
+  }
+  void TearDown() override {
+    if (oldPath)
+      setenv("PATH", oldPath->c_str(), 1);
+    else
+      unsetenv("PATH");
+    SettingsFileTest::TearDown();
+  }
+
+  bool launch(const char* editorName) {
+    AnalysisSettings settings;
+    std::strcpy(settings.editorName, editorName);
+    return openResultsInEditor(windows, 4, settings);
+  }
+
+  std::optional<std::string> oldPath;
+};
+
+TEST_F(EditorLaunchTest, FindsTheEditorOnPathIgnoringCase) {
+  for (const char* name : {"gedit", "GEDIT"}) {
+    windows.programStarts.clear();
+    EXPECT_TRUE(launch(name)) << name;
+    ASSERT_EQ(windows.programStarts.size(), 1u) << name;
+    const RecordedProgramStart& start = windows.programStarts[0];
+    EXPECT_EQ(start.program, (dir / "bin" / "gedit").string());
+    EXPECT_EQ(start.argument, (dir / "RESCORR.TMP").string());
+    EXPECT_EQ(start.workingDirectory, dir.string());
+    EXPECT_TRUE(windows.busyAtStart);
+  }
+  EXPECT_TRUE(windows.messageBoxes.empty());
+  EXPECT_FALSE(windows.busy) << "the earlier cursor is put back";
+}
+
+TEST_F(EditorLaunchTest, FailureShowsTheErrorNumberOnce) {
+  struct Case {
+    const char* editorName;
+    std::optional<int> startResult;  // what the system returns, when the program is found
+    const char* text;
+  } cases[] = {
+      {"WRITE.EXE", std::nullopt, "Exec failed; error code = 2"},
+      {"VI", std::nullopt, "Exec failed; error code = 2"},  // on PATH but not executable
+      {"NOTEPAD\r\r\n", std::nullopt, "Exec failed; error code = 2"},
+      {"GEDIT", 13, "Exec failed; error code = 13"},
+  };
+  for (const auto& c : cases) {
+    windows.messageBoxes.clear();
+    windows.programStarts.clear();
+    windows.busy = true;
+    if (c.startResult) windows.programStartResults.push_back(*c.startResult);
+    EXPECT_FALSE(launch(c.editorName)) << c.text;
+    EXPECT_EQ(windows.programStarts.size(), c.startResult ? 1u : 0u) << c.editorName;
+    ASSERT_EQ(windows.messageBoxes.size(), 1u) << c.editorName;
+    const RecordedMessageBox& box = windows.messageBoxes[0];
+    EXPECT_EQ(box.owner, 4);
+    EXPECT_EQ(box.text, c.text);
+    EXPECT_EQ(box.title, "Error");
+    EXPECT_EQ(box.icon, MessageIcon::Stop);
+    EXPECT_EQ(box.buttons, MessageButtons::Ok);
+    EXPECT_TRUE(windows.busy) << "a cursor that was busy stays busy";
+  }
+}
+
+}  // namespace

@@ -1,0 +1,259 @@
+// The real Qt control panel, built from the KNOPPEN template and driven offscreen: the widgets
+// carry the template's ids, texts and the defaults, and user actions reach the panel's rules.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDialog>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+
+#include <functional>
+#include <vector>
+
+#include "app/settings.h"
+#include "platform/qt/qt_dialog.h"
+#include "resources/knoppen_dialog.h"
+
+namespace {
+
+template <typename Widget>
+Widget* control(QWidget* dialog, int id) {
+  for (Widget* w : dialog->findChildren<Widget*>())
+    if (w->property(kControlIdProperty).toInt() == id) return w;
+  return nullptr;
+}
+
+void pressKey(QWidget* target, int key, const QString& text = {},
+              Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+  QKeyEvent press(QEvent::KeyPress, key, modifiers, text);
+  QApplication::sendEvent(target, &press);
+  QKeyEvent release(QEvent::KeyRelease, key, modifiers, text);
+  QApplication::sendEvent(target, &release);
+}
+
+// Replaces an edit field's text the way a user does: select all, then type each character.
+void typeInto(QLineEdit* edit, const QString& text) {
+  edit->setFocus();
+  pressKey(edit, Qt::Key_A, {}, Qt::ControlModifier);
+  for (QChar c : text) pressKey(edit, c.toUpper().unicode(), QString(c));
+}
+
+QDialog* openDialog(const char* name) {
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->objectName() == name && w->isVisible()) return qobject_cast<QDialog*>(w);
+  return nullptr;
+}
+
+// Runs the dialog; the script acts on it once it is open. A guard ends a dialog that the
+// script left open, so that a failing test reports instead of waiting forever.
+int runWithScript(const DialogTemplate& dialog, const DialogProc& proc,
+                  const std::function<void(QDialog&)>& script) {
+  QTimer::singleShot(0, [&] {
+    QDialog* open = openDialog(dialog.name.c_str());
+    ASSERT_NE(open, nullptr);
+    QTimer::singleShot(20000, open, [open] { open->done(-99); });
+    script(*open);
+  });
+  return runQtDialog(nullptr, dialog, proc);
+}
+
+class QtControlPanel : public ::testing::Test {
+ protected:
+  DialogProc proc() {
+    return [this](DialogControls& d, const DialogMessage& m) {
+      if (m.kind == DialogMessage::Kind::Command) commands.push_back(m.id);
+      const int r = KNOPPENPROC(settings, d, m);
+      if (m.kind == DialogMessage::Kind::Command && m.id == 105) iterationsSeen.push_back(settings.iterations);
+      return r;
+    };
+  }
+  AnalysisSettings settings;
+  std::vector<int> commands;
+  std::vector<int> iterationsSeen;
+};
+
+TEST_F(QtControlPanel, WidgetsShowTheTemplateAndTheDefaults) {
+  const DialogTemplate& t = knoppenDialog();
+  const int result = runWithScript(t, proc(), [&](QDialog& d) {
+    EXPECT_EQ(d.windowTitle(), "Stat Kalvet Orvandel");
+    EXPECT_FALSE(d.windowFlags() & Qt::WindowCloseButtonHint);
+    for (const ControlSpec& c : t.controls) {
+      const QString text = QString::fromLatin1(c.text.c_str());
+      switch (c.kind) {
+        case ControlKind::PushButton: {
+          auto* b = control<QPushButton>(&d, c.id);
+          ASSERT_NE(b, nullptr) << c.id;
+          EXPECT_EQ(b->text(), text);
+          EXPECT_FALSE(b->autoDefault() || b->isDefault()) << c.id;
+          break;
+        }
+        case ControlKind::CheckBox: {
+          auto* b = control<QCheckBox>(&d, c.id);
+          ASSERT_NE(b, nullptr) << c.id;
+          EXPECT_EQ(b->text(), text);
+          break;
+        }
+        case ControlKind::RadioButton: {
+          auto* b = control<QRadioButton>(&d, c.id);
+          ASSERT_NE(b, nullptr) << c.id;
+          EXPECT_EQ(b->text(), text);
+          break;
+        }
+        case ControlKind::Edit:
+          EXPECT_NE(control<QLineEdit>(&d, c.id), nullptr) << c.id;
+          break;
+        case ControlKind::StaticText: {
+          bool found = false;
+          for (QLabel* l : d.findChildren<QLabel*>()) found = found || l->text() == text;
+          EXPECT_TRUE(found) << c.text;
+          break;
+        }
+        default:
+          break;
+      }
+      // Every control lies inside the panel.
+      if (c.id >= 0) {
+        QWidget* w = control<QWidget>(&d, c.id);
+        ASSERT_NE(w, nullptr) << c.id;
+        EXPECT_TRUE(d.rect().contains(w->geometry())) << c.id;
+      }
+    }
+
+    struct Field {
+      int id;
+      const char* text;
+    };
+    const Field fields[] = {{105, "200"}, {107, "10.0"}, {128, "1"},  {124, " 1E+06"},
+                            {125, "1E+06"}, {126, "1"}, {121, ""}, {122, "WRITE.EXE"}};
+    for (const Field& f : fields) EXPECT_EQ(control<QLineEdit>(&d, f.id)->text(), f.text) << f.id;
+    EXPECT_EQ(control<QLineEdit>(&d, 121)->maxLength(), 39);
+    EXPECT_EQ(control<QLineEdit>(&d, 122)->maxLength(), 39);
+
+    const int checked[] = {109, 112, 142, 118};
+    for (QAbstractButton* b : d.findChildren<QAbstractButton*>()) {
+      const int id = b->property(kControlIdProperty).toInt();
+      if (!b->isCheckable()) continue;
+      const bool expected = std::find(std::begin(checked), std::end(checked), id) != std::end(checked);
+      EXPECT_EQ(b->isChecked(), expected) << id;
+    }
+
+    // The nine command buttons do not overlap.
+    std::vector<QRect> buttons;
+    for (QPushButton* b : d.findChildren<QPushButton*>()) buttons.push_back(b->geometry());
+    ASSERT_EQ(buttons.size(), 9u);
+    for (size_t i = 0; i < buttons.size(); ++i)
+      for (size_t j = i + 1; j < buttons.size(); ++j) EXPECT_FALSE(buttons[i].intersects(buttons[j]));
+
+    control<QPushButton>(&d, 7)->click();
+  });
+  EXPECT_EQ(result, 7);
+}
+
+TEST_F(QtControlPanel, UserActionsReachThePanelRules) {
+  const int result = runWithScript(knoppenDialog(), proc(), [&](QDialog& d) {
+    control<QCheckBox>(&d, 111)->click();
+    EXPECT_EQ(settings.confidenceBands, 1);
+
+    // The tick buttons and the mode buttons are separate groups.
+    control<QRadioButton>(&d, 119)->click();
+    EXPECT_EQ(settings.tickDirection, 2);
+    EXPECT_TRUE(control<QRadioButton>(&d, 119)->isChecked());
+    EXPECT_FALSE(control<QRadioButton>(&d, 118)->isChecked());
+    EXPECT_TRUE(control<QRadioButton>(&d, 142)->isChecked());
+    control<QRadioButton>(&d, 141)->click();
+    EXPECT_EQ(settings.testMode, 1);
+    EXPECT_TRUE(control<QRadioButton>(&d, 119)->isChecked());
+
+    typeInto(control<QLineEdit>(&d, 105), "500");
+    EXPECT_EQ(iterationsSeen, (std::vector<int>{21, 50, 500}));
+
+    QLineEdit* pic = control<QLineEdit>(&d, 121);
+    typeInto(pic, "graph.pic");
+    EXPECT_EQ(pic->text(), "GRAPH.PIC");
+    EXPECT_STREQ(settings.picOutputName, "GRAPH.PIC");
+    control<QCheckBox>(&d, 129)->click();  // AutoSave on keeps the name
+    control<QCheckBox>(&d, 129)->click();  // off empties it
+    EXPECT_EQ(pic->text(), "");
+    EXPECT_STREQ(settings.picOutputName, "");
+
+    // A field that does not scroll takes only what it can show.
+    QLineEdit* maxP = control<QLineEdit>(&d, 126);
+    typeInto(maxP, QString(40, '1'));
+    EXPECT_LT(maxP->text().size(), 40);
+    EXPECT_GT(maxP->text().size(), 3);
+
+    // Enter does not end the panel; Escape is the dialog manager's cancel, id 2.
+    pressKey(maxP, Qt::Key_Return);
+    EXPECT_TRUE(d.isVisible());
+    pressKey(maxP, Qt::Key_Escape);
+  });
+  EXPECT_EQ(result, 2);
+  EXPECT_EQ(commands.back(), 2);
+}
+
+// A dialog without caption: icon, default button, multi-column list, ended from the procedure.
+TEST(QtDialog, ListDefaultButtonAndCloseRequests) {
+  DialogTemplate t;
+  t.name = "LISTTEST";
+  t.width = 160;
+  t.height = 120;
+  t.controls = {
+      {-1, ControlKind::Icon, "", 8, 8, 0, 0, 0},
+      {101, ControlKind::ListBox, "", 5, 30, 150, 60,
+       ControlStyle::kMultiColumn | ControlStyle::kExtendedSelect},
+      {1, ControlKind::DefaultButton, "OK", 70, 100, 26, 14, ControlStyle::kTabStop},
+  };
+  std::vector<int> commands;
+  std::vector<bool> selected;
+  const DialogProc proc = [&](DialogControls& d, const DialogMessage& m) {
+    if (m.kind == DialogMessage::Kind::InitDialog) {
+      for (const char* line : {"1  Noname", "2  Glucose", "3  Height"}) d.addListLine(101, line);
+      return 1;
+    }
+    if (m.kind != DialogMessage::Kind::Command) return 0;
+    commands.push_back(m.id);
+    if (m.id != 1) return 0;
+    for (int i = 0; i < 3; ++i) selected.push_back(d.isListLineSelected(101, i));
+    d.endDialog(7);
+    return 1;
+  };
+  const int result = runWithScript(t, proc, [&](QDialog& d) {
+    EXPECT_TRUE(d.windowFlags() & Qt::FramelessWindowHint);
+    auto* list = control<QListWidget>(&d, 101);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->count(), 3);
+    EXPECT_EQ(list->selectionMode(), QAbstractItemView::ExtendedSelection);
+    EXPECT_TRUE(list->isWrapping());
+    list->item(0)->setSelected(true);
+    list->item(2)->setSelected(true);
+    d.close();  // a close request is the cancel command, which this procedure ignores
+    EXPECT_TRUE(d.isVisible());
+    pressKey(list, Qt::Key_Return);  // Enter presses the default button
+  });
+  EXPECT_EQ(result, 7);
+  EXPECT_EQ(selected, (std::vector<bool>{true, false, true}));
+  ASSERT_GE(commands.size(), 2u);
+  EXPECT_EQ(commands[commands.size() - 2], 2);
+  EXPECT_EQ(commands.back(), 1);
+}
+
+TEST(QtDialog, EndingWhileOpeningReturnsAtOnce) {
+  DialogTemplate t;
+  t.name = "ENDSATONCE";
+  t.width = 50;
+  t.height = 20;
+  const int result = runQtDialog(nullptr, t, [](DialogControls& d, const DialogMessage&) {
+    d.endDialog(42);
+    return 1;
+  });
+  EXPECT_EQ(result, 42);
+}
+
+}  // namespace

@@ -1,0 +1,176 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "report/results_file.h"
+#include "support/scripted_window_system.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string readBytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Ten columns; column 0 keeps the default name, column 3 is "Height", column 9 has a
+// 15-character name. Selection: columns 0, 3, 9.
+Worksheet sampleSheet() {
+  Worksheet sheet;
+  sheet.columnCount = 10;
+  sheet.columnNames.assign(11, " Noname");
+  sheet.columnNames[3] = "'Height";
+  sheet.columnNames[9] = "^ABCDEFGHIJKLMNO";
+  sheet.selection.assign(22, 0);
+  sheet.selection[1] = 3;
+  sheet.selection[2] = 9;
+  return sheet;
+}
+
+PairResult sampleResult() {
+  PairResult r;
+  r.nPairs = 12;
+  r.pearsonR = 0.87654;
+  r.pearsonP = 0.000123;
+  r.spearmanR = -0.5;
+  r.spearmanP = 0.0456;
+  r.pairedT = 2.34567;
+  r.pairedP = 0.04;
+  r.wilcoxonZ = -1.9876;
+  r.wilcoxonP = 0.0469;
+  r.unpairedT = -0.123;
+  r.unpairedP = 0.9;
+  r.mannWhitneyZ = 0.5;
+  r.mannWhitneyP = 0.617;
+  r.unpairedNx = 12;
+  r.unpairedNy = 11;
+  r.slope = 1.23456;
+  r.intercept = -0.5;
+  return r;
+}
+
+const std::string kHeader =
+    "Printed: 09/21/98\r\n"
+    "Version: Sep 21 1998, Program:ZELPO.EXE for Windows, Orvandel\r\n"
+    "Pearson correlation, R and significance\r\n"
+    "Spearman rank correlation, R and tie corrected significance\r\n";
+const std::string kHeadingStart =
+    "                  Pearson          Spearman                                       ";
+const std::string kSecondHeadingStart =
+    "          n      R        P       R         P        X-axis   <->   Y-axis          ";
+// The pair of columns 0 and 3 up to its mode-specific tail; worked by hand with C printf
+// rules (e.g. % 9.02G of 0.000123 is two blanks and 0.00012).
+const std::string kRowStart =
+    "( 1, 4)   12  0.8765   0.00012 -0.5000     0.046       Noname <-> Height       ";
+
+class ResultsFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = fs::temp_directory_path() /
+          ("velmora_results_" +
+           std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    path = (dir / "RESCORR.TMP").string();
+    windows.date = {1998, 9, 21};
+  }
+  void TearDown() override {
+    closeResultsFile(results);
+    fs::remove_all(dir);
+  }
+
+  // Opens the file in the given mode, writes the rows of the selection pairs, closes it.
+  std::string writeRun(int16_t testMode, std::initializer_list<std::pair<int16_t, int16_t>> pairs) {
+    settings.testMode = testMode;
+    EXPECT_TRUE(openResultsFile(results, windows, 1, settings, path));
+    for (auto [a, b] : pairs) writeResultRow(results, sheet, result, settings, a, b);
+    closeResultsFile(results);
+    return readBytes(path);
+  }
+
+  fs::path dir;
+  std::string path;
+  ScriptedWindowSystem windows;
+  AnalysisSettings settings;
+  Worksheet sheet = sampleSheet();
+  PairResult result = sampleResult();
+  ResultsFile results;
+};
+
+TEST_F(ResultsFileTest, WholeFilePerMode) {
+  struct Case {
+    int16_t testMode;
+    std::string expected;
+  } cases[] = {
+      {0, kHeader +
+              "T-test for paired samples, two tailed significance\r\n"
+              "Wilcoxon matched pairs signed rank test, tie corrected, two tailed significance\r\n" +
+              kHeadingStart + "Paired Ttest        Wilcoxon\r\n" + kSecondHeadingStart +
+              "T        P        Z         P\r\n" + kRowStart +
+              "  2.346      0.04  -1.988     0.047\r\n"},
+      {1, kHeader +
+              "T-test for unpaired samples, two tailed significance\r\n"
+              "Mann-Whitney U rank sum test, tie corrected, two tailed significance\r\n"
+              "\r\n" +
+              kHeadingStart + "Unpaired Ttest     Mann-Whitney\r\n" + kSecondHeadingStart +
+              "T         P      Z          P     nx    ny\r\n" + kRowStart +
+              " -0.123       0.9   0.500      0.62    12    11\r\n"},
+      {2, kHeader + kHeadingStart + "slope    intercept\r\n" + kSecondHeadingStart +
+              "a         b\r\n" + kRowStart + "   1.2346   -0.5000\r\n"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(writeRun(c.testMode, {{0, 1}}), c.expected) << "testMode " << c.testMode;
+  EXPECT_TRUE(windows.messageBoxes.empty());
+}
+
+TEST_F(ResultsFileTest, RowsNumberColumnsFromOneAndCutLongNames) {
+  std::string file = writeRun(2, {{0, 2}, {1, 2}});
+  EXPECT_NE(file.find("\r\n( 1,10)   12"), std::string::npos);
+  EXPECT_NE(file.find("      Noname <-> ABCDEFGHIJK     1.2346   -0.5000\r\n"), std::string::npos);
+  EXPECT_NE(file.find("\r\n( 4,10) "), std::string::npos);
+  EXPECT_NE(file.find("      Height <-> ABCDEFGHIJK  "), std::string::npos);
+  EXPECT_EQ(file.find("ABCDEFGHIJKL"), std::string::npos);
+}
+
+TEST_F(ResultsFileTest, DateShowsTwoDigitYear) {
+  windows.date = {2005, 1, 7};
+  EXPECT_EQ(writeRun(2, {}).substr(0, 19), "Printed: 01/07/05\r\n");
+}
+
+TEST_F(ResultsFileTest, UnwritablePathShowsBoxAndLeavesNothingOpen) {
+  path = (dir / "missing" / "RESCORR.TMP").string();
+  EXPECT_FALSE(openResultsFile(results, windows, 7, settings, path));
+  EXPECT_EQ(results.file, nullptr);
+  ASSERT_EQ(windows.messageBoxes.size(), 1u);
+  const RecordedMessageBox& box = windows.messageBoxes[0];
+  EXPECT_EQ(box.owner, 7);
+  EXPECT_EQ(box.text, "Can not open outputfile");
+  EXPECT_EQ(box.title, "Velmora QVD 09/98");
+  EXPECT_EQ(box.icon, MessageIcon::Question);
+  EXPECT_EQ(box.buttons, MessageButtons::Ok);
+  writeResultRow(results, sheet, result, settings, 0, 1);
+  closeResultsFile(results);
+  closeResultsFile(results);
+  EXPECT_FALSE(fs::exists(path));
+}
+
+TEST_F(ResultsFileTest, NothingCalculatedReplacesEarlierContent) {
+  writeRun(0, {{0, 1}, {0, 2}});
+  EXPECT_TRUE(writeNothingCalculated(windows, 1, "Disk full?", path));
+  EXPECT_EQ(readBytes(path), "Nothing calculated");
+  EXPECT_TRUE(windows.messageBoxes.empty());
+}
+
+TEST_F(ResultsFileTest, NothingCalculatedFailureUsesCallersTitle) {
+  EXPECT_FALSE(writeNothingCalculated(windows, 1, "Disk full?", (dir / "no" / "R.TMP").string()));
+  ASSERT_EQ(windows.messageBoxes.size(), 1u);
+  EXPECT_EQ(windows.messageBoxes[0].text, "Can not open outputfile");
+  EXPECT_EQ(windows.messageBoxes[0].title, "Disk full?");
+  EXPECT_EQ(windows.messageBoxes[0].icon, MessageIcon::Question);
+}
+
+}  // namespace
