@@ -125,7 +125,8 @@ int runPlot(const PlotOptions& options) {
 }  // namespace
 
 void addPlotCommand(CLI::App& app, BatchResult& result) {
-  auto* cmd = app.add_subcommand("plot", "Draw the graph of a pair into a PIC, PNG, SVG or PDF file");
+  auto* cmd =
+      app.add_subcommand("plot", "Draw the graph of a pair into a PIC, PNG, SVG or PDF file");
   auto options = std::make_shared<PlotOptions>();
   addPairOptions(*cmd, options->pair);
   addGraphOptions(*cmd, options->graph);

@@ -76,8 +76,10 @@ PicFileName composePicFileName(const std::string& picOutputName, bool autoSave, 
   parts.extension = ".PIC";
   if (autoSave) parts.name = std::to_string(xColumn) + "_" + std::to_string(yColumn);
   if (plotKind != 10) parts.name += "________";
+  // The sorted-sample plots put their letter in the eighth place of the padded name.
   static constexpr char kLetters[] = "SIRN";
-  if (plotKind >= 11 && plotKind <= 14) parts.name = parts.name.substr(0, 7) + kLetters[plotKind - 11];
+  if (plotKind >= 11 && plotKind <= 14)
+    parts.name = parts.name.substr(0, 7) + kLetters[plotKind - 11];
   PicFileName result;
   if (parts.name.empty()) {
     parts.name = "noname";

@@ -23,10 +23,14 @@ const std::string kA75 = std::string(75, 'A');
 // Expected names worked by hand from the rules; the autoSave rows use columns 3 and 5.
 const NameCase kNameCases[] = {
     {"C:\\GRAPHS\\OUT.PIC", true, 10, "C:\\GRAPHS\\3_5.PIC", "C:\\GRAPHS\\3_5.PIC", false},
-    {"C:\\GRAPHS\\OUT.PIC", true, 11, "C:\\GRAPHS\\3_5____S.PIC", "C:\\GRAPHS\\3_5____S.PIC", false},
-    {"C:\\GRAPHS\\OUT.PIC", true, 12, "C:\\GRAPHS\\3_5____I.PIC", "C:\\GRAPHS\\3_5____I.PIC", false},
-    {"C:\\GRAPHS\\OUT.PIC", true, 13, "C:\\GRAPHS\\3_5____R.PIC", "C:\\GRAPHS\\3_5____R.PIC", false},
-    {"C:\\GRAPHS\\OUT.PIC", true, 14, "C:\\GRAPHS\\3_5____N.PIC", "C:\\GRAPHS\\3_5____N.PIC", false},
+    {"C:\\GRAPHS\\OUT.PIC", true, 11, "C:\\GRAPHS\\3_5____S.PIC", "C:\\GRAPHS\\3_5____S.PIC",
+     false},
+    {"C:\\GRAPHS\\OUT.PIC", true, 12, "C:\\GRAPHS\\3_5____I.PIC", "C:\\GRAPHS\\3_5____I.PIC",
+     false},
+    {"C:\\GRAPHS\\OUT.PIC", true, 13, "C:\\GRAPHS\\3_5____R.PIC", "C:\\GRAPHS\\3_5____R.PIC",
+     false},
+    {"C:\\GRAPHS\\OUT.PIC", true, 14, "C:\\GRAPHS\\3_5____N.PIC", "C:\\GRAPHS\\3_5____N.PIC",
+     false},
     {"C:\\GRAPHS\\OUT.PIC", true, 15, "C:\\GRAPHS\\3_5________.PIC", "C:\\GRAPHS\\3_5_____.PIC",
      false},
     {"C:\\GRAPHS\\", true, 10, "C:\\GRAPHS\\3_5.PIC", "C:\\GRAPHS\\3_5.PIC", false},
