@@ -2,6 +2,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "platform/window_system.h"
 
@@ -42,6 +43,11 @@ class QtWindowSystem : public WindowSystem {
 
   // The widget of a window handle, to parent dialogs on (null for kNoWindow or unknown).
   QWidget* widgetOf(WindowHandle window) const;
+
+  // Makes a picture known to drawPicture by its name, in any case: SVG, or any raster format
+  // Qt reads (PNG, BMP). A picture named "ZELPO" registered before createMainWindow becomes
+  // the main window's icon. Returns false, keeping nothing, when the data is no picture.
+  bool registerPicture(const std::string& name, const std::string& data);
 
  private:
   // State of the windows and loops, defined in qt_windows.cpp.

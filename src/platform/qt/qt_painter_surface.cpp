@@ -1,0 +1,203 @@
+#include "platform/qt/qt_painter_surface.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include <QFile>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QFontMetricsF>
+#include <QImage>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QPolygonF>
+#include <QSvgGenerator>
+
+#include "platform/qt/qt_text.h"
+
+namespace {
+
+QColor qtColor(Rgb color) { return QColor(color.r, color.g, color.b); }
+
+// Pens of width 0 and 1 are one device unit wide and end flat, so that a line covers the
+// pixels between its ends and no more; wider pens have round ends and joins, as wide pens
+// of the drawing model do.
+QPen qtPen(const Pen& pen) {
+  bool wide = pen.width > 1;
+  return QPen(qtColor(pen.color), std::max(1, pen.width), Qt::SolidLine,
+              wide ? Qt::RoundCap : Qt::FlatCap, Qt::RoundJoin);
+}
+
+}  // namespace
+
+QtPainterSurface::QtPainterSurface(QPainter& painter, int width, int height, double verticalScale)
+    : painter_(painter), width_(width), height_(height), verticalScale_(verticalScale) {
+  // Lines stay on whole pixels, as on the screen of the drawing model; texts are smoothed.
+  painter_.setRenderHint(QPainter::Antialiasing, false);
+  painter_.setRenderHint(QPainter::TextAntialiasing, true);
+  painter_.setPen(qtPen(pen_));
+  // The default font is measured on the device itself, so a 1200 dpi printer gets a cell
+  // height in its own pixels; on a compressed page a surface unit is smaller than a pixel.
+  QFontMetricsF metrics(QFontDatabase::systemFont(QFontDatabase::GeneralFont), painter_.device());
+  defaultFontHeight_ = static_cast<int>(std::lround(metrics.height() / verticalScale_));
+}
+
+QPointF QtPainterSurface::toDevice(int x, int y) const { return QPointF(x, y * verticalScale_); }
+
+void QtPainterSurface::moveTo(int x, int y) {
+  currentX_ = x;
+  currentY_ = y;
+}
+
+void QtPainterSurface::lineTo(int x, int y) {
+  painter_.drawLine(toDevice(currentX_, currentY_), toDevice(x, y));
+  moveTo(x, y);
+}
+
+void QtPainterSurface::setPen(const Pen& pen) {
+  pen_ = pen;
+  painter_.setPen(qtPen(pen_));
+}
+
+QFont QtPainterSurface::fontFor(const FontRequest& request, double& stretch) const {
+  QFont font(qtText(request.face));
+  // A face the machine lacks ("Modern" usually) falls back to its sans-serif outline face,
+  // the closest to a plain stroke font that scales to any size.
+  font.setStyleHint(QFont::SansSerif, QFont::ForceOutline);
+  font.setWeight(QFont::Normal);
+  // Vector files name the face that was measured, so that their viewers place the text
+  // with the same metrics.
+  font.setFamily(QFontInfo(font).family());
+  if (request.height < 0) {
+    // Character height without internal leading: the em size, which Qt calls pixel size.
+    font.setPixelSize(std::max(1, -request.height));
+  } else if (request.height > 0) {
+    // Cell height: scale the em so that ascent plus descent come to the request.
+    font.setPixelSize(request.height);
+    QFontMetricsF cell(font, painter_.device());
+    double scaled = request.height * request.height / (cell.ascent() + cell.descent());
+    font.setPixelSize(std::max(1, static_cast<int>(std::lround(scaled))));
+  } else {
+    font.setPointSizeF(QFontDatabase::systemFont(QFontDatabase::GeneralFont).pointSizeF());
+  }
+  stretch = 1.0;
+  if (request.width != 0) {
+    double natural = QFontMetricsF(font, painter_.device()).averageCharWidth();
+    if (natural > 0) stretch = std::abs(request.width) / natural;
+  }
+  return font;
+}
+
+void QtPainterSurface::drawText(int x, int y, const std::string& text, const FontRequest& request) {
+  double stretch = 1.0;
+  QFont font = fontFor(request, stretch);
+  QFontMetricsF metrics(font, painter_.device());
+  QString string = qtText(text);
+  double advance = metrics.horizontalAdvance(string);
+  double ascent = metrics.ascent(), descent = metrics.descent();
+
+  // The reference point's place on the text's cell, in the text's own (unrotated) frame.
+  double left = 0;
+  if ((align_ & TextAlign::kCenter) == TextAlign::kCenter)
+    left = -advance / 2;
+  else if (align_ & TextAlign::kRight)
+    left = -advance;
+  double baseline = ascent;
+  if ((align_ & TextAlign::kBaseline) == TextAlign::kBaseline)
+    baseline = 0;
+  else if (align_ & TextAlign::kBottom)
+    baseline = -descent;
+
+  painter_.save();
+  painter_.translate(toDevice(x, y));
+  painter_.scale(1.0, verticalScale_);
+  // Escapement counts counter-clockwise; Qt turns clockwise because its y axis points down.
+  painter_.rotate(-request.escapement / 10.0);
+  painter_.scale(stretch, 1.0);
+  painter_.fillRect(QRectF(left, baseline - ascent, advance, ascent + descent), Qt::white);
+  painter_.setFont(font);
+  painter_.setPen(qtColor(textColor_));
+  painter_.drawText(QPointF(left, baseline), string);
+  painter_.restore();
+}
+
+void QtPainterSurface::drawPolygon(const std::vector<SurfacePoint>& points, const Pen& outline,
+                                   const Rgb* fill) {
+  QPolygonF polygon;
+  polygon.reserve(static_cast<qsizetype>(points.size()));
+  for (const SurfacePoint& p : points) polygon << toDevice(p.x, p.y);
+  painter_.save();
+  painter_.setPen(qtPen(outline));
+  painter_.setBrush(fill ? QBrush(qtColor(*fill)) : QBrush(Qt::NoBrush));
+  painter_.drawPolygon(polygon, Qt::OddEvenFill);
+  painter_.restore();
+}
+
+namespace {
+
+// Paints the picture on a white ground; a device whose size came out a little off the
+// requested one (PDF pages are measured in points) gets the picture fitted to it.
+bool paintPicture(QPaintDevice& device, int width, int height,
+                  const std::function<void(Surface&)>& draw) {
+  QPainter painter;
+  if (!painter.begin(&device)) return false;
+  if (device.width() != width || device.height() != height) {
+    painter.setViewport(0, 0, device.width(), device.height());
+    painter.setWindow(0, 0, width, height);
+  }
+  painter.fillRect(0, 0, width, height, Qt::white);
+  QtPainterSurface surface(painter, width, height);
+  draw(surface);
+  return painter.end();
+}
+
+}  // namespace
+
+bool renderToImageFile(const std::string& path, int width, int height,
+                       const std::function<void(Surface&)>& draw, std::string& error) {
+  if (width <= 0 || height <= 0) {
+    error = "the picture size must be positive";
+    return false;
+  }
+  QString fileName = qtText(path);
+  QString format = QFileInfo(fileName).suffix().toLower();
+  if (format != "png" && format != "svg" && format != "pdf") {
+    error = "unknown picture format of " + path + ": use .png, .svg or .pdf";
+    return false;
+  }
+  QFile file(fileName);
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    error = "can not write " + path + ": " + file.errorString().toStdString();
+    return false;
+  }
+
+  bool painted = false;
+  if (format == "png") {
+    QImage image(width, height, QImage::Format_RGB32);
+    painted = paintPicture(image, width, height, draw) && image.save(&file, "PNG");
+  } else if (format == "svg") {
+    // 96 units per inch, so that pixel-sized fonts and the system font agree with a screen.
+    QSvgGenerator svg;
+    svg.setOutputDevice(&file);
+    svg.setSize(QSize(width, height));
+    svg.setViewBox(QRect(0, 0, width, height));
+    svg.setResolution(96);
+    painted = paintPicture(svg, width, height, draw);
+  } else {
+    QPdfWriter pdf(&file);
+    pdf.setResolution(96);
+    pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
+    pdf.setPageSize(QPageSize(QSizeF(width / 96.0, height / 96.0), QPageSize::Inch));
+    painted = paintPicture(pdf, width, height, draw);
+  }
+  file.close();
+  if (!painted || file.error() != QFileDevice::NoError) {
+    error = "can not write " + path + ": " +
+            (painted ? file.errorString().toStdString() : std::string("drawing failed"));
+    return false;
+  }
+  return true;
+}

@@ -1,0 +1,178 @@
+#include "platform/qt/qt_proc_window.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+
+#include "platform/qt/qt_painter_surface.h"
+#include "platform/qt/qt_virtual_key.h"
+
+namespace {
+
+QEvent::Type postedMessageType() {
+  static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
+  return type;
+}
+
+QEvent::Type repaintType() {
+  static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
+  return type;
+}
+
+struct PostedMessage : QEvent {
+  explicit PostedMessage(const WindowMessage& m) : QEvent(postedMessageType()), message(m) {}
+  WindowMessage message;
+};
+
+bool isRepaintRequest(const WindowMessage& message) {
+  return message.kind == WindowMessage::Kind::Paint && message.surface == nullptr;
+}
+
+Qt::WindowFlags flagsOf(QtProcWindow::Style style) {
+  if (style == QtProcWindow::Style::Graph) return Qt::Window | Qt::FramelessWindowHint;
+  return Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+         Qt::WindowCloseButtonHint;
+}
+
+}  // namespace
+
+QtProcWindow::QtProcWindow(WindowHandle handle, WindowProc proc, Style style, QWidget* owner)
+    : QWidget(owner, flagsOf(style)), handle_(handle), proc_(std::move(proc)) {
+  // The buffer covers every pixel: no background erase under it.
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  setCursor(Qt::ArrowCursor);
+  if (style == Style::Graph) setFocusPolicy(Qt::StrongFocus);
+}
+
+long QtProcWindow::send(const WindowMessage& message) {
+  if (life_ == Life::Retired) return 0;
+  if (isRepaintRequest(message)) {
+    repaintNow();
+    return 0;
+  }
+  return proc_(handle_, message);
+}
+
+void QtProcWindow::post(const WindowMessage& message) {
+  if (isRepaintRequest(message)) {
+    invalidate();
+    return;
+  }
+  QCoreApplication::postEvent(this, new PostedMessage(message));
+}
+
+void QtProcWindow::invalidate() {
+  if (repaintQueued_) return;
+  repaintQueued_ = true;
+  // Low priority: like a window system's paint message, it waits for the other messages.
+  QCoreApplication::postEvent(this, new QEvent(repaintType()), Qt::LowEventPriority);
+}
+
+QImage QtProcWindow::whiteBuffer() const {
+  qreal ratio = devicePixelRatioF();
+  QImage buffer(size() * ratio, QImage::Format_ARGB32_Premultiplied);
+  buffer.setDevicePixelRatio(ratio);
+  buffer.fill(Qt::white);
+  return buffer;
+}
+
+void QtProcWindow::repaintNow() {
+  repaintQueued_ = false;
+  if (life_ == Life::Retired) return;
+  // A Paint that runs a modal box lets other events in; a repaint asked for meanwhile
+  // follows this one instead of running inside it.
+  if (painting_) {
+    repaintAgain_ = true;
+    return;
+  }
+  QImage buffer = whiteBuffer();
+  {
+    QPainter painter(&buffer);
+    QtPainterSurface surface(painter, width(), height());
+    painting_ = &painter;
+    WindowMessage paint;
+    paint.kind = WindowMessage::Kind::Paint;
+    paint.surface = &surface;
+    proc_(handle_, paint);
+    painting_ = nullptr;
+  }
+  picture_ = std::move(buffer);
+  update();
+  if (repaintAgain_) {
+    repaintAgain_ = false;
+    invalidate();
+  }
+}
+
+void QtProcWindow::drawOnWindow(const std::function<void(QPainter&)>& draw) {
+  if (painting_) {
+    draw(*painting_);
+    return;
+  }
+  if (picture_.size() != size() * devicePixelRatioF()) picture_ = whiteBuffer();
+  QPainter painter(&picture_);
+  draw(painter);
+  update();
+}
+
+void QtProcWindow::retire() {
+  life_ = Life::Retired;
+  hide();
+}
+
+bool QtProcWindow::event(QEvent* event) {
+  if (event->type() == postedMessageType()) {
+    send(static_cast<PostedMessage*>(event)->message);
+    return true;
+  }
+  if (event->type() == repaintType()) {
+    // Stale when a direct repaint came first.
+    if (repaintQueued_) repaintNow();
+    return true;
+  }
+  return QWidget::event(event);
+}
+
+void QtProcWindow::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.fillRect(rect(), Qt::white);
+  painter.drawImage(0, 0, picture_);
+}
+
+void QtProcWindow::resizeEvent(QResizeEvent*) {
+  WindowMessage size;
+  size.kind = WindowMessage::Kind::Size;
+  size.x = width();
+  size.y = height();
+  send(size);
+  invalidate();
+}
+
+void QtProcWindow::closeEvent(QCloseEvent* event) {
+  // The procedure decides whether the window goes.
+  event->ignore();
+  send({WindowMessage::Kind::Close});
+}
+
+void QtProcWindow::mousePressEvent(QMouseEvent* event) {
+  WindowMessage press;
+  if (event->button() == Qt::LeftButton)
+    press.kind = WindowMessage::Kind::LeftButtonDown;
+  else if (event->button() == Qt::RightButton)
+    press.kind = WindowMessage::Kind::RightButtonDown;
+  else
+    return;
+  QPoint at = event->position().toPoint();
+  press.x = at.x();
+  press.y = at.y();
+  send(press);
+}
+
+void QtProcWindow::keyPressEvent(QKeyEvent* event) {
+  WindowMessage key;
+  key.kind = WindowMessage::Kind::KeyDown;
+  key.id = virtualKeyOf(event->key(), event->modifiers());
+  send(key);
+}

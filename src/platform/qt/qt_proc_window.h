@@ -1,0 +1,61 @@
+// A top-level window whose events reach a window procedure as messages, and whose picture is
+// what the procedure last painted on a buffer (so that a paint may run modal boxes safely).
+#pragma once
+
+#include <functional>
+
+#include <QImage>
+#include <QWidget>
+
+#include "platform/window_system.h"
+
+class QtProcWindow : public QWidget {
+ public:
+  enum class Style {
+    Main,   // caption, system menu and sizing frame; no minimize or maximize box
+    Graph,  // frameless, owned by another window, takes the keyboard
+  };
+  QtProcWindow(WindowHandle handle, WindowProc proc, Style style, QWidget* owner);
+
+  WindowHandle handle() const { return handle_; }
+
+  // Hands the message to the procedure at once and returns its result; a Paint without a
+  // surface repaints at once.
+  long send(const WindowMessage& message);
+  // Queues the message behind those already waiting; a Paint without a surface asks for a
+  // repaint.
+  void post(const WindowMessage& message);
+  // Asks for a Paint; it comes once the messages waiting now have been handled, and several
+  // requests give one Paint.
+  void invalidate();
+  // Paints now: the procedure draws on a fresh white buffer that then becomes the picture.
+  void repaintNow();
+  // Draws on the picture outside a Paint, or on the Paint's buffer during one.
+  void drawOnWindow(const std::function<void(QPainter&)>& draw);
+
+  // Destroy is on its way: the procedure still gets messages, another destroy does nothing.
+  void beginDestroy() { life_ = Life::Destroying; }
+  bool destroying() const { return life_ == Life::Destroying; }
+  // No message reaches the procedure any more, and the window is hidden.
+  void retire();
+
+ protected:
+  bool event(QEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+
+ private:
+  enum class Life { Open, Destroying, Retired };
+  QImage whiteBuffer() const;
+
+  WindowHandle handle_;
+  WindowProc proc_;
+  Life life_ = Life::Open;
+  QImage picture_;
+  QPainter* painting_ = nullptr;  // the buffer's painter while a Paint runs
+  bool repaintQueued_ = false;
+  bool repaintAgain_ = false;  // asked for while a Paint ran
+};
