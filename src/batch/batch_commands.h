@@ -9,4 +9,5 @@ struct BatchResult {
 };
 
 void addDumpCommand(CLI::App& app, BatchResult& result);
+void addPairCommand(CLI::App& app, BatchResult& result);
 void addPlotCommand(CLI::App& app, BatchResult& result);

@@ -8,6 +8,7 @@ int main(int argc, char** argv) {
   app.require_subcommand(1);
   BatchResult result;
   addDumpCommand(app, result);
+  addPairCommand(app, result);
   addPlotCommand(app, result);
   try {
     app.parse(argc, argv);

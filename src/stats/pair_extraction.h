@@ -14,3 +14,7 @@ void extractPair(Worksheet& sheet, PairSample& sample, Perturbation& perturbatio
 
 // One standard normal deviate from the polar method (float precision).
 float nextNormalDeviate(Perturbation& perturbation);
+
+// Multiplies u by 1 + percent·v/100 with the next deviate v, and counts v in the histogram
+// and in withinOneCv or outsideOneCv.
+double perturbValue(double u, int16_t percent, Perturbation& perturbation);

@@ -1,0 +1,322 @@
+// Ranks are assigned after sorting, ties at their mean rank. Every rank, rank difference and
+// rank sum below is a multiple of 1/4 far below 2^50, so the sums are exact in doubles and
+// the results do not depend on the order a sort gives to equal keys. Counts such as n^3 - n
+// are formed in doubles: in 16 or 32 bits they overflow from a few hundred rows on.
+#include "stats/rank_tests.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <limits>
+#include <new>
+#include <utility>
+
+#include "stats/probability.h"
+#include "worksheet/worksheet.h"
+
+namespace {
+
+// Below this many elements a range is finished by insertion sort.
+constexpr int kInsertionSortLimit = 32;
+// Widest digit of one distribution pass: 2^11 buckets of counts stay in the first-level cache.
+constexpr int kMaxDigitBits = 11;
+
+// An unsigned key whose order is the numeric order of the double: negative values have all
+// bits flipped (larger magnitude, smaller key), non-negative ones only the sign bit.
+uint64_t orderKey(double value) {
+  const uint64_t bits = std::bit_cast<uint64_t>(value);
+  return (bits >> 63) != 0 ? ~bits : bits | (uint64_t{1} << 63);
+}
+
+template <bool kCarry>
+void insertionSort(double* a, double* b, int count) {
+  for (int i = 1; i < count; ++i) {
+    const double keyValue = a[i];
+    const double carried = kCarry ? b[i] : 0.0;
+    const uint64_t key = orderKey(keyValue);
+    int j = i;
+    for (; j > 0 && orderKey(a[j - 1]) > key; --j) {
+      a[j] = a[j - 1];
+      if constexpr (kCarry) b[j] = b[j - 1];
+    }
+    a[j] = keyValue;
+    if constexpr (kCarry) b[j] = carried;
+  }
+}
+
+// Most-significant-digit radix sort on the order keys, b carried along when kCarry. Every
+// pass takes its digit just below the bits that all keys of the range share (found from the
+// smallest and largest key), so no pass is spent on a common prefix, a range of equal keys
+// costs one scan, and the work is bounded whatever the distribution. The pass distributes into
+// the scratch arrays and copies back. Comparisons are on keys only, so NaN and signed zeros
+// cannot upset it (-0 sorts just before +0).
+template <bool kCarry>
+void radixSort(double* a, double* b, double* scratchA, double* scratchB, int count) {
+  if (count <= kInsertionSortLimit) {
+    insertionSort<kCarry>(a, b, count);
+    return;
+  }
+  uint64_t lowest = orderKey(a[0]);
+  uint64_t highest = lowest;
+  for (int i = 1; i < count; ++i) {
+    const uint64_t key = orderKey(a[i]);
+    lowest = key < lowest ? key : lowest;
+    highest = key > highest ? key : highest;
+  }
+  if (lowest == highest) return;
+  const int differingBits = static_cast<int>(std::bit_width(lowest ^ highest));
+  const int countBits = static_cast<int>(std::bit_width(static_cast<unsigned>(count)));
+  const int digitBits = std::min({kMaxDigitBits, differingBits, countBits});
+  const int shift = differingBits - digitBits;
+  const uint64_t mask = (uint64_t{1} << digitBits) - 1;
+  const int buckets = 1 << digitBits;
+  int bucketStart[(1 << kMaxDigitBits) + 1] = {};
+  for (int i = 0; i < count; ++i) ++bucketStart[((orderKey(a[i]) >> shift) & mask) + 1];
+  for (int d = 0; d < buckets; ++d) bucketStart[d + 1] += bucketStart[d];
+  int next[1 << kMaxDigitBits];
+  std::copy(bucketStart, bucketStart + buckets, next);
+  for (int i = 0; i < count; ++i) {
+    const int target = next[(orderKey(a[i]) >> shift) & mask]++;
+    scratchA[target] = a[i];
+    if constexpr (kCarry) scratchB[target] = b[i];
+  }
+  std::copy(scratchA, scratchA + count, a);
+  if constexpr (kCarry) std::copy(scratchB, scratchB + count, b);
+  for (int d = 0; d < buckets; ++d) {
+    const int first = bucketStart[d];
+    const int size = bucketStart[d + 1] - first;
+    if (size < 2) continue;
+    if constexpr (kCarry) {
+      radixSort<true>(a + first, b + first, scratchA + first, scratchB + first, size);
+    } else {
+      radixSort<false>(a + first, nullptr, scratchA + first, nullptr, size);
+    }
+  }
+}
+
+// Copies the non-empty cells of rows 0 .. rows-1 into work[1 ..]; returns how many.
+int16_t collectNumbers(std::span<const double> column, int16_t rows, std::span<double> work) {
+  int16_t count = 0;
+  for (int r = 0; r < rows; ++r) {
+    const double value = column[static_cast<std::size_t>(r)];
+    if (value == kEmptyCell) continue;
+    ++count;
+    work[static_cast<std::size_t>(count)] = value;
+  }
+  return count;
+}
+
+// Sum of the pooled ranks of the values of first, both groups sorted ascending: a merge walks
+// the groups in pooled order, and each run of equal values (across both groups) takes the mean
+// of the ranks it spans, as rankWithTies gives it. A NaN equals nothing and is a run of its own.
+double pooledRankSum(std::span<const double> first, std::span<const double> second) {
+  std::size_t i = 0;
+  std::size_t j = 0;
+  double placed = 0.0;
+  double sum = 0.0;
+  while (i < first.size() || j < second.size()) {
+    const bool fromFirst =
+        j == second.size() || (i < first.size() && orderKey(first[i]) <= orderKey(second[j]));
+    const double value = fromFirst ? first[i] : second[j];
+    double inFirst = 0.0;
+    double inSecond = 0.0;
+    for (; i < first.size() && first[i] == value; ++i) inFirst += 1.0;
+    for (; j < second.size() && second[j] == value; ++j) inSecond += 1.0;
+    if (inFirst + inSecond == 0.0) {
+      if (fromFirst) {
+        ++i;
+        inFirst = 1.0;
+      } else {
+        ++j;
+        inSecond = 1.0;
+      }
+    }
+    const double runLength = inFirst + inSecond;
+    sum += inFirst * (placed + (runLength + 1.0) / 2.0);
+    placed += runLength;
+  }
+  return sum;
+}
+
+}  // namespace
+
+std::unique_ptr<double[]> obtainWorkArray(std::size_t count, int /*arrayNumber*/) {
+  return std::unique_ptr<double[]>(new (std::nothrow) double[count]);
+}
+
+void sortPairs(int n, std::span<double> a, std::span<double> b, std::span<double> scratchA,
+               std::span<double> scratchB) {
+  if (n < 2) return;
+  radixSort<true>(a.data() + 1, b.data() + 1, scratchA.data(), scratchB.data(), n);
+}
+
+void sortValues(int n, std::span<double> a, std::span<double> scratch) {
+  if (n < 2) return;
+  radixSort<false>(a.data() + 1, nullptr, scratch.data(), nullptr, n);
+}
+
+double rankWithTies(int n, std::span<double> w) {
+  double tieSum = 0.0;
+  int j = 1;
+  while (j < n) {
+    if (w[static_cast<std::size_t>(j) + 1] != w[static_cast<std::size_t>(j)]) {
+      w[static_cast<std::size_t>(j)] = j;
+      ++j;
+      continue;
+    }
+    int jt = j + 1;
+    while (jt <= n && w[static_cast<std::size_t>(jt)] == w[static_cast<std::size_t>(j)]) ++jt;
+    const double meanRank = 0.5 * (j + jt - 1);
+    for (int k = j; k < jt; ++k) w[static_cast<std::size_t>(k)] = meanRank;
+    const double t = jt - j;
+    tieSum += t * t * t - t;
+    j = jt;
+  }
+  if (j == n) w[static_cast<std::size_t>(n)] = n;
+  return tieSum;
+}
+
+int spearmanCorrelation(std::span<const double> x, std::span<const double> y, int16_t n,
+                        WorkArraySource source, std::span<double> scratchX,
+                        std::span<double> scratchY, PairResult& result) {
+  const std::size_t size = static_cast<std::size_t>(n) + 5;
+  const std::unique_ptr<double[]> first = source(size, 1);
+  if (!first) {
+    result.spearmanR = kNotComputedMarker;
+    return 1;
+  }
+  const std::unique_ptr<double[]> second = source(size, 2);
+  if (!second) {
+    result.spearmanR = kNotComputedMarker;
+    return 2;
+  }
+  const std::span<double> ranksX(first.get(), size);
+  const std::span<double> ranksY(second.get(), size);
+  for (int i = 1; i <= n; ++i) {
+    ranksX[static_cast<std::size_t>(i)] = x[static_cast<std::size_t>(i) - 1];
+    ranksY[static_cast<std::size_t>(i)] = y[static_cast<std::size_t>(i) - 1];
+  }
+  // Ranking x, then sorting by y and ranking y, leaves both ranks of a pair at one index.
+  sortPairs(n, ranksX, ranksY, scratchX, scratchY);
+  const double tiesX = rankWithTies(n, ranksX);
+  sortPairs(n, ranksY, ranksX, scratchY, scratchX);
+  const double tiesY = rankWithTies(n, ranksY);
+  double d = 0.0;
+  for (int i = 1; i <= n; ++i) {
+    const double diff = ranksX[static_cast<std::size_t>(i)] - ranksY[static_cast<std::size_t>(i)];
+    d += diff * diff;
+  }
+  if (n < 4) {
+    result.spearmanR = kNotComputedMarker;
+    return 0;
+  }
+  const double count = n;
+  const double e = (count * count * count - count) / 12.0;
+  const double fx = e - tiesX / 12.0;
+  const double fy = e - tiesY / 12.0;
+  // Pearson's coefficient of the ranks; the 1e-10 keeps a constant column (fx = 0) finite.
+  const double rs = (fx + fy - d) / (2.0 * std::sqrt(fx * fy + 1e-10));
+  result.spearmanR = rs;
+  const double df = count - 2.0;
+  // At rs = -1 the quotient is infinite and t = -inf; a rounding step below -1 is the same
+  // limit (the root of the negative quotient has no value).
+  const double t = rs + 1.0 <= 0.0 ? -std::numeric_limits<double>::infinity()
+                                   : rs * std::sqrt(df / ((rs + 1.0) * (1.0000000001 - rs)));
+  result.spearmanP = studentTwoTailedP(t, df);
+  return 0;
+}
+
+void pairedTTest(std::span<const double> x, std::span<const double> y, int16_t n,
+                 PairResult& result) {
+  const std::size_t count = static_cast<std::size_t>(n);
+  double meanX = 0.0, varianceX = 0.0, meanY = 0.0, varianceY = 0.0;
+  meanAndVariance(x.first(count), meanX, varianceX);
+  meanAndVariance(y.first(count), meanY, varianceY);
+  double products = 0.0;
+  for (std::size_t i = 0; i < count; ++i) products += (x[i] - meanX) * (y[i] - meanY);
+  const double covariance = products / (n - 1);
+  // Differences without spread: the tiny sd makes t large, or 0 when the means agree.
+  const double v = (varianceX + varianceY - 2.0 * covariance) / n;
+  const double sd = v > 0.0 ? std::sqrt(v) : 1e-10;
+  result.pairedT = (meanX - meanY) / sd;
+  result.pairedP = studentTwoTailedP(result.pairedT, n - 1);
+}
+
+void wilcoxonSignedRank(std::span<const double> x, std::span<const double> y, int16_t n,
+                        std::span<double> workX, std::span<double> workY, PairResult& result) {
+  int m = 0;
+  for (std::size_t i = 0; i < static_cast<std::size_t>(n); ++i) {
+    const double d = x[i] - y[i];
+    if (d == 0.0) continue;
+    ++m;
+    workX[static_cast<std::size_t>(m)] = d;
+    workY[static_cast<std::size_t>(m)] = std::fabs(d);
+  }
+  result.wilcoxonZ = 0.0;
+  if (m > 1) {
+    // The upper halves of the work arrays, beyond the m differences, serve the sort.
+    const std::size_t used = static_cast<std::size_t>(m) + 1;
+    sortPairs(m, workY, workX, workY.subspan(used), workX.subspan(used));
+    rankWithTies(m, workY);
+    double negative = 0.0;
+    double positive = 0.0;
+    for (std::size_t i = 1; i <= static_cast<std::size_t>(m); ++i) {
+      (workX[i] < 0.0 ? negative : positive) += workY[i];
+    }
+    const double smaller = positive <= negative ? positive : negative;
+    const double count = m;
+    result.wilcoxonZ = (smaller - count * (count + 1.0) / 4.0) /
+                       std::sqrt(count * (count + 1.0) * (2.0 * count + 1.0) / 24.0);
+  }
+  result.wilcoxonP = normalTwoTailedP(result.wilcoxonZ);
+}
+
+void mannWhitney(std::span<const double> columnX, std::span<const double> columnY, int16_t rows,
+                 std::span<double> workX, std::span<double> workY, PairResult& result) {
+  // The pooled sample: the x column's numbers at workX[1 .. countX], the y column's after them.
+  const int16_t countX = collectNumbers(columnX, rows, workX);
+  const std::span<double> pooledY = workX.subspan(static_cast<std::size_t>(countX));
+  const int16_t countY = collectNumbers(columnY, rows, pooledY);
+  result.mannWhitneyZ = 0.0;
+  if (countX + countY > 1) {
+    // Each group sorted on its own and merged gives every value its rank in the pooled sample.
+    sortValues(countX, workX, workY);
+    sortValues(countY, pooledY, workY);
+    const double rankSumX = pooledRankSum(workX.subspan(1, static_cast<std::size_t>(countX)),
+                                          pooledY.subspan(1, static_cast<std::size_t>(countY)));
+    const double nX = countX;
+    const double nY = countY;
+    const double total = nX + nY;
+    result.mannWhitneyZ = (rankSumX + 0.5 - nX * (total + 1.0) / 2.0) /
+                          std::sqrt(nX * nY * (total + 1.0) / 12.0);
+  }
+  result.mannWhitneyP = normalTwoTailedP(result.mannWhitneyZ);
+}
+
+void unpairedTTest(std::span<const double> columnX, std::span<const double> columnY,
+                   int16_t rows, std::span<double> workX, std::span<double> workY,
+                   PairResult& result) {
+  const int16_t countX = collectNumbers(columnX, rows, workX);
+  const int16_t countY = collectNumbers(columnY, rows, workY);
+  result.unpairedNx = countX;
+  result.unpairedNy = countY;
+  double meanX = 0.0, varianceX = 0.0, meanY = 0.0, varianceY = 0.0;
+  meanAndVariance(workX.subspan(1, static_cast<std::size_t>(countX)), meanX, varianceX);
+  meanAndVariance(workY.subspan(1, static_cast<std::size_t>(countY)), meanY, varianceY);
+  const double shareX = varianceX / countX;
+  const double shareY = varianceY / countY;
+  const double squaredError = shareX + shareY;
+  // Two columns without spread: equal means are no evidence of a difference; different means
+  // are the limit of an ever smaller error, t infinite and p 0 whatever the df.
+  if (squaredError == 0.0) {
+    const double difference = meanX - meanY;
+    const double infinity = std::numeric_limits<double>::infinity();
+    result.unpairedT = difference == 0.0 ? 0.0 : std::copysign(infinity, difference);
+    result.unpairedP = difference == 0.0 ? 1.0 : 0.0;
+    return;
+  }
+  result.unpairedT = (meanX - meanY) / std::sqrt(squaredError);
+  const double df = squaredError * squaredError /
+                    (shareX * shareX / (countX - 1) + shareY * shareY / (countY - 1));
+  result.unpairedP = studentTwoTailedP(result.unpairedT, df);
+}

@@ -1,0 +1,58 @@
+// The rank and location tests of a pair: Spearman rank correlation (tie-corrected), paired
+// t-test, Wilcoxon matched-pairs signed-rank test on the kept pairs; Mann-Whitney rank-sum
+// test and unpaired (Welch) t-test on the two whole worksheet columns. Every p is two-tailed.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+
+#include "stats/pair_result.h"
+
+// Obtains one work array of count doubles for the rank correlation (arrayNumber 1 for the
+// first, 2 for the second); a null result means the memory is not available.
+using WorkArraySource = std::unique_ptr<double[]> (*)(std::size_t count, int arrayNumber);
+
+// The free store, without throwing.
+std::unique_ptr<double[]> obtainWorkArray(std::size_t count, int arrayNumber);
+
+// Sorts a[1 .. n] ascending (numeric order; -0 just before +0) and moves b[1 .. n] with it;
+// scratchA and scratchB (at least n doubles each, from index 0) are overwritten.
+void sortPairs(int n, std::span<double> a, std::span<double> b, std::span<double> scratchA,
+               std::span<double> scratchB);
+
+// Sorts a[1 .. n] ascending like sortPairs, with nothing carried along.
+void sortValues(int n, std::span<double> a, std::span<double> scratch);
+
+// Replaces the ascending w[1 .. n] by its ranks, tied values by their mean rank; returns
+// the tie sum over the groups of t equal values, sum of t^3 - t.
+double rankWithTies(int n, std::span<double> w);
+
+// spearmanR and spearmanP of x[0 .. n-1] against y[0 .. n-1] (n >= 4); the scratch arrays
+// (at least n doubles each) serve the sorts. Returns 0, or the number of the work array that
+// could not be had: then spearmanR is kNotComputedMarker, spearmanP is untouched and nothing
+// stays allocated.
+int spearmanCorrelation(std::span<const double> x, std::span<const double> y, int16_t n,
+                        WorkArraySource source, std::span<double> scratchX,
+                        std::span<double> scratchY, PairResult& result);
+
+// pairedT (positive when x is larger on average) and pairedP of x[i] against y[i], n >= 2.
+void pairedTTest(std::span<const double> x, std::span<const double> y, int16_t n,
+                 PairResult& result);
+
+// wilcoxonZ (<= 0, no continuity or tie correction) and wilcoxonP; work arrays of at least
+// 2·n + 1 doubles.
+void wilcoxonSignedRank(std::span<const double> x, std::span<const double> y, int16_t n,
+                        std::span<double> workX, std::span<double> workY, PairResult& result);
+
+// mannWhitneyZ (negative when the x column holds the smaller values) and mannWhitneyP from the
+// non-empty cells of rows 0 .. rows-1 of both columns; work arrays of 2·rows + 1 doubles.
+void mannWhitney(std::span<const double> columnX, std::span<const double> columnY, int16_t rows,
+                 std::span<double> workX, std::span<double> workY, PairResult& result);
+
+// unpairedT, unpairedP (Welch-Satterthwaite df), unpairedNx and unpairedNy from the non-empty
+// cells of rows 0 .. rows-1; work arrays of rows + 1 doubles.
+void unpairedTTest(std::span<const double> columnX, std::span<const double> columnY,
+                   int16_t rows, std::span<double> workX, std::span<double> workY,
+                   PairResult& result);

@@ -1,0 +1,404 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+#include <utility>
+#include <vector>
+
+#include "stats/probability.h"
+#include "stats/rank_tests.h"
+#include "worksheet/worksheet.h"
+
+// Expected values: worked by hand from the definitions unless marked "mpmath"
+// (tests/stats/make_references.py).
+
+namespace {
+
+constexpr double E = kEmptyCell;
+
+std::unique_ptr<double[]> refuseFirst(std::size_t count, int arrayNumber) {
+  return arrayNumber == 1 ? nullptr : obtainWorkArray(count, arrayNumber);
+}
+
+std::unique_ptr<double[]> refuseSecond(std::size_t count, int arrayNumber) {
+  return arrayNumber == 2 ? nullptr : obtainWorkArray(count, arrayNumber);
+}
+
+// 1-based copy with junk at index 0.
+std::vector<double> oneBased(const std::vector<double>& values) {
+  std::vector<double> w{-1e300};
+  w.insert(w.end(), values.begin(), values.end());
+  return w;
+}
+
+TEST(SortPairs, SortsKeysAndCarriesTheirPartners) {
+  std::mt19937 random(7);
+  for (const int n : {2, 5, 32, 33, 300, 5000}) {
+    std::uniform_int_distribution<int> pick(-40, 40);
+    std::vector<std::pair<double, double>> pairs;
+    for (int i = 0; i < n; ++i) {
+      // Few distinct keys (many ties), both signs, fractional values, and signed zeros.
+      const int k = pick(random);
+      const double key = k == 0 ? (i % 2 ? -0.0 : 0.0) : k * 0.37;
+      pairs.emplace_back(key, i);
+    }
+    std::vector<double> a{0.0};
+    std::vector<double> b{0.0};
+    for (const auto& p : pairs) {
+      a.push_back(p.first);
+      b.push_back(p.second);
+    }
+    std::vector<double> scratchA(static_cast<std::size_t>(n));
+    std::vector<double> scratchB(static_cast<std::size_t>(n));
+    sortPairs(n, a, b, scratchA, scratchB);
+    EXPECT_TRUE(std::is_sorted(a.begin() + 1, a.end())) << n;
+    std::vector<std::pair<double, double>> after;
+    for (std::size_t i = 1; i <= static_cast<std::size_t>(n); ++i) after.emplace_back(a[i], b[i]);
+    const auto byPartner = [](const auto& l, const auto& r) { return l.second < r.second; };
+    std::sort(after.begin(), after.end(), byPartner);
+    for (int i = 0; i < n; ++i) {
+      EXPECT_EQ(after[static_cast<std::size_t>(i)].first, pairs[static_cast<std::size_t>(i)].first)
+          << "pair " << i << " of " << n;
+    }
+    EXPECT_EQ(a[0], 0.0) << "index 0 is not used";
+  }
+}
+
+TEST(SortValues, HandlesWideSpreadsClustersAndTies) {
+  // One outlier beside a cluster of values a few ulps apart, long runs of equal values, and a
+  // spread over the whole exponent range: each needs several distribution passes.
+  std::mt19937 random(11);
+  std::vector<double> values;
+  for (int i = 0; i < 2000; ++i) {
+    values.push_back(1.0 + std::ldexp(static_cast<double>(random() % 64), -52));
+  }
+  for (int i = 0; i < 1000; ++i) values.push_back(42.0);
+  for (int i = 0; i < 1000; ++i) {
+    const double mantissa = 1.0 + static_cast<double>(random() % 1000) / 1000.0;
+    values.push_back(std::ldexp(mantissa, static_cast<int>(random() % 2000) - 1000));
+  }
+  values.push_back(-1e300);
+  std::shuffle(values.begin(), values.end(), random);
+  std::vector<double> a{0.0};
+  a.insert(a.end(), values.begin(), values.end());
+  std::vector<double> scratch(values.size());
+  sortValues(static_cast<int>(values.size()), a, scratch);
+  std::sort(values.begin(), values.end());
+  EXPECT_EQ(std::vector<double>(a.begin() + 1, a.end()), values);
+}
+
+TEST(SortPairs, OrdersLargeMagnitudesAndNegatives) {
+  std::vector<double> a{0.0, 1e300, -1e-300, -5.0, 3.0, -1e300, 1e-300, 0.5};
+  std::vector<double> b{0.0, 1, 2, 3, 4, 5, 6, 7};
+  std::vector<double> scratchA(7);
+  std::vector<double> scratchB(7);
+  sortPairs(7, a, b, scratchA, scratchB);
+  EXPECT_EQ(a, (std::vector<double>{0.0, -1e300, -5.0, -1e-300, 1e-300, 0.5, 3.0, 1e300}));
+  EXPECT_EQ(b, (std::vector<double>{0.0, 5, 3, 2, 6, 7, 4, 1}));
+}
+
+struct RankCase {
+  const char* name;
+  std::vector<double> sorted;
+  std::vector<double> ranks;
+  double tieSum;
+};
+
+const RankCase kRankCases[] = {
+    {"no ties", {1, 2, 3, 4}, {1, 2, 3, 4}, 0},
+    {"pair tie inside", {1, 2, 2, 3}, {1, 2.5, 2.5, 4}, 6},
+    {"all tied", {7, 7, 7, 7, 7}, {3, 3, 3, 3, 3}, 120},
+    {"tie at the end", {1, 2, 5, 5}, {1, 2, 3.5, 3.5}, 6},
+    {"tie at the start", {4, 4, 4, 9}, {2, 2, 2, 4}, 24},
+    {"signed zeros tie", {-0.0, 0.0, 1}, {1.5, 1.5, 3}, 6},
+    {"two elements", {3, 8}, {1, 2}, 0},
+};
+
+class RankWithTiesTest : public ::testing::TestWithParam<RankCase> {};
+
+TEST_P(RankWithTiesTest, GivesMeanRanksAndTieSum) {
+  const RankCase& c = GetParam();
+  std::vector<double> w = oneBased(c.sorted);
+  const int n = static_cast<int>(c.sorted.size());
+  EXPECT_EQ(rankWithTies(n, w), c.tieSum) << c.name;
+  EXPECT_EQ(std::vector<double>(w.begin() + 1, w.end()), c.ranks) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RankWithTiesTest, ::testing::ValuesIn(kRankCases));
+
+struct SpearmanCase {
+  const char* name;
+  std::vector<double> x, y;
+  double r, rTolerance;
+  double p, pTolerance;
+};
+
+std::vector<double> ramp(int n, double first, double step) {
+  std::vector<double> v;
+  for (int i = 0; i < n; ++i) v.push_back(first + step * i);
+  return v;
+}
+
+const SpearmanCase kSpearmanCases[] = {
+    // rs = 10 / sqrt(100 + 1e-10): 1 up to the 1e-10 term, t about 1.2e5 on 3 df.
+    {"monotone", {1, 2, 3, 4, 5}, {2, 4, 6, 8, 10}, 1.0, 1e-12, 0.0, 1e-12},
+    // 9 / (2 sqrt(22.5 + 1e-10)); mpmath p 0.05131670195 (t test of rs on 2 df).
+    {"tied x", {1, 2, 2, 3}, {1, 2, 3, 4}, 9.0 / (2.0 * std::sqrt(22.5 + 1e-10)), 1e-15,
+     0.0513167019494862, 2e-7},
+    {"constant x", {7, 7, 7, 7, 7}, {1, 2, 3, 4, 5}, 0.0, 0.0, 1.0, 0.0},
+    {"reversed, unsorted input", {4, 1, 3, 5, 2}, {2, 5, 3, 1, 4}, -1.0, 1e-12, 0.0, 1e-12},
+    // d = 2 without ties: 1 - 6·2/(125 - 5) = 0.9; mpmath p of t = 0.9 sqrt(3 / 0.19).
+    {"one swap", {1, 2, 3, 4, 5}, {1, 3, 2, 4, 5}, 0.9, 1e-12, 0.037386073468498, 2e-7},
+    // rs = -e / sqrt(e^2 + 1e-10) rounds to -1 exactly from e above 1000: t = -inf, p = 0.
+    {"reversed, 30 values", ramp(30, 1, 1), ramp(30, 30, -1), -1.0, 0.0, 0.0, 0.0},
+    // 4000 values: n^3 - n = 6.4e10 needs floating point.
+    {"reversed, 4000 values", ramp(4000, 1, 1), ramp(4000, 4000, -1), -1.0, 0.0, 0.0, 0.0},
+};
+
+class SpearmanTest : public ::testing::TestWithParam<SpearmanCase> {};
+
+TEST_P(SpearmanTest, TieCorrectedCoefficientAndP) {
+  const SpearmanCase& c = GetParam();
+  PairResult result;
+  const int16_t n = static_cast<int16_t>(c.x.size());
+  std::vector<double> scratchX(c.x.size());
+  std::vector<double> scratchY(c.x.size());
+  EXPECT_EQ(spearmanCorrelation(c.x, c.y, n, obtainWorkArray, scratchX, scratchY, result), 0);
+  EXPECT_NEAR(result.spearmanR, c.r, c.rTolerance) << c.name;
+  EXPECT_NEAR(result.spearmanP, c.p, c.pTolerance) << c.name;
+  // Symmetric: exchanging the variables changes nothing.
+  PairResult swapped;
+  spearmanCorrelation(c.y, c.x, n, obtainWorkArray, scratchX, scratchY, swapped);
+  EXPECT_EQ(swapped.spearmanR, result.spearmanR) << c.name;
+  EXPECT_EQ(swapped.spearmanP, result.spearmanP) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SpearmanTest, ::testing::ValuesIn(kSpearmanCases));
+
+TEST(Spearman, ReportsWhichWorkArrayFailed) {
+  const std::vector<double> x{1, 2, 3, 4};
+  const std::vector<double> y{2, 1, 4, 3};
+  for (const auto& [source, failed] :
+       {std::pair{WorkArraySource{refuseFirst}, 1}, std::pair{WorkArraySource{refuseSecond}, 2}}) {
+    PairResult result;
+    result.spearmanP = 0.25;
+    std::vector<double> scratch(4);
+    EXPECT_EQ(spearmanCorrelation(x, y, 4, source, scratch, scratch, result), failed);
+    EXPECT_EQ(result.spearmanR, kNotComputedMarker);
+    EXPECT_EQ(result.spearmanP, 0.25) << "p is left as it was";
+  }
+}
+
+TEST(Spearman, LeavesTheInputUntouched) {
+  const std::vector<double> x{4, 1, 3, 2};
+  const std::vector<double> y{1, 2, 3, 4};
+  const std::vector<double> before = x;
+  PairResult result;
+  std::vector<double> scratchX(4);
+  std::vector<double> scratchY(4);
+  spearmanCorrelation(x, y, 4, obtainWorkArray, scratchX, scratchY, result);
+  EXPECT_EQ(x, before);
+}
+
+struct PairedCase {
+  const char* name;
+  std::vector<double> x, y;
+  double t, p;
+  double tolerance;
+};
+
+const PairedCase kPairedCases[] = {
+    // Differences 1, -2, 3, 4: mean 1.5, variance 7 (sample), t = 1.5 / sqrt(7/4); mpmath p.
+    {"differences 1 -2 3 4", {1, 0, 3, 4}, {0, 2, 0, 0}, 1.1338934190276817, 0.339254050856455,
+     2e-7},
+    // Equal pairs: v = 0, sd = 1e-10 and t = 0, p = 1.
+    {"equal pairs", {1, 2, 3, 4}, {1, 2, 3, 4}, 0.0, 1.0, 0.0},
+    // Constant differences of -1: v = 0, t = -1 / 1e-10.
+    {"constant shift", {1, 2, 3, 4}, {2, 3, 4, 5}, -1e10, 0.0, 1e-3},
+};
+
+class PairedTTest : public ::testing::TestWithParam<PairedCase> {};
+
+TEST_P(PairedTTest, StatisticAndP) {
+  const PairedCase& c = GetParam();
+  PairResult result;
+  pairedTTest(c.x, c.y, static_cast<int16_t>(c.x.size()), result);
+  EXPECT_NEAR(result.pairedT, c.t, c.tolerance * std::max(1.0, std::fabs(c.t))) << c.name;
+  EXPECT_NEAR(result.pairedP, c.p, c.tolerance) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PairedTTest, ::testing::ValuesIn(kPairedCases));
+
+struct WilcoxonCase {
+  const char* name;
+  std::vector<double> x, y;
+  double z, p;
+  double tolerance;
+};
+
+std::vector<double> zeros(int n) { return std::vector<double>(static_cast<std::size_t>(n), 0.0); }
+
+// Differences 1 .. 4000 with the first thousand negative: T = 500500 (mpmath z).
+std::vector<double> signedRamp() {
+  std::vector<double> d = ramp(4000, 1, 1);
+  for (int i = 0; i < 1000; ++i) d[static_cast<std::size_t>(i)] = -d[static_cast<std::size_t>(i)];
+  return d;
+}
+
+const WilcoxonCase kWilcoxonCases[] = {
+    // Ranks 1..4, W- = 2, W+ = 8: z = (2 - 5)/sqrt(7.5); p mpmath 0.273321678.
+    {"differences 1 -2 3 4", {1, 0, 3, 4}, {0, 2, 0, 0}, -1.0954451150103322, 0.2733216783, 2e-7},
+    // Zero differences drop out: the same four non-zero differences remain.
+    {"zeros dropped", {1, 5, 0, 3, 4, 6}, {0, 5, 2, 0, 0, 6}, -1.0954451150103322, 0.2733216783,
+     2e-7},
+    // Tied |d| at their mean rank: |d| 1, 1, 2, 2 -> ranks 1.5 1.5 3.5 3.5; W+ = 3.5 + 1.5.
+    {"tied magnitudes", {1, -1, 2, -2}, {0, 0, 0, 0}, (5.0 - 5.0) / std::sqrt(7.5), 1.00000003,
+     5e-9},
+    {"every difference zero", {1, 2, 3}, {1, 2, 3}, 0.0, 1.00000003, 5e-9},
+    {"one difference left", {1, 2, 3}, {1, 2, 4}, 0.0, 1.00000003, 5e-9},
+    {"4000 differences", signedRamp(), zeros(4000), -47.92358473511622, 0.0, 1e-12},
+};
+
+class WilcoxonTest : public ::testing::TestWithParam<WilcoxonCase> {};
+
+TEST_P(WilcoxonTest, StatisticAndP) {
+  const WilcoxonCase& c = GetParam();
+  const std::size_t n = c.x.size();
+  std::vector<double> workX(2 * n + 1);
+  std::vector<double> workY(2 * n + 1);
+  PairResult result;
+  wilcoxonSignedRank(c.x, c.y, static_cast<int16_t>(n), workX, workY, result);
+  EXPECT_NEAR(result.wilcoxonZ, c.z, 1e-12 * std::max(1.0, std::fabs(c.z))) << c.name;
+  EXPECT_NEAR(result.wilcoxonP, c.p, c.tolerance) << c.name;
+  // The smaller rank sum makes z <= 0 whichever variable comes first.
+  PairResult swapped;
+  wilcoxonSignedRank(c.y, c.x, static_cast<int16_t>(n), workX, workY, swapped);
+  EXPECT_EQ(swapped.wilcoxonZ, result.wilcoxonZ) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, WilcoxonTest, ::testing::ValuesIn(kWilcoxonCases));
+
+struct ColumnCase {
+  const char* name;
+  std::vector<double> columnX, columnY;  // rows 0 .. size-1; E marks an empty cell
+  double mannWhitneyZ;
+  double unpairedT, unpairedP;
+  int16_t nx, ny;
+};
+
+std::vector<double> interleavedY() { return ramp(4000, 2000.5, 1); }
+
+const ColumnCase kColumnCases[] = {
+    // RX = 6: z = (6.5 - 10.5)/sqrt(5.25); Welch t = -3 / sqrt(2/3) on 4 df (mpmath p).
+    {"1 2 3 against 4 5 6", {1, 2, 3}, {4, 5, 6}, -1.7457431218879391, -3.6742346141747673,
+     0.021311641128756, 3, 3},
+    // Rows with one number count in their own column only; empty cells anywhere are skipped.
+    {"uneven rows", {E, 1, 2, E, 3}, {4, E, 5, 6, E}, -1.7457431218879391, -3.6742346141747673,
+     0.021311641128756, 3, 3},
+    // Equal variances, 10 values each: Welch-Satterthwaite df = 18 (mpmath p of t).
+    {"ten against ten", ramp(10, 1, 1), ramp(10, 2, 1), -0.68033605141660901, -0.7385489458759964,
+     0.469702072800801, 10, 10},
+    // Constant columns with equal means: no evidence (t 0, p 1), no 0/0.
+    {"constant, equal", {5, 5, 5, 5}, {5, 5, 5, 5}, 0.5 / std::sqrt(16.0 * 9.0 / 12.0), 0.0, 1.0,
+     4, 4},
+    // Constant columns with different means: the limit of a vanishing error, t = -inf, p = 0.
+    {"constant, different", {5, 5, 5, 5}, {6, 6, 6, 6},
+     (10.5 - 18.0) / std::sqrt(16.0 * 9.0 / 12.0), -INFINITY, 0.0, 4, 4},
+    // 8000 pooled values: nX·nY·(N + 1) = 1.28e11 needs floating point (mpmath z).
+    {"4000 against 4000", ramp(4000, 1, 1), interleavedY(), -58.081432917392424, 0.0, 0.0, 4000,
+     4000},
+};
+
+class ColumnTestsTest : public ::testing::TestWithParam<ColumnCase> {};
+
+TEST_P(ColumnTestsTest, MannWhitneyAndWelch) {
+  const ColumnCase& c = GetParam();
+  const std::size_t rows = c.columnX.size();
+  std::vector<double> workX(2 * rows + 1);
+  std::vector<double> workY(2 * rows + 1);
+  PairResult result;
+  mannWhitney(c.columnX, c.columnY, static_cast<int16_t>(rows), workX, workY, result);
+  EXPECT_NEAR(result.mannWhitneyZ, c.mannWhitneyZ, 1e-12 * std::max(1.0, std::fabs(c.mannWhitneyZ)))
+      << c.name;
+  EXPECT_EQ(result.mannWhitneyP, normalTwoTailedP(result.mannWhitneyZ)) << c.name;
+  unpairedTTest(c.columnX, c.columnY, static_cast<int16_t>(rows), workX, workY, result);
+  EXPECT_EQ(result.unpairedNx, c.nx) << c.name;
+  EXPECT_EQ(result.unpairedNy, c.ny) << c.name;
+  if (std::isinf(c.unpairedT)) {
+    EXPECT_EQ(result.unpairedT, c.unpairedT) << c.name;
+  } else if (rows < 1000) {
+    EXPECT_NEAR(result.unpairedT, c.unpairedT, 1e-12) << c.name;
+  }
+  EXPECT_NEAR(result.unpairedP, c.unpairedP, 2e-7) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ColumnTestsTest, ::testing::ValuesIn(kColumnCases));
+
+TEST(UnpairedTTest, EqualVariancesGiveEighteenDegreesOfFreedom) {
+  const std::vector<double> x = ramp(10, 1, 1);
+  const std::vector<double> y = ramp(10, 3.5, 1);
+  std::vector<double> workX(21);
+  std::vector<double> workY(21);
+  PairResult result;
+  unpairedTTest(x, y, 10, workX, workY, result);
+  EXPECT_EQ(result.unpairedP, studentTwoTailedP(result.unpairedT, 18.0));
+}
+
+// The rank sum as the textbook forms it: pool both columns with group labels, sort the pool,
+// rank it with ties at their mean rank, add the ranks of the x group.
+double pooledRankSumByDefinition(const std::vector<double>& x, const std::vector<double>& y) {
+  std::vector<std::pair<double, double>> pool;
+  for (const double v : x) pool.emplace_back(v, 0.0);
+  for (const double v : y) pool.emplace_back(v, 1.0);
+  std::sort(pool.begin(), pool.end());
+  std::vector<double> w{0.0};
+  for (const auto& p : pool) w.push_back(p.first);
+  rankWithTies(static_cast<int>(pool.size()), w);
+  double sum = 0.0;
+  for (std::size_t i = 0; i < pool.size(); ++i) {
+    if (pool[i].second == 0.0) sum += w[i + 1];
+  }
+  return sum;
+}
+
+TEST(MannWhitney, RankSumAgreesWithThePooledRanking) {
+  std::mt19937 random(5);
+  for (const int rows : {4, 37, 600}) {
+    std::uniform_int_distribution<int> pick(-15, 15);
+    std::vector<double> columnX;
+    std::vector<double> columnY;
+    std::vector<double> numbersX;
+    std::vector<double> numbersY;
+    for (int r = 0; r < rows; ++r) {
+      // Many ties within and across the columns, and some empty cells.
+      const double x = r % 7 == 3 ? E : pick(random) * 0.5;
+      const double y = r % 5 == 1 ? E : pick(random) * 0.5 + 1.0;
+      columnX.push_back(x);
+      columnY.push_back(y);
+      if (x != E) numbersX.push_back(x);
+      if (y != E) numbersY.push_back(y);
+    }
+    std::vector<double> workX(2 * static_cast<std::size_t>(rows) + 1);
+    std::vector<double> workY(2 * static_cast<std::size_t>(rows) + 1);
+    PairResult result;
+    mannWhitney(columnX, columnY, static_cast<int16_t>(rows), workX, workY, result);
+    const double nX = static_cast<double>(numbersX.size());
+    const double nY = static_cast<double>(numbersY.size());
+    const double expected = (pooledRankSumByDefinition(numbersX, numbersY) + 0.5 -
+                             nX * (nX + nY + 1.0) / 2.0) /
+                            std::sqrt(nX * nY * (nX + nY + 1.0) / 12.0);
+    EXPECT_EQ(result.mannWhitneyZ, expected) << rows;
+  }
+}
+
+TEST(MannWhitney, AtMostOneValueGivesNoEvidence) {
+  std::vector<double> workX(7);
+  std::vector<double> workY(7);
+  PairResult result;
+  mannWhitney(std::vector<double>{E, 2, E}, std::vector<double>{E, E, E}, 3, workX, workY, result);
+  EXPECT_EQ(result.mannWhitneyZ, 0.0);
+  EXPECT_EQ(result.mannWhitneyP, complementaryError(0.0));
+}
+
+}  // namespace
