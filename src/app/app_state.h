@@ -6,6 +6,7 @@
 
 #include "app/settings.h"
 #include "plot/plot_layout.h"
+#include "report/results_file.h"
 #include "stats/pair_result.h"
 #include "stats/pair_sample.h"
 #include "worksheet/worksheet.h"
@@ -39,4 +40,6 @@ struct AppState {
   DrawingState drawing;
   AppFlags flags;
   PairRunState run;
+  ResultsFile results;
+  std::string resultsPath = kResultsFileName;  // where Calc All and Shoestrap report
 };

@@ -7,9 +7,27 @@
 #include "app/app_state.h"
 #include "platform/window_system.h"
 
+// The most iterations a resampling run holds samples for.
+inline constexpr int kMaxIterations = 2500;
+
 // Extracts and computes the pair, then shows its graph unless the options forbid it.
 void runPair(WindowSystem& ws, AppState& state, WindowHandle owner, int16_t xColumn,
              int16_t yColumn);
+
+// runPair for the selection entries a and b as (x, y), or as (y, x) with switchAxes; a
+// missing entry stands for column 0.
+void runOrderedPair(WindowSystem& ws, AppState& state, WindowHandle owner, int a, int b);
+
+// Calculate: the first selected pair with its graph (the selection list first when fewer
+// than two variables are selected). Beeps without a worksheet.
 void runFirstPair(WindowSystem& ws, AppState& state, WindowHandle owner);
+
+// Calc All: every pair a < b of the selected variables (all columns up to the last labelled
+// one when fewer than two are selected), one results row per pair with more than three
+// points and p <= maxP, into the file at state.resultsPath. Escape in a graph ends the run.
 void runAllPairs(WindowSystem& ws, AppState& state, WindowHandle owner);
+
+// Shoestrap: the first pair of a new selection, then `iterations` perturbed runs with one
+// results row each, then the four sorted samples and the deviate histogram as graphs.
+// Leaves testMode 2, noGraph 0, plotKind 10.
 void runResampling(WindowSystem& ws, AppState& state, WindowHandle owner);

@@ -10,3 +10,4 @@ struct BatchResult {
 
 void addDumpCommand(CLI::App& app, BatchResult& result);
 void addPairCommand(CLI::App& app, BatchResult& result);
+void addPlotCommand(CLI::App& app, BatchResult& result);

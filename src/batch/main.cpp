@@ -9,6 +9,7 @@ int main(int argc, char** argv) {
   BatchResult result;
   addDumpCommand(app, result);
   addPairCommand(app, result);
+  addPlotCommand(app, result);
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {

@@ -1,0 +1,297 @@
+#include "app/pair_run.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <new>
+#include <utility>
+#include <vector>
+
+#include "app/main_window.h"
+#include "graphwin/graph_window.h"
+#include "plot/pair_layout.h"
+#include "report/results_file.h"
+#include "selection/selection_list.h"
+#include "stats/pair_extraction.h"
+#include "stats/pair_statistics.h"
+
+namespace {
+
+// Room of every sample array: one more than the most iterations. The histogram block has
+// room for 105 bins, of which the extraction counts into the first 100.
+constexpr size_t kSampleRoom = kMaxIterations + 1;
+constexpr size_t kHistogramRoom = 105;
+constexpr int32_t kHistogramLastBin = 100;
+
+// Plot kinds of the resampling graphs.
+constexpr uint8_t kPairGraph = 10, kSlopeGraph = 11, kInterceptGraph = 12, kPearsonGraph = 13,
+                  kSpearmanGraph = 14, kHistogramGraph = 15;
+
+int16_t selectionEntry(const Worksheet& sheet, int k) {
+  return k >= 0 && static_cast<size_t>(k) < sheet.selection.size()
+             ? sheet.selection[static_cast<size_t>(k)]
+             : int16_t{0};
+}
+
+// The selection ends at the first 0 after entry 0, so a 0 in entry 1 means at most one.
+bool fewerThanTwoSelected(const Worksheet& sheet) { return selectionEntry(sheet, 1) == 0; }
+
+// autoSave names every graph after its pair, which needs a place to put the files.
+bool picOutputMissing(WindowSystem& ws, const AppState& state, WindowHandle owner) {
+  if (!state.settings.autoSave || state.settings.picOutputName[0] != '\0') return false;
+  ws.messageBox(owner, "No PIC output drive/directory", kProgramTitle, MessageIcon::Stop,
+                MessageButtons::Ok);
+  return true;
+}
+
+// With autoSave and noGraph each graph window closes itself after saving, so Escape can
+// never reach one: the user is told how many graphs may come.
+bool confirmUnstoppableGraphs(WindowSystem& ws, const AppState& state, WindowHandle owner) {
+  if (!state.settings.autoSave || !state.settings.noGraph) return true;
+  const int64_t m = state.worksheet.lastLabelledColumn;
+  // |m| <= 32768, so m (m + 1) / 2 stays below 2^30.
+  const int graphs = static_cast<int>(m * (m + 1) / 2);
+  char text[96];
+  std::snprintf(text, sizeof text, "Depending on maxP & selection\n Max: %d Graphs. Are you sure?",
+                graphs);
+  return ws.messageBox(owner, text, "Graph drawing can NOT be stopped", MessageIcon::Question,
+                       MessageButtons::YesNo) == MessageResult::Yes;
+}
+
+// Every column up to the last labelled one, column 0 included.
+void selectAllLabelledColumns(Worksheet& sheet) {
+  const int m = sheet.lastLabelledColumn;
+  for (int k = 0; k <= m && static_cast<size_t>(k) < sheet.selection.size(); ++k)
+    sheet.selection[static_cast<size_t>(k)] = static_cast<int16_t>(k);
+}
+
+// Index of the last selected entry; the results rows take selection indices as 16-bit
+// numbers, so the scan never goes past what they can hold.
+int lastSelectedIndex(const Worksheet& sheet) {
+  const int64_t limit = std::min<int64_t>({int64_t{sheet.columnCount} - 1,
+                                           static_cast<int64_t>(sheet.selection.size()) - 1,
+                                           std::numeric_limits<int16_t>::max()});
+  int last = 0;
+  while (last < limit && sheet.selection[static_cast<size_t>(last) + 1] != 0) ++last;
+  return last;
+}
+
+// Entries 0 .. columnCount - 1, as the Select command clears them.
+void clearSelection(Worksheet& sheet) {
+  const size_t count = std::min(static_cast<size_t>(std::max(sheet.columnCount, int32_t{0})),
+                                sheet.selection.size());
+  std::fill_n(sheet.selection.begin(), count, int16_t{0});
+}
+
+// The samples of one resampling run, one value per iteration.
+struct ResamplingSamples {
+  std::vector<double> slope, intercept, pearson, spearman;
+};
+
+void releaseBlock(std::vector<double>& block) { std::vector<double>().swap(block); }
+
+// Obtains the four sample arrays and the deviate histogram, all zero-filled; false, with
+// none of them kept, when the memory cannot be had.
+bool obtainResamplingBlocks(ResamplingSamples& samples, Perturbation& perturbation) {
+  try {
+    for (std::vector<double>* block :
+         {&samples.slope, &samples.intercept, &samples.pearson, &samples.spearman})
+      block->assign(kSampleRoom, 0.0);
+    perturbation.deviateHistogram.assign(kHistogramRoom, 0.0);
+  } catch (const std::bad_alloc&) {
+    for (std::vector<double>* block : {&samples.slope, &samples.intercept, &samples.pearson,
+                                       &samples.spearman, &perturbation.deviateHistogram})
+      releaseBlock(*block);
+    return false;
+  }
+  return true;
+}
+
+// -1 when a is smaller, 1 when it is larger, 0 when neither.
+int compareDoubles(double a, double b) {
+  if (a < b) return -1;
+  if (a > b) return 1;
+  return 0;
+}
+
+// The first count values ascending. A NaN (from a worksheet cell holding one) is neither
+// smaller nor larger than anything, which no sort can order consistently, so the NaNs are
+// moved behind the numbers first and only the numbers are sorted.
+void sortSamples(std::vector<double>& values, int count) {
+  const auto end = values.begin() + count;
+  const auto numbersEnd =
+      std::stable_partition(values.begin(), end, [](double v) { return !std::isnan(v); });
+  std::sort(values.begin(), numbersEnd,
+            [](double a, double b) { return compareDoubles(a, b) < 0; });
+}
+
+// One resampling graph of the given values; plotPointCount holds the index of the last one.
+void showDistribution(WindowSystem& ws, AppState& state, WindowHandle owner,
+                      std::vector<double> values, int32_t lastIndex, uint8_t kind) {
+  state.layout.distributionValues = std::move(values);
+  state.layout.plotPointCount = lastIndex;
+  state.layout.plotKind = kind;
+  showGraphWindow(ws, state, owner);
+}
+
+void sortAndShow(WindowSystem& ws, AppState& state, WindowHandle owner,
+                 std::vector<double>& samples, int count, uint8_t kind) {
+  sortSamples(samples, count);
+  showDistribution(ws, state, owner, std::vector<double>(samples.begin(), samples.begin() + count),
+                   count - 1, kind);
+}
+
+void runIterations(WindowSystem& ws, AppState& state, WindowHandle owner,
+                   ResamplingSamples& samples, int count) {
+  for (int l = 0; l < count; ++l) {
+    runOrderedPair(ws, state, owner, 0, 1);
+    writeResultRow(state.results, state.worksheet, state.result, state.settings, 0, 1);
+    char title[48];
+    std::snprintf(title, sizeof title, "Iterations to go: %d", count - l);
+    ws.setWindowTitle(owner, title);
+    const size_t i = static_cast<size_t>(l);
+    samples.slope[i] = state.result.slope;
+    samples.intercept[i] = state.result.intercept;
+    samples.pearson[i] = state.result.pearsonR;
+    samples.spearman[i] = state.result.spearmanR;
+  }
+}
+
+// The resampling run from obtaining its blocks to showing the histogram; every early end
+// leaves the rest to the caller's end state.
+void resampleFirstPair(WindowSystem& ws, AppState& state, WindowHandle owner) {
+  AnalysisSettings& settings = state.settings;
+  Perturbation& perturbation = state.perturbation;
+  perturbation.withinOneCv = 0;
+  perturbation.outsideOneCv = 0;
+  ResamplingSamples samples;
+  if (!obtainResamplingBlocks(samples, perturbation)) {
+    ws.messageBox(owner, "Not enough memory for the resampling run", kProgramTitle,
+                  MessageIcon::Stop, MessageButtons::Ok);
+    return;
+  }
+  clearSelection(state.worksheet);
+  selectVariables(ws, owner, state.worksheet);
+  if (fewerThanTwoSelected(state.worksheet)) {
+    releaseBlock(perturbation.deviateHistogram);
+    return;
+  }
+  settings.testMode = 2;
+  if (!openResultsFile(state.results, ws, owner, settings, state.resultsPath)) {
+    releaseBlock(perturbation.deviateHistogram);
+    return;
+  }
+  state.layout.plotKind = kPairGraph;
+  runOrderedPair(ws, state, owner, 0, 1);
+
+  const bool wasBusy = ws.setBusyCursor(true);
+  perturbation.bootstrapActive = 1;
+  settings.noGraph = 1;
+  // The perturbation can push a value to 0 or below, which a logarithmic axis would drop.
+  const int16_t xAxisLog = settings.xAxisLog, yAxisLog = settings.yAxisLog;
+  settings.xAxisLog = 0;
+  settings.yAxisLog = 0;
+  drawSplash(ws, state, owner);
+
+  const int count = std::clamp<int>(settings.iterations, 0, kMaxIterations);
+  runIterations(ws, state, owner, samples, count);
+
+  ws.setBusyCursor(wasBusy);
+  sortAndShow(ws, state, owner, samples.slope, count, kSlopeGraph);
+  releaseBlock(samples.slope);
+  sortAndShow(ws, state, owner, samples.intercept, count, kInterceptGraph);
+  sortAndShow(ws, state, owner, samples.pearson, count, kPearsonGraph);
+  sortAndShow(ws, state, owner, samples.spearman, count, kSpearmanGraph);
+  closeResultsFile(state.results);
+  for (std::vector<double>* block : {&samples.intercept, &samples.pearson, &samples.spearman})
+    releaseBlock(*block);
+
+  settings.xAxisLog = xAxisLog;
+  settings.yAxisLog = yAxisLog;
+  ws.setBusyCursor(wasBusy);
+  showDistribution(ws, state, owner, perturbation.deviateHistogram, kHistogramLastBin,
+                   kHistogramGraph);
+  releaseBlock(perturbation.deviateHistogram);
+  releaseBlock(state.layout.distributionValues);
+}
+
+}  // namespace
+
+void runPair(WindowSystem& ws, AppState& state, WindowHandle owner, int16_t xColumn,
+             int16_t yColumn) {
+  state.run = PairRunState{-1e21, -1e21, 1e21, 1e21};
+  beginPairLayout(state.settings, state.layout, xColumn, yColumn);
+  extractPair(state.worksheet, state.sample, state.perturbation, state.settings, xColumn,
+              yColumn);
+  reportStatisticsOutcome(ws, owner,
+                          computePairStatistics(state.worksheet, state.sample, state.settings,
+                                                state.result, xColumn, yColumn));
+  if (state.result.nPairs < 4) return;
+  // With autoSave the window is still opened, to save the graph, and closes itself.
+  if (state.settings.noGraph && !state.settings.autoSave) return;
+  preparePairLayout(state.worksheet, state.sample, state.settings, state.run, state.layout);
+  showGraphWindow(ws, state, owner);
+}
+
+void runOrderedPair(WindowSystem& ws, AppState& state, WindowHandle owner, int a, int b) {
+  const int16_t first = selectionEntry(state.worksheet, a);
+  const int16_t second = selectionEntry(state.worksheet, b);
+  if (state.settings.switchAxes)
+    runPair(ws, state, owner, second, first);
+  else
+    runPair(ws, state, owner, first, second);
+}
+
+void runFirstPair(WindowSystem& ws, AppState& state, WindowHandle owner) {
+  if (!state.flags.dataLoaded) {
+    ws.beep(BeepKind::One);
+    return;
+  }
+  if (picOutputMissing(ws, state, owner)) return;
+  state.layout.plotKind = kPairGraph;
+  const bool wasBusy = ws.setBusyCursor(true);
+  if (fewerThanTwoSelected(state.worksheet)) selectVariables(ws, owner, state.worksheet);
+  runOrderedPair(ws, state, owner, 0, 1);
+  ws.setBusyCursor(wasBusy);
+}
+
+void runAllPairs(WindowSystem& ws, AppState& state, WindowHandle owner) {
+  if (!state.flags.dataLoaded) {
+    ws.beep(BeepKind::One);
+    return;
+  }
+  if (picOutputMissing(ws, state, owner)) return;
+  if (!confirmUnstoppableGraphs(ws, state, owner)) return;
+  const bool wasBusy = ws.setBusyCursor(true);
+  state.layout.plotKind = kPairGraph;
+  state.flags.stopRequested = 0;
+  if (!openResultsFile(state.results, ws, owner, state.settings, state.resultsPath)) {
+    ws.setBusyCursor(wasBusy);
+    return;
+  }
+  Worksheet& sheet = state.worksheet;
+  if (fewerThanTwoSelected(sheet)) selectAllLabelledColumns(sheet);
+  const int last = lastSelectedIndex(sheet);
+  for (int a = 0; a <= last; ++a) {
+    for (int b = a + 1; b <= last; ++b) {
+      // After a stop the remaining pairs get neither a run nor a row.
+      if (state.flags.stopRequested) continue;
+      runOrderedPair(ws, state, owner, a, b);
+      const double p =
+          state.settings.maxPUsesSpearman ? state.result.spearmanP : state.result.pearsonP;
+      if (state.result.nPairs > 3 && p <= state.settings.maxP)
+        writeResultRow(state.results, sheet, state.result, state.settings,
+                       static_cast<int16_t>(a), static_cast<int16_t>(b));
+    }
+  }
+  ws.setBusyCursor(wasBusy);
+  closeResultsFile(state.results);
+}
+
+void runResampling(WindowSystem& ws, AppState& state, WindowHandle owner) {
+  if (state.flags.dataLoaded) resampleFirstPair(ws, state, owner);
+  state.layout.plotKind = kPairGraph;
+  state.perturbation.bootstrapActive = 0;
+  state.settings.noGraph = 0;
+}
