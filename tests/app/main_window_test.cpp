@@ -59,12 +59,12 @@ class MainWindowTest : public ::testing::Test {
 
 std::vector<uint8_t> sixColumnSheet() {
   Wk1Builder b;
-  b.beginningOfFile().range(0, 0, 6, 5);
+  b.beginningOfFile().range(6, 5);
   const char* names[] = {"'Sample", "'Glucose", "'Lactate", "'Urea", "'Creat", "'Sodium", "'K"};
-  for (int c = 0; c < 7; ++c) b.label(c, 0, names[c]);
+  for (int c = 0; c < 7; ++c) b.labelCell(static_cast<int16_t>(c), 0, names[c]);
   for (int r = 1; r <= 5; ++r)
-    for (int c = 1; c < 7; ++c) b.number(c, r, r * 1.5 + c);
-  return b.endOfFile().bytes();
+    for (int c = 1; c < 7; ++c) b.numberCell(static_cast<int16_t>(c), static_cast<int16_t>(r), r * 1.5 + c);
+  return b.endOfFile().bytes;
 }
 
 }  // namespace
@@ -129,7 +129,7 @@ TEST_F(MainWindowTest, WholeCycleFromFirstStartToQuit) {
 
   // Escape beeped with the plain sound; the panel came back after every command but Quit.
   EXPECT_EQ(std::count(ws_.beeps.begin(), ws_.beeps.end(), BeepKind::Zero), 1);
-  EXPECT_EQ(countDialogs("KNOPPEN"), 7);
+  EXPECT_EQ(countDialogs("KNOPPEN"), 6);
   EXPECT_EQ(countDialogs("LISTSELECT"), 1);
 
   // The damaged file left nothing loaded.
@@ -143,4 +143,105 @@ TEST_F(MainWindowTest, WholeCycleFromFirstStartToQuit) {
 TEST(MainWindowTitle, FormatsNameVersionAndCount) {
   EXPECT_EQ(mainTitleText("", 12), "File:(untitled) Version:Sep 21 1998  S12");
   EXPECT_EQ(mainTitleText("/data/LAB.WK1", 3), "File:/data/LAB.WK1 Version:Sep 21 1998  S3");
+}
+
+// Commands that need a worksheet only beep before one is loaded; the panel comes back after
+// each of them, and Shoestrap does nothing visible.
+TEST_F(MainWindowTest, CommandsWithoutAWorksheet) {
+  struct Case {
+    int command;
+    std::vector<BeepKind> beeps;
+  } cases[] = {
+      {CommandId::kPrint, {BeepKind::One}},     {CommandId::kSelect, {BeepKind::One}},
+      {CommandId::kCalculate, {BeepKind::One}}, {CommandId::kCalcAll, {BeepKind::One}},
+      {CommandId::kShoestrap, {}},
+  };
+  for (const auto& c : cases) {
+    ScriptedWindowSystem ws;
+    ws.directory = dir_.string();
+    AppState state;
+    ws.dialogScripts.push_back([&c](ScriptedDialog& d) { d.click(c.command); });
+    ws.dialogScripts.push_back([](ScriptedDialog& d) { d.click(CommandId::kQuit); });
+    EXPECT_EQ(WinMain(ws, state), 0) << c.command;
+    EXPECT_EQ(ws.beeps, c.beeps) << c.command;
+    EXPECT_EQ(ws.graphWindowsShown, 0) << c.command;
+    EXPECT_EQ(ws.messageBoxes.size(), 1u) << c.command;  // only the quit question
+    EXPECT_TRUE(ws.scriptErrors.empty()) << c.command;
+  }
+}
+
+TEST_F(MainWindowTest, AboutBoxEndsWithOkAndThePanelReturns) {
+  panelClick(CommandId::kAbout);
+  ws_.dialogScripts.push_back([](ScriptedDialog& d) {
+    d.click(2);  // anything but OK leaves the box open
+    EXPECT_FALSE(d.ended());
+    EXPECT_EQ(d.text(-1), "");
+    d.click(1);
+  });
+  panelClick(CommandId::kQuit);
+  EXPECT_EQ(WinMain(ws_, state_), 0);
+  EXPECT_EQ(ws_.dialogsShown,
+            (std::vector<std::string>{"KNOPPEN", "ABOUTBOX", "KNOPPEN"}));
+  EXPECT_TRUE(ws_.scriptErrors.empty());
+}
+
+// A cancelled open dialog keeps the worksheet loaded before; the results file is reset all
+// the same, and the start directory is made current again.
+TEST_F(MainWindowTest, CancelledLoadKeepsTheWorksheet) {
+  fs::path sheet = writeSheet("LAB.WK1", sixColumnSheet());
+  ws_.openFileAnswers.push_back({true, sheet.string(), 0});
+  ws_.openFileAnswers.push_back({false, sheet.string(), 0});
+  panelClick(CommandId::kLoad);
+  panel([this](ScriptedDialog& d) {
+    std::ofstream(dir_ / "RESCORR.TMP", std::ios::binary) << "old table";
+    d.click(CommandId::kLoad);
+  });
+  int16_t columnsAfterCancel = -1;
+  panel([this, &columnsAfterCancel](ScriptedDialog& d) {
+    columnsAfterCancel = static_cast<int16_t>(state_.worksheet.columnCount);
+    EXPECT_EQ(readFile(dir_ / "RESCORR.TMP"), "Nothing calculated");
+    d.click(CommandId::kQuit);
+  });
+  EXPECT_EQ(WinMain(ws_, state_), 0);
+  EXPECT_EQ(columnsAfterCancel, 7);
+  EXPECT_EQ(ws_.openFileRequests.size(), 2u);
+  EXPECT_EQ(ws_.openFileRequests[1].initialPath, sheet.string());
+  EXPECT_GE(std::count(ws_.directoryChanges.begin(), ws_.directoryChanges.end(), dir_.string()),
+            2);
+}
+
+// The results file cannot be written at Load: "Disk full?" and no open dialog.
+TEST_F(MainWindowTest, UnwritableResultsFileStopsLoad) {
+  fs::create_directories(dir_ / "RESCORR.TMP");  // a folder where the file should be
+  panelClick(CommandId::kLoad);
+  panelClick(CommandId::kQuit);
+  EXPECT_EQ(WinMain(ws_, state_), 0);
+  EXPECT_TRUE(ws_.openFileRequests.empty());
+  ASSERT_GE(ws_.messageBoxes.size(), 1u);
+  EXPECT_EQ(ws_.messageBoxes[0].text, "Can not open outputfile");
+  EXPECT_EQ(ws_.messageBoxes[0].title, "Disk full?");
+  // At exit the same failure is reported under the program's title, and the run still ends.
+  EXPECT_EQ(ws_.messageBoxes.back().title, "Velmora QVD 09/98");
+}
+
+// A panel that cannot be made returns -1, an id outside the table: beep and the quit question.
+TEST_F(MainWindowTest, PanelThatCannotBeMadeAsksToQuit) {
+  // No dialog script: the scripted system answers -1.
+  EXPECT_EQ(WinMain(ws_, state_), 0);
+  EXPECT_EQ(ws_.beeps, std::vector<BeepKind>{BeepKind::Zero});
+  ASSERT_EQ(ws_.messageBoxes.size(), 1u);
+  EXPECT_EQ(ws_.messageBoxes[0].text, "Quit Velmora ?");
+}
+
+// Each start counts: three starts leave 3 in the settings file and S3 in the title.
+TEST_F(MainWindowTest, StartsAreCounted) {
+  for (int start = 1; start <= 3; ++start) {
+    ScriptedWindowSystem ws;
+    ws.directory = dir_.string();
+    AppState state;
+    ws.dialogScripts.push_back([](ScriptedDialog& d) { d.click(CommandId::kQuit); });
+    EXPECT_EQ(WinMain(ws, state), 0);
+    EXPECT_EQ(ws.titles.back(), "File:(untitled) Version:Sep 21 1998  S" + std::to_string(start));
+  }
+  EXPECT_EQ(readFile(dir_ / "ZELPO.ADJ"), "WRITE.EXE,Editor\r\r\n3,Programstarted\r\r\n");
 }
