@@ -6,17 +6,16 @@
 
 void addPairOptions(CLI::App& command, PairOptions& options) {
   command.add_option("file", options.file, "worksheet file (.WK1)")->required();
-  command.add_option("x", options.xNumber, "x column, 1-based")->required();
-  command.add_option("y", options.yNumber, "y column, 1-based")->required();
+  command.add_option("x", options.xNumber, "x column, numbered from 1")->required();
+  command.add_option("y", options.yNumber, "y column, numbered from 1")->required();
   command.add_option("--max-x", options.maxX, "leave out points with a larger x");
   command.add_option("--max-y", options.maxY, "leave out points with a larger y");
   command.add_option("--variance-ratio", options.varianceRatio,
-                     "ratio of the error variances of the regression")
-      ->check(CLI::PositiveNumber);
-  command.add_flag("--x-data-log", options.xDataLog, "replace x by its log10");
-  command.add_flag("--y-data-log", options.yDataLog, "replace y by its log10");
-  command.add_flag("--x-axis-log", options.xAxisLog, "logarithmic x axis (keeps x > 0)");
-  command.add_flag("--y-axis-log", options.yAxisLog, "logarithmic y axis (keeps y > 0)");
+                     "error variance ratio VarX/VarY of the regression");
+  command.add_flag("--x-data-log", options.xDataLog, "replace x by its base-10 logarithm");
+  command.add_flag("--y-data-log", options.yDataLog, "replace y by its base-10 logarithm");
+  command.add_flag("--x-axis-log", options.xAxisLog, "logarithmic x axis: keep only x > 0");
+  command.add_flag("--y-axis-log", options.yAxisLog, "logarithmic y axis: keep only y > 0");
 }
 
 void addGraphOptions(CLI::App& command, GraphOptions& options) {
@@ -39,7 +38,8 @@ void addGraphOptions(CLI::App& command, GraphOptions& options) {
 void applyPairOptions(const PairOptions& options, AnalysisSettings& settings) {
   settings.maxX = options.maxX;
   settings.maxY = options.maxY;
-  settings.varianceRatio = options.varianceRatio;
+  // The panel's ratio rule: a ratio of 0 or less stands for 1e-10.
+  settings.varianceRatio = options.varianceRatio > 0.0 ? options.varianceRatio : 1e-10;
   settings.xDataLog = options.xDataLog;
   settings.yDataLog = options.yDataLog;
   settings.xAxisLog = options.xAxisLog;
@@ -70,8 +70,8 @@ bool loadPairColumns(const PairOptions& options, Worksheet& sheet, int16_t& xCol
   }
   for (int number : {options.xNumber, options.yNumber}) {
     if (number < 1 || number > sheet.columnCount) {
-      std::fprintf(stderr, "velmora-batch: %s has columns 1 to %d; there is no column %d\n",
-                   options.file.c_str(), static_cast<int>(sheet.columnCount), number);
+      std::fprintf(stderr, "velmora-batch: column %d is not in the worksheet (columns 1 to %d)\n",
+                   number, static_cast<int>(sheet.columnCount));
       exitCode = 2;
       return false;
     }

@@ -25,14 +25,14 @@ struct GraphOptions {
 };
 
 // FILE X Y and --max-x, --max-y, --variance-ratio, --x-data-log, --y-data-log, --x-axis-log,
-// --y-axis-log. A value that is not a number, or a ratio that is not positive, is a usage
-// error (exit code 2).
+// --y-axis-log. A value that is not a number is a usage error (exit code 2).
 void addPairOptions(CLI::App& command, PairOptions& options);
 // --regression-line, --no-regression-line, --identity-line, --no-identity-line,
 // --confidence-bands, --numbered-points, --ticks-out, --x-zero, --y-zero, --switch-axes.
 void addGraphOptions(CLI::App& command, GraphOptions& options);
 
-// Writes the options into the panel's fields; the regression line and X=Y stay as the
+// Writes the options into the panel's fields (a variance ratio of 0 or less becomes 1e-10,
+// as in the panel); the regression line and X=Y stay as the
 // settings have them unless an option turns them on or off.
 void applyPairOptions(const PairOptions& options, AnalysisSettings& settings);
 void applyGraphOptions(const GraphOptions& options, AnalysisSettings& settings);

@@ -60,8 +60,7 @@ void setOutputSize(AppState& state, int width, int height) {
 // A PIC file holds what a window paint of the given size writes: it depends on the surface
 // only through its extent and its font, so the surface claims the full extent over a
 // one-pixel image whose drawing is clipped away.
-int writePic(AppState& state, const PlotOptions& options) {
-  ConsoleWindowSystem ws;
+int writePic(WindowSystem& ws, AppState& state, const PlotOptions& options) {
   QImage image(1, 1, QImage::Format_RGB32);
   QPainter painter(&image);
   QtPainterSurface surface(painter, options.width, options.height);
@@ -69,8 +68,7 @@ int writePic(AppState& state, const PlotOptions& options) {
   return paintGraphTo(ws, kNoWindow, state, surface, options.out) ? 0 : 1;
 }
 
-int writeImage(AppState& state, const PlotOptions& options) {
-  ConsoleWindowSystem ws;
+int writeImage(WindowSystem& ws, AppState& state, const PlotOptions& options) {
   setOutputSize(state, options.width, options.height);
   std::string error;
   bool written = renderToImageFile(
@@ -91,6 +89,7 @@ int runPlot(const PlotOptions& options) {
                  options.out.c_str());
     return 2;
   }
+  ConsoleWindowSystem ws;
   auto state = std::make_unique<AppState>();
   applyPairOptions(options.pair, state->settings);
   applyGraphOptions(options.graph, state->settings);
@@ -103,12 +102,9 @@ int runPlot(const PlotOptions& options) {
   state->layout.plotKind = 10;
   beginPairLayout(state->settings, state->layout, x, y);
   extractPair(state->worksheet, state->sample, state->perturbation, state->settings, x, y);
-  StatisticsOutcome outcome = computePairStatistics(state->worksheet, state->sample,
-                                                    state->settings, state->result, x, y);
-  if (outcome.allocationFailure) {
-    std::fprintf(stderr, "velmora-batch: no memory for the rank correlation\n");
-    return 1;
-  }
+  reportStatisticsOutcome(ws, kNoWindow,
+                          computePairStatistics(state->worksheet, state->sample, state->settings,
+                                                state->result, x, y));
   if (state->result.nPairs < 4) {
     std::fprintf(stderr,
                  "velmora-batch: columns %d and %d have %d usable pairs; a graph needs at "
@@ -119,7 +115,7 @@ int runPlot(const PlotOptions& options) {
   preparePairLayout(state->worksheet, state->sample, state->settings, state->run, state->layout);
 
   std::unique_ptr<QGuiApplication> app = guiApplication();
-  return ext == "pic" ? writePic(*state, options) : writeImage(*state, options);
+  return ext == "pic" ? writePic(ws, *state, options) : writeImage(ws, *state, options);
 }
 
 }  // namespace

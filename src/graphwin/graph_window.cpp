@@ -151,11 +151,8 @@ void deletePointAt(WindowSystem& ws, AppState& state, WindowHandle window, int x
 
 void reportStatisticsOutcome(WindowSystem& ws, WindowHandle owner,
                              const StatisticsOutcome& outcome) {
-  if (outcome.allocationFailure == 0) return;
-  ws.messageBox(owner, "Error",
-                outcome.allocationFailure == 1 ? "ALLOCATION ERROR (wksp1)"
-                                               : "ALLOCATION ERROR (wksp2)",
-                MessageIcon::None, MessageButtons::Ok);
+  if (const char* title = allocationErrorTitle(outcome))
+    ws.messageBox(owner, kAllocationErrorText, title, MessageIcon::None, MessageButtons::Ok);
 }
 
 void drawGraph(Surface& surface, AppState& state) {

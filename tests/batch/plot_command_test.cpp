@@ -162,7 +162,6 @@ TEST_F(PlotCommand, UsageErrorsGiveExitCode2) {
       {"0 2", "column numbers start at 1"},
       {"one 2", "a column that is not a number"},
       {"1 2 --max-x abc", "a limit that is not a number"},
-      {"1 2 --variance-ratio 0", "a variance ratio that is not positive"},
       {"1 2 --regression-line --no-regression-line", "contradicting options"},
   };
   for (const UsageCase& c : cases) {
