@@ -28,5 +28,13 @@ fi
 # New inputs go to fuzz-build/corpus; the committed seeds and regressions are read only.
 seeds=("$root/fuzz/corpus")
 [ -d "$root/fuzz/regressions" ] && seeds+=("$root/fuzz/regressions")
-"$out/wk1_reader_fuzzer" -max_total_time="$seconds" -rss_limit_mb=512 -timeout=10 \
-  -max_len=8192 -print_final_stats=1 -artifact_prefix="$out/" "$out/corpus" "${seeds[@]}"
+log=$out/fuzz.log
+if ! "$out/wk1_reader_fuzzer" -max_total_time="$seconds" -rss_limit_mb=512 -timeout=10 \
+  -max_len=8192 -print_final_stats=1 -artifact_prefix="$out/" "$out/corpus" "${seeds[@]}" \
+  >"$log" 2>&1; then
+  tail -n 60 "$log"
+  echo "test-fuzz: the WK1 reader fuzzer found a fault (see $log)" >&2
+  exit 1
+fi
+runs=$(grep -m1 -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$' || true)
+echo "test-fuzz: ${runs:-?} inputs in ${seconds} s, no fault"

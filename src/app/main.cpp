@@ -1,20 +1,22 @@
-// velmora: the desktop program. For now it shows the control panel and ends with it.
+// velmora: the desktop program.
 #include <QApplication>
 
 #include <clocale>
+#include <string>
 
-#include "app/settings.h"
-#include "platform/qt/qt_dialog.h"
-#include "resources/knoppen_dialog.h"
+#include "app/app_state.h"
+#include "app/main_window.h"
+#include "platform/qt/qt_window_system.h"
+#include "resources/pictures.h"
 
 int main(int argc, char** argv) {
   QApplication application(argc, argv);
   // Qt takes the locale from the environment; numbers are read and written the C way.
   std::setlocale(LC_NUMERIC, "C");
-  AnalysisSettings settings;
-  resetAnalysisSettings(settings);
-  runQtDialog(nullptr, knoppenDialog(), [&settings](DialogControls& dialog, const DialogMessage& m) {
-    return KNOPPENPROC(settings, dialog, m);
-  });
-  return 0;
+  QtWindowSystem ws;
+  for (const char* name : {kSplashPictureName, kIconName})
+    ws.registerPicture(name, std::string(pictureSvg(name)));
+  // One instance of every record, for the whole run.
+  AppState state;
+  return WinMain(ws, state);
 }

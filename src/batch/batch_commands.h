@@ -12,3 +12,4 @@ void addDumpCommand(CLI::App& app, BatchResult& result);
 void addCalcAllCommand(CLI::App& app, BatchResult& result);
 void addShoestrapCommand(CLI::App& app, BatchResult& result);
 void addPairCommand(CLI::App& app, BatchResult& result);
+void addPlotCommand(CLI::App& app, BatchResult& result);

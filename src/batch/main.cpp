@@ -11,6 +11,7 @@ int main(int argc, char** argv) {
   addCalcAllCommand(app, result);
   addShoestrapCommand(app, result);
   addPairCommand(app, result);
+  addPlotCommand(app, result);
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {

@@ -9,19 +9,11 @@
 
 #include "app/settings.h"
 #include "batch/batch_commands.h"
+#include "batch/pair_options.h"
 #include "stats/pair_extraction.h"
 #include "stats/pair_statistics.h"
-#include "worksheet/wk1_reader.h"
 
 namespace {
-
-struct PairOptions {
-  std::string file;
-  int xNumber = 0;  // 1-based, as the selection list and the results file number columns
-  int yNumber = 0;
-  AnalysisSettings settings;
-  bool xDataLog = false, yDataLog = false, xAxisLog = false, yAxisLog = false;
-};
 
 // JSON has no infinities: an infinite statistic (a t of a perfect separation) is written as
 // the string "inf" or "-inf"; every finite double is written so that it reads back exactly.
@@ -70,30 +62,13 @@ nlohmann::ordered_json resultJson(const PairSample& sample, const PairResult& r)
   return out;
 }
 
-int runPairCommand(PairOptions& options) {
+int runPairCommand(const PairOptions& options) {
   Worksheet sheet;
-  std::string reason;
-  if (!readWk1File(options.file, sheet, reason)) {
-    std::fprintf(stderr, "velmora-batch: cannot read %s: %s\n", options.file.c_str(),
-                 reason.c_str());
-    return 1;
-  }
-  for (const int number : {options.xNumber, options.yNumber}) {
-    if (number < 1 || number > sheet.columnCount) {
-      std::fprintf(stderr, "velmora-batch: column %d is not in the worksheet (columns 1 to %d)\n",
-                   number, static_cast<int>(sheet.columnCount));
-      return 2;
-    }
-  }
-  AnalysisSettings& settings = options.settings;
-  settings.xDataLog = options.xDataLog ? 1 : 0;
-  settings.yDataLog = options.yDataLog ? 1 : 0;
-  settings.xAxisLog = options.xAxisLog ? 1 : 0;
-  settings.yAxisLog = options.yAxisLog ? 1 : 0;
-  // The panel's ratio rule: a ratio of 0 or less stands for 1e-10.
-  if (!(settings.varianceRatio > 0.0)) settings.varianceRatio = 1e-10;
-  const auto xColumn = static_cast<int16_t>(options.xNumber - 1);
-  const auto yColumn = static_cast<int16_t>(options.yNumber - 1);
+  int16_t xColumn = 0, yColumn = 0;
+  int exitCode = 0;
+  if (!loadPairColumns(options, sheet, xColumn, yColumn, exitCode)) return exitCode;
+  AnalysisSettings settings;
+  applyPairOptions(options, settings);
   PairSample sample;
   Perturbation perturbation;
   PairResult result;
@@ -113,16 +88,6 @@ int runPairCommand(PairOptions& options) {
 void addPairCommand(CLI::App& app, BatchResult& result) {
   auto options = std::make_shared<PairOptions>();
   auto* cmd = app.add_subcommand("pair", "Print every statistic of one pair of columns as JSON");
-  cmd->add_option("file", options->file, "worksheet file (.WK1)")->required();
-  cmd->add_option("x", options->xNumber, "x column, numbered from 1")->required();
-  cmd->add_option("y", options->yNumber, "y column, numbered from 1")->required();
-  cmd->add_option("--max-x", options->settings.maxX, "leave out points with a larger x");
-  cmd->add_option("--max-y", options->settings.maxY, "leave out points with a larger y");
-  cmd->add_flag("--x-data-log", options->xDataLog, "replace x by its base-10 logarithm");
-  cmd->add_flag("--y-data-log", options->yDataLog, "replace y by its base-10 logarithm");
-  cmd->add_flag("--x-axis-log", options->xAxisLog, "logarithmic x axis: keep only x > 0");
-  cmd->add_flag("--y-axis-log", options->yAxisLog, "logarithmic y axis: keep only y > 0");
-  cmd->add_option("--variance-ratio", options->settings.varianceRatio,
-                  "error variance ratio VarX/VarY of the regression");
+  addPairOptions(*cmd, *options);
   cmd->callback([options, &result]() { result.exitCode = runPairCommand(*options); });
 }

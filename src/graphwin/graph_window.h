@@ -2,9 +2,59 @@
 // deletes points on a right click and ends on a left click or a key.
 #pragma once
 
+#include <string>
+
 #include "app/app_state.h"
 #include "platform/window_system.h"
+#include "stats/pair_statistics.h"
 
 // Shows the graph that state.layout.plotKind asks for and returns when the window is closed.
 // Escape in the window, or a PIC file that cannot be created, sets stopRequested.
 void showGraphWindow(WindowSystem& ws, AppState& state, WindowHandle owner);
+
+// The window procedure of the graph window.
+long GRAPHDRAWDLGPROC(WindowSystem& ws, AppState& state, WindowHandle window,
+                      const WindowMessage& message);
+
+// One paint: names and writes the PIC file when picOutputName is set (nothing is drawn, and
+// stopRequested is set, when it cannot be created), draws the graph of plotKind, and closes
+// the window afterwards when autoSave and noGraph are both set.
+void paintGraph(WindowSystem& ws, AppState& state, WindowHandle window, Surface& surface);
+
+// Draws the graph of plotKind with the drawing state as it stands (PIC output included when
+// picEnabled is set): the pair graph for kind 10, a resampling plot for 11..15.
+void drawGraph(Surface& surface, AppState& state);
+
+// One paint on a surface whose extent the drawing state already holds: baseTextHeight from
+// the surface, then the graph, written also to the PIC file at picHostPath when that is not
+// empty. False, with nothing drawn and PIC output off, when the file cannot be created (the
+// PIC writer has shown its message).
+bool paintGraphTo(WindowSystem& ws, WindowHandle window, AppState& state, Surface& surface,
+                  const std::string& picHostPath);
+
+// The PIC naming rules applied to a DOS-style path: drive, directory (at most 65 characters),
+// name (at most 8), extension "PIC"; with autoSave the name is "x_y" from the columns; the
+// resampling kinds append 8 underscores, kinds 11..14 then end in S, I, R, N after 7
+// characters; an empty name becomes "noname".
+struct PicFileName {
+  std::string path;           // the rewritten picOutputName
+  bool nameWasEmpty = false;  // "noname" stood in for a missing name part
+};
+PicFileName composePicFileName(const std::string& picOutputName, bool autoSave, int plotKind,
+                               int xColumn, int yColumn);
+
+// The DOS name a PIC file is opened under: the name part cut to 8 characters.
+std::string picOpeningName(const std::string& picOutputName);
+
+// Rewrites settings.picOutputName by the rules above; a missing name part is reported in the
+// "Graph saving oblivion" box owned by window.
+void buildPicFileName(WindowSystem& ws, WindowHandle window, AnalysisSettings& settings,
+                      const PlotLayout& layout);
+
+// Deletes the kept pair nearest the click (client pixels) within 1/200 of the ranges, after
+// the "Point will be deleted" box, then recomputes the ranges from the remaining pairs.
+void deletePointAt(WindowSystem& ws, AppState& state, WindowHandle window, int x, int y);
+
+// Shows the "ALLOCATION ERROR" box of a statistics run whose rank work arrays were refused.
+void reportStatisticsOutcome(WindowSystem& ws, WindowHandle owner,
+                             const StatisticsOutcome& outcome);

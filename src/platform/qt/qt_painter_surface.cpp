@@ -23,12 +23,15 @@ namespace {
 QColor qtColor(Rgb color) { return QColor(color.r, color.g, color.b); }
 
 // Pens of width 0 and 1 are one device unit wide and end flat, so that a line covers the
-// pixels between its ends and no more; wider pens have round ends and joins, as wide pens
-// of the drawing model do.
+// pixels between its ends and no more. Pens of two or three units end square (round ends
+// would differ from them by less than a pixel and cost a curve per stroke); wider pens have
+// round ends and joins, as wide pens of the drawing model do.
 QPen qtPen(const Pen& pen) {
-  bool wide = pen.width > 1;
-  return QPen(qtColor(pen.color), std::max(1, pen.width), Qt::SolidLine,
-              wide ? Qt::RoundCap : Qt::FlatCap, Qt::RoundJoin);
+  if (pen.width <= 1)
+    return QPen(qtColor(pen.color), 1, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
+  if (pen.width <= 3)
+    return QPen(qtColor(pen.color), pen.width, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin);
+  return QPen(qtColor(pen.color), pen.width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
 }
 
 }  // namespace

@@ -1,0 +1,272 @@
+#include "app/main_window.h"
+
+#include <cstdio>
+
+#include "app/pair_run.h"
+#include "app/settings_file.h"
+#include "plot/graph_print.h"
+#include "report/results_file.h"
+#include "resources/about_dialog.h"
+#include "resources/knoppen_dialog.h"
+#include "resources/pictures.h"
+#include "selection/selection_list.h"
+#include "worksheet/wk1_reader.h"
+
+namespace {
+
+constexpr const char* kQuitQuestion = "Quit Velmora ?";
+
+void postReopenPanel(WindowSystem& ws, WindowHandle window) {
+  WindowMessage m;
+  m.kind = WindowMessage::Kind::ReopenPanel;
+  ws.postMessage(window, m);
+}
+
+void sendClose(WindowSystem& ws, WindowHandle window) {
+  WindowMessage m;
+  m.kind = WindowMessage::Kind::Close;
+  ws.sendMessage(window, m);
+}
+
+bool fewerThanTwoSelected(const Worksheet& sheet) {
+  return sheet.selection.size() < 2 || sheet.selection[1] == 0;
+}
+
+// The first selected pair as (x, y), exchanged when the axes are switched.
+void runOrderedFirstPair(WindowSystem& ws, AppState& state, WindowHandle window) {
+  const auto& sel = state.worksheet.selection;
+  int16_t a = sel.empty() ? 0 : sel[0];
+  int16_t b = sel.size() < 2 ? 0 : sel[1];
+  if (state.settings.switchAxes)
+    runPair(ws, state, window, b, a);
+  else
+    runPair(ws, state, window, a, b);
+}
+
+void clearSelection(Worksheet& sheet) {
+  for (int32_t c = 0; c < sheet.columnCount && c < static_cast<int32_t>(sheet.selection.size());
+       ++c)
+    sheet.selection[static_cast<size_t>(c)] = 0;
+}
+
+void commandPrint(WindowSystem& ws, AppState& state, WindowHandle window) {
+  if (state.flags.dataLoaded)
+    printGraph(ws, state, window);
+  else
+    ws.beep(BeepKind::One);
+  if (state.flags.dataLoaded && state.layout.plotKind == 10) {
+    if (fewerThanTwoSelected(state.worksheet))
+      selectVariables(ws, window, state.worksheet);
+    else
+      runOrderedFirstPair(ws, state, window);
+  }
+}
+
+void commandAbout(WindowSystem& ws, WindowHandle window) {
+  ws.runModalDialog(window, aboutDialog(), ABOUTDLGPROC);
+}
+
+void commandSelect(WindowSystem& ws, AppState& state, WindowHandle window) {
+  clearSelection(state.worksheet);
+  if (state.flags.dataLoaded)
+    selectVariables(ws, window, state.worksheet);
+  else
+    ws.beep(BeepKind::One);
+}
+
+// A file that cannot be read leaves nothing loaded and the program running.
+void readChosenWorksheet(WindowSystem& ws, AppState& state, WindowHandle window) {
+  std::string reason;
+  bool ok = readWk1File(state.flags.chosenPath, state.worksheet, reason);
+  if (!ok) {
+    releaseWorksheet(state.worksheet);
+    state.flags.dataLoaded = 0;
+    state.flags.currentFileName.clear();
+    setMainTitle(ws, state, window, state.flags.currentFileName);
+    ws.messageBox(window, "Can not read " + state.flags.chosenPath + ":\n" + reason,
+                  kProgramTitle, MessageIcon::Stop, MessageButtons::Ok);
+    return;
+  }
+  state.flags.dataLoaded = state.worksheet.worksheetAllocated;
+}
+
+void commandLoad(WindowSystem& ws, AppState& state, WindowHandle window) {
+  if (!writeNothingCalculated(ws, window, "Disk full?")) return;
+  if (chooseWorksheetFile(ws, window, state.flags.fileDialogPath, state.flags.chosenPath) &&
+      !state.flags.chosenPath.empty()) {
+    if (state.worksheet.worksheetAllocated) releaseWorksheet(state.worksheet);
+    state.flags.currentFileName = state.flags.chosenPath;
+    setMainTitle(ws, state, window, state.flags.currentFileName);
+    state.sample.pointCount = 0;
+    state.flags.dataLoaded = 1;
+    readChosenWorksheet(ws, state, window);
+  }
+  ws.setCurrentDirectory(state.flags.startDirectory);
+}
+
+void dispatchCommand(WindowSystem& ws, AppState& state, WindowHandle window, int id) {
+  switch (id) {
+    case CommandId::kPrint:
+      commandPrint(ws, state, window);
+      break;
+    case CommandId::kAbout:
+      commandAbout(ws, window);
+      break;
+    case CommandId::kSelect:
+      commandSelect(ws, state, window);
+      break;
+    case CommandId::kLoad:
+      commandLoad(ws, state, window);
+      break;
+    case CommandId::kCalculate:
+      runFirstPair(ws, state, window);
+      break;
+    case CommandId::kEditor:
+      openResultsInEditor(ws, window, state.settings);
+      break;
+    case CommandId::kQuit:
+      sendClose(ws, window);
+      return;
+    case CommandId::kCalcAll:
+      runAllPairs(ws, state, window);
+      break;
+    case CommandId::kShoestrap:
+      runResampling(ws, state, window);
+      break;
+    default:
+      ws.beep(BeepKind::Zero);
+      sendClose(ws, window);
+      return;
+  }
+  postReopenPanel(ws, window);
+}
+
+void onCreate(WindowSystem& ws, AppState& state, WindowHandle window) {
+  setMainTitle(ws, state, window, "");
+  state.settings.picOutputName[0] = '\0';
+  state.flags.startDirectory = ws.currentDirectory();
+  readSettingsFile(ws, window, state.settings, state.flags.startCount,
+                   state.flags.startDirectory);
+  ++state.flags.startCount;
+  postReopenPanel(ws, window);
+}
+
+void onPaint(WindowSystem& ws, AppState& state, WindowHandle window) {
+  bool wasBusy = ws.setBusyCursor(true);
+  drawSplash(ws, state, window);
+  ws.showMaximized(window);
+  setMainTitle(ws, state, window, state.flags.currentFileName);
+  ws.setBusyCursor(wasBusy);
+}
+
+void onClose(WindowSystem& ws, WindowHandle window) {
+  MessageResult answer = ws.messageBox(window, kQuitQuestion, kProgramTitle,
+                                       MessageIcon::Question, MessageButtons::YesNo);
+  if (answer == MessageResult::Yes)
+    ws.destroyWindow(window);
+  else
+    postReopenPanel(ws, window);
+}
+
+void onDestroy(WindowSystem& ws, AppState& state, WindowHandle window) {
+  writeNothingCalculated(ws, window, kProgramTitle);
+  if (state.worksheet.worksheetAllocated) releaseWorksheet(state.worksheet);
+  ws.setCurrentDirectory(state.flags.startDirectory);
+  writeSettingsFile(ws, window, state.settings, state.flags.startCount,
+                    state.flags.startDirectory);
+  ws.postQuitMessage(0);
+}
+
+void onReopenPanel(WindowSystem& ws, AppState& state, WindowHandle window) {
+  AnalysisSettings& settings = state.settings;
+  int id = ws.runModalDialog(window, knoppenDialog(),
+                             [&settings](DialogControls& dialog, const DialogMessage& message) {
+                               return KNOPPENPROC(settings, dialog, message);
+                             });
+  WindowMessage m;
+  m.kind = WindowMessage::Kind::Command;
+  m.id = id;
+  ws.postMessage(window, m);
+}
+
+}  // namespace
+
+std::string mainTitleText(const std::string& fileName, int32_t startCount) {
+  char title[400];
+  std::snprintf(title, sizeof title, "File:%s Version:%s  S%ld",
+                fileName.empty() ? "(untitled)" : fileName.c_str(), kVersionText,
+                static_cast<long>(startCount));
+  return title;
+}
+
+void setMainTitle(WindowSystem& ws, AppState& state, WindowHandle window,
+                  const std::string& fileName) {
+  ws.setWindowTitle(window, mainTitleText(fileName, state.flags.startCount));
+}
+
+void drawSplash(WindowSystem& ws, AppState& state, WindowHandle window) {
+  int width = state.flags.mainClientWidth / 3;
+  int height = static_cast<int>(state.flags.mainClientHeight / 1.5);
+  ws.drawPicture(window, kSplashPictureName, width, height);
+}
+
+int ABOUTDLGPROC(DialogControls& dialog, const DialogMessage& message) {
+  switch (message.kind) {
+    case DialogMessage::Kind::InitDialog:
+      return 1;
+    case DialogMessage::Kind::Command:
+      if (message.id == kAboutOkId) {
+        dialog.endDialog(0);
+        return 1;
+      }
+      return 0;
+    default:
+      return 0;
+  }
+}
+
+long WNDPROC(WindowSystem& ws, AppState& state, WindowHandle window,
+             const WindowMessage& message) {
+  switch (message.kind) {
+    case WindowMessage::Kind::Create:
+      onCreate(ws, state, window);
+      return 0;
+    case WindowMessage::Kind::Size:
+      state.flags.mainClientWidth = static_cast<int16_t>(message.x);
+      state.flags.mainClientHeight = static_cast<int16_t>(message.y);
+      state.drawing.outputWidth = state.flags.mainClientWidth;
+      state.drawing.outputHeight = state.flags.mainClientHeight;
+      return 0;
+    case WindowMessage::Kind::Paint:
+      onPaint(ws, state, window);
+      return 0;
+    case WindowMessage::Kind::SetFocus:
+      return 0;
+    case WindowMessage::Kind::Close:
+      onClose(ws, window);
+      return 0;
+    case WindowMessage::Kind::QueryEndSession:
+      return 1;
+    case WindowMessage::Kind::Destroy:
+      onDestroy(ws, state, window);
+      return 0;
+    case WindowMessage::Kind::ReopenPanel:
+      onReopenPanel(ws, state, window);
+      return 0;
+    case WindowMessage::Kind::Command:
+      dispatchCommand(ws, state, window, message.id);
+      return 0;
+    default:
+      return 0;
+  }
+}
+
+int WinMain(WindowSystem& ws, AppState& state) {
+  resetAnalysisSettings(state.settings);
+  state.worksheet.worksheetAllocated = 0;
+  state.flags.stopRequested = 0;
+  ws.createMainWindow([&ws, &state](WindowHandle window, const WindowMessage& message) {
+    return WNDPROC(ws, state, window, message);
+  });
+  return ws.runMessageLoop();
+}

@@ -1,0 +1,40 @@
+// The program's frame: start, the main window with its title and splash picture, the
+// control-panel cycle, the command dispatcher, the About box and the ordered shutdown.
+#pragma once
+
+#include <string>
+
+#include "app/app_state.h"
+#include "platform/window_system.h"
+
+// Command ids of the control panel's buttons.
+namespace CommandId {
+inline constexpr int kPrint = 5;
+inline constexpr int kAbout = 7;
+inline constexpr int kSelect = 100;
+inline constexpr int kLoad = 101;
+inline constexpr int kCalculate = 102;
+inline constexpr int kEditor = 110;
+inline constexpr int kQuit = 114;
+inline constexpr int kCalcAll = 123;
+inline constexpr int kShoestrap = 130;
+}  // namespace CommandId
+
+// Runs the program: resets the options, creates the main window and runs the message loop
+// until the quit message; returns its exit code.
+int WinMain(WindowSystem& ws, AppState& state);
+
+// The main window procedure.
+long WNDPROC(WindowSystem& ws, AppState& state, WindowHandle window,
+             const WindowMessage& message);
+
+// The About box procedure.
+int ABOUTDLGPROC(DialogControls& dialog, const DialogMessage& message);
+
+// "File:%s Version:%s  S%ld" with the name, or "(untitled)" when it is empty.
+std::string mainTitleText(const std::string& fileName, int32_t startCount);
+void setMainTitle(WindowSystem& ws, AppState& state, WindowHandle window,
+                  const std::string& fileName);
+
+// The splash picture over the left third of the window, two thirds of its height.
+void drawSplash(WindowSystem& ws, AppState& state, WindowHandle window);

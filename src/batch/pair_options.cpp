@@ -1,0 +1,82 @@
+#include "batch/pair_options.h"
+
+#include <cstdio>
+
+#include "worksheet/wk1_reader.h"
+
+void addPairOptions(CLI::App& command, PairOptions& options) {
+  command.add_option("file", options.file, "worksheet file (.WK1)")->required();
+  command.add_option("x", options.xNumber, "x column, numbered from 1")->required();
+  command.add_option("y", options.yNumber, "y column, numbered from 1")->required();
+  command.add_option("--max-x", options.maxX, "leave out points with a larger x");
+  command.add_option("--max-y", options.maxY, "leave out points with a larger y");
+  command.add_option("--variance-ratio", options.varianceRatio,
+                     "error variance ratio VarX/VarY of the regression");
+  command.add_flag("--x-data-log", options.xDataLog, "replace x by its base-10 logarithm");
+  command.add_flag("--y-data-log", options.yDataLog, "replace y by its base-10 logarithm");
+  command.add_flag("--x-axis-log", options.xAxisLog, "logarithmic x axis: keep only x > 0");
+  command.add_flag("--y-axis-log", options.yAxisLog, "logarithmic y axis: keep only y > 0");
+}
+
+void addGraphOptions(CLI::App& command, GraphOptions& options) {
+  auto* on = command.add_flag("--regression-line", options.regressionLine,
+                              "draw the regression line (the default)");
+  command.add_flag("--no-regression-line", options.noRegressionLine, "leave the line out")
+      ->excludes(on);
+  auto* identity =
+      command.add_flag("--identity-line", options.identityLine, "draw X=Y (the default)");
+  command.add_flag("--no-identity-line", options.noIdentityLine, "leave X=Y out")
+      ->excludes(identity);
+  command.add_flag("--confidence-bands", options.confidenceBands, "draw the 95 % band");
+  command.add_flag("--numbered-points", options.numberedPoints, "draw points as numbers");
+  command.add_flag("--ticks-out", options.ticksOut, "ticks outside the frame");
+  command.add_flag("--x-zero", options.xZero, "x range starts at 0 (linear axis)");
+  command.add_flag("--y-zero", options.yZero, "y range starts at 0 (linear axis)");
+  command.add_flag("--switch-axes", options.switchAxes, "exchange x and y");
+}
+
+void applyPairOptions(const PairOptions& options, AnalysisSettings& settings) {
+  settings.maxX = options.maxX;
+  settings.maxY = options.maxY;
+  // The panel's ratio rule: a ratio of 0 or less stands for 1e-10.
+  settings.varianceRatio = options.varianceRatio > 0.0 ? options.varianceRatio : 1e-10;
+  settings.xDataLog = options.xDataLog;
+  settings.yDataLog = options.yDataLog;
+  settings.xAxisLog = options.xAxisLog;
+  settings.yAxisLog = options.yAxisLog;
+}
+
+void applyGraphOptions(const GraphOptions& options, AnalysisSettings& settings) {
+  if (options.regressionLine) settings.regressionLine = 1;
+  if (options.noRegressionLine) settings.regressionLine = 0;
+  if (options.identityLine) settings.identityLine = 1;
+  if (options.noIdentityLine) settings.identityLine = 0;
+  settings.confidenceBands = options.confidenceBands;
+  settings.numberedPoints = options.numberedPoints;
+  settings.tickDirection = options.ticksOut ? 2 : 0;
+  settings.xZeroForced = options.xZero;
+  settings.yZeroForced = options.yZero;
+  settings.switchAxes = options.switchAxes;
+}
+
+bool loadPairColumns(const PairOptions& options, Worksheet& sheet, int16_t& xColumn,
+                     int16_t& yColumn, int& exitCode) {
+  std::string reason;
+  if (!readWk1File(options.file, sheet, reason)) {
+    std::fprintf(stderr, "velmora-batch: cannot read %s: %s\n", options.file.c_str(),
+                 reason.c_str());
+    exitCode = 1;
+    return false;
+  }
+  for (int number : {options.xNumber, options.yNumber}) {
+    if (number < 1 || number > sheet.columnCount) {
+      std::fprintf(stderr, "velmora-batch: column %d is not in the worksheet (columns 1 to %d)\n",
+                   number, static_cast<int>(sheet.columnCount));
+      exitCode = 2;
+      return false;
+    }
+  }
+  xColumn = static_cast<int16_t>(options.xNumber - 1);
+  yColumn = static_cast<int16_t>(options.yNumber - 1);
+  return true;
+}

@@ -1,0 +1,44 @@
+// Command-line options shared by the velmora-batch subcommands that analyse a pair: the
+// worksheet, the two 1-based column numbers, the panel fields the engine reads, and the
+// panel's graph options.
+#pragma once
+
+#include <string>
+
+#include <CLI/CLI.hpp>
+
+#include "app/settings.h"
+#include "worksheet/worksheet.h"
+
+struct PairOptions {
+  std::string file;
+  int xNumber = 0, yNumber = 0;  // 1-based, as the selection list and the results file show
+  double maxX = 1000000.0, maxY = 1000000.0, varianceRatio = 1.0;
+  bool xDataLog = false, yDataLog = false, xAxisLog = false, yAxisLog = false;
+};
+
+struct GraphOptions {
+  bool regressionLine = false, noRegressionLine = false;
+  bool identityLine = false, noIdentityLine = false;
+  bool confidenceBands = false, numberedPoints = false, ticksOut = false;
+  bool xZero = false, yZero = false, switchAxes = false;
+};
+
+// FILE X Y and --max-x, --max-y, --variance-ratio, --x-data-log, --y-data-log, --x-axis-log,
+// --y-axis-log. A value that is not a number is a usage error (exit code 2).
+void addPairOptions(CLI::App& command, PairOptions& options);
+// --regression-line, --no-regression-line, --identity-line, --no-identity-line,
+// --confidence-bands, --numbered-points, --ticks-out, --x-zero, --y-zero, --switch-axes.
+void addGraphOptions(CLI::App& command, GraphOptions& options);
+
+// Writes the options into the panel's fields (a variance ratio of 0 or less becomes 1e-10,
+// as in the panel); the regression line and X=Y stay as the
+// settings have them unless an option turns them on or off.
+void applyPairOptions(const PairOptions& options, AnalysisSettings& settings);
+void applyGraphOptions(const GraphOptions& options, AnalysisSettings& settings);
+
+// Reads the worksheet and turns the column numbers into column indices. On failure prints
+// one line to stderr and gives the exit code: 1 for a file that cannot be read, 2 for a
+// column the worksheet does not have.
+bool loadPairColumns(const PairOptions& options, Worksheet& sheet, int16_t& xColumn,
+                     int16_t& yColumn, int& exitCode);

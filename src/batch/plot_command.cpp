@@ -1,0 +1,135 @@
+// velmora-batch plot: the pair graph as the graph window paints it, into a PIC, PNG, SVG or
+// PDF file.
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "app/app_state.h"
+#include "batch/batch_commands.h"
+#include "batch/console_window_system.h"
+#include "batch/pair_options.h"
+#include "graphwin/graph_window.h"
+#include "platform/qt/qt_painter_surface.h"
+#include "plot/pair_layout.h"
+#include "stats/pair_extraction.h"
+#include "stats/pair_statistics.h"
+
+namespace {
+
+struct PlotOptions {
+  PairOptions pair;
+  GraphOptions graph;
+  std::string out;
+  int width = 1280, height = 960;
+};
+
+std::string lowerExtension(const std::string& path) {
+  size_t dot = path.find_last_of('.');
+  size_t slash = path.find_last_of("/\\");
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return "";
+  std::string ext = path.substr(dot + 1);
+  std::transform(ext.begin(), ext.end(), ext.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return ext;
+}
+
+// Fonts need a GUI application; without a display it runs on the offscreen platform.
+std::unique_ptr<QGuiApplication> guiApplication() {
+  if (QGuiApplication::instance()) return nullptr;
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
+      qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+  static int argc = 1;
+  static char name[] = "velmora-batch";
+  static char* argv[] = {name, nullptr};
+  return std::make_unique<QGuiApplication>(argc, argv);
+}
+
+// The extent a window of width x height would give the drawing through its Size message.
+void setOutputSize(AppState& state, int width, int height) {
+  state.drawing.outputWidth = static_cast<int16_t>(width);
+  state.drawing.outputHeight = static_cast<int16_t>(height);
+}
+
+// A PIC file holds what a window paint of the given size writes: it depends on the surface
+// only through its extent and its font, so the surface claims the full extent over a
+// one-pixel image whose drawing is clipped away.
+int writePic(WindowSystem& ws, AppState& state, const PlotOptions& options) {
+  QImage image(1, 1, QImage::Format_RGB32);
+  QPainter painter(&image);
+  QtPainterSurface surface(painter, options.width, options.height);
+  setOutputSize(state, options.width, options.height);
+  return paintGraphTo(ws, kNoWindow, state, surface, options.out) ? 0 : 1;
+}
+
+int writeImage(WindowSystem& ws, AppState& state, const PlotOptions& options) {
+  setOutputSize(state, options.width, options.height);
+  std::string error;
+  bool written = renderToImageFile(
+      options.out, options.width, options.height,
+      [&](Surface& surface) { paintGraphTo(ws, kNoWindow, state, surface, ""); }, error);
+  if (!written) {
+    std::fprintf(stderr, "velmora-batch: cannot write %s: %s\n", options.out.c_str(),
+                 error.c_str());
+    return 1;
+  }
+  return 0;
+}
+
+int runPlot(const PlotOptions& options) {
+  std::string ext = lowerExtension(options.out);
+  if (ext != "pic" && ext != "png" && ext != "svg" && ext != "pdf") {
+    std::fprintf(stderr, "velmora-batch: %s: the output must end in .pic, .png, .svg or .pdf\n",
+                 options.out.c_str());
+    return 2;
+  }
+  ConsoleWindowSystem ws;
+  auto state = std::make_unique<AppState>();
+  applyPairOptions(options.pair, state->settings);
+  applyGraphOptions(options.graph, state->settings);
+  int16_t x = 0, y = 0;
+  int exitCode = 0;
+  if (!loadPairColumns(options.pair, state->worksheet, x, y, exitCode)) return exitCode;
+  if (state->settings.switchAxes) std::swap(x, y);
+
+  // The pair run up to its graph: extraction, statistics, the gate of four pairs, layout.
+  state->layout.plotKind = 10;
+  beginPairLayout(state->settings, state->layout, x, y);
+  extractPair(state->worksheet, state->sample, state->perturbation, state->settings, x, y);
+  reportStatisticsOutcome(ws, kNoWindow,
+                          computePairStatistics(state->worksheet, state->sample, state->settings,
+                                                state->result, x, y));
+  if (state->result.nPairs < 4) {
+    std::fprintf(stderr,
+                 "velmora-batch: columns %d and %d have %d usable pairs; a graph needs at "
+                 "least 4\n",
+                 x + 1, y + 1, static_cast<int>(state->sample.pointCount));
+    return 1;
+  }
+  preparePairLayout(state->worksheet, state->sample, state->settings, state->run, state->layout);
+
+  std::unique_ptr<QGuiApplication> app = guiApplication();
+  return ext == "pic" ? writePic(ws, *state, options) : writeImage(ws, *state, options);
+}
+
+}  // namespace
+
+void addPlotCommand(CLI::App& app, BatchResult& result) {
+  auto* cmd =
+      app.add_subcommand("plot", "Draw the graph of a pair into a PIC, PNG, SVG or PDF file");
+  auto options = std::make_shared<PlotOptions>();
+  addPairOptions(*cmd, options->pair);
+  addGraphOptions(*cmd, options->graph);
+  cmd->add_option("--out", options->out, "output file: .pic, .png, .svg or .pdf")->required();
+  cmd->add_option("--width", options->width, "surface width in pixels")
+      ->check(CLI::Range(16, 32767));
+  cmd->add_option("--height", options->height, "surface height in pixels")
+      ->check(CLI::Range(16, 32767));
+  cmd->callback([&result, options]() { result.exitCode = runPlot(*options); });
+}

@@ -1,0 +1,240 @@
+#include "graphwin/graph_window.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "platform/dos_path.h"
+#include "plot/bootstrap_plot.h"
+#include "plot/pair_layout.h"
+#include "plot/pic_writer.h"
+#include "plot/scatter_plot.h"
+
+namespace {
+
+constexpr int kEscapeKey = 27;
+
+// The parts of a DOS path as the 8.3 file system splits it.
+struct DosPathParts {
+  std::string drive, directory, name, extension;  // extension with its dot
+};
+
+// Leading spaces skipped, at most 80 characters considered; each part cut to its DOS size.
+DosPathParts splitDosPath(const std::string& path) {
+  size_t start = path.find_first_not_of(' ');
+  std::string s = start == std::string::npos ? std::string() : path.substr(start, 80);
+  DosPathParts parts;
+  if (s.size() >= 2 && s[1] == ':') {
+    parts.drive = s.substr(0, 2);
+    s.erase(0, 2);
+  }
+  size_t slash = s.find_last_of("\\/");
+  if (slash != std::string::npos) {
+    parts.directory = s.substr(0, std::min<size_t>(slash + 1, 65));
+    s.erase(0, slash + 1);
+  }
+  size_t dot = s.find_last_of('.');
+  if (dot != std::string::npos) {
+    parts.extension = s.substr(dot, 4);
+    s.erase(dot);
+  }
+  parts.name = s.substr(0, 8);
+  return parts;
+}
+
+// An empty directory stays empty, so a bare name stays in the current directory.
+std::string joinDosPath(const DosPathParts& parts) {
+  std::string path = parts.drive + parts.directory;
+  if (!parts.directory.empty() && parts.directory.back() != '\\' && parts.directory.back() != '/')
+    path += '\\';
+  return path + parts.name + parts.extension;
+}
+
+int16_t clampToInt16(int value) {
+  return static_cast<int16_t>(std::clamp(value, -32768, 32767));
+}
+
+// Data value at a fraction of the axis, on a linear or logarithmic scale.
+double axisValue(bool logarithmic, double low, double high, double fraction) {
+  if (logarithmic) return std::exp(std::log(low) + (std::log(high) - std::log(low)) * fraction);
+  return low + fraction * (high - low);
+}
+
+// Half-width of the search box around value: 1/200 of the range, measured on the log scale
+// for a logarithmic axis.
+double axisTolerance(bool logarithmic, double low, double high, double value) {
+  if (logarithmic)
+    return std::exp(std::log(value) + (std::log(high) - std::log(low)) / 200) - value;
+  return (high - low) / 200;
+}
+
+}  // namespace
+
+PicFileName composePicFileName(const std::string& picOutputName, bool autoSave, int plotKind,
+                               int xColumn, int yColumn) {
+  DosPathParts parts = splitDosPath(picOutputName);
+  parts.extension = ".PIC";
+  if (autoSave) parts.name = std::to_string(xColumn) + "_" + std::to_string(yColumn);
+  if (plotKind != 10) parts.name += "________";
+  // The sorted-sample plots put their letter in the eighth place of the padded name.
+  static constexpr char kLetters[] = "SIRN";
+  if (plotKind >= 11 && plotKind <= 14)
+    parts.name = parts.name.substr(0, 7) + kLetters[plotKind - 11];
+  PicFileName result;
+  if (parts.name.empty()) {
+    parts.name = "noname";
+    result.nameWasEmpty = true;
+  }
+  result.path = joinDosPath(parts);
+  return result;
+}
+
+std::string picOpeningName(const std::string& picOutputName) {
+  return joinDosPath(splitDosPath(picOutputName));
+}
+
+void buildPicFileName(WindowSystem& ws, WindowHandle window, AnalysisSettings& settings,
+                      const PlotLayout& layout) {
+  PicFileName name = composePicFileName(settings.picOutputName, settings.autoSave != 0,
+                                        layout.plotKind, layout.xColumn, layout.yColumn);
+  if (name.nameWasEmpty)
+    ws.messageBox(window, "Graph file had no name\nSaved as NONAME.PIC", "Graph saving oblivion",
+                  MessageIcon::Stop, MessageButtons::Ok);
+  std::snprintf(settings.picOutputName, sizeof settings.picOutputName, "%s", name.path.c_str());
+}
+
+void deletePointAt(WindowSystem& ws, AppState& state, WindowHandle window, int x, int y) {
+  const PlotLayout& layout = state.layout;
+  Worksheet& sheet = state.worksheet;
+  PairSample& sample = state.sample;
+  // The click in world units from the top-left corner; y therefore runs down from yMax, with
+  // plotBottom standing for the margin above the frame.
+  double wx = static_cast<double>(x) / state.drawing.outputWidth * 10000;
+  double wy = static_cast<double>(y) / state.drawing.outputHeight * 10000;
+  double cx = axisValue(layout.xLog, layout.xMin, layout.xMax,
+                        (wx - layout.plotLeft) / layout.plotWidth);
+  double cy = axisValue(layout.yLog, layout.yMax, layout.yMin,
+                        (wy - layout.plotBottom) / layout.plotHeight);
+  double dx = axisTolerance(layout.xLog, layout.xMin, layout.xMax, cx);
+  double dy = axisTolerance(layout.yLog, layout.yMin, layout.yMax, cy);
+
+  // Nearest by the sum of distances; 999 is the largest sum that can win, and ties keep the
+  // earlier point.
+  double best = 999.0;
+  int found = -1;
+  for (int i = 0; i < sample.pointCount; ++i) {
+    double px = sheet.pointX[i], py = sheet.pointY[i];
+    if (cx - dx < px && px < cx + dx && cy - dy < py && py < cy + dy) {
+      double d = std::fabs(px - cx) + std::fabs(py - cy);
+      if (d < best) {
+        best = d;
+        found = i;
+      }
+    }
+  }
+  if (found >= 0) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%6.1f %6.1f ", sheet.pointX[found], sheet.pointY[found]);
+    ws.messageBox(window, text, "Point will be deleted", MessageIcon::None, MessageButtons::Ok);
+    for (int i = found; i < sample.pointCount - 1; ++i) {
+      sheet.pointX[i] = sheet.pointX[i + 1];
+      sheet.pointY[i] = sheet.pointY[i + 1];
+    }
+    --sample.pointCount;
+    // The pair graph draws plotPointCount points: it follows the deletion, or the last array
+    // entry would be drawn twice and a deleted last point would stay on screen. The
+    // resampling plots keep theirs, which counts their values.
+    if (state.layout.plotKind == 10) state.layout.plotPointCount = sample.pointCount;
+  }
+  recomputeRanges(sheet, sample, state.settings, state.run, state.layout);
+}
+
+void reportStatisticsOutcome(WindowSystem& ws, WindowHandle owner,
+                             const StatisticsOutcome& outcome) {
+  if (const char* title = allocationErrorTitle(outcome))
+    ws.messageBox(owner, kAllocationErrorText, title, MessageIcon::None, MessageButtons::Ok);
+}
+
+void drawGraph(Surface& surface, AppState& state) {
+  if (state.layout.plotKind == 10)
+    drawPairGraph(surface, state.drawing, state.layout, state.result, state.settings,
+                  state.worksheet, confidenceHalfWidth);
+  else
+    drawBootstrapPlot(surface, state.drawing, state.layout, state.settings, state.perturbation,
+                      state.result, state.worksheet);
+}
+
+bool paintGraphTo(WindowSystem& ws, WindowHandle window, AppState& state, Surface& surface,
+                  const std::string& picHostPath) {
+  state.drawing.baseTextHeight = clampToInt16(surface.defaultFontHeight());
+  if (picHostPath.empty()) {
+    drawGraph(surface, state);
+    return true;
+  }
+  state.drawing.picEnabled = 1;
+  if (!picOpen(ws, window, state.drawing, picHostPath)) {
+    state.drawing.picEnabled = 0;
+    return false;
+  }
+  drawGraph(surface, state);
+  picClose(state.drawing);
+  state.drawing.picEnabled = 0;
+  return true;
+}
+
+void paintGraph(WindowSystem& ws, AppState& state, WindowHandle window, Surface& surface) {
+  std::string picHostPath;
+  if (state.settings.picOutputName[0] != '\0') {
+    buildPicFileName(ws, window, state.settings, state.layout);
+    picHostPath = mapDosPath(picOpeningName(state.settings.picOutputName));
+  }
+  if (!paintGraphTo(ws, window, state, surface, picHostPath)) {
+    state.flags.stopRequested = 1;
+    return;
+  }
+  // Both options together mean: save the graph, do not keep it on screen.
+  if (state.settings.autoSave && state.settings.noGraph)
+    ws.postMessage(window, {WindowMessage::Kind::Close});
+}
+
+long GRAPHDRAWDLGPROC(WindowSystem& ws, AppState& state, WindowHandle window,
+                      const WindowMessage& message) {
+  switch (message.kind) {
+    case WindowMessage::Kind::Size:
+      state.drawing.outputWidth = clampToInt16(message.x);
+      state.drawing.outputHeight = clampToInt16(message.y);
+      return 0;
+    case WindowMessage::Kind::Paint:
+      if (message.surface) paintGraph(ws, state, window, *message.surface);
+      return 0;
+    case WindowMessage::Kind::RightButtonDown: {
+      deletePointAt(ws, state, window, message.x, message.y);
+      // The unpaired tests read the whole columns and so keep their values.
+      StatisticsOutcome outcome =
+          computePairStatistics(state.worksheet, state.sample, state.settings, state.result,
+                                state.layout.xColumn, state.layout.yColumn);
+      reportStatisticsOutcome(ws, window, outcome);
+      ws.invalidate(window);
+      return 0;
+    }
+    case WindowMessage::Kind::KeyDown:
+      if (message.id == kEscapeKey) state.flags.stopRequested = 1;
+      ws.destroyWindow(window);
+      return 0;
+    case WindowMessage::Kind::LeftButtonDown:
+    case WindowMessage::Kind::Close:
+      ws.destroyWindow(window);
+      return 0;
+    case WindowMessage::Kind::Destroy:
+      ws.postQuitMessage(0);
+      return 0;
+    default:
+      return 0;
+  }
+}
+
+void showGraphWindow(WindowSystem& ws, AppState& state, WindowHandle owner) {
+  ws.showGraphWindow(owner, [&ws, &state](WindowHandle window, const WindowMessage& message) {
+    return GRAPHDRAWDLGPROC(ws, state, window, message);
+  });
+}

@@ -1,0 +1,22 @@
+#include "plot/graph_print.h"
+
+#include <algorithm>
+
+#include "plot/scatter_plot.h"
+#include "stats/pair_statistics.h"
+
+void printGraph(WindowSystem& ws, AppState& state, WindowHandle owner) {
+  std::unique_ptr<PrintJob> job = ws.beginPrint(owner, "Print: Printing");
+  if (!job) return;
+  Surface& page = job->surface();
+  // The page surface places the picture in the top part of the sheet itself; the drawing
+  // sees the whole page extent.
+  auto clamp16 = [](int v) { return static_cast<int16_t>(std::clamp(v, -32768, 32767)); };
+  state.drawing.baseTextHeight = clamp16(page.defaultFontHeight());
+  state.drawing.outputWidth = clamp16(page.width());
+  state.drawing.outputHeight = clamp16(page.height());
+  drawPairGraph(page, state.drawing, state.layout, state.result, state.settings, state.worksheet,
+                confidenceHalfWidth);
+  job->endPage();
+  job->endDocument();
+}

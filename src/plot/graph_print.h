@@ -1,0 +1,10 @@
+// Printing the current pair graph on one page.
+#pragma once
+
+#include "app/app_state.h"
+#include "platform/window_system.h"
+
+// Asks for a printer in the print dialog owned by owner; when the user confirms, draws the
+// pair graph of the kept records on one page of the job "Print: Printing". A cancelled
+// dialog prints nothing and changes nothing.
+void printGraph(WindowSystem& ws, AppState& state, WindowHandle owner);

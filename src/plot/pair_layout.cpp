@@ -1,0 +1,36 @@
+#include "plot/pair_layout.h"
+
+void beginPairLayout(const AnalysisSettings& settings, PlotLayout& layout, int16_t xColumn,
+                     int16_t yColumn) {
+  layout.xLog = static_cast<uint8_t>(settings.xAxisLog);
+  layout.yLog = static_cast<uint8_t>(settings.yAxisLog);
+  layout.xColumn = static_cast<uint8_t>(xColumn);
+  layout.yColumn = static_cast<uint8_t>(yColumn);
+}
+
+void recomputeRanges(const Worksheet& sheet, const PairSample& sample,
+                     const AnalysisSettings& settings, PairRunState& run, PlotLayout& layout) {
+  run.dataMaxX = run.dataMaxY = -1e21;
+  run.dataMinX = run.dataMinY = 1e21;
+  for (int i = 0; i < sample.pointCount; ++i) {
+    if (sheet.pointX[i] > run.dataMaxX) run.dataMaxX = sheet.pointX[i];
+    if (sheet.pointX[i] < run.dataMinX) run.dataMinX = sheet.pointX[i];
+    if (sheet.pointY[i] > run.dataMaxY) run.dataMaxY = sheet.pointY[i];
+    if (sheet.pointY[i] < run.dataMinY) run.dataMinY = sheet.pointY[i];
+  }
+  // A logarithmic axis has no place for 0, so only a linear one may start there.
+  if (settings.xZeroForced && !settings.xAxisLog) run.dataMinX = 0;
+  if (settings.yZeroForced && !settings.yAxisLog) run.dataMinY = 0;
+  // Only the upper ends are widened; for negative maxima this moves them down.
+  layout.xMin = static_cast<float>(run.dataMinX);
+  layout.xMax = static_cast<float>(run.dataMaxX * 1.05);
+  layout.yMin = static_cast<float>(run.dataMinY);
+  layout.yMax = static_cast<float>(run.dataMaxY * 1.05);
+}
+
+void preparePairLayout(const Worksheet& sheet, const PairSample& sample,
+                       const AnalysisSettings& settings, PairRunState& run, PlotLayout& layout) {
+  recomputeRanges(sheet, sample, settings, run, layout);
+  setStandardGraphStyle(layout, settings.tickDirection);
+  layout.plotPointCount = sample.pointCount;
+}

@@ -1,0 +1,247 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "app/main_window.h"
+#include "support/scripted_window_system.h"
+#include "support/wk1_builder.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string readFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// Runs each test in a fresh directory that is both the real and the scripted current one.
+class MainWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    previous_ = fs::current_path();
+    dir_ = fs::temp_directory_path() /
+           ("velmora_main_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    fs::current_path(dir_);
+    ws_.directory = dir_.string();
+  }
+  void TearDown() override {
+    fs::current_path(previous_);
+    fs::remove_all(dir_);
+  }
+
+  void panel(std::function<void(ScriptedDialog&)> script) { ws_.dialogScripts.push_back(script); }
+  void panelClick(int id) {
+    panel([id](ScriptedDialog& d) { d.click(id); });
+  }
+
+  fs::path writeSheet(const std::string& name, const std::vector<uint8_t>& bytes) {
+    fs::path p = dir_ / name;
+    std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                             static_cast<std::streamsize>(bytes.size()));
+    return p;
+  }
+
+  int countDialogs(const std::string& name) const {
+    return static_cast<int>(std::count(ws_.dialogsShown.begin(), ws_.dialogsShown.end(), name));
+  }
+
+  fs::path previous_, dir_;
+  ScriptedWindowSystem ws_;
+  AppState state_;
+};
+
+std::vector<uint8_t> sixColumnSheet() {
+  Wk1Builder b;
+  b.beginningOfFile().range(6, 5);
+  const char* names[] = {"'Sample", "'Glucose", "'Lactate", "'Urea", "'Creat", "'Sodium", "'K"};
+  for (int c = 0; c < 7; ++c) b.labelCell(static_cast<int16_t>(c), 0, names[c]);
+  for (int r = 1; r <= 5; ++r)
+    for (int c = 1; c < 7; ++c) b.numberCell(static_cast<int16_t>(c), static_cast<int16_t>(r), r * 1.5 + c);
+  return b.endOfFile().bytes;
+}
+
+}  // namespace
+
+TEST_F(MainWindowTest, WholeCycleFromFirstStartToQuit) {
+  fs::path sheet = writeSheet("LAB.WK1", sixColumnSheet());
+  fs::path damaged = writeSheet("BAD.WK1", [] {
+    auto bytes = sixColumnSheet();
+    bytes.resize(bytes.size() / 2);
+    return bytes;
+  }());
+
+  ws_.openFileAnswers.push_back({true, sheet.string(), 0});
+  ws_.openFileAnswers.push_back({true, damaged.string(), 0});
+  panelClick(CommandId::kLoad);
+  panelClick(CommandId::kSelect);
+  ws_.dialogScripts.push_back([](ScriptedDialog& d) {
+    d.selectLines(101, {0, 3, 5});
+    d.click(1);
+  });
+  std::vector<int16_t> selectionSeen;
+  panel([this, &selectionSeen](ScriptedDialog& d) {
+    selectionSeen.assign(state_.worksheet.selection.begin(),
+                         state_.worksheet.selection.begin() + 4);
+    d.type(122, "NO-SUCH-EDITOR-VELMORA");
+    d.click(CommandId::kEditor);
+  });
+  panelClick(2);  // Escape: the dialog manager's cancel id
+  ws_.messageBoxAnswers.push_back(MessageResult::Ok);  // the exec error box
+  ws_.messageBoxAnswers.push_back(MessageResult::No);  // first quit question
+  panelClick(CommandId::kLoad);                        // the damaged file
+  panelClick(CommandId::kQuit);
+  ws_.messageBoxAnswers.push_back(MessageResult::Ok);   // the unreadable-file box
+  ws_.messageBoxAnswers.push_back(MessageResult::Yes);  // second quit question
+
+  int code = WinMain(ws_, state_);
+  EXPECT_EQ(code, 0);
+  EXPECT_TRUE(ws_.scriptErrors.empty()) << ws_.scriptErrors.front();
+
+  // First start without a settings file: the counter becomes 1.
+  ASSERT_FALSE(ws_.titles.empty());
+  EXPECT_NE(std::find(ws_.titles.begin(), ws_.titles.end(),
+                      "File:(untitled) Version:Sep 21 1998  S1"),
+            ws_.titles.end());
+  EXPECT_NE(std::find(ws_.titles.begin(), ws_.titles.end(),
+                      "File:" + sheet.string() + " Version:Sep 21 1998  S1"),
+            ws_.titles.end());
+
+  // Lines 1, 4 and 6 select columns 0, 3 and 5; the entries after them stay cleared.
+  EXPECT_EQ(selectionSeen, (std::vector<int16_t>{0, 3, 5, 0}));
+
+  // The message boxes in order: the exec error, the quit question, the damaged file, the quit.
+  ASSERT_EQ(ws_.messageBoxes.size(), 4u);
+  EXPECT_EQ(ws_.messageBoxes[0].text, "Exec failed; error code = 2");
+  EXPECT_EQ(ws_.messageBoxes[0].title, "Error");
+  EXPECT_EQ(ws_.messageBoxes[1].text, "Quit Velmora ?");
+  EXPECT_EQ(ws_.messageBoxes[1].buttons, MessageButtons::YesNo);
+  EXPECT_EQ(ws_.messageBoxes[1].icon, MessageIcon::Question);
+  EXPECT_EQ(ws_.messageBoxes[2].title, "Velmora QVD 09/98");
+  EXPECT_NE(ws_.messageBoxes[2].text.find("BAD.WK1"), std::string::npos);
+  EXPECT_EQ(ws_.messageBoxes[3].text, "Quit Velmora ?");
+
+  // Escape beeped with the plain sound; the panel came back after every command but Quit.
+  EXPECT_EQ(std::count(ws_.beeps.begin(), ws_.beeps.end(), BeepKind::Zero), 1);
+  EXPECT_EQ(countDialogs("KNOPPEN"), 6);
+  EXPECT_EQ(countDialogs("LISTSELECT"), 1);
+
+  // The damaged file left nothing loaded.
+  EXPECT_EQ(state_.flags.dataLoaded, 0);
+  EXPECT_EQ(state_.worksheet.worksheetAllocated, 0);
+
+  EXPECT_EQ(readFile(dir_ / "RESCORR.TMP"), "Nothing calculated");
+  EXPECT_EQ(readFile(dir_ / "ZELPO.ADJ"), "NO-SUCH-EDITOR-VELMORA,Editor\r\r\n1,Programstarted\r\r\n");
+}
+
+TEST(MainWindowTitle, FormatsNameVersionAndCount) {
+  EXPECT_EQ(mainTitleText("", 12), "File:(untitled) Version:Sep 21 1998  S12");
+  EXPECT_EQ(mainTitleText("/data/LAB.WK1", 3), "File:/data/LAB.WK1 Version:Sep 21 1998  S3");
+}
+
+// Commands that need a worksheet only beep before one is loaded; the panel comes back after
+// each of them, and Shoestrap does nothing visible.
+TEST_F(MainWindowTest, CommandsWithoutAWorksheet) {
+  struct Case {
+    int command;
+    std::vector<BeepKind> beeps;
+  } cases[] = {
+      {CommandId::kPrint, {BeepKind::One}},     {CommandId::kSelect, {BeepKind::One}},
+      {CommandId::kCalculate, {BeepKind::One}}, {CommandId::kCalcAll, {BeepKind::One}},
+      {CommandId::kShoestrap, {}},
+  };
+  for (const auto& c : cases) {
+    ScriptedWindowSystem ws;
+    ws.directory = dir_.string();
+    AppState state;
+    ws.dialogScripts.push_back([&c](ScriptedDialog& d) { d.click(c.command); });
+    ws.dialogScripts.push_back([](ScriptedDialog& d) { d.click(CommandId::kQuit); });
+    EXPECT_EQ(WinMain(ws, state), 0) << c.command;
+    EXPECT_EQ(ws.beeps, c.beeps) << c.command;
+    EXPECT_EQ(ws.graphWindowsShown, 0) << c.command;
+    EXPECT_EQ(ws.messageBoxes.size(), 1u) << c.command;  // only the quit question
+    EXPECT_TRUE(ws.scriptErrors.empty()) << c.command;
+  }
+}
+
+TEST_F(MainWindowTest, AboutBoxEndsWithOkAndThePanelReturns) {
+  panelClick(CommandId::kAbout);
+  ws_.dialogScripts.push_back([](ScriptedDialog& d) {
+    d.click(2);  // anything but OK leaves the box open
+    EXPECT_FALSE(d.ended());
+    EXPECT_EQ(d.text(-1), "");
+    d.click(1);
+  });
+  panelClick(CommandId::kQuit);
+  EXPECT_EQ(WinMain(ws_, state_), 0);
+  EXPECT_EQ(ws_.dialogsShown,
+            (std::vector<std::string>{"KNOPPEN", "ABOUTBOX", "KNOPPEN"}));
+  EXPECT_TRUE(ws_.scriptErrors.empty());
+}
+
+// A cancelled open dialog keeps the worksheet loaded before; the results file is reset all
+// the same, and the start directory is made current again.
+TEST_F(MainWindowTest, CancelledLoadKeepsTheWorksheet) {
+  fs::path sheet = writeSheet("LAB.WK1", sixColumnSheet());
+  ws_.openFileAnswers.push_back({true, sheet.string(), 0});
+  ws_.openFileAnswers.push_back({false, sheet.string(), 0});
+  panelClick(CommandId::kLoad);
+  panel([this](ScriptedDialog& d) {
+    std::ofstream(dir_ / "RESCORR.TMP", std::ios::binary) << "old table";
+    d.click(CommandId::kLoad);
+  });
+  int16_t columnsAfterCancel = -1;
+  panel([this, &columnsAfterCancel](ScriptedDialog& d) {
+    columnsAfterCancel = static_cast<int16_t>(state_.worksheet.columnCount);
+    EXPECT_EQ(readFile(dir_ / "RESCORR.TMP"), "Nothing calculated");
+    d.click(CommandId::kQuit);
+  });
+  EXPECT_EQ(WinMain(ws_, state_), 0);
+  EXPECT_EQ(columnsAfterCancel, 7);
+  EXPECT_EQ(ws_.openFileRequests.size(), 2u);
+  EXPECT_EQ(ws_.openFileRequests[1].initialPath, sheet.string());
+  EXPECT_GE(std::count(ws_.directoryChanges.begin(), ws_.directoryChanges.end(), dir_.string()),
+            2);
+}
+
+// The results file cannot be written at Load: "Disk full?" and no open dialog.
+TEST_F(MainWindowTest, UnwritableResultsFileStopsLoad) {
+  fs::create_directories(dir_ / "RESCORR.TMP");  // a folder where the file should be
+  panelClick(CommandId::kLoad);
+  panelClick(CommandId::kQuit);
+  EXPECT_EQ(WinMain(ws_, state_), 0);
+  EXPECT_TRUE(ws_.openFileRequests.empty());
+  ASSERT_GE(ws_.messageBoxes.size(), 1u);
+  EXPECT_EQ(ws_.messageBoxes[0].text, "Can not open outputfile");
+  EXPECT_EQ(ws_.messageBoxes[0].title, "Disk full?");
+  // At exit the same failure is reported under the program's title, and the run still ends.
+  EXPECT_EQ(ws_.messageBoxes.back().title, "Velmora QVD 09/98");
+}
+
+// A panel that cannot be made returns -1, an id outside the table: beep and the quit question.
+TEST_F(MainWindowTest, PanelThatCannotBeMadeAsksToQuit) {
+  // No dialog script: the scripted system answers -1.
+  EXPECT_EQ(WinMain(ws_, state_), 0);
+  EXPECT_EQ(ws_.beeps, std::vector<BeepKind>{BeepKind::Zero});
+  ASSERT_EQ(ws_.messageBoxes.size(), 1u);
+  EXPECT_EQ(ws_.messageBoxes[0].text, "Quit Velmora ?");
+}
+
+// Each start counts: three starts leave 3 in the settings file and S3 in the title.
+TEST_F(MainWindowTest, StartsAreCounted) {
+  for (int start = 1; start <= 3; ++start) {
+    ScriptedWindowSystem ws;
+    ws.directory = dir_.string();
+    AppState state;
+    ws.dialogScripts.push_back([](ScriptedDialog& d) { d.click(CommandId::kQuit); });
+    EXPECT_EQ(WinMain(ws, state), 0);
+    EXPECT_EQ(ws.titles.back(), "File:(untitled) Version:Sep 21 1998  S" + std::to_string(start));
+  }
+  EXPECT_EQ(readFile(dir_ / "ZELPO.ADJ"), "WRITE.EXE,Editor\r\r\n3,Programstarted\r\r\n");
+}

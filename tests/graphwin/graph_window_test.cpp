@@ -1,0 +1,254 @@
+// The graph window as a whole: paint, PIC saving, closing, and point deletion with the
+// statistics recomputed.
+#include "graphwin/graph_window.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "plot/pair_layout.h"
+#include "stats/pair_extraction.h"
+#include "support/scripted_window_system.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Column 3 against column 5 of a small worksheet, run as the pair run does up to its graph.
+struct GraphFixture {
+  ScriptedWindowSystem ws;
+  AppState state;
+
+  explicit GraphFixture(const std::vector<double>& x, const std::vector<double>& y) {
+    std::string reason;
+    int rows = static_cast<int>(x.size()) + 1;
+    EXPECT_TRUE(createWorksheet(state.worksheet, rows, 6, reason)) << reason;
+    state.worksheet.columnNames[3] = "'Reference";
+    state.worksheet.columnNames[5] = "'Analyser";
+    for (size_t i = 0; i < x.size(); ++i) {
+      state.worksheet.values[3][i + 1] = x[i];
+      state.worksheet.values[5][i + 1] = y[i];
+    }
+    state.worksheet.lastDataRow = static_cast<int16_t>(x.size());
+    state.worksheet.lastLabelledColumn = 5;
+    state.layout.plotKind = 10;
+    beginPairLayout(state.settings, state.layout, 3, 5);
+    extractPair(state.worksheet, state.sample, state.perturbation, state.settings, 3, 5);
+    computePairStatistics(state.worksheet, state.sample, state.settings, state.result, 3, 5);
+    preparePairLayout(state.worksheet, state.sample, state.settings, state.run, state.layout);
+  }
+
+  void setPicOutputName(const std::string& name) {
+    std::snprintf(state.settings.picOutputName, sizeof state.settings.picOutputName, "%s",
+                  name.c_str());
+  }
+
+  // The client pixel of kept pair i against the ranges a paint of this state leaves, for a
+  // 10000 x 10000 client area (one pixel per world unit).
+  GraphAction clickOn(int i) {
+    AppState painted = state;
+    RecordingSurface surface(10000, 10000);
+    painted.drawing.outputWidth = painted.drawing.outputHeight = 10000;
+    paintGraphTo(ws, kNoWindow, painted, surface, "");
+    const PlotLayout& l = painted.layout;
+    double wx = l.plotLeft + (state.worksheet.pointX[i] - l.xMin) / (l.xMax - l.xMin) * l.plotWidth;
+    double wy = l.plotBottom +
+                (l.yMax - state.worksheet.pointY[i]) / (l.yMax - l.yMin) * l.plotHeight;
+    ws.clientWidth = ws.clientHeight = 10000;
+    return {GraphAction::Kind::RightClick, static_cast<int>(std::lround(wx)),
+            static_cast<int>(std::lround(wy)), 0};
+  }
+};
+
+const std::vector<double> kX = {10, 20, 30, 40, 50, 60};
+const std::vector<double> kY = {12, 19, 33, 41, 48, 95};
+
+fs::path freshDirectory(const std::string& name) {
+  fs::path dir = fs::temp_directory_path() / name;
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  return dir;
+}
+
+std::vector<unsigned char> fileBytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::vector<SurfacePoint> lineEnds(const RecordingSurface& surface) {
+  std::vector<SurfacePoint> ends;
+  for (const SurfaceOp& op : surface.opsOf(SurfaceOp::Kind::LineTo)) ends.push_back({op.x, op.y});
+  return ends;
+}
+
+TEST(GraphWindow, AllocationFailuresOfTheRankTestAreReported) {
+  struct OutcomeCase {
+    int failure;
+    const char* title;  // empty: no box
+  };
+  for (OutcomeCase c : {OutcomeCase{0, ""}, OutcomeCase{1, "ALLOCATION ERROR (wksp1)"},
+                        OutcomeCase{2, "ALLOCATION ERROR (wksp2)"}}) {
+    SCOPED_TRACE(c.failure);
+    ScriptedWindowSystem ws;
+    reportStatisticsOutcome(ws, 4, StatisticsOutcome{c.failure});
+    if (c.failure == 0) {
+      EXPECT_TRUE(ws.messageBoxes.empty());
+      continue;
+    }
+    ASSERT_EQ(ws.messageBoxes.size(), 1u);
+    EXPECT_EQ(ws.messageBoxes[0].owner, 4);
+    EXPECT_EQ(ws.messageBoxes[0].text, "Error");
+    EXPECT_EQ(ws.messageBoxes[0].title, c.title);
+    EXPECT_EQ(ws.messageBoxes[0].icon, MessageIcon::None);
+    EXPECT_EQ(ws.messageBoxes[0].buttons, MessageButtons::Ok);
+  }
+}
+
+TEST(GraphWindow, KeysCloseTheWindowAndOnlyEscapeStopsTheRun) {
+  struct KeyCase {
+    int key;
+    int16_t stop;
+  };
+  for (KeyCase c : {KeyCase{27, 1}, KeyCase{13, 0}, KeyCase{65, 0}, KeyCase{32, 0}}) {
+    SCOPED_TRACE(c.key);
+    GraphFixture f(kX, kY);
+    f.ws.graphScripts.push_back({{GraphAction::Kind::Key, 0, 0, c.key},
+                                 {GraphAction::Kind::RightClick, 1, 1, 0}});
+    showGraphWindow(f.ws, f.state, 1);
+    EXPECT_EQ(f.state.flags.stopRequested, c.stop);
+    // The key ended the window: the right click after it never arrived.
+    EXPECT_EQ(f.ws.paintedSurfaces.size(), 1u);
+    EXPECT_TRUE(f.ws.scriptErrors.empty());
+  }
+}
+
+TEST(GraphWindow, LeftClickClosesWithoutStopping) {
+  GraphFixture f(kX, kY);
+  f.ws.graphScripts.push_back({{GraphAction::Kind::LeftClick, 5, 5, 0},
+                               {GraphAction::Kind::RightClick, 1, 1, 0}});
+  showGraphWindow(f.ws, f.state, 1);
+  EXPECT_EQ(f.state.flags.stopRequested, 0);
+  EXPECT_EQ(f.ws.paintedSurfaces.size(), 1u);
+  EXPECT_TRUE(f.ws.scriptErrors.empty());
+}
+
+TEST(GraphWindow, PaintUsesTheClientSizeAndTheSurfaceFont) {
+  GraphFixture f(kX, kY);
+  f.ws.clientWidth = 800;
+  f.ws.clientHeight = 600;
+  showGraphWindow(f.ws, f.state, 1);
+  EXPECT_EQ(f.state.drawing.outputWidth, 800);
+  EXPECT_EQ(f.state.drawing.outputHeight, 600);
+  EXPECT_EQ(f.state.drawing.baseTextHeight, f.ws.paintedSurfaces[0]->defaultFontHeight());
+  EXPECT_FALSE(f.ws.paintedSurfaces[0]->texts().empty());
+}
+
+TEST(GraphWindow, AutoSaveWithNoGraphSavesAndClosesAfterTheFirstPaint) {
+  fs::path dir = freshDirectory("velmora_graphwin_autosave");
+  GraphFixture f(kX, kY);
+  f.state.settings.autoSave = 1;
+  f.state.settings.noGraph = 1;
+  f.setPicOutputName(dir.string() + "/");
+  // Were the window kept open, this click would lead to a second paint.
+  f.ws.graphScripts.push_back({{GraphAction::Kind::RightClick, 1, 1, 0}});
+  showGraphWindow(f.ws, f.state, 1);
+  EXPECT_EQ(f.ws.paintedSurfaces.size(), 1u);
+  EXPECT_EQ(f.state.flags.stopRequested, 0);
+  EXPECT_EQ(f.state.drawing.picEnabled, 0);
+  EXPECT_EQ(std::string(f.state.settings.picOutputName), dir.string() + "/3_5.PIC");
+  std::vector<unsigned char> bytes = fileBytes(dir / "3_5.PIC");
+  const std::vector<unsigned char> header = {0x01, 0x00, 0x00, 0x00, 0x01, 0x00, 0x08, 0x00, 0x44,
+                                             0x00, 0x00, 0x00, 0x00, 0x0C, 0x7F, 0x09, 0x06,
+                                             0xAC, 0x00, 0x50, 0x00, 0x50, 0xA7, 0x01};
+  ASSERT_GT(bytes.size(), header.size() + 1);
+  EXPECT_TRUE(std::equal(header.begin(), header.end(), bytes.begin()));
+  EXPECT_EQ(bytes.back(), 0x60);
+  fs::remove_all(dir);
+}
+
+TEST(GraphWindow, APicFileThatCannotBeCreatedLeavesTheWindowEmptyAndStopsTheRun) {
+  fs::path dir = freshDirectory("velmora_graphwin_nopic");
+  GraphFixture f(kX, kY);
+  f.state.settings.autoSave = 1;
+  f.state.settings.noGraph = 1;
+  f.setPicOutputName(dir.string() + "/MISSING/");
+  // The window stays open: the miss repaints it, the close ends it.
+  f.ws.graphScripts.push_back(
+      {{GraphAction::Kind::RightClick, 1, 1, 0}, {GraphAction::Kind::Close, 0, 0, 0}});
+  showGraphWindow(f.ws, f.state, 1);
+  EXPECT_EQ(f.state.flags.stopRequested, 1);
+  EXPECT_EQ(f.state.drawing.picEnabled, 0);
+  ASSERT_EQ(f.ws.paintedSurfaces.size(), 2u);
+  EXPECT_TRUE(f.ws.paintedSurfaces[0]->ops().empty());
+  EXPECT_TRUE(f.ws.paintedSurfaces[1]->ops().empty());
+  ASSERT_FALSE(f.ws.messageBoxes.empty());
+  EXPECT_EQ(f.ws.messageBoxes[0].text, "Disk Full");
+  EXPECT_EQ(f.ws.messageBoxes[0].title, "Output error");
+  EXPECT_TRUE(f.ws.scriptErrors.empty());
+  fs::remove_all(dir);
+}
+
+TEST(GraphWindow, ARightClickDeletesThePointAndTheLegendFollows) {
+  GraphFixture f(kX, kY);
+  f.ws.graphScripts.push_back({f.clickOn(5)});
+  showGraphWindow(f.ws, f.state, 1);
+  ASSERT_EQ(f.ws.paintedSurfaces.size(), 2u);
+  EXPECT_EQ(f.state.sample.pointCount, 5);
+  EXPECT_EQ(f.state.result.nPairs, 5);
+  ASSERT_EQ(f.ws.messageBoxes.size(), 1u);
+  EXPECT_EQ(f.ws.messageBoxes[0].text, "  60.0   95.0 ");
+  // The same statistics as a fresh computation on the remaining five pairs.
+  GraphFixture five({10, 20, 30, 40, 50}, {12, 19, 33, 41, 48});
+  EXPECT_DOUBLE_EQ(f.state.result.slope, five.state.result.slope);
+  EXPECT_DOUBLE_EQ(f.state.result.pearsonR, five.state.result.pearsonR);
+  EXPECT_NE(f.ws.paintedSurfaces[0]->texts(), f.ws.paintedSurfaces[1]->texts());
+  EXPECT_TRUE(f.ws.scriptErrors.empty());
+}
+
+TEST(GraphWindow, DeletingTheLastPointStillRepaints) {
+  GraphFixture f({10, 20, 30, 40}, {12, 19, 33, 41});
+  // One window per deletion, each aimed with the ranges its first paint leaves.
+  for (int left = 4; left > 0; --left) {
+    f.ws.graphScripts.push_back({f.clickOn(left - 1)});
+    showGraphWindow(f.ws, f.state, 1);
+    ASSERT_EQ(f.state.sample.pointCount, left - 1);
+  }
+  EXPECT_EQ(f.state.layout.plotPointCount, 0);
+  // The last window painted again after its deletion, with the ranges upside down.
+  EXPECT_EQ(f.ws.paintedSurfaces.size(), 8u);
+  EXPECT_TRUE(f.ws.scriptErrors.empty());
+}
+
+TEST(GraphWindow, ARightClickInAResamplingPlotActsOnThePairButRedrawsTheSamePlot) {
+  // The pair lies inside the ranges of the slope plot (0.01 .. 1 by 0 .. 100), so a click
+  // aimed through that plot's ranges hits the pair (0.5, 48).
+  GraphFixture f({0.1, 0.2, 0.3, 0.4, 0.5, 0.6}, {12, 19, 33, 41, 48, 95});
+  f.state.layout.plotKind = 11;
+  for (int i = 0; i < 21; ++i) f.state.layout.distributionValues.push_back(5.0 * i);
+  f.state.layout.plotPointCount = 20;
+  f.ws.graphScripts.push_back({f.clickOn(4)});
+  showGraphWindow(f.ws, f.state, 1);
+  ASSERT_EQ(f.ws.paintedSurfaces.size(), 2u);
+  EXPECT_EQ(f.state.sample.pointCount, 5);
+  EXPECT_EQ(f.state.result.nPairs, 5);
+  EXPECT_EQ(f.state.layout.plotPointCount, 20);
+  // The same curve, ticks and marks; only the number of data points follows the pair.
+  std::vector<std::string> first = f.ws.paintedSurfaces[0]->texts();
+  std::vector<std::string> second = f.ws.paintedSurfaces[1]->texts();
+  ASSERT_EQ(first.size(), second.size());
+  ASSERT_FALSE(first.empty());
+  EXPECT_EQ(first.back(), "=  6");
+  EXPECT_EQ(second.back(), "=  5");
+  first.pop_back();
+  second.pop_back();
+  EXPECT_EQ(first, second);
+  EXPECT_EQ(lineEnds(*f.ws.paintedSurfaces[0]), lineEnds(*f.ws.paintedSurfaces[1]));
+}
+
+}  // namespace

@@ -1,0 +1,90 @@
+// The PIC naming rules of the graph window.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "graphwin/graph_window.h"
+#include "support/scripted_window_system.h"
+
+namespace {
+
+struct NameCase {
+  std::string path;
+  bool autoSave;
+  int plotKind;
+  std::string composed;  // picOutputName afterwards
+  std::string opened;    // the 8.3 name the file is opened under
+  bool nameWasEmpty;
+};
+
+const std::string kA64 = std::string(64, 'A');
+const std::string kA75 = std::string(75, 'A');
+
+// Expected names worked by hand from the rules; the autoSave rows use columns 3 and 5.
+const NameCase kNameCases[] = {
+    {"C:\\GRAPHS\\OUT.PIC", true, 10, "C:\\GRAPHS\\3_5.PIC", "C:\\GRAPHS\\3_5.PIC", false},
+    {"C:\\GRAPHS\\OUT.PIC", true, 11, "C:\\GRAPHS\\3_5____S.PIC", "C:\\GRAPHS\\3_5____S.PIC",
+     false},
+    {"C:\\GRAPHS\\OUT.PIC", true, 12, "C:\\GRAPHS\\3_5____I.PIC", "C:\\GRAPHS\\3_5____I.PIC",
+     false},
+    {"C:\\GRAPHS\\OUT.PIC", true, 13, "C:\\GRAPHS\\3_5____R.PIC", "C:\\GRAPHS\\3_5____R.PIC",
+     false},
+    {"C:\\GRAPHS\\OUT.PIC", true, 14, "C:\\GRAPHS\\3_5____N.PIC", "C:\\GRAPHS\\3_5____N.PIC",
+     false},
+    {"C:\\GRAPHS\\OUT.PIC", true, 15, "C:\\GRAPHS\\3_5________.PIC", "C:\\GRAPHS\\3_5_____.PIC",
+     false},
+    {"C:\\GRAPHS\\", true, 10, "C:\\GRAPHS\\3_5.PIC", "C:\\GRAPHS\\3_5.PIC", false},
+    {"GRAPH.PIC", false, 10, "GRAPH.PIC", "GRAPH.PIC", false},
+    {"GRAPH.PIC", false, 11, "GRAPH__S.PIC", "GRAPH__S.PIC", false},
+    {"GRAPH.PIC", false, 14, "GRAPH__N.PIC", "GRAPH__N.PIC", false},
+    // The histogram after a resampling run keeps the long form; the next split cuts it again.
+    {"GRAPH__N.PIC", false, 15, "GRAPH__N________.PIC", "GRAPH__N.PIC", false},
+    {"GRAPH__N________.PIC", false, 10, "GRAPH__N.PIC", "GRAPH__N.PIC", false},
+    {"C:\\GRAPHS\\", false, 10, "C:\\GRAPHS\\noname.PIC", "C:\\GRAPHS\\noname.PIC", true},
+    {"", false, 10, "noname.PIC", "noname.PIC", true},
+    {"   A:\\X\\G.TXT", false, 10, "A:\\X\\G.PIC", "A:\\X\\G.PIC", false},
+    {"/tmp/out/graph", false, 10, "/tmp/out/graph.PIC", "/tmp/out/graph.PIC", false},
+    {"C:\\LONGFILENAME.PIC", false, 10, "C:\\LONGFILE.PIC", "C:\\LONGFILE.PIC", false},
+    // Only 80 characters count (the dot of ".TXT" is the 81st); the directory keeps 65 and
+    // gets its backslash back.
+    {"C:\\" + kA75 + "\\B.TXT", false, 10, "C:\\" + kA64 + "\\B.PIC",
+     "C:\\" + kA64 + "\\B.PIC", false},
+};
+
+TEST(PicFileName, NamesFollowTheRules) {
+  for (const NameCase& c : kNameCases) {
+    SCOPED_TRACE(c.path + " kind " + std::to_string(c.plotKind));
+    PicFileName name = composePicFileName(c.path, c.autoSave, c.plotKind, 3, 5);
+    EXPECT_EQ(name.path, c.composed);
+    EXPECT_EQ(picOpeningName(name.path), c.opened);
+    EXPECT_EQ(name.nameWasEmpty, c.nameWasEmpty);
+  }
+}
+
+TEST(PicFileName, ColumnNumbersAreDecimal) {
+  EXPECT_EQ(composePicFileName("D:\\", true, 10, 255, 254).path, "D:\\255_254.PIC");
+  EXPECT_EQ(composePicFileName("D:\\", true, 11, 255, 254).path, "D:\\255_254S.PIC");
+  EXPECT_EQ(composePicFileName("D:\\", true, 10, 0, 12).path, "D:\\0_12.PIC");
+}
+
+TEST(PicFileName, BuildRewritesTheOptionAndReportsAMissingName) {
+  ScriptedWindowSystem ws;
+  AnalysisSettings settings;
+  PlotLayout layout;
+  std::snprintf(settings.picOutputName, sizeof settings.picOutputName, "%s", "C:\\GRAPHS\\");
+  buildPicFileName(ws, 7, settings, layout);
+  EXPECT_STREQ(settings.picOutputName, "C:\\GRAPHS\\noname.PIC");
+  ASSERT_EQ(ws.messageBoxes.size(), 1u);
+  EXPECT_EQ(ws.messageBoxes[0].owner, 7);
+  EXPECT_EQ(ws.messageBoxes[0].text, "Graph file had no name\nSaved as NONAME.PIC");
+  EXPECT_EQ(ws.messageBoxes[0].title, "Graph saving oblivion");
+  EXPECT_EQ(ws.messageBoxes[0].icon, MessageIcon::Stop);
+  EXPECT_EQ(ws.messageBoxes[0].buttons, MessageButtons::Ok);
+
+  // The rewritten name has a name part now: the next paint shows no box.
+  buildPicFileName(ws, 7, settings, layout);
+  EXPECT_STREQ(settings.picOutputName, "C:\\GRAPHS\\noname.PIC");
+  EXPECT_EQ(ws.messageBoxes.size(), 1u);
+}
+
+}  // namespace
