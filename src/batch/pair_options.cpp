@@ -8,6 +8,10 @@ void addPairOptions(CLI::App& command, PairOptions& options) {
   command.add_option("file", options.file, "worksheet file (.WK1)")->required();
   command.add_option("x", options.xNumber, "x column, numbered from 1")->required();
   command.add_option("y", options.yNumber, "y column, numbered from 1")->required();
+  addFilterOptions(command, options);
+}
+
+void addFilterOptions(CLI::App& command, PairOptions& options) {
   command.add_option("--max-x", options.maxX, "leave out points with a larger x");
   command.add_option("--max-y", options.maxY, "leave out points with a larger y");
   command.add_option("--variance-ratio", options.varianceRatio,

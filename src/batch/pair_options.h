@@ -27,6 +27,8 @@ struct GraphOptions {
 // FILE X Y and --max-x, --max-y, --variance-ratio, --x-data-log, --y-data-log, --x-axis-log,
 // --y-axis-log. A value that is not a number is a usage error (exit code 2).
 void addPairOptions(CLI::App& command, PairOptions& options);
+// The same without the positional FILE X Y, for the commands that take more than one pair.
+void addFilterOptions(CLI::App& command, PairOptions& options);
 // --regression-line, --no-regression-line, --identity-line, --no-identity-line,
 // --confidence-bands, --numbered-points, --ticks-out, --x-zero, --y-zero, --switch-axes.
 void addGraphOptions(CLI::App& command, GraphOptions& options);
