@@ -12,6 +12,7 @@
 
 #include "app/app_state.h"
 #include "batch/batch_commands.h"
+#include "batch/batch_window_system.h"
 #include "batch/console_window_system.h"
 #include "batch/pair_options.h"
 #include "graphwin/graph_window.h"
@@ -37,18 +38,6 @@ std::string lowerExtension(const std::string& path) {
   std::transform(ext.begin(), ext.end(), ext.begin(),
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return ext;
-}
-
-// Fonts need a GUI application; without a display it runs on the offscreen platform.
-std::unique_ptr<QGuiApplication> guiApplication() {
-  if (QGuiApplication::instance()) return nullptr;
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
-      qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-  static int argc = 1;
-  static char name[] = "velmora-batch";
-  static char* argv[] = {name, nullptr};
-  return std::make_unique<QGuiApplication>(argc, argv);
 }
 
 // The extent a window of width x height would give the drawing through its Size message.
@@ -114,7 +103,7 @@ int runPlot(const PlotOptions& options) {
   }
   preparePairLayout(state->worksheet, state->sample, state->settings, state->run, state->layout);
 
-  std::unique_ptr<QGuiApplication> app = guiApplication();
+  std::unique_ptr<QGuiApplication> app = batchGuiApplication();
   return ext == "pic" ? writePic(ws, *state, options) : writeImage(ws, *state, options);
 }
 
