@@ -1,0 +1,282 @@
+// velmora-batch calc-all and shoestrap, run as a program: the results file is the one the
+// program's own runs write for the same options and data, the graphs land under their pair
+// names, and mistakes on the command line are refused.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/pair_run.h"
+#include "resources/listselect_dialog.h"
+#include "support/scripted_window_system.h"
+#include "support/wk1_builder.h"
+#include "worksheet/wk1_reader.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int16_t kRows = 20;
+constexpr int16_t kColumns = 8;
+
+// Eight named columns of twenty rows: a few linear relations, some scatter, one outlier, an
+// empty cell and a column that is only partly filled, so that filters and modes matter.
+std::vector<uint8_t> testWorksheet() {
+  Wk1Builder sheet;
+  sheet.beginningOfFile().range(kColumns - 1, kRows);
+  const char* names[kColumns] = {"'Sample", "^Reference", "^AnalyserA", "^Drift",
+                                 "^AnalyserB", "^Scatter", "^Outlier", "\"Sparse"};
+  for (int16_t c = 0; c < kColumns; ++c) sheet.labelCell(c, 0, names[c]);
+  for (int16_t r = 1; r <= kRows; ++r) {
+    const double x = r;
+    sheet.integerCell(0, r, r);
+    sheet.numberCell(1, r, 3.5 + 0.7 * x);
+    sheet.numberCell(2, r, 3.7 + 0.72 * x + ((r * 7) % 5 - 2) * 0.05);
+    sheet.numberCell(3, r, 50 + ((r * 5) % 7));
+    if (r != 9) sheet.numberCell(4, r, 2 * x + ((r * 3) % 4 - 1.5) * 0.2);
+    sheet.numberCell(5, r, 10 + ((r * 3) % 11));
+    sheet.numberCell(6, r, r < kRows ? x : -1000.0);
+    if (r % 3 == 0) sheet.numberCell(7, r, 20 + ((r * 4) % 9));
+  }
+  return sheet.endOfFile().bytes;
+}
+
+std::string fileText(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+struct RunResult {
+  int exitCode = -1;
+  std::string out, err;
+};
+
+CalendarDate today() {
+  const std::chrono::year_month_day ymd{
+      std::chrono::floor<std::chrono::days>(std::chrono::system_clock::now())};
+  return {static_cast<int>(ymd.year()), static_cast<int>(static_cast<unsigned>(ymd.month())),
+          static_cast<int>(static_cast<unsigned>(ymd.day()))};
+}
+
+class BatchRuns : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // A short folder per test and process: a PIC path keeps at most 65 characters of its
+    // directory, and ctest runs tests in parallel processes.
+    const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    dir = fs::temp_directory_path() /
+          ("vca" + std::to_string(std::hash<std::string>{}(test) % 100000) + "_" +
+           std::to_string(getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    sheetPath = (dir / "TEST.WK1").string();
+    ASSERT_TRUE(writeBytesToFile(sheetPath, testWorksheet()));
+  }
+  void TearDown() override { fs::remove_all(dir); }
+
+  // velmora-batch with the arguments, in the test's folder.
+  RunResult batch(const std::string& arguments) {
+    const fs::path out = dir / "stdout.txt", err = dir / "stderr.txt";
+    const std::string command = "cd '" + dir.string() + "' && '" + VELMORA_BATCH_EXE + "' " +
+                                arguments + " >'" + out.string() + "' 2>'" + err.string() + "'";
+    const int status = std::system(command.c_str());
+    RunResult r;
+    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.out = fileText(out);
+    r.err = fileText(err);
+    return r;
+  }
+
+  // The program's own run on the same file: loaded as Load leaves it, the options set as
+  // the panel would, the date of today.
+  std::string programResults(const std::function<void(AppState&)>& setOptions,
+                             void (*run)(WindowSystem&, AppState&, WindowHandle),
+                             const std::set<int>& listLines = {}) {
+    auto state = std::make_unique<AppState>();
+    std::string reason;
+    EXPECT_TRUE(readWk1File(sheetPath, state->worksheet, reason)) << reason;
+    state->flags.dataLoaded = 1;
+    state->resultsPath = (dir / "PROGRAM.TMP").string();
+    setOptions(*state);
+    ScriptedWindowSystem ws;
+    ws.date = today();
+    ws.dialogScripts.push_back([listLines](ScriptedDialog& d) {
+      d.selectLines(kSelectListId, listLines);
+      d.click(kSelectOkId);
+    });
+    run(ws, *state, 1);
+    EXPECT_TRUE(ws.messageBoxes.empty());
+    return fileText(state->resultsPath);
+  }
+
+  void selectColumns(AppState& state, const std::vector<int16_t>& zeroBased) {
+    for (size_t k = 0; k < zeroBased.size(); ++k) state.worksheet.selection[k] = zeroBased[k];
+  }
+
+  fs::path dir;
+  std::string sheetPath;
+};
+
+std::set<std::string> filesIn(const fs::path& folder) {
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename());
+  return names;
+}
+
+}  // namespace
+
+TEST_F(BatchRuns, CalcAllWritesTheResultsFileTheProgramWrites) {
+  struct Case {
+    const char* arguments;
+    std::function<void(AppState&)> options;  // the same choices made in the panel
+  };
+  const Case cases[] = {
+      {"--columns 2,5,7", [&](AppState& s) { selectColumns(s, {1, 4, 6}); }},
+      {"--columns 7,2,5,2", [&](AppState& s) { selectColumns(s, {1, 4, 6}); }},
+      {"--mode paired --max-p 0.05",
+       [](AppState& s) {
+         s.settings.testMode = 0;
+         s.settings.maxP = 0.05;
+       }},
+      {"--mode nonpaired --spearman-p --max-p 0.01 --columns 1,2,3,4,5,6,7,8",
+       [&](AppState& s) {
+         s.settings.testMode = 1;
+         s.settings.maxPUsesSpearman = 1;
+         s.settings.maxP = 0.01;
+         selectColumns(s, {0, 1, 2, 3, 4, 5, 6, 7});
+       }},
+      {"--columns 2,3,5 --switch-axes --x-data-log --max-y 30 --variance-ratio 2.5",
+       [&](AppState& s) {
+         selectColumns(s, {1, 2, 4});
+         s.settings.switchAxes = 1;
+         s.settings.xDataLog = 1;
+         s.settings.maxY = 30;
+         s.settings.varianceRatio = 2.5;
+       }},
+  };
+  for (const Case& c : cases) {
+    const RunResult r = batch(std::string("calc-all TEST.WK1 ") + c.arguments);
+    ASSERT_EQ(r.exitCode, 0) << c.arguments << "\n" << r.err;
+    const std::string batchFile = fileText(dir / "RESCORR.TMP");
+    const std::string programFile = programResults(
+        [&](AppState& s) {
+          s.settings.noGraph = 1;
+          c.options(s);
+        },
+        runAllPairs);
+    EXPECT_EQ(batchFile, programFile) << c.arguments;
+    EXPECT_NE(batchFile.find("\r\n("), std::string::npos) << "some rows: " << c.arguments;
+
+    // stdout: the same table with plain line ends, then where everything went.
+    std::string table = batchFile;
+    std::erase(table, '\r');
+    EXPECT_EQ(r.out.substr(0, table.size()), table) << c.arguments;
+    EXPECT_NE(r.out.find("Results: RESCORR.TMP"), std::string::npos);
+    EXPECT_NE(r.out.find("Graphs: none drawn"), std::string::npos);
+    EXPECT_TRUE(filesIn(dir) == (std::set<std::string>{"TEST.WK1", "RESCORR.TMP", "PROGRAM.TMP",
+                                                        "stdout.txt", "stderr.txt"}))
+        << "no graph is drawn without --graphs";
+  }
+}
+
+TEST_F(BatchRuns, ShoestrapWritesTheResultsFileTheProgramWrites) {
+  // X 5 and Y 2: the list selects 2 and 5, the axes are switched so that 5 stays x.
+  const RunResult r = batch("shoestrap TEST.WK1 5 2 --iterations 30 --randomize 5 --mode paired");
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const std::string programFile = programResults(
+      [](AppState& s) {
+        s.settings.iterations = 30;
+        s.settings.randomizePercent = 5;
+        s.settings.testMode = 0;
+        s.settings.noGraph = 1;
+        s.settings.switchAxes = 1;
+      },
+      runResampling, {1, 4});
+  EXPECT_EQ(fileText(dir / "RESCORR.TMP"), programFile);
+  EXPECT_EQ(r.err.find("Iterations to go"), std::string::npos)
+      << "no countdown when stderr is not a terminal";
+}
+
+TEST_F(BatchRuns, IterationsAreKeptWithinThePanelsLimits) {
+  struct Case {
+    const char* iterations;
+    size_t rows;
+  };
+  for (const Case& c : {Case{"5", 21}, Case{"3000", 2500}}) {
+    const RunResult r = batch(std::string("shoestrap TEST.WK1 2 3 --iterations ") + c.iterations);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const std::string text = fileText(dir / "RESCORR.TMP");
+    size_t rows = 0;
+    for (size_t at = 0; (at = text.find("\r\n( 2, 3)", at)) != std::string::npos; ++at) ++rows;
+    EXPECT_EQ(rows, c.rows) << c.iterations;
+  }
+}
+
+TEST_F(BatchRuns, GraphsAreSavedUnderTheirPairNamesInEachFormat) {
+  const RunResult r = batch("calc-all TEST.WK1 --columns 2,5,7 --graphs out --format pic,png,svg");
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  // The names carry the column indices, as the graph window names them.
+  std::set<std::string> expected;
+  for (const char* pair : {"1_4", "1_6", "4_6"})
+    for (const char* ext : {".PIC", ".PNG", ".SVG"}) expected.insert(std::string(pair) + ext);
+  EXPECT_EQ(filesIn(dir / "out"), expected);
+  EXPECT_EQ(fileText(dir / "out" / "1_4.PNG").substr(1, 3), "PNG");
+  EXPECT_NE(fileText(dir / "out" / "4_6.SVG").find("<svg"), std::string::npos);
+  EXPECT_NE(r.out.find("Graphs: 9 files in out: "), std::string::npos) << r.out;
+
+  // The rows do not depend on the graphs.
+  const RunResult plain = batch("calc-all TEST.WK1 --columns 2,5,7");
+  ASSERT_EQ(plain.exitCode, 0);
+  EXPECT_EQ(plain.out.substr(0, plain.out.find("\nResults:")),
+            r.out.substr(0, r.out.find("\nResults:")));
+}
+
+TEST_F(BatchRuns, ShoestrapSavesThePairAndTheFiveDistributions) {
+  const RunResult r = batch("shoestrap TEST.WK1 4 6 --iterations 21 --graphs g --format pic");
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(filesIn(dir / "g"),
+            (std::set<std::string>{"3_5.PIC", "3_5____S.PIC", "3_5____I.PIC", "3_5____R.PIC",
+                                   "3_5____N.PIC", "3_5_____.PIC"}));
+  const std::string text = fileText(dir / "RESCORR.TMP");
+  EXPECT_NE(text.find("slope    intercept\r\n"), std::string::npos) << "Regression layout";
+}
+
+TEST_F(BatchRuns, MistakesAreRefusedWithAMessage) {
+  struct Case {
+    const char* arguments;
+    int exitCode;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"calc-all TEST.WK1 --columns 2,9", 2, "--columns: 9 is not a column of 1 to 8"},
+      {"calc-all TEST.WK1 --columns 0", 2, "--columns: 0 is not a column"},
+      {"calc-all TEST.WK1 --columns 2,x", 2, "--columns: x is not a column"},
+      {"calc-all TEST.WK1 --format gif", 2, "gif is none of pic, png, svg, pdf"},
+      {"calc-all TEST.WK1 --mode mixed", 2, "--mode"},
+      {"calc-all MISSING.WK1", 1, "cannot read MISSING.WK1"},
+      {"calc-all TEST.WK1 --results nowhere/R.TMP", 1, "Can not open outputfile"},
+      {"shoestrap TEST.WK1 3 3", 2, "two different columns"},
+      {"shoestrap TEST.WK1 3 9", 2, "there is no column 9"},
+      {"calc-all TEST.WK1 --graphs "
+       "a_folder_name_that_is_far_too_long_for_the_graph_file_names_of_the_program",
+       2, "longer than the 64 characters"},
+  };
+  for (const Case& c : cases) {
+    const RunResult r = batch(c.arguments);
+    EXPECT_EQ(r.exitCode, c.exitCode) << c.arguments;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << c.arguments << "\n" << r.err;
+    EXPECT_TRUE(r.out.empty() || c.exitCode == 2) << c.arguments;
+  }
+}
