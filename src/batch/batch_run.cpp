@@ -13,6 +13,7 @@
 #include <system_error>
 
 #include "app/pair_run.h"
+#include "batch/batch_window_system.h"
 #include "worksheet/wk1_reader.h"
 
 namespace {

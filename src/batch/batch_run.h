@@ -9,8 +9,8 @@
 #include <CLI/CLI.hpp>
 
 #include "app/app_state.h"
-#include "batch/batch_window_system.h"
 #include "batch/pair_options.h"
+#include "platform/window_system.h"
 
 struct RunOptions {
   PairOptions pair;

@@ -28,7 +28,9 @@ class BatchWindowSystem : public ConsoleWindowSystem {
   // state: the layout and PIC name by which every graph is named.
   BatchWindowSystem(BatchAnswers answers, const AppState& state);
 
-  // Create, Size, one Paint per requested format, then Close.
+  // Create, Size, one Paint per requested format, then Close. Without a PIC output name
+  // nothing would be kept, so nothing is painted; a PIC file that was not asked for (only
+  // images were) is removed after the paints that wrote it.
   void showGraphWindow(WindowHandle owner, WindowProc proc) override;
   // Answers the selection list with the lines of listColumns, then OK; -1 for any other.
   int runModalDialog(WindowHandle owner, const DialogTemplate& dialog, DialogProc proc) override;
