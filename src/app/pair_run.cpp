@@ -28,15 +28,6 @@ constexpr int32_t kHistogramLastBin = 100;
 constexpr uint8_t kPairGraph = 10, kSlopeGraph = 11, kInterceptGraph = 12, kPearsonGraph = 13,
                   kSpearmanGraph = 14, kHistogramGraph = 15;
 
-int16_t selectionEntry(const Worksheet& sheet, int k) {
-  return k >= 0 && static_cast<size_t>(k) < sheet.selection.size()
-             ? sheet.selection[static_cast<size_t>(k)]
-             : int16_t{0};
-}
-
-// The selection ends at the first 0 after entry 0, so a 0 in entry 1 means at most one.
-bool fewerThanTwoSelected(const Worksheet& sheet) { return selectionEntry(sheet, 1) == 0; }
-
 // autoSave names every graph after its pair, which needs a place to put the files.
 bool picOutputMissing(WindowSystem& ws, const AppState& state, WindowHandle owner) {
   if (!state.settings.autoSave || state.settings.picOutputName[0] != '\0') return false;
@@ -75,13 +66,6 @@ int lastSelectedIndex(const Worksheet& sheet) {
   int last = 0;
   while (last < limit && sheet.selection[static_cast<size_t>(last) + 1] != 0) ++last;
   return last;
-}
-
-// Entries 0 .. columnCount - 1, as the Select command clears them.
-void clearSelection(Worksheet& sheet) {
-  const size_t count = std::min(static_cast<size_t>(std::max(sheet.columnCount, int32_t{0})),
-                                sheet.selection.size());
-  std::fill_n(sheet.selection.begin(), count, int16_t{0});
 }
 
 // The samples of one resampling run, one value per iteration.

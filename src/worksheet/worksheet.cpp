@@ -1,5 +1,6 @@
 #include "worksheet/worksheet.h"
 
+#include <algorithm>
 #include <new>
 #include <string>
 #include <utility>
@@ -53,4 +54,18 @@ bool createWorksheet(Worksheet& sheet, int32_t rowCount, int32_t columnCount,
 
 void releaseWorksheet(Worksheet& sheet) {
   sheet = Worksheet{};
+}
+
+int16_t selectionEntry(const Worksheet& sheet, int k) {
+  return k >= 0 && static_cast<size_t>(k) < sheet.selection.size()
+             ? sheet.selection[static_cast<size_t>(k)]
+             : int16_t{0};
+}
+
+bool fewerThanTwoSelected(const Worksheet& sheet) { return selectionEntry(sheet, 1) == 0; }
+
+void clearSelection(Worksheet& sheet) {
+  const size_t count = std::min(static_cast<size_t>(std::max(sheet.columnCount, int32_t{0})),
+                                sheet.selection.size());
+  std::fill_n(sheet.selection.begin(), count, int16_t{0});
 }

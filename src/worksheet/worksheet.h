@@ -36,3 +36,12 @@ bool createWorksheet(Worksheet& sheet, int32_t rowCount, int32_t columnCount, st
 
 // Frees every array and clears worksheetAllocated.
 void releaseWorksheet(Worksheet& sheet);
+
+// Entry k of the selection, or 0 when the selection has no such entry.
+int16_t selectionEntry(const Worksheet& sheet, int k);
+
+// The selection ends at the first 0 after entry 0, so a 0 in entry 1 means at most one.
+bool fewerThanTwoSelected(const Worksheet& sheet);
+
+// Sets entries 0 .. columnCount - 1 to 0, as the Select command does before the list.
+void clearSelection(Worksheet& sheet);
