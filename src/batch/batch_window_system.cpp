@@ -2,9 +2,11 @@
 
 #include <unistd.h>
 
+#include <QFile>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cctype>
@@ -172,6 +174,16 @@ std::unique_ptr<QGuiApplication> batchGuiApplication() {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
       qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
     qputenv("QT_QPA_PLATFORM", "offscreen");
+  // Without a session Qt falls back to a shared runtime folder and says so on stderr; a
+  // private folder of our own keeps the batch's output to what it reports itself.
+  if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
+    static QTemporaryDir runtime;
+    if (runtime.isValid()) {
+      QFile::setPermissions(runtime.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                QFileDevice::ExeOwner);
+      qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
+    }
+  }
   static int argc = 1;
   static char name[] = "velmora-batch";
   static char* argv[] = {name, nullptr};
