@@ -257,11 +257,14 @@ void runAllPairs(WindowSystem& ws, AppState& state, WindowHandle owner) {
   Worksheet& sheet = state.worksheet;
   if (fewerThanTwoSelected(sheet)) selectAllLabelledColumns(sheet);
   const int last = lastSelectedIndex(sheet);
+  const int pairs = last * (last + 1) / 2;
+  int done = 0;
   for (int a = 0; a <= last; ++a) {
     for (int b = a + 1; b <= last; ++b) {
       // After a stop the remaining pairs get neither a run nor a row.
       if (state.flags.stopRequested) continue;
       runOrderedPair(ws, state, owner, a, b);
+      ws.showRunProgress(++done, pairs);
       const double p =
           state.settings.maxPUsesSpearman ? state.result.spearmanP : state.result.pearsonP;
       if (state.result.nPairs > 3 && p <= state.settings.maxP)

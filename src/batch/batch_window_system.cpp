@@ -163,6 +163,15 @@ void BatchWindowSystem::setWindowTitle(WindowHandle, const std::string& title) {
   progressShown_ = true;
 }
 
+void BatchWindowSystem::showRunProgress(int done, int total) {
+  // A line every 1/200 of the run keeps a terminal current without slowing a long run.
+  const int step = std::max(1, total / 200);
+  if ((done % step != 0 && done != total) || !isatty(STDERR_FILENO)) return;
+  std::fprintf(stderr, "\rPairs done: %d of %d   ", done, total);
+  std::fflush(stderr);
+  progressShown_ = true;
+}
+
 void BatchWindowSystem::finishProgress() {
   if (!progressShown_) return;
   std::fputs("\n", stderr);

@@ -39,6 +39,7 @@ class BatchWindowSystem : public ConsoleWindowSystem {
                            MessageIcon icon, MessageButtons buttons) override;
   // "Iterations to go: n" is shown on stderr, over its previous value, when that is a terminal.
   void setWindowTitle(WindowHandle window, const std::string& title) override;
+  void showRunProgress(int done, int total) override;
 
   // Ends the progress line on stderr, if one was shown.
   void finishProgress();

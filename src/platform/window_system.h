@@ -140,6 +140,9 @@ class WindowSystem {
 
   // Cursor: shows or hides the busy cursor; returns whether it was busy before.
   virtual bool setBusyCursor(bool busy) = 0;
+  // How far a long run has come (done of total steps). A window system with a busy cursor
+  // needs nothing more; a console may print it.
+  virtual void showRunProgress(int /*done*/, int /*total*/) {}
 
   // Programs, files and time.
   // Starts the program with one argument in the working directory, without a shell.
