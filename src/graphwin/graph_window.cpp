@@ -138,9 +138,8 @@ void deletePointAt(WindowSystem& ws, AppState& state, WindowHandle window, int x
     }
   }
   if (found >= 0) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%6.1f %6.1f ", sheet.pointX[found], sheet.pointY[found]);
-    ws.messageBox(window, text, "Point will be deleted", MessageIcon::None, MessageButtons::Ok);
+    ws.messageBox(window, formatText("%6.1f %6.1f ", sheet.pointX[found], sheet.pointY[found]),
+                  "Point will be deleted", MessageIcon::None, MessageButtons::Ok);
     for (int i = found; i < sample.pointCount - 1; ++i) {
       sheet.pointX[i] = sheet.pointX[i + 1];
       sheet.pointY[i] = sheet.pointY[i + 1];
