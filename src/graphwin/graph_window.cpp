@@ -19,10 +19,13 @@ struct DosPathParts {
   std::string drive, directory, name, extension;  // extension with its dot
 };
 
-// Leading spaces skipped, at most 80 characters considered; each part cut to its DOS size.
-DosPathParts splitDosPath(const std::string& path) {
+// A typed path counts with at most this many characters.
+constexpr size_t kConsideredPathLength = 80;
+
+// Leading spaces skipped, at most considered characters taken; each part cut to its DOS size.
+DosPathParts splitDosPath(const std::string& path, size_t considered) {
   size_t start = path.find_first_not_of(' ');
-  std::string s = start == std::string::npos ? std::string() : path.substr(start, 80);
+  std::string s = start == std::string::npos ? std::string() : path.substr(start, considered);
   DosPathParts parts;
   if (s.size() >= 2 && s[1] == ':') {
     parts.drive = s.substr(0, 2);
@@ -72,7 +75,7 @@ double axisTolerance(bool logarithmic, double low, double high, double value) {
 
 PicFileName composePicFileName(const std::string& picOutputName, bool autoSave, int plotKind,
                                int xColumn, int yColumn) {
-  DosPathParts parts = splitDosPath(picOutputName);
+  DosPathParts parts = splitDosPath(picOutputName, kConsideredPathLength);
   parts.extension = ".PIC";
   if (autoSave) parts.name = std::to_string(xColumn) + "_" + std::to_string(yColumn);
   if (plotKind != 10) parts.name += "________";
@@ -90,7 +93,9 @@ PicFileName composePicFileName(const std::string& picOutputName, bool autoSave, 
 }
 
 std::string picOpeningName(const std::string& picOutputName) {
-  return joinDosPath(splitDosPath(picOutputName));
+  // A composed path can pass 80 characters by its padded name alone; it is taken whole, so
+  // that only the name part is cut and the extension stays.
+  return joinDosPath(splitDosPath(picOutputName, std::string::npos));
 }
 
 void buildPicFileName(WindowSystem& ws, WindowHandle window, AnalysisSettings& settings,
@@ -133,9 +138,8 @@ void deletePointAt(WindowSystem& ws, AppState& state, WindowHandle window, int x
     }
   }
   if (found >= 0) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%6.1f %6.1f ", sheet.pointX[found], sheet.pointY[found]);
-    ws.messageBox(window, text, "Point will be deleted", MessageIcon::None, MessageButtons::Ok);
+    ws.messageBox(window, formatText("%6.1f %6.1f ", sheet.pointX[found], sheet.pointY[found]),
+                  "Point will be deleted", MessageIcon::None, MessageButtons::Ok);
     for (int i = found; i < sample.pointCount - 1; ++i) {
       sheet.pointX[i] = sheet.pointX[i + 1];
       sheet.pointY[i] = sheet.pointY[i + 1];

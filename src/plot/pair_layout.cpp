@@ -21,11 +21,12 @@ void recomputeRanges(const Worksheet& sheet, const PairSample& sample,
   // A logarithmic axis has no place for 0, so only a linear one may start there.
   if (settings.xZeroForced && !settings.xAxisLog) run.dataMinX = 0;
   if (settings.yZeroForced && !settings.yAxisLog) run.dataMinY = 0;
-  // Only the upper ends are widened; for negative maxima this moves them down.
-  layout.xMin = static_cast<float>(run.dataMinX);
-  layout.xMax = static_cast<float>(run.dataMaxX * 1.05);
-  layout.yMin = static_cast<float>(run.dataMinY);
-  layout.yMax = static_cast<float>(run.dataMaxY * 1.05);
+  // Only the upper ends are widened; for negative maxima this moves them down. A worksheet
+  // number beyond the float range is held at the largest float, so that no range is infinite.
+  layout.xMin = toFloat(run.dataMinX);
+  layout.xMax = toFloat(run.dataMaxX * 1.05);
+  layout.yMin = toFloat(run.dataMinY);
+  layout.yMax = toFloat(run.dataMaxY * 1.05);
 }
 
 void preparePairLayout(const Worksheet& sheet, const PairSample& sample,

@@ -12,7 +12,8 @@ void beginPairLayout(const AnalysisSettings& settings, PlotLayout& layout, int16
 
 // Ranges from the kept pairs: extremes found from -1e21 / 1e21 with strict comparisons, the
 // lower ends forced to 0 on linear axes when asked, the upper ends times 1.05, stored as
-// floats. With no points the ranges stay inverted (1e21 .. -1.05e21).
+// floats (held within the float range). With no points the ranges stay inverted
+// (1e21 .. -1.05e21).
 void recomputeRanges(const Worksheet& sheet, const PairSample& sample,
                      const AnalysisSettings& settings, PairRunState& run, PlotLayout& layout);
 

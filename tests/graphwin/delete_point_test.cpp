@@ -50,6 +50,8 @@ const DeleteCase kDeleteCases[] = {
     {"inside the box but distance sum 1200", {100600}, {100600}, 0, 200000, -1},
     {"inside the box with distance sum exactly 999", {100499.5}, {100499.5}, 0, 200000, -1},
     {"inside the box with distance sum 998", {100499}, {100499}, 0, 200000, 0},
+    {"a hit on a huge point: its box text has 68 characters", {2e30f / 2.0}, {2e30f / 2.0}, 0,
+     2e30f, 0},
 };
 
 TEST(DeletePointAt, NearestPointInsideTheBoxIsDeleted) {
@@ -66,7 +68,7 @@ TEST(DeletePointAt, NearestPointInsideTheBoxIsDeleted) {
     }
     ASSERT_EQ(state.sample.pointCount, before - 1);
     ASSERT_EQ(ws.messageBoxes.size(), 1u);
-    char text[64];
+    char text[128];
     std::snprintf(text, sizeof text, "%6.1f %6.1f ", c.x[c.deleted], c.y[c.deleted]);
     EXPECT_EQ(ws.messageBoxes[0].text, text);
     // The later points moved down by one.

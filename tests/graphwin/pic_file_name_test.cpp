@@ -49,6 +49,10 @@ const NameCase kNameCases[] = {
     // gets its backslash back.
     {"C:\\" + kA75 + "\\B.TXT", false, 10, "C:\\" + kA64 + "\\B.PIC",
      "C:\\" + kA64 + "\\B.PIC", false},
+    // Opening cuts only the name part: the long histogram name makes the path 81 characters,
+    // and its extension stays whole.
+    {"C:\\" + kA75 + "\\B.TXT", false, 15, "C:\\" + kA64 + "\\B________.PIC",
+     "C:\\" + kA64 + "\\B_______.PIC", false},
 };
 
 TEST(PicFileName, NamesFollowTheRules) {

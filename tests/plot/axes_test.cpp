@@ -243,7 +243,7 @@ TEST_F(AxesTest, DrawsWhiteAreaAxesTicksLabelsAndRestoresThePen) {
 
   // The x label of 60 stands at world x 5499 (device 351), 24 device units (500 world) below
   // the axis at 1499, its baseline half a cell (8) lower: device y 480 - 47 + 8.
-  const SurfaceOp& sixty = textsWith(30)[3];
+  const SurfaceOp sixty = textsWith(30)[3];
   EXPECT_EQ(sixty.text, "60");
   EXPECT_EQ(sixty.x, 351);
   EXPECT_EQ(sixty.y, 441);

@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <string>
 #include <vector>
+
+#include "plot/scatter_plot.h"
+#include "support/recording_surface.h"
 
 namespace {
 
@@ -68,6 +73,35 @@ TEST(PairLayout, OnlyTheCountedPointsTakePart) {
   recomputeRanges(f.sheet, f.sample, f.settings, f.run, f.layout);
   EXPECT_EQ(f.layout.xMax, static_cast<float>(3 * 1.05));
   EXPECT_EQ(f.run.dataMaxY, 3.0);
+}
+
+// A worksheet number beyond the float range would make the range infinite, and the tick
+// routine can only label an infinite range as "nan". The ends are held at the largest float,
+// which the axes tick in plain numbers.
+TEST(PairLayout, EndsBeyondTheFloatRangeAreHeldAtTheLargestFloat) {
+  constexpr float kLargest = std::numeric_limits<float>::max();
+  LayoutFixture f;
+  f.setPoints({1, 2, 1e300, 3e38}, {-1e300, 2, 3, 4});
+  recomputeRanges(f.sheet, f.sample, f.settings, f.run, f.layout);
+  EXPECT_EQ(f.layout.xMin, 1.0f);
+  EXPECT_EQ(f.layout.xMax, kLargest);
+  EXPECT_EQ(f.layout.yMin, -kLargest);
+  EXPECT_EQ(f.layout.yMax, static_cast<float>(4 * 1.05));
+
+  f.layout.plotPointCount = 4;
+  f.sheet.columnNames = {" X", " Y"};
+  f.layout.yColumn = 1;
+  setStandardGraphStyle(f.layout, 0);
+  RecordingSurface surface(640, 480, 16);
+  DrawingState state;
+  state.outputWidth = 640;
+  state.outputHeight = 480;
+  drawPairGraph(surface, state, f.layout, PairResult{}, f.settings, f.sheet,
+                [](const PairResult&, double) { return 0.0; });
+  for (const std::string& text : surface.texts()) {
+    EXPECT_EQ(text.find("nan"), std::string::npos) << text;
+    EXPECT_EQ(text.find("inf"), std::string::npos) << text;
+  }
 }
 
 TEST(PairLayout, PrepareSetsStyleFrameAndTicks) {
