@@ -7,6 +7,7 @@
 #include "app/main_window.h"
 #include "support/scripted_window_system.h"
 #include "support/wk1_builder.h"
+#include "support/test_directory.h"
 
 namespace fs = std::filesystem;
 
@@ -24,10 +25,7 @@ class MainWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
     previous_ = fs::current_path();
-    dir_ = fs::temp_directory_path() /
-           ("velmora_main_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
+    dir_ = freshTestDirectory("vmain");
     fs::current_path(dir_);
     ws_.directory = dir_.string();
   }

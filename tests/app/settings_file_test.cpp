@@ -11,6 +11,7 @@
 
 #include "app/settings_file.h"
 #include "support/scripted_window_system.h"
+#include "support/test_directory.h"
 
 namespace fs = std::filesystem;
 
@@ -39,11 +40,7 @@ class CursorWatchingWindows : public ScriptedWindowSystem {
 class SettingsFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir = fs::temp_directory_path() /
-          ("velmora_settings_" +
-           std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    dir = freshTestDirectory("vset");
   }
   void TearDown() override { fs::remove_all(dir); }
 

@@ -23,6 +23,7 @@
 #include "support/scripted_window_system.h"
 #include "support/wk1_builder.h"
 #include "worksheet/wk1_reader.h"
+#include "support/test_directory.h"
 
 namespace {
 
@@ -73,14 +74,7 @@ CalendarDate today() {
 class BatchRuns : public ::testing::Test {
  protected:
   void SetUp() override {
-    // A short folder per test and process: a PIC path keeps at most 65 characters of its
-    // directory, and ctest runs tests in parallel processes.
-    const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    dir = fs::temp_directory_path() /
-          ("vca" + std::to_string(std::hash<std::string>{}(test) % 100000) + "_" +
-           std::to_string(getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    dir = freshTestDirectory("vca");
     sheetPath = (dir / "TEST.WK1").string();
     ASSERT_TRUE(writeBytesToFile(sheetPath, testWorksheet()));
   }

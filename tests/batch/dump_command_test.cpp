@@ -11,6 +11,7 @@
 #include <string>
 
 #include "support/wk1_builder.h"
+#include "support/test_directory.h"
 
 namespace {
 
@@ -43,13 +44,7 @@ RunResult runDump(const std::string& file, const fs::path& dir) {
 class DumpCommand : public ::testing::Test {
  protected:
   void SetUp() override {
-    // ctest runs tests in parallel processes: one folder per test and process.
-    dir = fs::temp_directory_path() /
-          ("velmora_dump_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()
-                                             ->name()) +
-           "_" + std::to_string(getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    dir = freshTestDirectory("vdump");
   }
   void TearDown() override { fs::remove_all(dir); }
   fs::path dir;

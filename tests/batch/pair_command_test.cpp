@@ -16,6 +16,7 @@
 #include "stats/pair_statistics.h"
 #include "support/wk1_builder.h"
 #include "worksheet/wk1_reader.h"
+#include "support/test_directory.h"
 
 namespace {
 
@@ -36,13 +37,7 @@ std::string fileText(const fs::path& path) {
 class PairCommand : public ::testing::Test {
  protected:
   void SetUp() override {
-    // ctest runs tests in parallel processes: one folder per test and process.
-    dir = fs::temp_directory_path() /
-          ("velmora_pair_" +
-           std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" +
-           std::to_string(getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    dir = freshTestDirectory("vpair");
     sheetPath = (dir / "PAIRS.WK1").string();
     ASSERT_TRUE(writeBytesToFile(sheetPath, sheetBytes()));
   }

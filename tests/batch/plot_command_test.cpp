@@ -19,6 +19,7 @@
 #include "support/scripted_window_system.h"
 #include "support/wk1_builder.h"
 #include "worksheet/wk1_reader.h"
+#include "support/test_directory.h"
 
 namespace {
 
@@ -27,11 +28,7 @@ namespace fs = std::filesystem;
 class PlotCommand : public ::testing::Test {
  protected:
   void SetUp() override {
-    // A short folder per test: the graph window keeps at most 65 characters of a directory.
-    std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    dir_ = fs::temp_directory_path() / ("vplot_" + std::to_string(std::hash<std::string>{}(test)));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
+    dir_ = freshTestDirectory("vplot");
     // Column 1 "Reference" against column 2 "Analyser" with six pairs; column 3 has only
     // three numbers beside column 1.
     Wk1Builder sheet;

@@ -15,6 +15,7 @@
 #include "plot/pair_layout.h"
 #include "stats/pair_extraction.h"
 #include "support/scripted_window_system.h"
+#include "support/test_directory.h"
 
 namespace {
 
@@ -69,12 +70,7 @@ struct GraphFixture {
 const std::vector<double> kX = {10, 20, 30, 40, 50, 60};
 const std::vector<double> kY = {12, 19, 33, 41, 48, 95};
 
-fs::path freshDirectory(const std::string& name) {
-  fs::path dir = fs::temp_directory_path() / name;
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-  return dir;
-}
+fs::path freshDirectory(const std::string& name) { return freshTestDirectory(name); }
 
 std::vector<unsigned char> fileBytes(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);

@@ -9,6 +9,7 @@
 
 #include "support/recording_surface.h"
 #include "support/scripted_window_system.h"
+#include "support/test_directory.h"
 
 namespace {
 
@@ -31,11 +32,7 @@ Bytes picture(const Bytes& drawing) {
 class PicFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("velmora_pic_" + std::string(::testing::UnitTest::GetInstance()
-                                             ->current_test_info()
-                                             ->name()));
-    fs::create_directories(dir_);
+    dir_ = freshTestDirectory("vpic");
     path_ = (dir_ / "GRAPH.PIC").string();
     state_.outputWidth = 640;
     state_.outputHeight = 480;

@@ -7,6 +7,7 @@
 
 #include "report/results_file.h"
 #include "support/scripted_window_system.h"
+#include "support/test_directory.h"
 
 namespace fs = std::filesystem;
 
@@ -70,11 +71,7 @@ const std::string kRowStart =
 class ResultsFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir = fs::temp_directory_path() /
-          ("velmora_results_" +
-           std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    dir = freshTestDirectory("vres");
     path = (dir / "RESCORR.TMP").string();
     windows.date = {1998, 9, 21};
   }
