@@ -143,6 +143,10 @@ TEST_F(MainWindowTest, WholeCycleFromFirstStartToQuit) {
 TEST(MainWindowTitle, FormatsNameVersionAndCount) {
   EXPECT_EQ(mainTitleText("", 12), "File:(untitled) Version:Sep 21 1998  S12");
   EXPECT_EQ(mainTitleText("/data/LAB.WK1", 3), "File:/data/LAB.WK1 Version:Sep 21 1998  S3");
+  // A deep path keeps the version and the count at its end.
+  const std::string deep = "/data/" + std::string(600, 'd') + "/LAB.WK1";
+  EXPECT_EQ(mainTitleText(deep, -2147483647 - 1),
+            "File:" + deep + " Version:Sep 21 1998  S-2147483648");
 }
 
 // Commands that need a worksheet only beep before one is loaded; the panel comes back after
