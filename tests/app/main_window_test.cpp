@@ -324,3 +324,14 @@ TEST_F(MainWindowTest, SelectClearsAndPrintRunsTheFirstPairAgain) {
   EXPECT_EQ(ws_.graphWindowsShown, 2);
   EXPECT_TRUE(ws_.beeps.empty());
 }
+
+// The 32-bit start count wraps at its end as the platform's long arithmetic does, instead of
+// overflowing.
+TEST_F(MainWindowTest, StartCountWrapsAtTheEndOfItsRange) {
+  std::ofstream(dir_ / "ZELPO.ADJ", std::ios::binary)
+      << "WRITE.EXE,Editor\r\r\n2147483647,Programstarted\r\r\n";
+  panelClick(CommandId::kQuit);
+  EXPECT_EQ(WinMain(ws_, state_), 0);
+  EXPECT_EQ(ws_.titles.back(), "File:(untitled) Version:Sep 21 1998  S-2147483648");
+  EXPECT_EQ(readFile(dir_ / "ZELPO.ADJ"), "WRITE.EXE,Editor\r\r\n-2147483648,Programstarted\r\r\n");
+}
