@@ -32,6 +32,17 @@ bool fewerThanTwoSelected(const Worksheet& sheet) {
   return sheet.selection.size() < 2 || sheet.selection[1] == 0;
 }
 
+// The first selected pair as (x, y), exchanged when the axes are switched.
+void runOrderedFirstPair(WindowSystem& ws, AppState& state, WindowHandle window) {
+  const auto& sel = state.worksheet.selection;
+  int16_t a = sel.empty() ? 0 : sel[0];
+  int16_t b = sel.size() < 2 ? 0 : sel[1];
+  if (state.settings.switchAxes)
+    runPair(ws, state, window, b, a);
+  else
+    runPair(ws, state, window, a, b);
+}
+
 void clearSelection(Worksheet& sheet) {
   for (int32_t c = 0; c < sheet.columnCount && c < static_cast<int32_t>(sheet.selection.size());
        ++c)
@@ -47,7 +58,7 @@ void commandPrint(WindowSystem& ws, AppState& state, WindowHandle window) {
     if (fewerThanTwoSelected(state.worksheet))
       selectVariables(ws, window, state.worksheet);
     else
-      runOrderedPair(ws, state, window, 0, 1);
+      runOrderedFirstPair(ws, state, window);
   }
 }
 
