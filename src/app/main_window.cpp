@@ -126,7 +126,9 @@ void onCreate(WindowSystem& ws, AppState& state, WindowHandle window) {
   state.flags.startDirectory = ws.currentDirectory();
   readSettingsFile(ws, window, state.settings, state.flags.startCount,
                    state.flags.startDirectory);
-  ++state.flags.startCount;
+  // A 32-bit count wraps at its end as the platform's long arithmetic did.
+  state.flags.startCount =
+      static_cast<int32_t>(static_cast<uint32_t>(state.flags.startCount) + 1u);
   postReopenPanel(ws, window);
 }
 
@@ -171,10 +173,14 @@ void onReopenPanel(WindowSystem& ws, AppState& state, WindowHandle window) {
 }  // namespace
 
 std::string mainTitleText(const std::string& fileName, int32_t startCount) {
-  char title[400];
-  std::snprintf(title, sizeof title, "File:%s Version:%s  S%ld",
-                fileName.empty() ? "(untitled)" : fileName.c_str(), kVersionText,
-                static_cast<long>(startCount));
+  const char* name = fileName.empty() ? "(untitled)" : fileName.c_str();
+  const long count = static_cast<long>(startCount);
+  // Sized to the text, so that a long path does not cut off the version and the count.
+  constexpr const char kFormat[] = "File:%s Version:%s  S%ld";
+  std::string title(static_cast<size_t>(std::snprintf(nullptr, 0, kFormat, name, kVersionText,
+                                                      count)),
+                    '\0');
+  std::snprintf(title.data(), title.size() + 1, kFormat, name, kVersionText, count);
   return title;
 }
 

@@ -24,6 +24,30 @@ inline constexpr int kProgramNotFound = 2;
 // buffer holds them; the rest of a longer line is left for the next read.
 inline constexpr int kLineBuffer = 40;
 
+// fgets on a text-mode stream of the original platform, which delivered CR LF as one LF:
+// a line written CR CR LF reads as its text, CR and LF, and that count decides where a long
+// line is cut. Like fgets, a read that meets the end of the file at once leaves the buffer
+// as it was and returns false.
+bool readTextLine(std::FILE* file, char* buffer, int size) {
+  int length = 0;
+  while (length < size - 1) {
+    int c = std::fgetc(file);
+    if (c == EOF) break;
+    if (c == '\r') {
+      const int next = std::fgetc(file);
+      if (next == '\n')
+        c = '\n';
+      else if (next != EOF)
+        std::ungetc(next, file);
+    }
+    buffer[length++] = static_cast<char>(c);
+    if (c == '\n') break;
+  }
+  if (length == 0) return false;
+  buffer[length] = '\0';
+  return true;
+}
+
 std::string settingsPath(const std::string& directory) {
   return (fs::path(directory) / kSettingsFileName).string();
 }
@@ -68,9 +92,9 @@ void readSettingsFile(WindowSystem& windows, WindowHandle owner, AnalysisSetting
   // the buffer as it was, and the count is taken from the first line's text again.
   char line[kLineBuffer] = "";
   std::string field;
-  if (std::fgets(line, kLineBuffer, file) && firstField(line, field))
+  if (readTextLine(file, line, kLineBuffer) && firstField(line, field))
     std::snprintf(settings.editorName, sizeof settings.editorName, "%s", field.c_str());
-  std::fgets(line, kLineBuffer, file);
+  readTextLine(file, line, kLineBuffer);
   if (firstField(line, field)) startCount = parseCount(field);
   std::fclose(file);
 }

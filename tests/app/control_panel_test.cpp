@@ -100,6 +100,41 @@ TEST_F(ControlPanel, OpeningFormatsWhatTheRecordHolds) {
   EXPECT_EQ(d.checkState(118), 0);
 }
 
+// Records the order in which the panel fills its controls when it opens.
+class OrderRecordingControls : public DialogControls {
+ public:
+  void setCheck(int id, int checked) override {
+    calls.push_back("check " + std::to_string(id) + "=" + std::to_string(checked));
+  }
+  void checkRadioButton(int firstId, int lastId, int checkId) override {
+    calls.push_back("radio " + std::to_string(firstId) + ".." + std::to_string(lastId) + ":" +
+                    std::to_string(checkId));
+  }
+  void setItemText(int id, const std::string& text) override {
+    calls.push_back("text " + std::to_string(id) + "=" + text);
+  }
+  std::string itemText(int, int) override { return {}; }
+  void addListLine(int, const std::string&) override {}
+  bool isListLineSelected(int, int) override { return false; }
+  void endDialog(int) override {}
+  std::vector<std::string> calls;
+};
+
+TEST_F(ControlPanel, OpeningFillsTheControlsInItsOrder) {
+  OrderRecordingControls controls;
+  EXPECT_EQ(KNOPPENPROC(settings, controls, {DialogMessage::Kind::InitDialog, 0}), 1);
+  const std::vector<std::string> expected = {
+      "check 109=1", "check 111=0", "check 112=1", "check 103=0", "check 104=0",
+      "check 133=0", "check 144=0", "check 115=0", "check 116=0", "check 117=0",
+      "check 127=0", "check 129=0", "check 132=0", "check 120=0",
+      "radio 140..142:142", "radio 118..119:118",
+      "text 121=", "text 122=WRITE.EXE",
+      "text 107=10.0", "text 105=200", "text 124= 1E+06", "text 125=1E+06", "text 126=1",
+      "text 128=1",
+  };
+  EXPECT_EQ(controls.calls, expected);
+}
+
 TEST_F(ControlPanel, ProcedureReturnsOneOnlyForOpeningAndEnding) {
   ScriptedDialog d(knoppenDialog(), proc());
   EXPECT_EQ(d.send({DialogMessage::Kind::InitDialog, 0}), 1);

@@ -141,6 +141,10 @@ TEST_F(MainWindowTest, WholeCycleFromFirstStartToQuit) {
 TEST(MainWindowTitle, FormatsNameVersionAndCount) {
   EXPECT_EQ(mainTitleText("", 12), "File:(untitled) Version:Sep 21 1998  S12");
   EXPECT_EQ(mainTitleText("/data/LAB.WK1", 3), "File:/data/LAB.WK1 Version:Sep 21 1998  S3");
+  // A deep path keeps the version and the count at its end.
+  const std::string deep = "/data/" + std::string(600, 'd') + "/LAB.WK1";
+  EXPECT_EQ(mainTitleText(deep, -2147483647 - 1),
+            "File:" + deep + " Version:Sep 21 1998  S-2147483648");
 }
 
 // Commands that need a worksheet only beep before one is loaded; the panel comes back after
@@ -242,4 +246,90 @@ TEST_F(MainWindowTest, StartsAreCounted) {
     EXPECT_EQ(ws.titles.back(), "File:(untitled) Version:Sep 21 1998  S" + std::to_string(start));
   }
   EXPECT_EQ(readFile(dir_ / "ZELPO.ADJ"), "WRITE.EXE,Editor\r\r\n3,Programstarted\r\r\n");
+}
+
+// Every paint shows the splash over the left third and two thirds of the height of the last
+// size, maximizes the window again and sets the title; the size also becomes the drawing size.
+TEST_F(MainWindowTest, SizeAndPaintDrawTheSplashAndMaximizeAgain) {
+  ws_.clientWidth = 1000;
+  ws_.clientHeight = 701;
+  std::vector<ScriptedWindowSystem::PictureDrawn> firstPaint;
+  panel([&](ScriptedDialog& d) {
+    firstPaint = ws_.picturesDrawn;
+    EXPECT_EQ(state_.flags.mainClientWidth, 1000);
+    EXPECT_EQ(state_.flags.mainClientHeight, 701);
+    EXPECT_EQ(state_.drawing.outputWidth, 1000);
+    EXPECT_EQ(state_.drawing.outputHeight, 701);
+
+    // A smaller frame is maximized again at the next paint, and the title is set.
+    WindowMessage size{WindowMessage::Kind::Size};
+    size.x = 300;
+    size.y = 200;
+    EXPECT_EQ(WNDPROC(ws_, state_, 1, size), 0);
+    EXPECT_EQ(state_.drawing.outputWidth, 300);
+    ws_.titles.clear();
+    EXPECT_EQ(WNDPROC(ws_, state_, 1, {WindowMessage::Kind::Paint}), 0);
+    EXPECT_EQ(ws_.picturesDrawn.back().width, 100);
+    EXPECT_EQ(ws_.picturesDrawn.back().height, 133);
+    EXPECT_EQ(state_.flags.mainClientWidth, 1000) << "maximized again";
+    EXPECT_EQ(ws_.titles, std::vector<std::string>{"File:(untitled) Version:Sep 21 1998  S1"});
+    EXPECT_FALSE(ws_.busy) << "the earlier cursor is put back";
+
+    EXPECT_EQ(WNDPROC(ws_, state_, 1, {WindowMessage::Kind::QueryEndSession}), 1);
+    EXPECT_EQ(WNDPROC(ws_, state_, 1, {WindowMessage::Kind::SetFocus}), 0);
+    d.click(CommandId::kQuit);
+  });
+  EXPECT_EQ(WinMain(ws_, state_), 0);
+  ASSERT_EQ(firstPaint.size(), 1u);
+  EXPECT_EQ(firstPaint[0].picture, "ZELPOBMP");
+  EXPECT_EQ(firstPaint[0].width, 333);   // 1000 / 3
+  EXPECT_EQ(firstPaint[0].height, 467);  // 701 / 1.5 = 467.33, truncated
+}
+
+// Select clears the earlier choice even when the list is confirmed without a line; Calculate
+// then opens the list again. Print with a pair graph current runs the first pair again.
+TEST_F(MainWindowTest, SelectClearsAndPrintRunsTheFirstPairAgain) {
+  fs::path sheet = writeSheet("LAB.WK1", sixColumnSheet());
+  ws_.openFileAnswers.push_back({true, sheet.string(), 0});
+  panelClick(CommandId::kLoad);
+  panelClick(CommandId::kSelect);
+  ws_.dialogScripts.push_back([](ScriptedDialog& d) {
+    d.selectLines(101, {1, 2});
+    d.click(1);
+  });
+  std::vector<int16_t> afterFirst, afterSecond;
+  panel([&](ScriptedDialog& d) {
+    afterFirst.assign(state_.worksheet.selection.begin(), state_.worksheet.selection.begin() + 3);
+    d.click(CommandId::kSelect);
+  });
+  ws_.dialogScripts.push_back([](ScriptedDialog& d) { d.click(1); });  // no line chosen
+  panel([&](ScriptedDialog& d) {
+    afterSecond.assign(state_.worksheet.selection.begin(), state_.worksheet.selection.begin() + 3);
+    d.click(CommandId::kCalculate);
+  });
+  ws_.dialogScripts.push_back([](ScriptedDialog& d) {  // Calculate asks for the variables
+    d.selectLines(101, {1, 2});
+    d.click(1);
+  });
+  panelClick(CommandId::kPrint);
+  panelClick(CommandId::kQuit);
+  EXPECT_EQ(WinMain(ws_, state_), 0);
+  EXPECT_TRUE(ws_.scriptErrors.empty()) << ws_.scriptErrors.front();
+  EXPECT_EQ(afterFirst, (std::vector<int16_t>{1, 2, 0}));
+  EXPECT_EQ(afterSecond, (std::vector<int16_t>{0, 0, 0}));
+  EXPECT_EQ(countDialogs("LISTSELECT"), 3);
+  // Calculate shows the pair graph; Print (its dialog cancelled) shows it once more.
+  EXPECT_EQ(ws_.graphWindowsShown, 2);
+  EXPECT_TRUE(ws_.beeps.empty());
+}
+
+// The 32-bit start count wraps at its end as the platform's long arithmetic does, instead of
+// overflowing.
+TEST_F(MainWindowTest, StartCountWrapsAtTheEndOfItsRange) {
+  std::ofstream(dir_ / "ZELPO.ADJ", std::ios::binary)
+      << "WRITE.EXE,Editor\r\r\n2147483647,Programstarted\r\r\n";
+  panelClick(CommandId::kQuit);
+  EXPECT_EQ(WinMain(ws_, state_), 0);
+  EXPECT_EQ(ws_.titles.back(), "File:(untitled) Version:Sep 21 1998  S-2147483648");
+  EXPECT_EQ(readFile(dir_ / "ZELPO.ADJ"), "WRITE.EXE,Editor\r\r\n-2147483648,Programstarted\r\r\n");
 }

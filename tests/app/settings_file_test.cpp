@@ -89,8 +89,13 @@ TEST_F(SettingsFileTest, ReadsOnlyFirstFieldsWithFortyByteLineReads) {
     const char* why;
   } cases[] = {
       {"WRITE.EXE,Editor\r\r\n1,Programstarted\r\r\n", "WRITE.EXE", 1, "as written"},
-      {"NOTEPAD\r\r\n7,Programstarted\r\r\n", "NOTEPAD\r\r\n", 7,
-       "no comma: the whole line, line end included"},
+      {"NOTEPAD\r\r\n7,Programstarted\r\r\n", "NOTEPAD\r\n", 7,
+       "no comma: the whole line, line end included, CR LF read as LF"},
+      {std::string(30, 'E') + ",Editor\r\r\n5,Programstarted\r\r\n", std::string(30, 'E'), 5,
+       "a 30-character name: CR CR LF reads as two characters, so the line fits 39"},
+      {std::string(31, 'E') + ",Editor\r\r\n5,Programstarted\r\r\n", std::string(31, 'E'), 0,
+       "a 31-character name: the line's LF takes the second line's place"},
+      {"ED\r,Editor\r\r\n5\r,P\r\r\n", "ED\r", 5, "a CR without LF is a character"},
       {a39 + "25,Edi\r\r\n3,Programstarted\r\r\n", a39, 25,
        "a 45-character line: its last 6 characters take the second line's place"},
       {"GEDIT,Editor\r\r\n", "GEDIT", 0, "one line: the count comes from its first field"},

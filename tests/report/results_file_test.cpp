@@ -131,6 +131,12 @@ TEST_F(ResultsFileTest, RowsNumberColumnsFromOneAndCutLongNames) {
   EXPECT_NE(file.find("\r\n( 4,10) "), std::string::npos);
   EXPECT_NE(file.find("      Height <-> ABCDEFGHIJK  "), std::string::npos);
   EXPECT_EQ(file.find("ABCDEFGHIJKL"), std::string::npos);
+
+  // A name without even its prefix prints as blanks.
+  sheet.columnNames[3].clear();
+  EXPECT_NE(writeRun(2, {{1, 2}}).find("( 4,10)   12  0.8765   0.00012 -0.5000     0.046"
+                                       "              <-> ABCDEFGHIJK     1.2346   -0.5000\r\n"),
+            std::string::npos);
 }
 
 TEST_F(ResultsFileTest, DateShowsTwoDigitYear) {

@@ -61,6 +61,8 @@ TEST(SelectionList, LinesShowNumberFieldAndNameWithoutPrefix) {
        "a prefix-only name gets no line, the numbers keep their columns"},
       {sheetWithNames(2, {"\"" + name21, "'y"}, 1), {"1  " + name21, "2  y"},
        "a 22-character name shows 21 characters after the number field"},
+      {sheetWithNames(3, {"", "'b"}, 1), {"2  b"}, "a name without even its prefix gets no line"},
+      {Worksheet{}, {}, "a worksheet without columns gives an empty list"},
   };
   for (auto& c : cases) EXPECT_EQ(runList(c.sheet, pressOk), c.lines) << c.why;
 }
