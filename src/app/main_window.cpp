@@ -70,7 +70,7 @@ void readChosenWorksheet(WindowSystem& ws, AppState& state, WindowHandle window)
 }
 
 void commandLoad(WindowSystem& ws, AppState& state, WindowHandle window) {
-  if (!writeNothingCalculated(ws, window, "Disk full?")) return;
+  if (!writeNothingCalculated(ws, window, "Disk full?", state.resultsPath)) return;
   if (chooseWorksheetFile(ws, window, state.flags.fileDialogPath, state.flags.chosenPath) &&
       !state.flags.chosenPath.empty()) {
     if (state.worksheet.worksheetAllocated) releaseWorksheet(state.worksheet);
@@ -150,7 +150,7 @@ void onClose(WindowSystem& ws, WindowHandle window) {
 }
 
 void onDestroy(WindowSystem& ws, AppState& state, WindowHandle window) {
-  writeNothingCalculated(ws, window, kProgramTitle);
+  writeNothingCalculated(ws, window, kProgramTitle, state.resultsPath);
   if (state.worksheet.worksheetAllocated) releaseWorksheet(state.worksheet);
   ws.setCurrentDirectory(state.flags.startDirectory);
   writeSettingsFile(ws, window, state.settings, state.flags.startCount,
