@@ -24,6 +24,7 @@
 #include "support/wk1_builder.h"
 #include "worksheet/wk1_reader.h"
 #include "support/test_directory.h"
+#include "batch_runner.h"
 
 namespace {
 
@@ -54,15 +55,7 @@ std::vector<uint8_t> testWorksheet() {
   return sheet.endOfFile().bytes;
 }
 
-std::string fileText(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
-struct RunResult {
-  int exitCode = -1;
-  std::string out, err;
-};
 
 CalendarDate today() {
   const std::chrono::year_month_day ymd{
@@ -80,18 +73,7 @@ class BatchRuns : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(dir); }
 
-  // velmora-batch with the arguments, in the test's folder.
-  RunResult batch(const std::string& arguments) {
-    const fs::path out = dir / "stdout.txt", err = dir / "stderr.txt";
-    const std::string command = "cd '" + dir.string() + "' && '" + VELMORA_BATCH_EXE + "' " +
-                                arguments + " >'" + out.string() + "' 2>'" + err.string() + "'";
-    const int status = std::system(command.c_str());
-    RunResult r;
-    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    r.out = fileText(out);
-    r.err = fileText(err);
-    return r;
-  }
+  BatchRun batch(const std::string& arguments) { return runBatch(arguments, dir); }
 
   // The program's own run on the same file: loaded as Load leaves it, the options set as
   // the panel would, the date of today.
@@ -161,7 +143,7 @@ TEST_F(BatchRuns, CalcAllWritesTheResultsFileTheProgramWrites) {
        }},
   };
   for (const Case& c : cases) {
-    const RunResult r = batch(std::string("calc-all TEST.WK1 ") + c.arguments);
+    const BatchRun r = batch(std::string("calc-all TEST.WK1 ") + c.arguments);
     ASSERT_EQ(r.exitCode, 0) << c.arguments << "\n" << r.err;
     const std::string batchFile = fileText(dir / "RESCORR.TMP");
     const std::string programFile = programResults(
@@ -187,7 +169,7 @@ TEST_F(BatchRuns, CalcAllWritesTheResultsFileTheProgramWrites) {
 
 TEST_F(BatchRuns, ShoestrapWritesTheResultsFileTheProgramWrites) {
   // X 5 and Y 2: the list selects 2 and 5, the axes are switched so that 5 stays x.
-  const RunResult r = batch("shoestrap TEST.WK1 5 2 --iterations 30 --randomize 5 --mode paired");
+  const BatchRun r = batch("shoestrap TEST.WK1 5 2 --iterations 30 --randomize 5 --mode paired");
   ASSERT_EQ(r.exitCode, 0) << r.err;
   const std::string programFile = programResults(
       [](AppState& s) {
@@ -209,7 +191,7 @@ TEST_F(BatchRuns, IterationsAreKeptWithinThePanelsLimits) {
     size_t rows;
   };
   for (const Case& c : {Case{"5", 21}, Case{"3000", 2500}}) {
-    const RunResult r = batch(std::string("shoestrap TEST.WK1 2 3 --iterations ") + c.iterations);
+    const BatchRun r = batch(std::string("shoestrap TEST.WK1 2 3 --iterations ") + c.iterations);
     ASSERT_EQ(r.exitCode, 0) << r.err;
     const std::string text = fileText(dir / "RESCORR.TMP");
     size_t rows = 0;
@@ -219,7 +201,7 @@ TEST_F(BatchRuns, IterationsAreKeptWithinThePanelsLimits) {
 }
 
 TEST_F(BatchRuns, GraphsAreSavedUnderTheirPairNamesInEachFormat) {
-  const RunResult r = batch("calc-all TEST.WK1 --columns 2,5,7 --graphs out --format pic,png,svg");
+  const BatchRun r = batch("calc-all TEST.WK1 --columns 2,5,7 --graphs out --format pic,png,svg");
   ASSERT_EQ(r.exitCode, 0) << r.err;
   // The names carry the column indices, as the graph window names them.
   std::set<std::string> expected;
@@ -231,14 +213,14 @@ TEST_F(BatchRuns, GraphsAreSavedUnderTheirPairNamesInEachFormat) {
   EXPECT_NE(r.out.find("Graphs: 9 files in out: "), std::string::npos) << r.out;
 
   // The rows do not depend on the graphs.
-  const RunResult plain = batch("calc-all TEST.WK1 --columns 2,5,7");
+  const BatchRun plain = batch("calc-all TEST.WK1 --columns 2,5,7");
   ASSERT_EQ(plain.exitCode, 0);
   EXPECT_EQ(plain.out.substr(0, plain.out.find("\nResults:")),
             r.out.substr(0, r.out.find("\nResults:")));
 }
 
 TEST_F(BatchRuns, ShoestrapSavesThePairAndTheFiveDistributions) {
-  const RunResult r = batch("shoestrap TEST.WK1 4 6 --iterations 21 --graphs g --format pic");
+  const BatchRun r = batch("shoestrap TEST.WK1 4 6 --iterations 21 --graphs g --format pic");
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(filesIn(dir / "g"),
             (std::set<std::string>{"3_5.PIC", "3_5____S.PIC", "3_5____I.PIC", "3_5____R.PIC",
@@ -268,7 +250,7 @@ TEST_F(BatchRuns, MistakesAreRefusedWithAMessage) {
        2, "longer than the 64 characters"},
   };
   for (const Case& c : cases) {
-    const RunResult r = batch(c.arguments);
+    const BatchRun r = batch(c.arguments);
     EXPECT_EQ(r.exitCode, c.exitCode) << c.arguments;
     EXPECT_NE(r.err.find(c.message), std::string::npos) << c.arguments << "\n" << r.err;
     EXPECT_TRUE(r.out.empty() || c.exitCode == 2) << c.arguments;

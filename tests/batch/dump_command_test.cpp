@@ -12,34 +12,11 @@
 
 #include "support/wk1_builder.h"
 #include "support/test_directory.h"
+#include "batch_runner.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-struct RunResult {
-  int exitCode = -1;
-  std::string out, err;
-};
-
-std::string fileText(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-RunResult runDump(const std::string& file, const fs::path& dir) {
-  const fs::path out = dir / "stdout.txt", err = dir / "stderr.txt";
-  const std::string command = std::string("'") + VELMORA_BATCH_EXE + "' dump '" + file + "' >'" +
-                              out.string() + "' 2>'" + err.string() + "'";
-  const int status = std::system(command.c_str());
-  RunResult r;
-  r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  r.out = fileText(out);
-  r.err = fileText(err);
-  return r;
-}
 
 class DumpCommand : public ::testing::Test {
  protected:
@@ -70,7 +47,7 @@ TEST_F(DumpCommand, PrintsTheWorksheetAsJson) {
   const std::string path = (dir / "SHEET.WK1").string();
   ASSERT_TRUE(writeBytesToFile(path, b.bytes));
 
-  const RunResult r = runDump(path, dir);
+  const BatchRun r = runBatch("dump '" + path + "'", dir);
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(r.err, "");
   const auto json = nlohmann::json::parse(r.out);
@@ -115,7 +92,7 @@ TEST_F(DumpCommand, DamagedOrMissingFilesGiveOneLineAndExitCodeOne) {
       {missing, "the file cannot be opened: No such file or directory"},
   };
   for (const auto& c : cases) {
-    const RunResult r = runDump(c.file, dir);
+    const BatchRun r = runBatch("dump '" + c.file + "'", dir);
     EXPECT_EQ(r.exitCode, 1) << c.file;
     EXPECT_EQ(r.out, "") << c.file;
     EXPECT_EQ(r.err, "velmora-batch: cannot read " + c.file + ": " + c.message + "\n");

@@ -17,22 +17,11 @@
 #include "support/wk1_builder.h"
 #include "worksheet/wk1_reader.h"
 #include "support/test_directory.h"
+#include "batch_runner.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-struct RunResult {
-  int exitCode = -1;
-  std::string out, err;
-};
-
-std::string fileText(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 class PairCommand : public ::testing::Test {
  protected:
@@ -60,17 +49,7 @@ class PairCommand : public ::testing::Test {
     return b.endOfFile().bytes;
   }
 
-  RunResult run(const std::string& arguments) const {
-    const fs::path out = dir / "stdout.txt", err = dir / "stderr.txt";
-    const std::string command = std::string("'") + VELMORA_BATCH_EXE + "' pair " + arguments +
-                                " >'" + out.string() + "' 2>'" + err.string() + "'";
-    const int status = std::system(command.c_str());
-    RunResult r;
-    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    r.out = fileText(out);
-    r.err = fileText(err);
-    return r;
-  }
+  BatchRun run(const std::string& arguments) const { return runBatch("pair " + arguments, dir); }
 
   fs::path dir;
   std::string sheetPath;
@@ -137,7 +116,7 @@ class PairCommandOptions : public PairCommand, public ::testing::WithParamInterf
 
 TEST_P(PairCommandOptions, PrintsTheEngineResultAsJson) {
   const OptionCase& c = GetParam();
-  const RunResult r = run("'" + sheetPath + "' 2 3 " + c.options);
+  const BatchRun r = run("'" + sheetPath + "' 2 3 " + c.options);
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(r.err, "");
   const nlohmann::json out = nlohmann::json::parse(r.out);
@@ -163,7 +142,7 @@ TEST_P(PairCommandOptions, PrintsTheEngineResultAsJson) {
 INSTANTIATE_TEST_SUITE_P(Options, PairCommandOptions, ::testing::ValuesIn(kOptionCases));
 
 TEST_F(PairCommand, ColumnsReadTheWholeColumnsForTheUnpairedTests) {
-  const RunResult r = run("'" + sheetPath + "' 2 3");
+  const BatchRun r = run("'" + sheetPath + "' 2 3");
   ASSERT_EQ(r.exitCode, 0) << r.err;
   const nlohmann::json out = nlohmann::json::parse(r.out);
   EXPECT_EQ(out.at("unpairedNx"), 7);  // every number of column 2, paired or not
@@ -189,7 +168,7 @@ class PairCommandErrors : public PairCommand, public ::testing::WithParamInterfa
 
 TEST_P(PairCommandErrors, FailsWithAMessageAndNoOutput) {
   const ErrorCase& c = GetParam();
-  const RunResult r = run("'" + sheetPath + "' " + c.arguments);
+  const BatchRun r = run("'" + sheetPath + "' " + c.arguments);
   EXPECT_EQ(r.exitCode, c.exitCode) << c.name;
   EXPECT_EQ(r.out, "") << c.name;
   EXPECT_NE(r.err.find(c.message), std::string::npos) << c.name << ": " << r.err;
@@ -198,7 +177,7 @@ TEST_P(PairCommandErrors, FailsWithAMessageAndNoOutput) {
 INSTANTIATE_TEST_SUITE_P(Arguments, PairCommandErrors, ::testing::ValuesIn(kErrorCases));
 
 TEST_F(PairCommand, UnreadableFileExitsWithOne) {
-  const RunResult r = run("'" + (dir / "MISSING.WK1").string() + "' 2 3");
+  const BatchRun r = run("'" + (dir / "MISSING.WK1").string() + "' 2 3");
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_EQ(r.out, "");
   EXPECT_NE(r.err.find("MISSING.WK1"), std::string::npos) << r.err;

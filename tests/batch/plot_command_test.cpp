@@ -20,6 +20,7 @@
 #include "support/wk1_builder.h"
 #include "worksheet/wk1_reader.h"
 #include "support/test_directory.h"
+#include "batch_runner.h"
 
 namespace {
 
@@ -47,20 +48,16 @@ class PlotCommand : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(dir_); }
 
-  // Exit code of velmora-batch with the arguments; stderr goes to a file in the directory.
+  // Exit code of velmora-batch with the arguments; errorText() is what it printed on stderr.
   int run(const std::string& arguments) {
-    std::string command = std::string(VELMORA_BATCH_EXE) + " " + arguments + " 2>" +
-                          (dir_ / "stderr.txt").string();
-    int status = std::system(command.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    last_ = runBatch(arguments, dir_);
+    return last_.exitCode;
   }
-  std::string errorText() {
-    std::vector<uint8_t> bytes = readBytesFromFile((dir_ / "stderr.txt").string());
-    return std::string(bytes.begin(), bytes.end());
-  }
+  std::string errorText() const { return last_.err; }
   std::string out(const std::string& name) { return (dir_ / name).string(); }
 
   fs::path dir_;
+  BatchRun last_;
   std::string worksheet_;
 };
 
