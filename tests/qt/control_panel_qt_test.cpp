@@ -20,6 +20,9 @@
 #include "app/settings.h"
 #include "platform/qt/qt_dialog.h"
 #include "resources/knoppen_dialog.h"
+#include "resources/listselect_dialog.h"
+#include "selection/selection_list.h"
+#include "worksheet/worksheet.h"
 
 namespace {
 
@@ -254,6 +257,44 @@ TEST(QtDialog, EndingWhileOpeningReturnsAtOnce) {
     return 1;
   });
   EXPECT_EQ(result, 42);
+}
+
+
+// The real selection list: the lines of the named columns in one wrapping list with extended
+// selection; Escape and a close request leave it open; OK writes the chosen columns.
+TEST(QtSelectionList, ChosenLinesBecomeTheSelection) {
+  Worksheet sheet;
+  std::string reason;
+  ASSERT_TRUE(createWorksheet(sheet, 5, 7, reason)) << reason;
+  const char* names[] = {"'Sample", "'Glucose", "'Lactate", "'", "'Urea", "'Creat", "'Sodium"};
+  for (int c = 0; c < 7; ++c) sheet.columnNames[static_cast<size_t>(c)] = names[c];
+  sheet.lastLabelledColumn = 6;
+  const DialogTemplate dialog = listSelectDialog();
+  const int result = runWithScript(
+      dialog, [&sheet](DialogControls& d, const DialogMessage& m) {
+        return SELECTLISTDLGPROC(sheet, d, m);
+      },
+      [](QDialog& d) {
+        EXPECT_EQ(d.windowTitle(), "Select two or more tests by CTRL+Mouseclick");
+        auto* list = control<QListWidget>(&d, kSelectListId);
+        ASSERT_NE(list, nullptr);
+        ASSERT_EQ(list->count(), 6);  // column 3 shows an empty name: no line
+        EXPECT_EQ(list->item(0)->text(), "1  Sample");
+        EXPECT_EQ(list->item(3)->text(), "5  Urea");
+        EXPECT_EQ(list->selectionMode(), QAbstractItemView::ExtendedSelection);
+        list->item(1)->setSelected(true);
+        list->item(3)->setSelected(true);
+        list->item(5)->setSelected(true);
+        pressKey(list, Qt::Key_Escape);
+        d.close();
+        EXPECT_TRUE(d.isVisible());
+        auto* ok = control<QPushButton>(&d, kSelectOkId);
+        ASSERT_NE(ok, nullptr);
+        ok->click();
+      });
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(std::vector<int16_t>(sheet.selection.begin(), sheet.selection.begin() + 4),
+            (std::vector<int16_t>{1, 4, 6, 0}));
 }
 
 }  // namespace
