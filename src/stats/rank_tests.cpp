@@ -18,7 +18,8 @@ namespace {
 
 // Below this many elements a range is finished by insertion sort.
 constexpr int kInsertionSortLimit = 32;
-// Widest digit of one distribution pass: 2^11 buckets of counts stay in the first-level cache.
+// Widest digit of one distribution pass: two tables of 2^11 bucket counts stay in the
+// first-level cache.
 constexpr int kMaxDigitBits = 11;
 
 // An unsigned key whose order is the numeric order of the double: negative values have all
@@ -44,12 +45,15 @@ void insertionSort(double* a, double* b, int count) {
   }
 }
 
-// Most-significant-digit radix sort on the order keys, b carried along when kCarry. Every
-// pass takes its digit just below the bits that all keys of the range share (found from the
-// smallest and largest key), so no pass is spent on a common prefix, a range of equal keys
-// costs one scan, and the work is bounded whatever the distribution. The pass distributes into
-// the scratch arrays and copies back. Comparisons are on keys only, so NaN and signed zeros
-// cannot upset it (-0 sorts just before +0).
+// Stable radix sort on the order keys, b carried along when kCarry. The keys of a range share
+// their bits above the highest bit in which the smallest and largest differ; two distribution
+// passes, least significant digit first, order the range by the next 2·digitBits bits below
+// that prefix (a pass distributes into the scratch arrays, the next one back). Digits of about
+// log2(count) bits give buckets of one or two keys, so measured data are fully ordered after
+// the two passes; keys that agree on every sorted bit but differ further down sit next to each
+// other in runs, which are finished by the same sort on the bits that still differ. Every
+// step is stable, so the order is the one any stable sort gives. Comparisons are on keys only,
+// so NaN and signed zeros cannot upset it (-0 sorts just before +0).
 template <bool kCarry>
 void radixSort(double* a, double* b, double* scratchA, double* scratchB, int count) {
   if (count <= kInsertionSortLimit) {
@@ -64,33 +68,65 @@ void radixSort(double* a, double* b, double* scratchA, double* scratchB, int cou
     highest = key > highest ? key : highest;
   }
   if (lowest == highest) return;
-  const int differingBits = static_cast<int>(std::bit_width(lowest ^ highest));
+  const int differingBits = static_cast<int>(std::bit_width(highest - lowest));
   const int countBits = static_cast<int>(std::bit_width(static_cast<unsigned>(count)));
-  const int digitBits = std::min({kMaxDigitBits, differingBits, countBits});
-  const int shift = differingBits - digitBits;
-  const uint64_t mask = (uint64_t{1} << digitBits) - 1;
-  const int buckets = 1 << digitBits;
-  int bucketStart[(1 << kMaxDigitBits) + 1] = {};
-  for (int i = 0; i < count; ++i) ++bucketStart[((orderKey(a[i]) >> shift) & mask) + 1];
-  for (int d = 0; d < buckets; ++d) bucketStart[d + 1] += bucketStart[d];
-  int next[1 << kMaxDigitBits];
-  std::copy(bucketStart, bucketStart + buckets, next);
+  const int digitBits = std::min(kMaxDigitBits, countBits);
+  const int sortedBits = std::min(differingBits, 2 * digitBits);
+  const int highBits = std::min(digitBits, sortedBits);
+  const int lowBits = sortedBits - highBits;
+  const int shift = differingBits - sortedBits;
+  const uint64_t lowMask = (uint64_t{1} << lowBits) - 1;
+  const uint64_t highMask = (uint64_t{1} << highBits) - 1;
+  int lowStart[(1 << kMaxDigitBits) + 1];
+  int highStart[(1 << kMaxDigitBits) + 1];
+  std::fill_n(lowStart, (1 << lowBits) + 1, 0);
+  std::fill_n(highStart, (1 << highBits) + 1, 0);
   for (int i = 0; i < count; ++i) {
-    const int target = next[(orderKey(a[i]) >> shift) & mask]++;
-    scratchA[target] = a[i];
-    if constexpr (kCarry) scratchB[target] = b[i];
+    const uint64_t sorted = (orderKey(a[i]) - lowest) >> shift;
+    ++lowStart[(sorted & lowMask) + 1];
+    ++highStart[((sorted >> lowBits) & highMask) + 1];
   }
-  std::copy(scratchA, scratchA + count, a);
-  if constexpr (kCarry) std::copy(scratchB, scratchB + count, b);
-  for (int d = 0; d < buckets; ++d) {
-    const int first = bucketStart[d];
-    const int size = bucketStart[d + 1] - first;
-    if (size < 2) continue;
-    if constexpr (kCarry) {
-      radixSort<true>(a + first, b + first, scratchA + first, scratchB + first, size);
-    } else {
-      radixSort<false>(a + first, nullptr, scratchA + first, nullptr, size);
+  for (int d = 0; d < 1 << lowBits; ++d) lowStart[d + 1] += lowStart[d];
+  for (int d = 0; d < 1 << highBits; ++d) highStart[d + 1] += highStart[d];
+  if (lowBits > 0) {
+    for (int i = 0; i < count; ++i) {
+      const int target = lowStart[((orderKey(a[i]) - lowest) >> shift) & lowMask]++;
+      scratchA[target] = a[i];
+      if constexpr (kCarry) scratchB[target] = b[i];
     }
+  } else {
+    std::copy(a, a + count, scratchA);
+    if constexpr (kCarry) std::copy(b, b + count, scratchB);
+  }
+  for (int i = 0; i < count; ++i) {
+    const int target =
+        highStart[((orderKey(scratchA[i]) - lowest) >> (shift + lowBits)) & highMask]++;
+    a[target] = scratchA[i];
+    if constexpr (kCarry) b[target] = scratchB[i];
+  }
+  if (shift == 0) return;
+  // Runs of keys equal on the sorted bits are finished only where they hold different keys.
+  bool unfinished = false;
+  uint64_t previous = orderKey(a[0]) - lowest;
+  for (int i = 1; i < count; ++i) {
+    const uint64_t offset = orderKey(a[i]) - lowest;
+    unfinished |= (offset >> shift) == (previous >> shift) && offset != previous;
+    previous = offset;
+  }
+  if (!unfinished) return;
+  int first = 0;
+  for (int i = 1; i <= count; ++i) {
+    if (i < count && (orderKey(a[i]) - lowest) >> shift == (orderKey(a[first]) - lowest) >> shift) {
+      continue;
+    }
+    if (i - first > 1) {
+      if constexpr (kCarry) {
+        radixSort<true>(a + first, b + first, scratchA + first, scratchB + first, i - first);
+      } else {
+        radixSort<false>(a + first, nullptr, scratchA + first, nullptr, i - first);
+      }
+    }
+    first = i;
   }
 }
 
@@ -156,29 +192,39 @@ void sortValues(int n, std::span<double> a, std::span<double> scratch) {
 }
 
 double rankWithTies(int n, std::span<double> w) {
-  double tieSum = 0.0;
-  int j = 1;
-  while (j < n) {
-    if (w[static_cast<std::size_t>(j) + 1] != w[static_cast<std::size_t>(j)]) {
-      w[static_cast<std::size_t>(j)] = j;
-      ++j;
-      continue;
-    }
-    int jt = j + 1;
-    while (jt <= n && w[static_cast<std::size_t>(jt)] == w[static_cast<std::size_t>(j)]) ++jt;
-    const double meanRank = 0.5 * (j + jt - 1);
-    for (int k = j; k < jt; ++k) w[static_cast<std::size_t>(k)] = meanRank;
-    const double t = jt - j;
-    tieSum += t * t * t - t;
-    j = jt;
+  if (n < 1) return 0.0;
+  double* const v = w.data();
+  // Two passes without data-dependent branches (ties come and go at random in measured data):
+  // forward, each position gets the index at which its run of equal values starts; backward,
+  // the run's last index joins it for the mean rank, and each run's start adds its t^3 - t
+  // (0 for a single value). Ranks and tie sums are whole or half numbers, exact in any order.
+  double previous = v[1];
+  double start = 1.0;
+  v[1] = 1.0;
+  for (int k = 2; k <= n; ++k) {
+    const double value = v[k];
+    start = value == previous ? start : k;
+    previous = value;
+    v[k] = start;
   }
-  if (j == n) w[static_cast<std::size_t>(n)] = n;
+  double tieSum = 0.0;
+  double end = n;
+  double nextStart = n + 1.0;
+  for (int k = n; k >= 1; --k) {
+    const double runStart = v[k];
+    end = nextStart == k + 1.0 ? k : end;
+    const double t = end - runStart + 1.0;
+    tieSum += runStart == k ? t * t * t - t : 0.0;
+    v[k] = 0.5 * (runStart + end);
+    nextStart = runStart;
+  }
   return tieSum;
 }
 
 int spearmanCorrelation(std::span<const double> x, std::span<const double> y, int16_t n,
                         WorkArraySource source, std::span<double> scratchX,
-                        std::span<double> scratchY, PairResult& result) {
+                        std::span<double> scratchY, PairResult& result,
+                        std::span<double> sortedX, std::span<double> sortedY) {
   const std::size_t size = static_cast<std::size_t>(n) + 5;
   const std::unique_ptr<double[]> first = source(size, 1);
   if (!first) {
@@ -197,9 +243,12 @@ int spearmanCorrelation(std::span<const double> x, std::span<const double> y, in
     ranksY[static_cast<std::size_t>(i)] = y[static_cast<std::size_t>(i) - 1];
   }
   // Ranking x, then sorting by y and ranking y, leaves both ranks of a pair at one index.
+  const std::size_t count = static_cast<std::size_t>(n);
   sortPairs(n, ranksX, ranksY, scratchX, scratchY);
+  if (!sortedX.empty()) std::copy_n(ranksX.begin() + 1, count, sortedX.begin());
   const double tiesX = rankWithTies(n, ranksX);
   sortPairs(n, ranksY, ranksX, scratchY, scratchX);
+  if (!sortedY.empty()) std::copy_n(ranksY.begin() + 1, count, sortedY.begin());
   const double tiesY = rankWithTies(n, ranksY);
   double d = 0.0;
   for (int i = 1; i <= n; ++i) {
@@ -210,14 +259,14 @@ int spearmanCorrelation(std::span<const double> x, std::span<const double> y, in
     result.spearmanR = kNotComputedMarker;
     return 0;
   }
-  const double count = n;
-  const double e = (count * count * count - count) / 12.0;
+  const double pairs = n;
+  const double e = (pairs * pairs * pairs - pairs) / 12.0;
   const double fx = e - tiesX / 12.0;
   const double fy = e - tiesY / 12.0;
   // Pearson's coefficient of the ranks; the 1e-10 keeps a constant column (fx = 0) finite.
   const double rs = (fx + fy - d) / (2.0 * std::sqrt(fx * fy + 1e-10));
   result.spearmanR = rs;
-  const double df = count - 2.0;
+  const double df = pairs - 2.0;
   // At rs = -1 the quotient is infinite and t = -inf; a rounding step below -1 is the same
   // limit (the root of the negative quotient has no value).
   const double t = rs + 1.0 <= 0.0 ? -std::numeric_limits<double>::infinity()
@@ -226,20 +275,35 @@ int spearmanCorrelation(std::span<const double> x, std::span<const double> y, in
   return 0;
 }
 
-void pairedTTest(std::span<const double> x, std::span<const double> y, int16_t n,
-                 PairResult& result) {
+PairMoments pairedTTest(std::span<const double> x, std::span<const double> y, int16_t n,
+                        PairResult& result) {
+  // Each sum runs over the pairs in order, as meanAndVariance forms it; the sums of one pass
+  // are independent, so they share the loop without changing a bit.
   const std::size_t count = static_cast<std::size_t>(n);
-  double meanX = 0.0, varianceX = 0.0, meanY = 0.0, varianceY = 0.0;
-  meanAndVariance(x.first(count), meanX, varianceX);
-  meanAndVariance(y.first(count), meanY, varianceY);
-  double products = 0.0;
-  for (std::size_t i = 0; i < count; ++i) products += (x[i] - meanX) * (y[i] - meanY);
+  const double size = static_cast<double>(count);
+  double sumX = 0.0, sumY = 0.0;
+  for (std::size_t i = 0; i < count; ++i) {
+    sumX += x[i];
+    sumY += y[i];
+  }
+  PairMoments moments;
+  moments.meanX = sumX / size;
+  moments.meanY = sumY / size;
+  double squaresX = 0.0, squaresY = 0.0, products = 0.0;
+  for (std::size_t i = 0; i < count; ++i) {
+    squaresX += (x[i] - moments.meanX) * (x[i] - moments.meanX);
+    squaresY += (y[i] - moments.meanY) * (y[i] - moments.meanY);
+    products += (x[i] - moments.meanX) * (y[i] - moments.meanY);
+  }
+  moments.varianceX = squaresX / (size - 1.0);
+  moments.varianceY = squaresY / (size - 1.0);
   const double covariance = products / (n - 1);
   // Differences without spread: the tiny sd makes t large, or 0 when the means agree.
-  const double v = (varianceX + varianceY - 2.0 * covariance) / n;
+  const double v = (moments.varianceX + moments.varianceY - 2.0 * covariance) / n;
   const double sd = v > 0.0 ? std::sqrt(v) : 1e-10;
-  result.pairedT = (meanX - meanY) / sd;
+  result.pairedT = (moments.meanX - moments.meanY) / sd;
   result.pairedP = studentTwoTailedP(result.pairedT, n - 1);
+  return moments;
 }
 
 void wilcoxonSignedRank(std::span<const double> x, std::span<const double> y, int16_t n,
@@ -261,7 +325,9 @@ void wilcoxonSignedRank(std::span<const double> x, std::span<const double> y, in
     double negative = 0.0;
     double positive = 0.0;
     for (std::size_t i = 1; i <= static_cast<std::size_t>(m); ++i) {
-      (workX[i] < 0.0 ? negative : positive) += workY[i];
+      const bool below = workX[i] < 0.0;
+      negative += below ? workY[i] : 0.0;
+      positive += below ? 0.0 : workY[i];
     }
     const double smaller = positive <= negative ? positive : negative;
     const double count = m;
@@ -277,15 +343,20 @@ void mannWhitney(std::span<const double> columnX, std::span<const double> column
   const int16_t countX = collectNumbers(columnX, rows, workX);
   const std::span<double> pooledY = workX.subspan(static_cast<std::size_t>(countX));
   const int16_t countY = collectNumbers(columnY, rows, pooledY);
+  // Each group sorted on its own and merged gives every value its rank in the pooled sample.
+  sortValues(countX, workX, workY);
+  sortValues(countY, pooledY, workY);
+  mannWhitneyOfSorted(workX.subspan(1, static_cast<std::size_t>(countX)),
+                      pooledY.subspan(1, static_cast<std::size_t>(countY)), result);
+}
+
+void mannWhitneyOfSorted(std::span<const double> sortedX, std::span<const double> sortedY,
+                         PairResult& result) {
   result.mannWhitneyZ = 0.0;
-  if (countX + countY > 1) {
-    // Each group sorted on its own and merged gives every value its rank in the pooled sample.
-    sortValues(countX, workX, workY);
-    sortValues(countY, pooledY, workY);
-    const double rankSumX = pooledRankSum(workX.subspan(1, static_cast<std::size_t>(countX)),
-                                          pooledY.subspan(1, static_cast<std::size_t>(countY)));
-    const double nX = countX;
-    const double nY = countY;
+  if (sortedX.size() + sortedY.size() > 1) {
+    const double rankSumX = pooledRankSum(sortedX, sortedY);
+    const double nX = static_cast<double>(sortedX.size());
+    const double nY = static_cast<double>(sortedY.size());
     const double total = nX + nY;
     result.mannWhitneyZ = (rankSumX + 0.5 - nX * (total + 1.0) / 2.0) /
                           std::sqrt(nX * nY * (total + 1.0) / 12.0);
@@ -298,11 +369,16 @@ void unpairedTTest(std::span<const double> columnX, std::span<const double> colu
                    PairResult& result) {
   const int16_t countX = collectNumbers(columnX, rows, workX);
   const int16_t countY = collectNumbers(columnY, rows, workY);
-  result.unpairedNx = countX;
-  result.unpairedNy = countY;
   double meanX = 0.0, varianceX = 0.0, meanY = 0.0, varianceY = 0.0;
   meanAndVariance(workX.subspan(1, static_cast<std::size_t>(countX)), meanX, varianceX);
   meanAndVariance(workY.subspan(1, static_cast<std::size_t>(countY)), meanY, varianceY);
+  welchTTest(countX, meanX, varianceX, countY, meanY, varianceY, result);
+}
+
+void welchTTest(int16_t countX, double meanX, double varianceX, int16_t countY, double meanY,
+                double varianceY, PairResult& result) {
+  result.unpairedNx = countX;
+  result.unpairedNy = countY;
   const double shareX = varianceX / countX;
   const double shareY = varianceY / countY;
   const double squaredError = shareX + shareY;
