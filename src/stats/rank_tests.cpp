@@ -194,31 +194,33 @@ void sortValues(int n, std::span<double> a, std::span<double> scratch) {
 double rankWithTies(int n, std::span<double> w) {
   if (n < 1) return 0.0;
   double* const v = w.data();
-  // Two passes without data-dependent branches (ties come and go at random in measured data):
-  // forward, each position gets the index at which its run of equal values starts; backward,
-  // the run's last index joins it for the mean rank, and each run's start adds its t^3 - t
-  // (0 for a single value). Ranks and tie sums are whole or half numbers, exact in any order.
+  // Two passes without data-dependent branches (ties come and go at random in measured data),
+  // selecting between integers: forward, each position gets the index at which its run of
+  // equal values starts; backward, the run's last index joins it for the mean rank. Each of
+  // the t members of a run adds t^2 - 1 to the tie sum, t^3 - t in all. Ranks and tie sums are
+  // whole or half numbers far below 2^53, exact in doubles whatever the order of the sums.
   double previous = v[1];
-  double start = 1.0;
+  int start = 1;
   v[1] = 1.0;
   for (int k = 2; k <= n; ++k) {
     const double value = v[k];
-    start = value == previous ? start : k;
+    const int newRun = -static_cast<int>(value != previous);  // all ones where a run starts
+    start = (start & ~newRun) | (k & newRun);
     previous = value;
     v[k] = start;
   }
-  double tieSum = 0.0;
-  double end = n;
-  double nextStart = n + 1.0;
+  int64_t tieSum = 0;
+  int end = n;
+  int nextStart = n + 1;
   for (int k = n; k >= 1; --k) {
-    const double runStart = v[k];
-    end = nextStart == k + 1.0 ? k : end;
-    const double t = end - runStart + 1.0;
-    tieSum += runStart == k ? t * t * t - t : 0.0;
+    const int runStart = static_cast<int>(v[k]);
+    end = nextStart == k + 1 ? k : end;
+    const int64_t t = end - runStart + 1;
+    tieSum += t * t - 1;
     v[k] = 0.5 * (runStart + end);
     nextStart = runStart;
   }
-  return tieSum;
+  return static_cast<double>(tieSum);
 }
 
 int spearmanCorrelation(std::span<const double> x, std::span<const double> y, int16_t n,
