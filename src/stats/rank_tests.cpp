@@ -16,11 +16,10 @@
 
 namespace {
 
-// Below this many elements a range is finished by insertion sort.
+// A bucket of more elements than this is sorted on its own before the final insertion pass.
 constexpr int kInsertionSortLimit = 32;
-// Widest digit of one distribution pass: two tables of 2^11 bucket counts stay in the
-// first-level cache.
-constexpr int kMaxDigitBits = 11;
+// Widest digit of the distribution pass: 2^12 bucket counts stay in the first-level cache.
+constexpr int kMaxDigitBits = 12;
 
 // An unsigned key whose order is the numeric order of the double: negative values have all
 // bits flipped (larger magnitude, smaller key), non-negative ones only the sign bit.
@@ -29,35 +28,40 @@ uint64_t orderKey(double value) {
   return (bits >> 63) != 0 ? ~bits : bits | (uint64_t{1} << 63);
 }
 
+// Insertion sort of from[0 .. count-1] into to[0 .. count-1] (the two may be the same array):
+// each element is placed after the equal keys already there, so the order of equal keys is
+// kept. On a range that is already nearly in order an element moves a step or two at most.
 template <bool kCarry>
-void insertionSort(double* a, double* b, int count) {
-  for (int i = 1; i < count; ++i) {
-    const double keyValue = a[i];
-    const double carried = kCarry ? b[i] : 0.0;
+void insertionSort(const double* fromA, const double* fromB, double* toA, double* toB,
+                   int count) {
+  for (int i = 0; i < count; ++i) {
+    const double keyValue = fromA[i];
+    const double carried = kCarry ? fromB[i] : 0.0;
     const uint64_t key = orderKey(keyValue);
     int j = i;
-    for (; j > 0 && orderKey(a[j - 1]) > key; --j) {
-      a[j] = a[j - 1];
-      if constexpr (kCarry) b[j] = b[j - 1];
+    for (; j > 0 && orderKey(toA[j - 1]) > key; --j) {
+      toA[j] = toA[j - 1];
+      if constexpr (kCarry) toB[j] = toB[j - 1];
     }
-    a[j] = keyValue;
-    if constexpr (kCarry) b[j] = carried;
+    toA[j] = keyValue;
+    if constexpr (kCarry) toB[j] = carried;
   }
 }
 
-// Stable radix sort on the order keys, b carried along when kCarry. The keys of a range share
-// their bits above the highest bit in which the smallest and largest differ; two distribution
-// passes, least significant digit first, order the range by the next 2·digitBits bits below
-// that prefix (a pass distributes into the scratch arrays, the next one back). Digits of about
-// log2(count) bits give buckets of one or two keys, so measured data are fully ordered after
-// the two passes; keys that agree on every sorted bit but differ further down sit next to each
-// other in runs, which are finished by the same sort on the bits that still differ. Every
-// step is stable, so the order is the one any stable sort gives. Comparisons are on keys only,
-// so NaN and signed zeros cannot upset it (-0 sorts just before +0).
+// Stable most-significant-digit radix sort on the order keys, b carried along when kCarry.
+// The distribution pass takes its digit from the top of the keys' offsets from the smallest
+// key, about log2(count) bits wide, so measured data land one or two to a bucket and a range
+// of equal keys costs one scan. It distributes into the scratch arrays; a bucket larger than
+// kInsertionSortLimit is sorted there the same way on its own (its offsets span fewer bits, so
+// the work stays bounded whatever the distribution), with the matching part of a and b as its
+// scratch; an insertion pass then brings everything back, finishing the small buckets and
+// moving no element past the start of its bucket. Every step is stable, so the order is the
+// one any stable sort gives. Comparisons are on keys only, so NaN and signed zeros cannot
+// upset it (-0 sorts just before +0).
 template <bool kCarry>
 void radixSort(double* a, double* b, double* scratchA, double* scratchB, int count) {
   if (count <= kInsertionSortLimit) {
-    insertionSort<kCarry>(a, b, count);
+    insertionSort<kCarry>(a, b, a, b, count);
     return;
   }
   uint64_t lowest = orderKey(a[0]);
@@ -70,64 +74,37 @@ void radixSort(double* a, double* b, double* scratchA, double* scratchB, int cou
   if (lowest == highest) return;
   const int differingBits = static_cast<int>(std::bit_width(highest - lowest));
   const int countBits = static_cast<int>(std::bit_width(static_cast<unsigned>(count)));
-  const int digitBits = std::min(kMaxDigitBits, countBits);
-  const int sortedBits = std::min(differingBits, 2 * digitBits);
-  const int highBits = std::min(digitBits, sortedBits);
-  const int lowBits = sortedBits - highBits;
-  const int shift = differingBits - sortedBits;
-  const uint64_t lowMask = (uint64_t{1} << lowBits) - 1;
-  const uint64_t highMask = (uint64_t{1} << highBits) - 1;
-  int lowStart[(1 << kMaxDigitBits) + 1];
-  int highStart[(1 << kMaxDigitBits) + 1];
-  std::fill_n(lowStart, (1 << lowBits) + 1, 0);
-  std::fill_n(highStart, (1 << highBits) + 1, 0);
-  for (int i = 0; i < count; ++i) {
-    const uint64_t sorted = (orderKey(a[i]) - lowest) >> shift;
-    ++lowStart[(sorted & lowMask) + 1];
-    ++highStart[((sorted >> lowBits) & highMask) + 1];
-  }
-  for (int d = 0; d < 1 << lowBits; ++d) lowStart[d + 1] += lowStart[d];
-  for (int d = 0; d < 1 << highBits; ++d) highStart[d + 1] += highStart[d];
-  if (lowBits > 0) {
-    for (int i = 0; i < count; ++i) {
-      const int target = lowStart[((orderKey(a[i]) - lowest) >> shift) & lowMask]++;
-      scratchA[target] = a[i];
-      if constexpr (kCarry) scratchB[target] = b[i];
-    }
-  } else {
-    std::copy(a, a + count, scratchA);
-    if constexpr (kCarry) std::copy(b, b + count, scratchB);
+  const int digitBits = std::min({kMaxDigitBits, differingBits, countBits});
+  const int shift = differingBits - digitBits;
+  const int buckets = 1 << digitBits;
+  // bucketEnd[d] counts, then marks where bucket d ends once the distribution has filled it.
+  int bucketEnd[1 << kMaxDigitBits];
+  std::fill_n(bucketEnd, buckets, 0);
+  for (int i = 0; i < count; ++i) ++bucketEnd[(orderKey(a[i]) - lowest) >> shift];
+  int placed = 0;
+  for (int d = 0; d < buckets; ++d) {
+    const int size = bucketEnd[d];
+    bucketEnd[d] = placed;
+    placed += size;
   }
   for (int i = 0; i < count; ++i) {
-    const int target =
-        highStart[((orderKey(scratchA[i]) - lowest) >> (shift + lowBits)) & highMask]++;
-    a[target] = scratchA[i];
-    if constexpr (kCarry) b[target] = scratchB[i];
+    const int target = bucketEnd[(orderKey(a[i]) - lowest) >> shift]++;
+    scratchA[target] = a[i];
+    if constexpr (kCarry) scratchB[target] = b[i];
   }
-  if (shift == 0) return;
-  // Runs of keys equal on the sorted bits are finished only where they hold different keys.
-  bool unfinished = false;
-  uint64_t previous = orderKey(a[0]) - lowest;
-  for (int i = 1; i < count; ++i) {
-    const uint64_t offset = orderKey(a[i]) - lowest;
-    unfinished |= (offset >> shift) == (previous >> shift) && offset != previous;
-    previous = offset;
-  }
-  if (!unfinished) return;
   int first = 0;
-  for (int i = 1; i <= count; ++i) {
-    if (i < count && (orderKey(a[i]) - lowest) >> shift == (orderKey(a[first]) - lowest) >> shift) {
-      continue;
-    }
-    if (i - first > 1) {
+  for (int d = 0; d < buckets; ++d) {
+    const int size = bucketEnd[d] - first;
+    if (size > kInsertionSortLimit) {
       if constexpr (kCarry) {
-        radixSort<true>(a + first, b + first, scratchA + first, scratchB + first, i - first);
+        radixSort<true>(scratchA + first, scratchB + first, a + first, b + first, size);
       } else {
-        radixSort<false>(a + first, nullptr, scratchA + first, nullptr, i - first);
+        radixSort<false>(scratchA + first, nullptr, a + first, nullptr, size);
       }
     }
-    first = i;
+    first = bucketEnd[d];
   }
+  insertionSort<kCarry>(scratchA, scratchB, a, b, count);
 }
 
 // Copies the non-empty cells of rows 0 .. rows-1 into work[1 ..]; returns how many.
