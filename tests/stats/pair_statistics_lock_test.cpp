@@ -13,10 +13,11 @@
 #include "stats_worksheet.h"
 
 // Every field of PairResult, bit for bit, for pairs of generated columns that reach each path
-// of the extraction and of the five tests: the table was recorded from the straightforward
-// implementation (heap-free sorts ranked one array at a time), so any change to how sorting,
-// ranking or summing is organised must reproduce it exactly. The values depend on the C
-// library's log10, exp and log, which the recording and the check share on one system.
+// of the extraction and of the five tests. The table was recorded from the implementation that
+// sorted every sample on its own (columns included) and ranked it in a separate scan, so any
+// change to how sorting, ranking or summing is organised must reproduce it exactly. The values
+// depend on the C library's log10, exp and log, which the recording and the check share on one
+// system; a new case is recorded from the initializer its failure prints.
 
 namespace {
 
