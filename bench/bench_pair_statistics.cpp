@@ -25,9 +25,12 @@ Worksheet fullPairWorksheet(int rows) {
   return sheet;
 }
 
+// Every row kept (the two-sample tests share the paired tests' sorts), or, with a range filter
+// that drops the largest x values, the general path on which the whole columns are sorted.
 void BM_PairStatistics(benchmark::State& state) {
   Worksheet sheet = fullPairWorksheet(static_cast<int>(state.range(0)));
   AnalysisSettings settings;
+  if (state.range(1) != 0) settings.maxX = 30.0;
   PairSample sample;
   Perturbation perturbation;
   PairResult result;
@@ -40,7 +43,13 @@ void BM_PairStatistics(benchmark::State& state) {
   state.counters["spearmanR"] = result.spearmanR;
 }
 
-BENCHMARK(BM_PairStatistics)->Arg(4095)->Arg(8191)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PairStatistics)
+    ->ArgNames({"rows", "filtered"})
+    ->Args({4095, 0})
+    ->Args({8191, 0})
+    ->Args({4095, 1})
+    ->Args({8191, 1})
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -16,10 +16,10 @@
 
 namespace {
 
-// Below this many elements a range is finished by insertion sort.
+// A bucket of more elements than this is sorted on its own before the final insertion pass.
 constexpr int kInsertionSortLimit = 32;
-// Widest digit of one distribution pass: 2^11 buckets of counts stay in the first-level cache.
-constexpr int kMaxDigitBits = 11;
+// Widest digit of the distribution pass: 2^12 bucket counts stay in the first-level cache.
+constexpr int kMaxDigitBits = 12;
 
 // An unsigned key whose order is the numeric order of the double: negative values have all
 // bits flipped (larger magnitude, smaller key), non-negative ones only the sign bit.
@@ -28,32 +28,40 @@ uint64_t orderKey(double value) {
   return (bits >> 63) != 0 ? ~bits : bits | (uint64_t{1} << 63);
 }
 
+// Insertion sort of from[0 .. count-1] into to[0 .. count-1] (the two may be the same array):
+// each element is placed after the equal keys already there, so the order of equal keys is
+// kept. On a range that is already nearly in order an element moves a step or two at most.
 template <bool kCarry>
-void insertionSort(double* a, double* b, int count) {
-  for (int i = 1; i < count; ++i) {
-    const double keyValue = a[i];
-    const double carried = kCarry ? b[i] : 0.0;
+void insertionSort(const double* fromA, const double* fromB, double* toA, double* toB,
+                   int count) {
+  for (int i = 0; i < count; ++i) {
+    const double keyValue = fromA[i];
+    const double carried = kCarry ? fromB[i] : 0.0;
     const uint64_t key = orderKey(keyValue);
     int j = i;
-    for (; j > 0 && orderKey(a[j - 1]) > key; --j) {
-      a[j] = a[j - 1];
-      if constexpr (kCarry) b[j] = b[j - 1];
+    for (; j > 0 && orderKey(toA[j - 1]) > key; --j) {
+      toA[j] = toA[j - 1];
+      if constexpr (kCarry) toB[j] = toB[j - 1];
     }
-    a[j] = keyValue;
-    if constexpr (kCarry) b[j] = carried;
+    toA[j] = keyValue;
+    if constexpr (kCarry) toB[j] = carried;
   }
 }
 
-// Most-significant-digit radix sort on the order keys, b carried along when kCarry. Every
-// pass takes its digit just below the bits that all keys of the range share (found from the
-// smallest and largest key), so no pass is spent on a common prefix, a range of equal keys
-// costs one scan, and the work is bounded whatever the distribution. The pass distributes into
-// the scratch arrays and copies back. Comparisons are on keys only, so NaN and signed zeros
-// cannot upset it (-0 sorts just before +0).
+// Stable most-significant-digit radix sort on the order keys, b carried along when kCarry.
+// The distribution pass takes its digit from the top of the keys' offsets from the smallest
+// key, about log2(count) bits wide, so measured data land one or two to a bucket and a range
+// of equal keys costs one scan. It distributes into the scratch arrays; a bucket larger than
+// kInsertionSortLimit is sorted there the same way on its own (its offsets span fewer bits, so
+// the work stays bounded whatever the distribution), with the matching part of a and b as its
+// scratch; an insertion pass then brings everything back, finishing the small buckets and
+// moving no element past the start of its bucket. Every step is stable, so the order is the
+// one any stable sort gives. Comparisons are on keys only, so NaN and signed zeros cannot
+// upset it (-0 sorts just before +0).
 template <bool kCarry>
 void radixSort(double* a, double* b, double* scratchA, double* scratchB, int count) {
   if (count <= kInsertionSortLimit) {
-    insertionSort<kCarry>(a, b, count);
+    insertionSort<kCarry>(a, b, a, b, count);
     return;
   }
   uint64_t lowest = orderKey(a[0]);
@@ -64,34 +72,39 @@ void radixSort(double* a, double* b, double* scratchA, double* scratchB, int cou
     highest = key > highest ? key : highest;
   }
   if (lowest == highest) return;
-  const int differingBits = static_cast<int>(std::bit_width(lowest ^ highest));
+  const int differingBits = static_cast<int>(std::bit_width(highest - lowest));
   const int countBits = static_cast<int>(std::bit_width(static_cast<unsigned>(count)));
   const int digitBits = std::min({kMaxDigitBits, differingBits, countBits});
   const int shift = differingBits - digitBits;
-  const uint64_t mask = (uint64_t{1} << digitBits) - 1;
   const int buckets = 1 << digitBits;
-  int bucketStart[(1 << kMaxDigitBits) + 1] = {};
-  for (int i = 0; i < count; ++i) ++bucketStart[((orderKey(a[i]) >> shift) & mask) + 1];
-  for (int d = 0; d < buckets; ++d) bucketStart[d + 1] += bucketStart[d];
-  int next[1 << kMaxDigitBits];
-  std::copy(bucketStart, bucketStart + buckets, next);
+  // bucketEnd[d] counts, then marks where bucket d ends once the distribution has filled it.
+  int bucketEnd[1 << kMaxDigitBits];
+  std::fill_n(bucketEnd, buckets, 0);
+  for (int i = 0; i < count; ++i) ++bucketEnd[(orderKey(a[i]) - lowest) >> shift];
+  int placed = 0;
+  for (int d = 0; d < buckets; ++d) {
+    const int size = bucketEnd[d];
+    bucketEnd[d] = placed;
+    placed += size;
+  }
   for (int i = 0; i < count; ++i) {
-    const int target = next[(orderKey(a[i]) >> shift) & mask]++;
+    const int target = bucketEnd[(orderKey(a[i]) - lowest) >> shift]++;
     scratchA[target] = a[i];
     if constexpr (kCarry) scratchB[target] = b[i];
   }
-  std::copy(scratchA, scratchA + count, a);
-  if constexpr (kCarry) std::copy(scratchB, scratchB + count, b);
+  int first = 0;
   for (int d = 0; d < buckets; ++d) {
-    const int first = bucketStart[d];
-    const int size = bucketStart[d + 1] - first;
-    if (size < 2) continue;
-    if constexpr (kCarry) {
-      radixSort<true>(a + first, b + first, scratchA + first, scratchB + first, size);
-    } else {
-      radixSort<false>(a + first, nullptr, scratchA + first, nullptr, size);
+    const int size = bucketEnd[d] - first;
+    if (size > kInsertionSortLimit) {
+      if constexpr (kCarry) {
+        radixSort<true>(scratchA + first, scratchB + first, a + first, b + first, size);
+      } else {
+        radixSort<false>(scratchA + first, nullptr, a + first, nullptr, size);
+      }
     }
+    first = bucketEnd[d];
   }
+  insertionSort<kCarry>(scratchA, scratchB, a, b, count);
 }
 
 // Copies the non-empty cells of rows 0 .. rows-1 into work[1 ..]; returns how many.
@@ -156,29 +169,41 @@ void sortValues(int n, std::span<double> a, std::span<double> scratch) {
 }
 
 double rankWithTies(int n, std::span<double> w) {
-  double tieSum = 0.0;
-  int j = 1;
-  while (j < n) {
-    if (w[static_cast<std::size_t>(j) + 1] != w[static_cast<std::size_t>(j)]) {
-      w[static_cast<std::size_t>(j)] = j;
-      ++j;
-      continue;
-    }
-    int jt = j + 1;
-    while (jt <= n && w[static_cast<std::size_t>(jt)] == w[static_cast<std::size_t>(j)]) ++jt;
-    const double meanRank = 0.5 * (j + jt - 1);
-    for (int k = j; k < jt; ++k) w[static_cast<std::size_t>(k)] = meanRank;
-    const double t = jt - j;
-    tieSum += t * t * t - t;
-    j = jt;
+  if (n < 1) return 0.0;
+  double* const v = w.data();
+  // Two passes without data-dependent branches (ties come and go at random in measured data),
+  // selecting between integers: forward, each position gets the index at which its run of
+  // equal values starts; backward, the run's last index joins it for the mean rank. Each of
+  // the t members of a run adds t^2 - 1 to the tie sum, t^3 - t in all. Ranks and tie sums are
+  // whole or half numbers far below 2^53, exact in doubles whatever the order of the sums.
+  double previous = v[1];
+  int start = 1;
+  v[1] = 1.0;
+  for (int k = 2; k <= n; ++k) {
+    const double value = v[k];
+    const int newRun = -static_cast<int>(value != previous);  // all ones where a run starts
+    start = (start & ~newRun) | (k & newRun);
+    previous = value;
+    v[k] = start;
   }
-  if (j == n) w[static_cast<std::size_t>(n)] = n;
-  return tieSum;
+  int64_t tieSum = 0;
+  int end = n;
+  int nextStart = n + 1;
+  for (int k = n; k >= 1; --k) {
+    const int runStart = static_cast<int>(v[k]);
+    end = nextStart == k + 1 ? k : end;
+    const int64_t t = end - runStart + 1;
+    tieSum += t * t - 1;
+    v[k] = 0.5 * (runStart + end);
+    nextStart = runStart;
+  }
+  return static_cast<double>(tieSum);
 }
 
 int spearmanCorrelation(std::span<const double> x, std::span<const double> y, int16_t n,
                         WorkArraySource source, std::span<double> scratchX,
-                        std::span<double> scratchY, PairResult& result) {
+                        std::span<double> scratchY, PairResult& result,
+                        std::span<double> sortedX, std::span<double> sortedY) {
   const std::size_t size = static_cast<std::size_t>(n) + 5;
   const std::unique_ptr<double[]> first = source(size, 1);
   if (!first) {
@@ -197,9 +222,12 @@ int spearmanCorrelation(std::span<const double> x, std::span<const double> y, in
     ranksY[static_cast<std::size_t>(i)] = y[static_cast<std::size_t>(i) - 1];
   }
   // Ranking x, then sorting by y and ranking y, leaves both ranks of a pair at one index.
+  const std::size_t count = static_cast<std::size_t>(n);
   sortPairs(n, ranksX, ranksY, scratchX, scratchY);
+  if (!sortedX.empty()) std::copy_n(ranksX.begin() + 1, count, sortedX.begin());
   const double tiesX = rankWithTies(n, ranksX);
   sortPairs(n, ranksY, ranksX, scratchY, scratchX);
+  if (!sortedY.empty()) std::copy_n(ranksY.begin() + 1, count, sortedY.begin());
   const double tiesY = rankWithTies(n, ranksY);
   double d = 0.0;
   for (int i = 1; i <= n; ++i) {
@@ -210,14 +238,14 @@ int spearmanCorrelation(std::span<const double> x, std::span<const double> y, in
     result.spearmanR = kNotComputedMarker;
     return 0;
   }
-  const double count = n;
-  const double e = (count * count * count - count) / 12.0;
+  const double pairs = n;
+  const double e = (pairs * pairs * pairs - pairs) / 12.0;
   const double fx = e - tiesX / 12.0;
   const double fy = e - tiesY / 12.0;
   // Pearson's coefficient of the ranks; the 1e-10 keeps a constant column (fx = 0) finite.
   const double rs = (fx + fy - d) / (2.0 * std::sqrt(fx * fy + 1e-10));
   result.spearmanR = rs;
-  const double df = count - 2.0;
+  const double df = pairs - 2.0;
   // At rs = -1 the quotient is infinite and t = -inf; a rounding step below -1 is the same
   // limit (the root of the negative quotient has no value).
   const double t = rs + 1.0 <= 0.0 ? -std::numeric_limits<double>::infinity()
@@ -226,20 +254,35 @@ int spearmanCorrelation(std::span<const double> x, std::span<const double> y, in
   return 0;
 }
 
-void pairedTTest(std::span<const double> x, std::span<const double> y, int16_t n,
-                 PairResult& result) {
+PairMoments pairedTTest(std::span<const double> x, std::span<const double> y, int16_t n,
+                        PairResult& result) {
+  // Each sum runs over the pairs in order, as meanAndVariance forms it; the sums of one pass
+  // are independent, so they share the loop without changing a bit.
   const std::size_t count = static_cast<std::size_t>(n);
-  double meanX = 0.0, varianceX = 0.0, meanY = 0.0, varianceY = 0.0;
-  meanAndVariance(x.first(count), meanX, varianceX);
-  meanAndVariance(y.first(count), meanY, varianceY);
-  double products = 0.0;
-  for (std::size_t i = 0; i < count; ++i) products += (x[i] - meanX) * (y[i] - meanY);
+  const double size = static_cast<double>(count);
+  double sumX = 0.0, sumY = 0.0;
+  for (std::size_t i = 0; i < count; ++i) {
+    sumX += x[i];
+    sumY += y[i];
+  }
+  PairMoments moments;
+  moments.meanX = sumX / size;
+  moments.meanY = sumY / size;
+  double squaresX = 0.0, squaresY = 0.0, products = 0.0;
+  for (std::size_t i = 0; i < count; ++i) {
+    squaresX += (x[i] - moments.meanX) * (x[i] - moments.meanX);
+    squaresY += (y[i] - moments.meanY) * (y[i] - moments.meanY);
+    products += (x[i] - moments.meanX) * (y[i] - moments.meanY);
+  }
+  moments.varianceX = squaresX / (size - 1.0);
+  moments.varianceY = squaresY / (size - 1.0);
   const double covariance = products / (n - 1);
   // Differences without spread: the tiny sd makes t large, or 0 when the means agree.
-  const double v = (varianceX + varianceY - 2.0 * covariance) / n;
+  const double v = (moments.varianceX + moments.varianceY - 2.0 * covariance) / n;
   const double sd = v > 0.0 ? std::sqrt(v) : 1e-10;
-  result.pairedT = (meanX - meanY) / sd;
+  result.pairedT = (moments.meanX - moments.meanY) / sd;
   result.pairedP = studentTwoTailedP(result.pairedT, n - 1);
+  return moments;
 }
 
 void wilcoxonSignedRank(std::span<const double> x, std::span<const double> y, int16_t n,
@@ -261,7 +304,9 @@ void wilcoxonSignedRank(std::span<const double> x, std::span<const double> y, in
     double negative = 0.0;
     double positive = 0.0;
     for (std::size_t i = 1; i <= static_cast<std::size_t>(m); ++i) {
-      (workX[i] < 0.0 ? negative : positive) += workY[i];
+      const bool below = workX[i] < 0.0;
+      negative += below ? workY[i] : 0.0;
+      positive += below ? 0.0 : workY[i];
     }
     const double smaller = positive <= negative ? positive : negative;
     const double count = m;
@@ -277,15 +322,20 @@ void mannWhitney(std::span<const double> columnX, std::span<const double> column
   const int16_t countX = collectNumbers(columnX, rows, workX);
   const std::span<double> pooledY = workX.subspan(static_cast<std::size_t>(countX));
   const int16_t countY = collectNumbers(columnY, rows, pooledY);
+  // Each group sorted on its own and merged gives every value its rank in the pooled sample.
+  sortValues(countX, workX, workY);
+  sortValues(countY, pooledY, workY);
+  mannWhitneyOfSorted(workX.subspan(1, static_cast<std::size_t>(countX)),
+                      pooledY.subspan(1, static_cast<std::size_t>(countY)), result);
+}
+
+void mannWhitneyOfSorted(std::span<const double> sortedX, std::span<const double> sortedY,
+                         PairResult& result) {
   result.mannWhitneyZ = 0.0;
-  if (countX + countY > 1) {
-    // Each group sorted on its own and merged gives every value its rank in the pooled sample.
-    sortValues(countX, workX, workY);
-    sortValues(countY, pooledY, workY);
-    const double rankSumX = pooledRankSum(workX.subspan(1, static_cast<std::size_t>(countX)),
-                                          pooledY.subspan(1, static_cast<std::size_t>(countY)));
-    const double nX = countX;
-    const double nY = countY;
+  if (sortedX.size() + sortedY.size() > 1) {
+    const double rankSumX = pooledRankSum(sortedX, sortedY);
+    const double nX = static_cast<double>(sortedX.size());
+    const double nY = static_cast<double>(sortedY.size());
     const double total = nX + nY;
     result.mannWhitneyZ = (rankSumX + 0.5 - nX * (total + 1.0) / 2.0) /
                           std::sqrt(nX * nY * (total + 1.0) / 12.0);
@@ -298,11 +348,16 @@ void unpairedTTest(std::span<const double> columnX, std::span<const double> colu
                    PairResult& result) {
   const int16_t countX = collectNumbers(columnX, rows, workX);
   const int16_t countY = collectNumbers(columnY, rows, workY);
-  result.unpairedNx = countX;
-  result.unpairedNy = countY;
   double meanX = 0.0, varianceX = 0.0, meanY = 0.0, varianceY = 0.0;
   meanAndVariance(workX.subspan(1, static_cast<std::size_t>(countX)), meanX, varianceX);
   meanAndVariance(workY.subspan(1, static_cast<std::size_t>(countY)), meanY, varianceY);
+  welchTTest(countX, meanX, varianceX, countY, meanY, varianceY, result);
+}
+
+void welchTTest(int16_t countX, double meanX, double varianceX, int16_t countY, double meanY,
+                double varianceY, PairResult& result) {
+  result.unpairedNx = countX;
+  result.unpairedNy = countY;
   const double shareX = varianceX / countX;
   const double shareY = varianceY / countY;
   const double squaredError = shareX + shareY;

@@ -30,16 +30,27 @@ void sortValues(int n, std::span<double> a, std::span<double> scratch);
 double rankWithTies(int n, std::span<double> w);
 
 // spearmanR and spearmanP of x[0 .. n-1] against y[0 .. n-1] (n >= 4); the scratch arrays
-// (at least n doubles each) serve the sorts. Returns 0, or the number of the work array that
-// could not be had: then spearmanR is kNotComputedMarker, spearmanP is untouched and nothing
-// stays allocated.
+// (at least n doubles each) serve the sorts. Unless empty, sortedX and sortedY (n doubles
+// each, from index 0, apart from the scratch) receive x and y in ascending order, as the sorts
+// leave them. Returns 0, or the number of the work array that could not be had: then
+// spearmanR is kNotComputedMarker, spearmanP is untouched, nothing stays allocated and the
+// sorted arrays are not written.
 int spearmanCorrelation(std::span<const double> x, std::span<const double> y, int16_t n,
                         WorkArraySource source, std::span<double> scratchX,
-                        std::span<double> scratchY, PairResult& result);
+                        std::span<double> scratchY, PairResult& result,
+                        std::span<double> sortedX = {}, std::span<double> sortedY = {});
 
-// pairedT (positive when x is larger on average) and pairedP of x[i] against y[i], n >= 2.
-void pairedTTest(std::span<const double> x, std::span<const double> y, int16_t n,
-                 PairResult& result);
+// Means and sample variances of the paired columns, each summed in index order exactly as
+// meanAndVariance sums it.
+struct PairMoments {
+  double meanX = 0.0, varianceX = 0.0;
+  double meanY = 0.0, varianceY = 0.0;
+};
+
+// pairedT (positive when x is larger on average) and pairedP of x[i] against y[i], n >= 2;
+// returns the moments it used.
+PairMoments pairedTTest(std::span<const double> x, std::span<const double> y, int16_t n,
+                        PairResult& result);
 
 // wilcoxonZ (<= 0, no continuity or tie correction) and wilcoxonP; work arrays of at least
 // 2·n + 1 doubles.
@@ -51,8 +62,17 @@ void wilcoxonSignedRank(std::span<const double> x, std::span<const double> y, in
 void mannWhitney(std::span<const double> columnX, std::span<const double> columnY, int16_t rows,
                  std::span<double> workX, std::span<double> workY, PairResult& result);
 
+// mannWhitneyZ and mannWhitneyP of two samples already in ascending order.
+void mannWhitneyOfSorted(std::span<const double> sortedX, std::span<const double> sortedY,
+                         PairResult& result);
+
 // unpairedT, unpairedP (Welch-Satterthwaite df), unpairedNx and unpairedNy from the non-empty
 // cells of rows 0 .. rows-1; work arrays of rows + 1 doubles.
 void unpairedTTest(std::span<const double> columnX, std::span<const double> columnY,
                    int16_t rows, std::span<double> workX, std::span<double> workY,
                    PairResult& result);
+
+// unpairedT, unpairedP, unpairedNx and unpairedNy from the counts, means and sample variances
+// of the two samples (as meanAndVariance gives them).
+void welchTTest(int16_t countX, double meanX, double varianceX, int16_t countY, double meanY,
+                double varianceY, PairResult& result);
