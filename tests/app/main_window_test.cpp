@@ -13,13 +13,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 // Runs each test in a fresh directory that is both the real and the scripted current one.
 class MainWindowTest : public ::testing::Test {
  protected:
@@ -134,8 +127,8 @@ TEST_F(MainWindowTest, WholeCycleFromFirstStartToQuit) {
   EXPECT_EQ(state_.flags.dataLoaded, 0);
   EXPECT_EQ(state_.worksheet.worksheetAllocated, 0);
 
-  EXPECT_EQ(readFile(dir_ / "RESCORR.TMP"), "Nothing calculated");
-  EXPECT_EQ(readFile(dir_ / "ZELPO.ADJ"), "NO-SUCH-EDITOR-VELMORA,Editor\r\r\n1,Programstarted\r\r\n");
+  EXPECT_EQ(fileText(dir_ / "RESCORR.TMP"), "Nothing calculated");
+  EXPECT_EQ(fileText(dir_ / "ZELPO.ADJ"), "NO-SUCH-EDITOR-VELMORA,Editor\r\r\n1,Programstarted\r\r\n");
 }
 
 TEST(MainWindowTitle, FormatsNameVersionAndCount) {
@@ -201,7 +194,7 @@ TEST_F(MainWindowTest, CancelledLoadKeepsTheWorksheet) {
   int16_t columnsAfterCancel = -1;
   panel([this, &columnsAfterCancel](ScriptedDialog& d) {
     columnsAfterCancel = static_cast<int16_t>(state_.worksheet.columnCount);
-    EXPECT_EQ(readFile(dir_ / "RESCORR.TMP"), "Nothing calculated");
+    EXPECT_EQ(fileText(dir_ / "RESCORR.TMP"), "Nothing calculated");
     d.click(CommandId::kQuit);
   });
   EXPECT_EQ(WinMain(ws_, state_), 0);
@@ -245,7 +238,7 @@ TEST_F(MainWindowTest, StartsAreCounted) {
     EXPECT_EQ(WinMain(ws, state), 0);
     EXPECT_EQ(ws.titles.back(), "File:(untitled) Version:Sep 21 1998  S" + std::to_string(start));
   }
-  EXPECT_EQ(readFile(dir_ / "ZELPO.ADJ"), "WRITE.EXE,Editor\r\r\n3,Programstarted\r\r\n");
+  EXPECT_EQ(fileText(dir_ / "ZELPO.ADJ"), "WRITE.EXE,Editor\r\r\n3,Programstarted\r\r\n");
 }
 
 // Every paint shows the splash over the left third and two thirds of the height of the last
@@ -331,5 +324,5 @@ TEST_F(MainWindowTest, StartCountWrapsAtTheEndOfItsRange) {
   panelClick(CommandId::kQuit);
   EXPECT_EQ(WinMain(ws_, state_), 0);
   EXPECT_EQ(ws_.titles.back(), "File:(untitled) Version:Sep 21 1998  S-2147483648");
-  EXPECT_EQ(readFile(dir_ / "ZELPO.ADJ"), "WRITE.EXE,Editor\r\r\n-2147483648,Programstarted\r\r\n");
+  EXPECT_EQ(fileText(dir_ / "ZELPO.ADJ"), "WRITE.EXE,Editor\r\r\n-2147483648,Programstarted\r\r\n");
 }

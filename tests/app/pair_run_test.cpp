@@ -19,6 +19,7 @@
 
 #include "resources/listselect_dialog.h"
 #include "support/scripted_window_system.h"
+#include "support/test_directory.h"
 
 namespace {
 
@@ -82,11 +83,6 @@ void buildWorksheet(Worksheet& sheet) {
   }
   sheet.lastDataRow = kRows;
   sheet.lastLabelledColumn = 7;
-}
-
-std::string fileText(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 std::vector<std::string> splitLines(const std::string& text) {

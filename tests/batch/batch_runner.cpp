@@ -3,8 +3,6 @@
 #include <sys/wait.h>
 
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 
 BatchRun runBatch(const std::string& arguments, const std::filesystem::path& dir) {
   const std::filesystem::path out = dir / "stdout.txt", err = dir / "stderr.txt";
@@ -16,11 +14,4 @@ BatchRun runBatch(const std::string& arguments, const std::filesystem::path& dir
   r.out = fileText(out);
   r.err = fileText(err);
   return r;
-}
-
-std::string fileText(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
 }

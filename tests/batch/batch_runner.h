@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <string>
 
+#include "support/test_directory.h"
+
 struct BatchRun {
   int exitCode = -1;
   std::string out, err;
@@ -12,6 +14,3 @@ struct BatchRun {
 // Runs velmora-batch with the arguments (a shell command line's tail: quote paths) in dir;
 // what it prints goes through files in dir and is read back.
 BatchRun runBatch(const std::string& arguments, const std::filesystem::path& dir);
-
-// The whole file as bytes, or empty when it cannot be read.
-std::string fileText(const std::filesystem::path& path);

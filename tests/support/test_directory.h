@@ -1,4 +1,4 @@
-// Folders for tests that write files.
+// Folders and files for tests that write files.
 #pragma once
 
 #include <filesystem>
@@ -8,3 +8,6 @@
 // tests in parallel processes) and short, since a PIC path keeps at most 65 characters of its
 // directory. The prefix tells the folders of one test file apart.
 std::filesystem::path freshTestDirectory(const std::string& prefix);
+
+// The whole file as bytes, or empty when it cannot be read.
+std::string fileText(const std::filesystem::path& path);
