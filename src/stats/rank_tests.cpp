@@ -120,8 +120,7 @@ int16_t collectNumbers(std::span<const double> column, int16_t rows, std::span<d
   return count;
 }
 
-// Sum of the pooled ranks of the values of first, both groups sorted ascending (NaNs
-// included, where the order keys put them): a merge walks
+// Sum of the pooled ranks of the values of first, both groups sorted ascending: a merge walks
 // the groups in pooled order, and each run of equal values (across both groups) takes the mean
 // of the ranks it spans, as rankWithTies gives it. A NaN equals nothing and is a run of its own.
 double pooledRankSum(std::span<const double> first, std::span<const double> second) {
@@ -421,8 +420,9 @@ bool refreshColumnSummary(std::span<const double> column, int16_t rows,
   // Gathered from index 1 as the work arrays hold them, so that the moments are summed in row
   // order exactly as unpairedTTest sums them, then sorted in place.
   const int16_t count = collectNumbers(column, rows, summary.sorted);
-  meanAndVariance(std::span<const double>(summary.sorted).subspan(1, static_cast<std::size_t>(count)),
-                  summary.mean, summary.variance);
+  const std::span<const double> inRowOrder(summary.sorted.data() + 1,
+                                           static_cast<std::size_t>(count));
+  meanAndVariance(inRowOrder, summary.mean, summary.variance);
   sortValues(count, summary.sorted, scratch);
   summary.sorted.erase(summary.sorted.begin());
   summary.sorted.resize(static_cast<std::size_t>(count));
