@@ -25,8 +25,8 @@ Worksheet fullPairWorksheet(int rows) {
   return sheet;
 }
 
-// Every row kept (the two-sample tests share the paired tests' sorts), or, with a range filter
-// that drops the largest x values, the general path on which the whole columns are sorted.
+// Every row kept, or, with a range filter that drops the largest x values, a sample that is
+// not the whole columns. The columns are summarized by the first iteration and reused after.
 void BM_PairStatistics(benchmark::State& state) {
   Worksheet sheet = fullPairWorksheet(static_cast<int>(state.range(0)));
   AnalysisSettings settings;

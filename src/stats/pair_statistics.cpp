@@ -4,11 +4,11 @@
 // formulas stay finite on exact data; the few limits they still cannot reach are taken here.
 #include "stats/pair_statistics.h"
 
-#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <new>
 #include <span>
 
 #include "stats/probability.h"
@@ -74,67 +74,43 @@ double pearsonT(double r, double n) {
   return r * std::sqrt((n - 2.0) / ((1.0 - r + kSumOffset) * lowerFactor));
 }
 
-// Whether the non-empty cells of rows 0 .. rows-1 of both columns are, in order and bit for
-// bit, the n kept pairs: every row kept and nothing transformed, perturbed or deleted. The
-// two-sample tests then see the very arrays of the paired ones, so the sorted copies and the
-// moments of those serve them unchanged.
-bool columnsAreThePairs(std::span<const double> columnX, std::span<const double> columnY,
-                        int16_t rows, std::span<const double> pointX,
-                        std::span<const double> pointY, int16_t n) {
-  const std::size_t count = static_cast<std::size_t>(n);
-  std::size_t keptX = 0;
-  std::size_t keptY = 0;
-  for (std::size_t r = 0; r < static_cast<std::size_t>(rows); ++r) {
-    if (columnX[r] != kEmptyCell) {
-      if (keptX == count || std::bit_cast<uint64_t>(columnX[r]) !=
-                                std::bit_cast<uint64_t>(pointX[keptX])) {
-        return false;
-      }
-      ++keptX;
+// The summary of a whole column, brought up to date; null when there is no memory for it.
+const ColumnSummary* currentSummary(Worksheet& sheet, int16_t column) {
+  try {
+    if (sheet.columnSummaries.size() != sheet.values.size()) {
+      sheet.columnSummaries.assign(sheet.values.size(), ColumnSummary{});
     }
-    if (columnY[r] != kEmptyCell) {
-      if (keptY == count || std::bit_cast<uint64_t>(columnY[r]) !=
-                                std::bit_cast<uint64_t>(pointY[keptY])) {
-        return false;
-      }
-      ++keptY;
-    }
+  } catch (const std::bad_alloc&) {
+    return nullptr;
   }
-  return keptX == count && keptY == count;
+  const std::size_t c = static_cast<std::size_t>(column);
+  ColumnSummary& summary = sheet.columnSummaries[c];
+  return refreshColumnSummary(sheet.values[c], sheet.rowCount, summary) ? &summary : nullptr;
 }
 
 void runRankTests(Worksheet& sheet, int16_t pointCount, int16_t xColumn, int16_t yColumn,
                   WorkArraySource source, PairResult& result, StatisticsOutcome& outcome) {
   const std::span<const double> pointX(sheet.pointX);
   const std::span<const double> pointY(sheet.pointY);
-  const std::span<const double> columnX(sheet.values[static_cast<std::size_t>(xColumn)]);
-  const std::span<const double> columnY(sheet.values[static_cast<std::size_t>(yColumn)]);
   const std::span<double> workX(sheet.workX);
   const std::span<double> workY(sheet.workY);
-  const std::size_t count = static_cast<std::size_t>(pointCount);
-  // Each test writes only its own fields, so the order in which they run changes no result.
-  // When the columns are the pairs, the rank correlation leaves its sorted x and y at the
-  // start of the work arrays (its sorts use the rest) and the rank-sum test reads them there,
-  // before the signed-rank test takes the arrays over.
-  if (columnsAreThePairs(columnX, columnY, sheet.rowCount, pointX, pointY, pointCount)) {
-    outcome.allocationFailure =
-        spearmanCorrelation(pointX, pointY, pointCount, source, workX.subspan(count),
-                            workY.subspan(count), result, workX.first(count), workY.first(count));
-    if (outcome.allocationFailure == 0) {
-      mannWhitneyOfSorted(workX.first(count), workY.first(count), result);
-    } else {
-      mannWhitney(columnX, columnY, sheet.rowCount, workX, workY, result);
-    }
-    const PairMoments moments = pairedTTest(pointX, pointY, pointCount, result);
-    wilcoxonSignedRank(pointX, pointY, pointCount, workX, workY, result);
-    welchTTest(pointCount, moments.meanX, moments.varianceX, pointCount, moments.meanY,
-               moments.varianceY, result);
-    return;
-  }
   outcome.allocationFailure =
       spearmanCorrelation(pointX, pointY, pointCount, source, workX, workY, result);
   pairedTTest(pointX, pointY, pointCount, result);
   wilcoxonSignedRank(pointX, pointY, pointCount, workX, workY, result);
+  // The two-sample tests read only whole columns, which a Calc All meets again in every pair
+  // they are part of: their sorted cells and moments come from the columns' summaries.
+  const ColumnSummary* summaryX = currentSummary(sheet, xColumn);
+  const ColumnSummary* summaryY = summaryX ? currentSummary(sheet, yColumn) : nullptr;
+  if (summaryX && summaryY) {
+    mannWhitneyOfSorted(summaryX->sorted, summaryY->sorted, result);
+    welchTTest(static_cast<int16_t>(summaryX->sorted.size()), summaryX->mean,
+               summaryX->variance, static_cast<int16_t>(summaryY->sorted.size()),
+               summaryY->mean, summaryY->variance, result);
+    return;
+  }
+  const std::span<const double> columnX(sheet.values[static_cast<std::size_t>(xColumn)]);
+  const std::span<const double> columnY(sheet.values[static_cast<std::size_t>(yColumn)]);
   mannWhitney(columnX, columnY, sheet.rowCount, workX, workY, result);
   unpairedTTest(columnX, columnY, sheet.rowCount, workX, workY, result);
 }

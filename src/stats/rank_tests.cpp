@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <new>
 #include <utility>
@@ -151,6 +152,53 @@ double pooledRankSum(std::span<const double> first, std::span<const double> seco
   return sum;
 }
 
+// Sums over the values v of first how many values of second come before v in the pooled
+// order: those below v, and with kOrEqual those equal to it too. Both groups ascending and
+// free of NaN. The merge selects instead of branching (which group leads changes at random in
+// measured data), so a step costs the latency of its loads and compare; two such merges with
+// different kOrEqual run side by side to overlap those latencies.
+template <bool kOrEqual>
+struct PrecedingCount {
+  std::span<const double> first, second;
+  std::size_t i = 0;
+  std::size_t j = 0;
+  int64_t total = 0;
+
+  bool running() const { return i < first.size() && j < second.size(); }
+  void step() {
+    const bool secondLeads = kOrEqual ? second[j] <= first[i] : second[j] < first[i];
+    total += static_cast<int64_t>(j) & (static_cast<int64_t>(secondLeads) - 1);
+    j += secondLeads;
+    i += !secondLeads;
+  }
+  // Once second is used up, every remaining value of first has all of second before it.
+  int64_t finish() {
+    while (running()) step();
+    return total + static_cast<int64_t>((first.size() - i) * second.size());
+  }
+};
+
+// pooledRankSum without NaN. A value of first has its rank within first plus the number of
+// values of second below it, plus half the number equal to it (its share of the tied run's
+// mean rank); the ranks within first add up to n(n + 1)/2. Every term is a whole number
+// below 2^53 until the final halving, so the sum is exact and equals pooledRankSum's.
+double rankSumByCounts(std::span<const double> first, std::span<const double> second) {
+  PrecedingCount<false> below{first, second};
+  PrecedingCount<true> upTo{first, second};
+  while (below.running() && upTo.running()) {
+    below.step();
+    upTo.step();
+  }
+  const int64_t n = static_cast<int64_t>(first.size());
+  const int64_t twiceSum = n * (n + 1) + below.finish() + upTo.finish();
+  return static_cast<double>(twiceSum) / 2.0;
+}
+
+// The order keys put NaNs of either sign at the two ends of a sorted group.
+bool holdsNaN(std::span<const double> sorted) {
+  return !sorted.empty() && (std::isnan(sorted.front()) || std::isnan(sorted.back()));
+}
+
 }  // namespace
 
 std::unique_ptr<double[]> obtainWorkArray(std::size_t count, int /*arrayNumber*/) {
@@ -202,8 +250,7 @@ double rankWithTies(int n, std::span<double> w) {
 
 int spearmanCorrelation(std::span<const double> x, std::span<const double> y, int16_t n,
                         WorkArraySource source, std::span<double> scratchX,
-                        std::span<double> scratchY, PairResult& result,
-                        std::span<double> sortedX, std::span<double> sortedY) {
+                        std::span<double> scratchY, PairResult& result) {
   const std::size_t size = static_cast<std::size_t>(n) + 5;
   const std::unique_ptr<double[]> first = source(size, 1);
   if (!first) {
@@ -222,12 +269,9 @@ int spearmanCorrelation(std::span<const double> x, std::span<const double> y, in
     ranksY[static_cast<std::size_t>(i)] = y[static_cast<std::size_t>(i) - 1];
   }
   // Ranking x, then sorting by y and ranking y, leaves both ranks of a pair at one index.
-  const std::size_t count = static_cast<std::size_t>(n);
   sortPairs(n, ranksX, ranksY, scratchX, scratchY);
-  if (!sortedX.empty()) std::copy_n(ranksX.begin() + 1, count, sortedX.begin());
   const double tiesX = rankWithTies(n, ranksX);
   sortPairs(n, ranksY, ranksX, scratchY, scratchX);
-  if (!sortedY.empty()) std::copy_n(ranksY.begin() + 1, count, sortedY.begin());
   const double tiesY = rankWithTies(n, ranksY);
   double d = 0.0;
   for (int i = 1; i <= n; ++i) {
@@ -254,8 +298,8 @@ int spearmanCorrelation(std::span<const double> x, std::span<const double> y, in
   return 0;
 }
 
-PairMoments pairedTTest(std::span<const double> x, std::span<const double> y, int16_t n,
-                        PairResult& result) {
+void pairedTTest(std::span<const double> x, std::span<const double> y, int16_t n,
+                 PairResult& result) {
   // Each sum runs over the pairs in order, as meanAndVariance forms it; the sums of one pass
   // are independent, so they share the loop without changing a bit.
   const std::size_t count = static_cast<std::size_t>(n);
@@ -265,24 +309,22 @@ PairMoments pairedTTest(std::span<const double> x, std::span<const double> y, in
     sumX += x[i];
     sumY += y[i];
   }
-  PairMoments moments;
-  moments.meanX = sumX / size;
-  moments.meanY = sumY / size;
+  const double meanX = sumX / size;
+  const double meanY = sumY / size;
   double squaresX = 0.0, squaresY = 0.0, products = 0.0;
   for (std::size_t i = 0; i < count; ++i) {
-    squaresX += (x[i] - moments.meanX) * (x[i] - moments.meanX);
-    squaresY += (y[i] - moments.meanY) * (y[i] - moments.meanY);
-    products += (x[i] - moments.meanX) * (y[i] - moments.meanY);
+    squaresX += (x[i] - meanX) * (x[i] - meanX);
+    squaresY += (y[i] - meanY) * (y[i] - meanY);
+    products += (x[i] - meanX) * (y[i] - meanY);
   }
-  moments.varianceX = squaresX / (size - 1.0);
-  moments.varianceY = squaresY / (size - 1.0);
+  const double varianceX = squaresX / (size - 1.0);
+  const double varianceY = squaresY / (size - 1.0);
   const double covariance = products / (n - 1);
   // Differences without spread: the tiny sd makes t large, or 0 when the means agree.
-  const double v = (moments.varianceX + moments.varianceY - 2.0 * covariance) / n;
+  const double v = (varianceX + varianceY - 2.0 * covariance) / n;
   const double sd = v > 0.0 ? std::sqrt(v) : 1e-10;
-  result.pairedT = (moments.meanX - moments.meanY) / sd;
+  result.pairedT = (meanX - meanY) / sd;
   result.pairedP = studentTwoTailedP(result.pairedT, n - 1);
-  return moments;
 }
 
 void wilcoxonSignedRank(std::span<const double> x, std::span<const double> y, int16_t n,
@@ -333,7 +375,9 @@ void mannWhitneyOfSorted(std::span<const double> sortedX, std::span<const double
                          PairResult& result) {
   result.mannWhitneyZ = 0.0;
   if (sortedX.size() + sortedY.size() > 1) {
-    const double rankSumX = pooledRankSum(sortedX, sortedY);
+    const double rankSumX = holdsNaN(sortedX) || holdsNaN(sortedY)
+                                ? pooledRankSum(sortedX, sortedY)
+                                : rankSumByCounts(sortedX, sortedY);
     const double nX = static_cast<double>(sortedX.size());
     const double nY = static_cast<double>(sortedY.size());
     const double total = nX + nY;
@@ -352,6 +396,38 @@ void unpairedTTest(std::span<const double> columnX, std::span<const double> colu
   meanAndVariance(workX.subspan(1, static_cast<std::size_t>(countX)), meanX, varianceX);
   meanAndVariance(workY.subspan(1, static_cast<std::size_t>(countY)), meanY, varianceY);
   welchTTest(countX, meanX, varianceX, countY, meanY, varianceY, result);
+}
+
+bool refreshColumnSummary(std::span<const double> column, int16_t rows,
+                          ColumnSummary& summary) {
+  const std::size_t rowSpan = static_cast<std::size_t>(rows);
+  // Compared as bytes: a summary of other bits (a NaN payload, the sign of a zero) is no
+  // summary of this column.
+  if (summary.ready && summary.cells.size() == rowSpan &&
+      std::memcmp(summary.cells.data(), column.data(), rowSpan * sizeof(double)) == 0) {
+    return true;
+  }
+  summary.ready = false;
+  std::vector<double> scratch;
+  try {
+    summary.cells.assign(column.begin(), column.begin() + static_cast<std::ptrdiff_t>(rowSpan));
+    summary.sorted.assign(rowSpan + 1, 0.0);
+    scratch.assign(rowSpan, 0.0);
+  } catch (const std::bad_alloc&) {
+    summary = ColumnSummary{};
+    return false;
+  }
+  // Gathered from index 1 as the work arrays hold them, so that the moments are summed in row
+  // order exactly as unpairedTTest sums them, then sorted in place.
+  const int16_t count = collectNumbers(column, rows, summary.sorted);
+  const std::span<const double> inRowOrder(summary.sorted.data() + 1,
+                                           static_cast<std::size_t>(count));
+  meanAndVariance(inRowOrder, summary.mean, summary.variance);
+  sortValues(count, summary.sorted, scratch);
+  summary.sorted.erase(summary.sorted.begin());
+  summary.sorted.resize(static_cast<std::size_t>(count));
+  summary.ready = true;
+  return true;
 }
 
 void welchTTest(int16_t countX, double meanX, double varianceX, int16_t countY, double meanY,

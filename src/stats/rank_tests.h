@@ -9,6 +9,7 @@
 #include <span>
 
 #include "stats/pair_result.h"
+#include "worksheet/column_summary.h"
 
 // Obtains one work array of count doubles for the rank correlation (arrayNumber 1 for the
 // first, 2 for the second); a null result means the memory is not available.
@@ -30,26 +31,15 @@ void sortValues(int n, std::span<double> a, std::span<double> scratch);
 double rankWithTies(int n, std::span<double> w);
 
 // spearmanR and spearmanP of x[0 .. n-1] against y[0 .. n-1] (n >= 4); the scratch arrays
-// (at least n doubles each) serve the sorts. Unless empty, sortedX and sortedY (n doubles
-// each, from index 0, apart from the scratch) receive x and y in ascending order, as the sorts
-// leave them. Returns 0, or the number of the work array that could not be had: then
-// spearmanR is kNotComputedMarker, spearmanP is untouched, nothing stays allocated and the
-// sorted arrays are not written.
+// (at least n doubles each) serve the sorts. Returns 0, or the number of the work array that
+// could not be had: then spearmanR is kNotComputedMarker, spearmanP is untouched and nothing
+// stays allocated.
 int spearmanCorrelation(std::span<const double> x, std::span<const double> y, int16_t n,
                         WorkArraySource source, std::span<double> scratchX,
-                        std::span<double> scratchY, PairResult& result,
-                        std::span<double> sortedX = {}, std::span<double> sortedY = {});
+                        std::span<double> scratchY, PairResult& result);
 
-// Means and sample variances of the paired columns, each summed in index order exactly as
-// meanAndVariance sums it.
-struct PairMoments {
-  double meanX = 0.0, varianceX = 0.0;
-  double meanY = 0.0, varianceY = 0.0;
-};
-
-// pairedT (positive when x is larger on average) and pairedP of x[i] against y[i], n >= 2;
-// returns the moments it used.
-PairMoments pairedTTest(std::span<const double> x, std::span<const double> y, int16_t n,
+// pairedT (positive when x is larger on average) and pairedP of x[i] against y[i], n >= 2.
+void pairedTTest(std::span<const double> x, std::span<const double> y, int16_t n,
                         PairResult& result);
 
 // wilcoxonZ (<= 0, no continuity or tie correction) and wilcoxonP; work arrays of at least
@@ -71,6 +61,12 @@ void mannWhitneyOfSorted(std::span<const double> sortedX, std::span<const double
 void unpairedTTest(std::span<const double> columnX, std::span<const double> columnY,
                    int16_t rows, std::span<double> workX, std::span<double> workY,
                    PairResult& result);
+
+// Makes summary describe the non-empty cells of rows 0 .. rows-1 of column, unless it already
+// was made from these very cells; a fresh one costs a sort, a current one a comparison of the
+// column with the summary's copy. Returns false, the summary left not ready, when the memory
+// for it cannot be had.
+bool refreshColumnSummary(std::span<const double> column, int16_t rows, ColumnSummary& summary);
 
 // unpairedT, unpairedP, unpairedNx and unpairedNy from the counts, means and sample variances
 // of the two samples (as meanAndVariance gives them).

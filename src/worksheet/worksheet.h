@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "worksheet/column_summary.h"
+
 // Marks a cell without a number (the single-precision pattern CC CC CC CC widened).
 inline constexpr double kEmptyCell = -107374176.0;
 
@@ -25,6 +27,8 @@ struct Worksheet {
   std::vector<double> pointY;
   std::vector<double> workX;       // 2 * rowCount + 1: rank-test work arrays
   std::vector<double> workY;
+  // Per column, made when a pair first needs it; empty after creation and release.
+  std::vector<ColumnSummary> columnSummaries;
   int16_t worksheetAllocated = 0;  // the arrays exist
 };
 

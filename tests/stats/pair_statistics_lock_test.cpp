@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <iterator>
+#include <limits>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "stats/pair_extraction.h"
 #include "stats/pair_statistics.h"
@@ -403,5 +407,104 @@ TEST_P(PairStatisticsLockTest, EveryFieldKeepsItsBits) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Pairs, PairStatisticsLockTest, ::testing::ValuesIn(kLockCases));
+
+// One column of a Calc-All worksheet: its values drawn as the lock cases draw them.
+struct SheetColumn {
+  Shape shape;
+  double emptyShare;
+  double negativeShare;
+};
+
+constexpr int kSheetRows = 700;
+const SheetColumn kSheetColumns[] = {
+    {Shape::kMeasured, 0.02, 0.0},      {Shape::kMeasured, 0.0, 0.0},
+    {Shape::kIntegers, 0.05, 0.0},      {Shape::kWideExponent, 0.0, 0.5},
+    {Shape::kMeasured, 0.3, 0.1},       {Shape::kIntegers, 0.0, 0.0},
+    {Shape::kWideExponent, 0.01, 0.2},
+};
+constexpr int kSheetColumnCount = static_cast<int>(std::size(kSheetColumns));
+
+Worksheet calcAllWorksheet() {
+  Worksheet sheet = makeStatsWorksheet(kSheetRows, kSheetColumnCount);
+  CaseRandom random{4242};
+  LockCase draw;
+  for (std::size_t c = 0; c < std::size(kSheetColumns); ++c) {
+    draw.emptyShare = kSheetColumns[c].emptyShare;
+    draw.negativeShare = kSheetColumns[c].negativeShare;
+    for (std::size_t r = 0; r < static_cast<std::size_t>(kSheetRows); ++r) {
+      sheet.values[c][r] = cellValue(draw, shapedValue(kSheetColumns[c].shape, random), random);
+    }
+  }
+  // A NaN cell, which ranks apart from every value, and a long run of cells equal across two
+  // columns.
+  sheet.values[4][123] = std::numeric_limits<double>::quiet_NaN();
+  for (std::size_t r = 200; r < 260; ++r) sheet.values[5][r] = sheet.values[2][r] = 7.0;
+  sheet.lastDataRow = static_cast<int16_t>(kSheetRows - 1);
+  return sheet;
+}
+
+// The pair (a, b) of sheet on a worksheet of its own that holds only those two columns, so
+// that nothing made for other pairs can reach it.
+std::array<uint64_t, 30> pairAlone(const Worksheet& sheet, const AnalysisSettings& settings,
+                                   int a, int b) {
+  Worksheet alone = makeStatsWorksheet(sheet.rowCount, 2);
+  alone.values[0] = sheet.values[static_cast<std::size_t>(a)];
+  alone.values[1] = sheet.values[static_cast<std::size_t>(b)];
+  alone.lastDataRow = sheet.lastDataRow;
+  Perturbation perturbation;
+  PairSample sample;
+  PairResult result;
+  extractPair(alone, sample, perturbation, settings, 0, 1);
+  computePairStatistics(alone, sample, settings, result, 0, 1);
+  return resultBits(result);
+}
+
+std::array<uint64_t, 30> pairInSheet(Worksheet& sheet, const AnalysisSettings& settings, int a,
+                                     int b) {
+  Perturbation perturbation;
+  PairSample sample;
+  PairResult result;
+  extractPair(sheet, sample, perturbation, settings, static_cast<int16_t>(a),
+              static_cast<int16_t>(b));
+  computePairStatistics(sheet, sample, settings, result, static_cast<int16_t>(a),
+                        static_cast<int16_t>(b));
+  return resultBits(result);
+}
+
+// Every pair a < b in order on one worksheet, as Calc All runs them, so that each column
+// serves several pairs from what was made for the first: each pair keeps the bits it has
+// alone, with and without a range filter.
+TEST(PairStatisticsCalcAll, ReusedColumnsGiveEveryPairItsOwnBits) {
+  Worksheet sheet = calcAllWorksheet();
+  for (const double maxX : {1000000.0, 12.5}) {
+    AnalysisSettings settings;
+    settings.maxX = maxX;
+    for (int a = 0; a < kSheetColumnCount; ++a) {
+      for (int b = a + 1; b < kSheetColumnCount; ++b) {
+        EXPECT_EQ(pairInSheet(sheet, settings, a, b), pairAlone(sheet, settings, a, b))
+            << "pair " << a << ", " << b << ", maxX " << maxX;
+      }
+    }
+  }
+}
+
+// A worksheet built by hand may change its cells between two pairs: what was made from the
+// old cells is not used for the new ones.
+TEST(PairStatisticsCalcAll, ChangedCellsAreSeenByTheNextPair) {
+  Worksheet sheet = calcAllWorksheet();
+  const AnalysisSettings settings;
+  const std::array<uint64_t, 30> before = pairInSheet(sheet, settings, 1, 2);
+  sheet.values[2][40] += 3.0;
+  const std::array<uint64_t, 30> after = pairInSheet(sheet, settings, 1, 2);
+  EXPECT_EQ(after, pairAlone(sheet, settings, 1, 2));
+  EXPECT_NE(after[26], before[26]) << "unpairedT follows the changed mean";
+  const std::array<uint64_t, 30> full = pairInSheet(sheet, settings, 2, 6);
+  std::vector<double>& column = sheet.values[6];
+  *std::find_if(column.begin(), column.end(), [](double v) { return v != kEmptyCell; }) =
+      kEmptyCell;
+  const std::array<uint64_t, 30> emptied = pairInSheet(sheet, settings, 2, 6);
+  EXPECT_EQ(emptied, pairAlone(sheet, settings, 2, 6));
+  EXPECT_EQ(emptied[29], full[29] - 1) << "unpairedNy counts one cell less";
+}
 
 }  // namespace
