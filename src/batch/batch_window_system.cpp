@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -196,5 +197,8 @@ std::unique_ptr<QGuiApplication> batchGuiApplication() {
   static int argc = 1;
   static char name[] = "velmora-batch";
   static char* argv[] = {name, nullptr};
-  return std::make_unique<QGuiApplication>(argc, argv);
+  auto application = std::make_unique<QGuiApplication>(argc, argv);
+  // Qt takes the locale from the environment; numbers are written the C way.
+  std::setlocale(LC_NUMERIC, "C");
+  return application;
 }
