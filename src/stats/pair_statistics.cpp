@@ -94,14 +94,23 @@ void runRankTests(Worksheet& sheet, int16_t pointCount, int16_t xColumn, int16_t
   const std::span<const double> pointY(sheet.pointY);
   const std::span<double> workX(sheet.workX);
   const std::span<double> workY(sheet.workY);
-  outcome.allocationFailure =
-      spearmanCorrelation(pointX, pointY, pointCount, source, workX, workY, result);
-  pairedTTest(pointX, pointY, pointCount, result);
-  wilcoxonSignedRank(pointX, pointY, pointCount, workX, workY, result);
   // The two-sample tests read only whole columns, which a Calc All meets again in every pair
-  // they are part of: their sorted cells and moments come from the columns' summaries.
+  // they are part of: their sorted cells and moments come from the columns' summaries. When
+  // the kept pairs are the untouched cells of some rows, the summaries' orders also rank
+  // them for the rank correlation.
   const ColumnSummary* summaryX = currentSummary(sheet, xColumn);
   const ColumnSummary* summaryY = summaryX ? currentSummary(sheet, yColumn) : nullptr;
+  const std::size_t rows = static_cast<std::size_t>(sheet.rowCount);
+  const std::span<const double> columnX(sheet.values[static_cast<std::size_t>(xColumn)]);
+  const std::span<const double> columnY(sheet.values[static_cast<std::size_t>(yColumn)]);
+  const KeptRows kept{summaryX, summaryY, workX.first(rows), workY.first(rows)};
+  const bool keptAsRows = summaryX && summaryY &&
+                          markKeptRows(columnX, columnY, sheet.rowCount, pointX, pointY,
+                                       pointCount, kept.rowRanksX);
+  outcome.allocationFailure = spearmanCorrelation(pointX, pointY, pointCount, source, workX,
+                                                  workY, result, keptAsRows ? &kept : nullptr);
+  pairedTTest(pointX, pointY, pointCount, result);
+  wilcoxonSignedRank(pointX, pointY, pointCount, workX, workY, result);
   if (summaryX && summaryY) {
     mannWhitneyOfSorted(summaryX->sorted, summaryY->sorted, result);
     welchTTest(static_cast<int16_t>(summaryX->sorted.size()), summaryX->mean,
@@ -109,8 +118,6 @@ void runRankTests(Worksheet& sheet, int16_t pointCount, int16_t xColumn, int16_t
                summaryY->mean, summaryY->variance, result);
     return;
   }
-  const std::span<const double> columnX(sheet.values[static_cast<std::size_t>(xColumn)]);
-  const std::span<const double> columnY(sheet.values[static_cast<std::size_t>(yColumn)]);
   mannWhitney(columnX, columnY, sheet.rowCount, workX, workY, result);
   unpairedTTest(columnX, columnY, sheet.rowCount, workX, workY, result);
 }

@@ -199,7 +199,59 @@ bool holdsNaN(std::span<const double> sorted) {
   return !sorted.empty() && (std::isnan(sorted.front()) || std::isnan(sorted.back()));
 }
 
+// Ranks the kept values of one column in the summary's order. Walking the column's values
+// ascending and passing over rows without a kept pair (rowMark < 0) gathers the kept values
+// in the very sequence a stable sort of them gives, into values[1 .. n], their rows into
+// rows[1 ..]; both need n + 2 entries, as the walk writes one past the last value it keeps.
+// Each rank is then written over its row's entry of rowRanks. Returns the tie sum.
+double rankInColumnOrder(const ColumnSummary& summary, std::span<const double> rowMark, int n,
+                         std::span<double> values, std::span<double> rows,
+                         std::span<double> rowRanks) {
+  std::size_t kept = 0;
+  for (std::size_t j = 0; j < summary.sorted.size(); ++j) {
+    const std::size_t row = static_cast<std::size_t>(summary.sortedRows[j]);
+    values[kept + 1] = summary.sorted[j];
+    rows[kept + 1] = static_cast<double>(row);
+    kept += rowMark[row] >= 0.0 ? 1 : 0;
+  }
+  const double ties = rankWithTies(n, values);
+  for (std::size_t i = 1; i <= static_cast<std::size_t>(n); ++i) {
+    rowRanks[static_cast<std::size_t>(rows[i])] = values[i];
+  }
+  return ties;
+}
+
+// Sum of the squared rank differences of the kept rows (rowRanksX >= 0).
+double squaredRankDifferences(std::span<const double> rowRanksX,
+                              std::span<const double> rowRanksY) {
+  double d = 0.0;
+  for (std::size_t r = 0; r < rowRanksX.size(); ++r) {
+    const double diff = rowRanksX[r] >= 0.0 ? rowRanksX[r] - rowRanksY[r] : 0.0;
+    d += diff * diff;
+  }
+  return d;
+}
+
 }  // namespace
+
+bool markKeptRows(std::span<const double> columnX, std::span<const double> columnY,
+                  int16_t rows, std::span<const double> x, std::span<const double> y,
+                  int16_t n, std::span<double> rowMark) {
+  // Taking the earliest row that matches the next pair finds the pairs as a subsequence of
+  // the rows whenever they are one.
+  std::size_t k = 0;
+  const std::size_t count = static_cast<std::size_t>(n);
+  for (std::size_t r = 0; r < static_cast<std::size_t>(rows); ++r) {
+    const double cellX = columnX[r];
+    const double cellY = columnY[r];
+    const bool match = k < count && cellX != kEmptyCell && cellY != kEmptyCell &&
+                       std::bit_cast<uint64_t>(cellX) == std::bit_cast<uint64_t>(x[k]) &&
+                       std::bit_cast<uint64_t>(cellY) == std::bit_cast<uint64_t>(y[k]);
+    rowMark[r] = match ? 0.0 : -1.0;
+    k += match ? 1 : 0;
+  }
+  return k == count;
+}
 
 std::unique_ptr<double[]> obtainWorkArray(std::size_t count, int /*arrayNumber*/) {
   return std::unique_ptr<double[]>(new (std::nothrow) double[count]);
@@ -250,7 +302,7 @@ double rankWithTies(int n, std::span<double> w) {
 
 int spearmanCorrelation(std::span<const double> x, std::span<const double> y, int16_t n,
                         WorkArraySource source, std::span<double> scratchX,
-                        std::span<double> scratchY, PairResult& result) {
+                        std::span<double> scratchY, PairResult& result, const KeptRows* kept) {
   const std::size_t size = static_cast<std::size_t>(n) + 5;
   const std::unique_ptr<double[]> first = source(size, 1);
   if (!first) {
@@ -264,19 +316,34 @@ int spearmanCorrelation(std::span<const double> x, std::span<const double> y, in
   }
   const std::span<double> ranksX(first.get(), size);
   const std::span<double> ranksY(second.get(), size);
-  for (int i = 1; i <= n; ++i) {
-    ranksX[static_cast<std::size_t>(i)] = x[static_cast<std::size_t>(i) - 1];
-    ranksY[static_cast<std::size_t>(i)] = y[static_cast<std::size_t>(i) - 1];
-  }
-  // Ranking x, then sorting by y and ranking y, leaves both ranks of a pair at one index.
-  sortPairs(n, ranksX, ranksY, scratchX, scratchY);
-  const double tiesX = rankWithTies(n, ranksX);
-  sortPairs(n, ranksY, ranksX, scratchY, scratchX);
-  const double tiesY = rankWithTies(n, ranksY);
+  double tiesX = 0.0;
+  double tiesY = 0.0;
   double d = 0.0;
-  for (int i = 1; i <= n; ++i) {
-    const double diff = ranksX[static_cast<std::size_t>(i)] - ranksY[static_cast<std::size_t>(i)];
-    d += diff * diff;
+  // Both ways give every value the rank of its place in the ascending sequence of its
+  // variable, which is the same sequence of bits whichever order equal keys took, and the
+  // same run of equal values. Only NaNs, each a run of its own, would take their ranks from
+  // that order (the sort ranks y in the order of x): columns holding one are sorted here.
+  if (kept != nullptr && !holdsNaN(kept->summaryX->sorted) && !holdsNaN(kept->summaryY->sorted)) {
+    tiesX = rankInColumnOrder(*kept->summaryX, kept->rowRanksX, n, ranksX, ranksY,
+                              kept->rowRanksX);
+    tiesY = rankInColumnOrder(*kept->summaryY, kept->rowRanksX, n, ranksY, ranksX,
+                              kept->rowRanksY);
+    d = squaredRankDifferences(kept->rowRanksX, kept->rowRanksY);
+  } else {
+    for (int i = 1; i <= n; ++i) {
+      ranksX[static_cast<std::size_t>(i)] = x[static_cast<std::size_t>(i) - 1];
+      ranksY[static_cast<std::size_t>(i)] = y[static_cast<std::size_t>(i) - 1];
+    }
+    // Ranking x, then sorting by y and ranking y, leaves both ranks of a pair at one index.
+    sortPairs(n, ranksX, ranksY, scratchX, scratchY);
+    tiesX = rankWithTies(n, ranksX);
+    sortPairs(n, ranksY, ranksX, scratchY, scratchX);
+    tiesY = rankWithTies(n, ranksY);
+    for (int i = 1; i <= n; ++i) {
+      const double diff =
+          ranksX[static_cast<std::size_t>(i)] - ranksY[static_cast<std::size_t>(i)];
+      d += diff * diff;
+    }
   }
   if (n < 4) {
     result.spearmanR = kNotComputedMarker;
@@ -408,24 +475,41 @@ bool refreshColumnSummary(std::span<const double> column, int16_t rows,
     return true;
   }
   summary.ready = false;
+  std::vector<double> rowsOf;
   std::vector<double> scratch;
+  std::vector<double> scratchRows;
   try {
     summary.cells.assign(column.begin(), column.begin() + static_cast<std::ptrdiff_t>(rowSpan));
     summary.sorted.assign(rowSpan + 1, 0.0);
+    summary.sortedRows.assign(rowSpan, 0);
+    rowsOf.assign(rowSpan + 1, 0.0);
     scratch.assign(rowSpan, 0.0);
+    scratchRows.assign(rowSpan, 0.0);
   } catch (const std::bad_alloc&) {
     summary = ColumnSummary{};
     return false;
   }
   // Gathered from index 1 as the work arrays hold them, so that the moments are summed in row
-  // order exactly as unpairedTTest sums them, then sorted in place.
-  const int16_t count = collectNumbers(column, rows, summary.sorted);
+  // order exactly as unpairedTTest sums them, then sorted in place with their rows (the sort
+  // is stable: equal values stay in row order).
+  int16_t count = 0;
+  for (int r = 0; r < rows; ++r) {
+    const double value = column[static_cast<std::size_t>(r)];
+    if (value == kEmptyCell) continue;
+    ++count;
+    summary.sorted[static_cast<std::size_t>(count)] = value;
+    rowsOf[static_cast<std::size_t>(count)] = r;
+  }
   const std::span<const double> inRowOrder(summary.sorted.data() + 1,
                                            static_cast<std::size_t>(count));
   meanAndVariance(inRowOrder, summary.mean, summary.variance);
-  sortValues(count, summary.sorted, scratch);
+  sortPairs(count, summary.sorted, rowsOf, scratch, scratchRows);
   summary.sorted.erase(summary.sorted.begin());
   summary.sorted.resize(static_cast<std::size_t>(count));
+  summary.sortedRows.resize(static_cast<std::size_t>(count));
+  for (std::size_t i = 0; i < summary.sortedRows.size(); ++i) {
+    summary.sortedRows[i] = static_cast<int16_t>(rowsOf[i + 1]);
+  }
   summary.ready = true;
   return true;
 }

@@ -30,13 +30,36 @@ void sortValues(int n, std::span<double> a, std::span<double> scratch);
 // the tie sum over the groups of t equal values, sum of t^3 - t.
 double rankWithTies(int n, std::span<double> w);
 
+// The kept pairs found as rows of their two whole columns (markKeptRows), with the current
+// summaries of both columns: the rank correlation then takes the order of each variable from
+// the summaries instead of sorting the pairs.
+struct KeptRows {
+  const ColumnSummary* summaryX = nullptr;
+  const ColumnSummary* summaryY = nullptr;
+  // One entry per row of the summaries: -1 for a row without a kept pair, 0 for one with;
+  // the ranks of the kept rows are written over them.
+  std::span<double> rowRanksX;
+  std::span<double> rowRanksY;  // work space of as many entries
+};
+
+// Walks rows 0 .. rows-1 upwards and marks in rowMark (0 kept, -1 not) rows whose two
+// non-empty cells are, bit for bit, the next of the pairs x[k], y[k]. True when all n pairs
+// were found so: then the pairs are exactly the cells of the marked rows, whatever filter
+// chose them. False when they are no such subsequence of the columns (transformed or
+// perturbed values).
+bool markKeptRows(std::span<const double> columnX, std::span<const double> columnY,
+                  int16_t rows, std::span<const double> x, std::span<const double> y,
+                  int16_t n, std::span<double> rowMark);
+
 // spearmanR and spearmanP of x[0 .. n-1] against y[0 .. n-1] (n >= 4); the scratch arrays
-// (at least n doubles each) serve the sorts. Returns 0, or the number of the work array that
-// could not be had: then spearmanR is kNotComputedMarker, spearmanP is untouched and nothing
-// stays allocated.
+// (at least n doubles each) serve the sorts. With kept (the pairs found as column rows) the
+// order comes from the column summaries instead, with the same bits. Returns 0, or the number
+// of the work array that could not be had: then spearmanR is kNotComputedMarker, spearmanP
+// is untouched and nothing stays allocated.
 int spearmanCorrelation(std::span<const double> x, std::span<const double> y, int16_t n,
                         WorkArraySource source, std::span<double> scratchX,
-                        std::span<double> scratchY, PairResult& result);
+                        std::span<double> scratchY, PairResult& result,
+                        const KeptRows* kept = nullptr);
 
 // pairedT (positive when x is larger on average) and pairedP of x[i] against y[i], n >= 2.
 void pairedTTest(std::span<const double> x, std::span<const double> y, int16_t n,

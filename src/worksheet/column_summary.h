@@ -3,6 +3,7 @@
 // reaches them), so this depends on the column alone and serves every pair the column is in.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 struct ColumnSummary {
@@ -13,6 +14,9 @@ struct ColumnSummary {
   // test that builds a worksheet by hand) can ever be given a stale one.
   std::vector<double> cells;
   std::vector<double> sorted;  // the non-empty cells, ascending
+  // The row of each entry of sorted; equal values in row order, so that the rows of any
+  // subset, taken in this order, are the order a stable sort of that subset gives.
+  std::vector<int16_t> sortedRows;
   // meanAndVariance of the non-empty cells in row order.
   double mean = 0.0;
   double variance = 0.0;

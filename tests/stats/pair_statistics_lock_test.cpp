@@ -507,4 +507,81 @@ TEST(PairStatisticsCalcAll, ChangedCellsAreSeenByTheNextPair) {
   EXPECT_EQ(emptied[29], full[29] - 1) << "unpairedNy counts one cell less";
 }
 
+// The rank correlation of every pair of the Calc-All worksheet, its pairs ranked once by
+// sorting them and once in the columns' cached order: the bits agree wherever the kept pairs
+// are found as rows of the columns (a range filter or a point deletion only leaves rows out;
+// NaN cells), and pairs whose values extraction transformed or perturbed are never found so.
+TEST(PairStatisticsCalcAll, ColumnOrderRanksThePairsAsTheSortsDo) {
+  struct Variant {
+    const char* name;
+    double maxX;
+    int16_t xDataLog;
+    double perturbPercent;
+    bool deletePoint;
+    bool foundAsRows;  // expectation: the reason the path is or is not taken
+  };
+  const Variant variants[] = {
+      {"every row", 1000000.0, 0, 0.0, false, true},
+      {"range filter", 12.5, 0, 0.0, false, true},
+      {"a deleted point", 1000000.0, 0, 0.0, true, true},
+      {"x data logarithm", 1000000.0, 1, 0.0, false, false},
+      {"perturbed", 1000000.0, 0, 10.0, false, false},
+  };
+  Worksheet sheet = calcAllWorksheet();
+  // NaNs of one column are equal keys that still rank apart, in the order the ranking meets
+  // them: several of them in a y column must not take their ranks in row order.
+  for (std::size_t r = 10; r < 100; r += 10) {
+    sheet.values[6][r] = std::numeric_limits<double>::quiet_NaN();
+  }
+  const std::size_t rows = static_cast<std::size_t>(sheet.rowCount);
+  for (const Variant& v : variants) {
+    AnalysisSettings settings;
+    settings.maxX = v.maxX;
+    settings.xDataLog = v.xDataLog;
+    settings.randomizePercent = v.perturbPercent;
+    Perturbation perturbation;
+    perturbation.bootstrapActive = v.perturbPercent > 0.0 ? 1 : 0;
+    for (int a = 0; a < kSheetColumnCount; ++a) {
+      for (int b = a + 1; b < kSheetColumnCount; ++b) {
+        PairSample sample;
+        extractPair(sheet, sample, perturbation, settings, static_cast<int16_t>(a),
+                    static_cast<int16_t>(b));
+        if (v.deletePoint && sample.pointCount > 0) {
+          const auto middle = static_cast<std::ptrdiff_t>(sample.pointCount / 2);
+          sheet.pointX.erase(sheet.pointX.begin() + middle);
+          sheet.pointY.erase(sheet.pointY.begin() + middle);
+          sheet.pointX.push_back(kEmptyCell);
+          sheet.pointY.push_back(kEmptyCell);
+          --sample.pointCount;
+        }
+        if (sample.pointCount < 4) continue;
+        ColumnSummary summaryX, summaryY;
+        ASSERT_TRUE(refreshColumnSummary(sheet.values[static_cast<std::size_t>(a)],
+                                         sheet.rowCount, summaryX));
+        ASSERT_TRUE(refreshColumnSummary(sheet.values[static_cast<std::size_t>(b)],
+                                         sheet.rowCount, summaryY));
+        std::vector<double> rowRanksX(rows), rowRanksY(rows);
+        const bool foundAsRows =
+            markKeptRows(sheet.values[static_cast<std::size_t>(a)],
+                         sheet.values[static_cast<std::size_t>(b)], sheet.rowCount,
+                         sheet.pointX, sheet.pointY, sample.pointCount, rowRanksX);
+        EXPECT_EQ(foundAsRows, v.foundAsRows) << v.name << ", pair " << a << ", " << b;
+        if (!foundAsRows) continue;
+        PairResult sorted, ordered;
+        spearmanCorrelation(sheet.pointX, sheet.pointY, sample.pointCount, obtainWorkArray,
+                            sheet.workX, sheet.workY, sorted);
+        const KeptRows kept{&summaryX, &summaryY, rowRanksX, rowRanksY};
+        spearmanCorrelation(sheet.pointX, sheet.pointY, sample.pointCount, obtainWorkArray,
+                            sheet.workX, sheet.workY, ordered, &kept);
+        EXPECT_EQ(std::bit_cast<uint64_t>(ordered.spearmanR),
+                  std::bit_cast<uint64_t>(sorted.spearmanR))
+            << v.name << ", pair " << a << ", " << b;
+        EXPECT_EQ(std::bit_cast<uint64_t>(ordered.spearmanP),
+                  std::bit_cast<uint64_t>(sorted.spearmanP))
+            << v.name << ", pair " << a << ", " << b;
+      }
+    }
+  }
+}
+
 }  // namespace
