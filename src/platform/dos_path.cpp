@@ -1,5 +1,6 @@
 #include "platform/dos_path.h"
 
+#include <algorithm>
 #include <cctype>
 #include <filesystem>
 #include <system_error>
@@ -9,15 +10,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool sameIgnoringCase(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) !=
-        std::tolower(static_cast<unsigned char>(b[i])))
-      return false;
-  return true;
-}
-
 // The entry of folder whose name equals part ignoring case; the exact name wins.
 std::string matchEntry(const fs::path& folder, const std::string& part) {
   std::error_code ec;
@@ -25,12 +17,19 @@ std::string matchEntry(const fs::path& folder, const std::string& part) {
   for (fs::directory_iterator it(folder.empty() ? fs::path(".") : folder, ec), end;
        !ec && it != end; it.increment(ec)) {
     std::string name = it->path().filename().string();
-    if (sameIgnoringCase(name, part)) return name;
+    if (sameNameIgnoringCase(name, part)) return name;
   }
   return part;
 }
 
 }  // namespace
+
+bool sameNameIgnoringCase(const std::string& a, const std::string& b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+    return std::tolower(static_cast<unsigned char>(x)) ==
+           std::tolower(static_cast<unsigned char>(y));
+  });
+}
 
 std::string mapDosPath(const std::string& dosPath) {
   std::string rest = dosPath;

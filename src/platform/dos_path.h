@@ -8,3 +8,6 @@
 // part that does not exist yet is kept as written. A relative name stays relative to the
 // current directory.
 std::string mapDosPath(const std::string& dosPath);
+
+// Whether two file names are the same when letters are compared without regard to case.
+bool sameNameIgnoringCase(const std::string& a, const std::string& b);

@@ -1,7 +1,6 @@
 #include "platform/program_path.h"
 
 #include <algorithm>
-#include <cctype>
 #include <filesystem>
 #include <system_error>
 #include <vector>
@@ -19,13 +18,6 @@ bool isExecutableFile(const fs::path& path) {
   constexpr fs::perms anyExecute =
       fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec;
   return (status.permissions() & anyExecute) != fs::perms::none;
-}
-
-bool sameIgnoringCase(const std::string& a, const std::string& b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-    return std::tolower(static_cast<unsigned char>(x)) ==
-           std::tolower(static_cast<unsigned char>(y));
-  });
 }
 
 std::vector<fs::path> searchFolders(const std::string& searchPath) {
@@ -47,7 +39,7 @@ fs::path caseInsensitiveMatch(const fs::path& folder, const std::string& name) {
   std::vector<fs::path> matches;
   std::error_code ec;
   for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
-    if (sameIgnoringCase(it->path().filename().string(), name) && isExecutableFile(it->path()))
+    if (sameNameIgnoringCase(it->path().filename().string(), name) && isExecutableFile(it->path()))
       matches.push_back(it->path());
   if (matches.empty()) return {};
   return *std::min_element(matches.begin(), matches.end());
