@@ -1,7 +1,5 @@
 #include "app/main_window.h"
 
-#include <cstdio>
-
 #include "app/pair_run.h"
 #include "app/settings_file.h"
 #include "plot/graph_print.h"
@@ -176,12 +174,7 @@ std::string mainTitleText(const std::string& fileName, int32_t startCount) {
   const char* name = fileName.empty() ? "(untitled)" : fileName.c_str();
   const long count = static_cast<long>(startCount);
   // Sized to the text, so that a long path does not cut off the version and the count.
-  constexpr const char kFormat[] = "File:%s Version:%s  S%ld";
-  std::string title(static_cast<size_t>(std::snprintf(nullptr, 0, kFormat, name, kVersionText,
-                                                      count)),
-                    '\0');
-  std::snprintf(title.data(), title.size() + 1, kFormat, name, kVersionText, count);
-  return title;
+  return formatText("File:%s Version:%s  S%ld", name, kVersionText, count);
 }
 
 void setMainTitle(WindowSystem& ws, AppState& state, WindowHandle window,

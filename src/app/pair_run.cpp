@@ -92,13 +92,6 @@ bool obtainResamplingBlocks(ResamplingSamples& samples, Perturbation& perturbati
   return true;
 }
 
-// -1 when a is smaller, 1 when it is larger, 0 when neither.
-int compareDoubles(double a, double b) {
-  if (a < b) return -1;
-  if (a > b) return 1;
-  return 0;
-}
-
 // The first count values ascending. A NaN (from a worksheet cell holding one) is neither
 // smaller nor larger than anything, which no sort can order consistently, so the NaNs are
 // moved behind the numbers first and only the numbers are sorted.
@@ -106,8 +99,7 @@ void sortSamples(std::vector<double>& values, int count) {
   const auto end = values.begin() + count;
   const auto numbersEnd =
       std::stable_partition(values.begin(), end, [](double v) { return !std::isnan(v); });
-  std::sort(values.begin(), numbersEnd,
-            [](double a, double b) { return compareDoubles(a, b) < 0; });
+  std::sort(values.begin(), numbersEnd);
 }
 
 // One resampling graph of the given values; plotPointCount holds the index of the last one.

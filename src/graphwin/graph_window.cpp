@@ -53,10 +53,6 @@ std::string joinDosPath(const DosPathParts& parts) {
   return path + parts.name + parts.extension;
 }
 
-int16_t clampToInt16(int value) {
-  return static_cast<int16_t>(std::clamp(value, -32768, 32767));
-}
-
 // Data value at a fraction of the axis, on a linear or logarithmic scale.
 double axisValue(bool logarithmic, double low, double high, double fraction) {
   if (logarithmic) return std::exp(std::log(low) + (std::log(high) - std::log(low)) * fraction);
@@ -170,16 +166,13 @@ void drawGraph(Surface& surface, AppState& state) {
 
 bool paintGraphTo(WindowSystem& ws, WindowHandle window, AppState& state, Surface& surface,
                   const std::string& picHostPath) {
-  state.drawing.baseTextHeight = clampToInt16(surface.defaultFontHeight());
+  state.drawing.baseTextHeight = truncToInt16(surface.defaultFontHeight());
   if (picHostPath.empty()) {
     drawGraph(surface, state);
     return true;
   }
   state.drawing.picEnabled = 1;
-  if (!picOpen(ws, window, state.drawing, picHostPath)) {
-    state.drawing.picEnabled = 0;
-    return false;
-  }
+  if (!picOpen(ws, window, state.drawing, picHostPath)) return false;
   drawGraph(surface, state);
   picClose(state.drawing);
   state.drawing.picEnabled = 0;
@@ -205,8 +198,8 @@ long GRAPHDRAWDLGPROC(WindowSystem& ws, AppState& state, WindowHandle window,
                       const WindowMessage& message) {
   switch (message.kind) {
     case WindowMessage::Kind::Size:
-      state.drawing.outputWidth = clampToInt16(message.x);
-      state.drawing.outputHeight = clampToInt16(message.y);
+      state.drawing.outputWidth = truncToInt16(message.x);
+      state.drawing.outputHeight = truncToInt16(message.y);
       return 0;
     case WindowMessage::Kind::Paint:
       if (message.surface) paintGraph(ws, state, window, *message.surface);

@@ -1,7 +1,5 @@
 #include "plot/graph_print.h"
 
-#include <algorithm>
-
 #include "plot/scatter_plot.h"
 #include "stats/pair_statistics.h"
 
@@ -11,10 +9,9 @@ void printGraph(WindowSystem& ws, AppState& state, WindowHandle owner) {
   Surface& page = job->surface();
   // The page surface places the picture in the top part of the sheet itself; the drawing
   // sees the whole page extent.
-  auto clamp16 = [](int v) { return static_cast<int16_t>(std::clamp(v, -32768, 32767)); };
-  state.drawing.baseTextHeight = clamp16(page.defaultFontHeight());
-  state.drawing.outputWidth = clamp16(page.width());
-  state.drawing.outputHeight = clamp16(page.height());
+  state.drawing.baseTextHeight = truncToInt16(page.defaultFontHeight());
+  state.drawing.outputWidth = truncToInt16(page.width());
+  state.drawing.outputHeight = truncToInt16(page.height());
   drawPairGraph(page, state.drawing, state.layout, state.result, state.settings, state.worksheet,
                 confidenceHalfWidth);
   job->endPage();

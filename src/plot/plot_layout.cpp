@@ -29,8 +29,7 @@ constexpr int kPicRight = 3;
 constexpr int kPicTopLeft = 5;
 constexpr int kPicBottomLeft = 7;
 
-SurfacePoint devicePoint(const DrawingState& state, double x, double y) {
-  const MappedPoint p = mapPoint(state, x, y);
+SurfacePoint devicePoint(const DrawingState& state, const MappedPoint& p) {
   return {truncToInt16(p.deviceX), truncToInt16(state.outputHeight - truncToInt16(p.deviceY))};
 }
 
@@ -88,7 +87,7 @@ MappedPoint mapPoint(const DrawingState& state, double x, double y) {
 void plotMoveTo(Surface& surface, DrawingState& state, double x, double y) {
   const MappedPoint p = mapPoint(state, x, y);
   picMove(state, truncToInt16(p.picX), truncToInt16(p.picY));
-  const SurfacePoint d = devicePoint(state, x, y);
+  const SurfacePoint d = devicePoint(state, p);
   state.penX = static_cast<int16_t>(d.x);
   state.penY = static_cast<int16_t>(d.y);
   if (state.screenEnabled) surface.moveTo(d.x, d.y);
@@ -97,7 +96,7 @@ void plotMoveTo(Surface& surface, DrawingState& state, double x, double y) {
 void plotLineTo(Surface& surface, DrawingState& state, double x, double y) {
   const MappedPoint p = mapPoint(state, x, y);
   picDraw(state, truncToInt16(p.picX), truncToInt16(p.picY));
-  const SurfacePoint d = devicePoint(state, x, y);
+  const SurfacePoint d = devicePoint(state, p);
   if (state.screenEnabled) surface.lineTo(d.x, d.y);
 }
 
@@ -179,7 +178,8 @@ void plotFilledPolygon(Surface& surface, const DrawingState& state,
   if (!state.screenEnabled) return;
   std::vector<SurfacePoint> device;
   device.reserve(points.size());
-  for (const WorldPoint& p : points) device.push_back(devicePoint(state, p.x, p.y));
+  for (const WorldPoint& p : points)
+    device.push_back(devicePoint(state, mapPoint(state, p.x, p.y)));
   const Pen outline{state.lineColor, state.lineWidth};
   surface.drawPolygon(device, outline, fill ? &state.fillColor : nullptr);
 }
