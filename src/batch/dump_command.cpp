@@ -38,7 +38,7 @@ nlohmann::ordered_json worksheetJson(const Worksheet& sheet) {
     const std::string& name = sheet.columnNames[static_cast<std::size_t>(c)];
     columns.push_back({{"index", c},
                        {"name", latin1ToUtf8(name)},
-                       {"shownName", latin1ToUtf8(name.empty() ? name : name.substr(1))}});
+                       {"shownName", latin1ToUtf8(shownColumnName(sheet, c))}});
     const std::vector<double>& column = sheet.values[static_cast<std::size_t>(c)];
     for (int32_t r = 0; r < sheet.rowCount; ++r) {
       const double value = column[static_cast<std::size_t>(r)];

@@ -135,8 +135,8 @@ bool drawBootstrapPlot(Surface& surface, DrawingState& state, PlotLayout& layout
 
   if (samples) {
     plotTextCentered(surface, state, kTitleX, kTitleY, 1.5f, 0,
-                     formatText("X: %s <> Y: %s", columnTitle(sheet, layout.xColumn).c_str(),
-                                columnTitle(sheet, layout.yColumn).c_str()));
+                     formatText("X: %s <> Y: %s", shownColumnName(sheet, layout.xColumn).c_str(),
+                                shownColumnName(sheet, layout.yColumn).c_str()));
     drawMarks(surface, state, layout);
   } else {
     // With no deviate counted there is no share to speak of: it is shown as 0.

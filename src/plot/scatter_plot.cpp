@@ -135,20 +135,14 @@ void drawLegend(Surface& surface, DrawingState& state, const PlotLayout& layout,
 
 }  // namespace
 
-std::string columnTitle(const Worksheet& sheet, int column) {
-  if (column < 0 || static_cast<size_t>(column) >= sheet.columnNames.size()) return {};
-  const std::string& name = sheet.columnNames[static_cast<size_t>(column)];
-  return name.size() > 1 ? name.substr(1) : std::string();
-}
-
 void drawPairAnnotations(Surface& surface, DrawingState& state, const PlotLayout& layout,
                          const PairResult& result, const AnalysisSettings& settings,
                          const Worksheet& sheet, BandHalfWidth bandHalfWidth) {
   const Ranges r{layout.xMin, layout.xMax, layout.yMin, layout.yMax};
 
   plotSetColor(surface, state, 1, 1);
-  plotTextBottomLeft(surface, state, layout.plotLeft, 0, 2, 0, columnTitle(sheet, layout.xColumn));
-  plotTextTopLeft(surface, state, 0, layout.plotBottom, 2, 90, columnTitle(sheet, layout.yColumn));
+  plotTextBottomLeft(surface, state, layout.plotLeft, 0, 2, 0, shownColumnName(sheet, layout.xColumn));
+  plotTextTopLeft(surface, state, 0, layout.plotBottom, 2, 90, shownColumnName(sheet, layout.yColumn));
   drawLegend(surface, state, layout, result, settings);
   plotSetColor(surface, state, 0, 1);
 

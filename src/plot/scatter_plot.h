@@ -14,10 +14,6 @@
 // passes confidenceHalfWidth (stats/pair_statistics.h).
 using BandHalfWidth = double (*)(const PairResult& result, double x);
 
-// The name of a column as graphs show it: from its second character on (the first is the
-// worksheet label's alignment prefix); empty for a column without a name.
-std::string columnTitle(const Worksheet& sheet, int column);
-
 // Titles of the layout's columns, the legend, and the lines the settings ask for, against
 // the ranges as the axes left them. The surface pen in force before is put back.
 void drawPairAnnotations(Surface& surface, DrawingState& state, const PlotLayout& layout,

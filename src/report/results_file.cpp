@@ -60,12 +60,6 @@ std::string dateText(const CalendarDate& date) {
   return text;
 }
 
-// A column name as shown: without its alignment prefix.
-const char* shownName(const Worksheet& sheet, int16_t column) {
-  const std::string& name = sheet.columnNames[static_cast<size_t>(column)];
-  return name.empty() ? "" : name.c_str() + 1;
-}
-
 void showOpenFailed(WindowSystem& windows, WindowHandle owner, const std::string& title) {
   windows.messageBox(owner, kOpenFailedText, title, MessageIcon::Question, MessageButtons::Ok);
 }
@@ -109,7 +103,8 @@ void writeResultRow(ResultsFile& results, const Worksheet& sheet, const PairResu
                            "%-12.11s ",
                            columnA + 1, columnB + 1, result.nPairs, result.pearsonR,
                            result.pearsonP, result.spearmanR, result.spearmanP,
-                           shownName(sheet, columnA), shownName(sheet, columnB));
+                           shownColumnName(sheet, columnA).c_str(),
+                           shownColumnName(sheet, columnB).c_str());
   char* rest = row + used;
   const size_t restSize = sizeof row - static_cast<size_t>(used);
   if (settings.testMode == 0)

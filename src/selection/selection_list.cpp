@@ -20,11 +20,11 @@ std::vector<SelectionLine> selectionLines(const Worksheet& sheet) {
   std::vector<SelectionLine> lines;
   for (int c = 0; c <= sheet.lastLabelledColumn && c < static_cast<int>(sheet.columnNames.size());
        ++c) {
-    const std::string& name = sheet.columnNames[static_cast<size_t>(c)];
-    if (name.size() <= 1) continue;
+    const std::string name = shownColumnName(sheet, c);
+    if (name.empty()) continue;
     char number[8];
     std::snprintf(number, sizeof number, "%-3.3s", std::to_string(c + 1).c_str());
-    lines.push_back({static_cast<int16_t>(c), number + name.substr(1)});
+    lines.push_back({static_cast<int16_t>(c), number + name});
   }
   return lines;
 }

@@ -69,3 +69,9 @@ void clearSelection(Worksheet& sheet) {
                                 sheet.selection.size());
   std::fill_n(sheet.selection.begin(), count, int16_t{0});
 }
+
+std::string shownColumnName(const Worksheet& sheet, int column) {
+  if (column < 0 || static_cast<size_t>(column) >= sheet.columnNames.size()) return {};
+  const std::string& name = sheet.columnNames[static_cast<size_t>(column)];
+  return name.size() > 1 ? name.substr(1) : std::string();
+}
