@@ -6,19 +6,8 @@
 
 #include "app/app_state.h"
 #include "platform/window_system.h"
+#include "resources/knoppen_dialog.h"
 
-// Command ids of the control panel's buttons.
-namespace CommandId {
-inline constexpr int kPrint = 5;
-inline constexpr int kAbout = 7;
-inline constexpr int kSelect = 100;
-inline constexpr int kLoad = 101;
-inline constexpr int kCalculate = 102;
-inline constexpr int kEditor = 110;
-inline constexpr int kQuit = 114;
-inline constexpr int kCalcAll = 123;
-inline constexpr int kShoestrap = 130;
-}  // namespace CommandId
 
 // Runs the program: resets the options, creates the main window and runs the message loop
 // until the quit message; returns its exit code.

@@ -8,19 +8,14 @@
 #include <string>
 #include <string_view>
 
+#include "resources/knoppen_dialog.h"
+
 void resetAnalysisSettings(AnalysisSettings& settings) { settings = AnalysisSettings{}; }
 
 namespace {
 
 // Control ids of the panel that do not end it.
-enum PanelId : int {
-  kPaired = 140, kNonPaired = 141, kRegressionMode = 142,
-  kTicksIn = 118, kTicksOut = 119,
-  kAutoSave = 129,
-  kIterations = 105, kRandomize = 107, kVarianceRatio = 128,
-  kMaxX = 124, kMaxY = 125, kMaxP = 126,
-  kPicOutput = 121, kEditorName = 122,
-};
+using namespace PanelId;
 
 constexpr int kEnterKey = 13;
 
@@ -42,13 +37,20 @@ struct FlagBox {
 
 // The check boxes in the order in which the panel sets them when it opens.
 constexpr FlagBox kFlagBoxes[] = {
-    {109, &AnalysisSettings::regressionLine},   {111, &AnalysisSettings::confidenceBands},
-    {112, &AnalysisSettings::identityLine},     {103, &AnalysisSettings::xAxisLog},
-    {104, &AnalysisSettings::yAxisLog},         {133, &AnalysisSettings::xDataLog},
-    {144, &AnalysisSettings::yDataLog},         {115, &AnalysisSettings::maxPUsesSpearman},
-    {116, &AnalysisSettings::xZeroForced},      {117, &AnalysisSettings::yZeroForced},
-    {127, &AnalysisSettings::noGraph},          {kAutoSave, &AnalysisSettings::autoSave},
-    {132, &AnalysisSettings::numberedPoints},   {120, &AnalysisSettings::switchAxes},
+    {kRegressionLine, &AnalysisSettings::regressionLine},
+    {kConfidenceBands, &AnalysisSettings::confidenceBands},
+    {kIdentityLine, &AnalysisSettings::identityLine},
+    {kXAxisLog, &AnalysisSettings::xAxisLog},
+    {kYAxisLog, &AnalysisSettings::yAxisLog},
+    {kXDataLog, &AnalysisSettings::xDataLog},
+    {kYDataLog, &AnalysisSettings::yDataLog},
+    {kMaxPSpearman, &AnalysisSettings::maxPUsesSpearman},
+    {kXZeroForced, &AnalysisSettings::xZeroForced},
+    {kYZeroForced, &AnalysisSettings::yZeroForced},
+    {kNoGraph, &AnalysisSettings::noGraph},
+    {kAutoSave, &AnalysisSettings::autoSave},
+    {kNumGraph, &AnalysisSettings::numberedPoints},
+    {kSwitchAxes, &AnalysisSettings::switchAxes},
 };
 
 bool isBlank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
