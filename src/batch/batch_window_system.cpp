@@ -114,13 +114,10 @@ void BatchWindowSystem::showGraphWindow(WindowHandle, WindowProc proc) {
 
 void BatchWindowSystem::paintOnImage(WindowHandle window, const WindowProc& proc,
                                      const std::string& path) {
-  std::string error;
-  const bool written = renderToImageFile(
+  const bool written = writeImageFile(
       path, answers_.graphWidth, answers_.graphHeight,
-      [&](Surface& surface) { deliver(proc, window, WindowMessage::Kind::Paint, 0, 0, &surface); },
-      error);
+      [&](Surface& surface) { deliver(proc, window, WindowMessage::Kind::Paint, 0, 0, &surface); });
   if (!written) {
-    std::fprintf(stderr, "velmora-batch: cannot write %s: %s\n", path.c_str(), error.c_str());
     failed_ = true;
     return;
   }
@@ -170,6 +167,14 @@ void BatchWindowSystem::finishProgress() {
   if (!progressShown_) return;
   std::fputs("\n", stderr);
   progressShown_ = false;
+}
+
+bool writeImageFile(const std::string& path, int width, int height,
+                    const std::function<void(Surface&)>& draw) {
+  std::string error;
+  if (renderToImageFile(path, width, height, draw, error)) return true;
+  std::fprintf(stderr, "velmora-batch: cannot write %s: %s\n", path.c_str(), error.c_str());
+  return false;
 }
 
 // The PIC output depends on the surface only through its extent and its font, so the

@@ -63,6 +63,11 @@ class BatchWindowSystem : public ConsoleWindowSystem {
   bool failed_ = false;
 };
 
+// Draws into the PNG, SVG or PDF file at path as renderToImageFile does; on failure prints
+// why to stderr and returns false. Needs a QGuiApplication.
+bool writeImageFile(const std::string& path, int width, int height,
+                    const std::function<void(Surface&)>& draw);
+
 // Runs draw on a width x height surface that keeps no picture, for a paint whose only output
 // is the PIC file it writes. Needs a QGuiApplication.
 void paintForPicOnly(int width, int height, const std::function<void(Surface&)>& draw);

@@ -14,7 +14,6 @@
 #include "batch/console_window_system.h"
 #include "batch/pair_options.h"
 #include "graphwin/graph_window.h"
-#include "platform/qt/qt_painter_surface.h"
 #include "plot/pair_layout.h"
 #include "stats/pair_extraction.h"
 #include "stats/pair_statistics.h"
@@ -56,16 +55,10 @@ int writePic(WindowSystem& ws, AppState& state, const PlotOptions& options) {
 
 int writeImage(WindowSystem& ws, AppState& state, const PlotOptions& options) {
   setOutputSize(state, options.width, options.height);
-  std::string error;
-  bool written = renderToImageFile(
+  const bool written = writeImageFile(
       options.out, options.width, options.height,
-      [&](Surface& surface) { paintGraphTo(ws, kNoWindow, state, surface, ""); }, error);
-  if (!written) {
-    std::fprintf(stderr, "velmora-batch: cannot write %s: %s\n", options.out.c_str(),
-                 error.c_str());
-    return 1;
-  }
-  return 0;
+      [&](Surface& surface) { paintGraphTo(ws, kNoWindow, state, surface, ""); });
+  return written ? 0 : 1;
 }
 
 int runPlot(const PlotOptions& options) {
