@@ -14,7 +14,6 @@
 
 #include "app/pair_run.h"
 #include "batch/batch_window_system.h"
-#include "worksheet/wk1_reader.h"
 
 namespace {
 
@@ -158,10 +157,7 @@ bool prepareBatchRun(const RunOptions& options, AppState& state, int& exitCode) 
   if (!applyGraphFolder(options, settings, exitCode)) return false;
   state.resultsPath = options.results;
 
-  std::string reason;
-  if (!readWk1File(options.pair.file, state.worksheet, reason)) {
-    std::fprintf(stderr, "velmora-batch: cannot read %s: %s\n", options.pair.file.c_str(),
-                 reason.c_str());
+  if (!loadWorksheet(options.pair.file, state.worksheet)) {
     exitCode = 1;
     return false;
   }

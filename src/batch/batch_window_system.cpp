@@ -100,7 +100,9 @@ void BatchWindowSystem::showGraphWindow(WindowHandle, WindowProc proc) {
       if (answers_.graphFormats.count(format)) paintOnImage(window, proc, withFormat(picPath, format));
     // Painted last on a raster surface, the PIC file is the one a window's paint writes.
     if (answers_.graphFormats.count("pic")) {
-      paintPicOnly(window, proc);
+      paintForPicOnly(answers_.graphWidth, answers_.graphHeight, [&](Surface& surface) {
+        deliver(proc, window, WindowMessage::Kind::Paint, 0, 0, &surface);
+      });
       noteGraphFile(picPath);
     } else {
       std::error_code ignored;
@@ -112,26 +114,14 @@ void BatchWindowSystem::showGraphWindow(WindowHandle, WindowProc proc) {
 
 void BatchWindowSystem::paintOnImage(WindowHandle window, const WindowProc& proc,
                                      const std::string& path) {
-  std::string error;
-  const bool written = renderToImageFile(
+  const bool written = writeImageFile(
       path, answers_.graphWidth, answers_.graphHeight,
-      [&](Surface& surface) { deliver(proc, window, WindowMessage::Kind::Paint, 0, 0, &surface); },
-      error);
+      [&](Surface& surface) { deliver(proc, window, WindowMessage::Kind::Paint, 0, 0, &surface); });
   if (!written) {
-    std::fprintf(stderr, "velmora-batch: cannot write %s: %s\n", path.c_str(), error.c_str());
     failed_ = true;
     return;
   }
   noteGraphFile(path);
-}
-
-// The PIC output depends on the surface only through its extent and its font, so the
-// surface claims the full extent over a one-pixel image whose drawing is clipped away.
-void BatchWindowSystem::paintPicOnly(WindowHandle window, const WindowProc& proc) {
-  QImage image(1, 1, QImage::Format_RGB32);
-  QPainter painter(&image);
-  QtPainterSurface surface(painter, answers_.graphWidth, answers_.graphHeight);
-  deliver(proc, window, WindowMessage::Kind::Paint, 0, 0, &surface);
 }
 
 void BatchWindowSystem::noteGraphFile(const std::string& path) {
@@ -177,6 +167,23 @@ void BatchWindowSystem::finishProgress() {
   if (!progressShown_) return;
   std::fputs("\n", stderr);
   progressShown_ = false;
+}
+
+bool writeImageFile(const std::string& path, int width, int height,
+                    const std::function<void(Surface&)>& draw) {
+  std::string error;
+  if (renderToImageFile(path, width, height, draw, error)) return true;
+  std::fprintf(stderr, "velmora-batch: cannot write %s: %s\n", path.c_str(), error.c_str());
+  return false;
+}
+
+// The PIC output depends on the surface only through its extent and its font, so the
+// surface claims the full extent over a one-pixel image whose drawing is clipped away.
+void paintForPicOnly(int width, int height, const std::function<void(Surface&)>& draw) {
+  QImage image(1, 1, QImage::Format_RGB32);
+  QPainter painter(&image);
+  QtPainterSurface surface(painter, width, height);
+  draw(surface);
 }
 
 std::unique_ptr<QGuiApplication> batchGuiApplication() {

@@ -4,6 +4,7 @@
 // closed; the resampling countdown goes to stderr when that is a terminal.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -51,7 +52,6 @@ class BatchWindowSystem : public ConsoleWindowSystem {
 
  private:
   void paintOnImage(WindowHandle window, const WindowProc& proc, const std::string& path);
-  void paintPicOnly(WindowHandle window, const WindowProc& proc);
   void noteGraphFile(const std::string& path);
 
   BatchAnswers answers_;
@@ -62,6 +62,15 @@ class BatchWindowSystem : public ConsoleWindowSystem {
   bool progressShown_ = false;
   bool failed_ = false;
 };
+
+// Draws into the PNG, SVG or PDF file at path as renderToImageFile does; on failure prints
+// why to stderr and returns false. Needs a QGuiApplication.
+bool writeImageFile(const std::string& path, int width, int height,
+                    const std::function<void(Surface&)>& draw);
+
+// Runs draw on a width x height surface that keeps no picture, for a paint whose only output
+// is the PIC file it writes. Needs a QGuiApplication.
+void paintForPicOnly(int width, int height, const std::function<void(Surface&)>& draw);
 
 // A GUI application for the fonts of the painted graphs, on the offscreen platform when no
 // display is at hand; null when one exists already.

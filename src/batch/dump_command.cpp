@@ -4,7 +4,7 @@
 #include <string>
 
 #include "batch/batch_commands.h"
-#include "worksheet/wk1_reader.h"
+#include "batch/pair_options.h"
 #include "worksheet/worksheet.h"
 
 namespace {
@@ -51,11 +51,7 @@ nlohmann::ordered_json worksheetJson(const Worksheet& sheet) {
 // The JSON numbers are the shortest text that reads back as the same double.
 int dumpWorksheet(const std::string& path) {
   Worksheet sheet;
-  std::string reason;
-  if (!readWk1File(path, sheet, reason)) {
-    std::fprintf(stderr, "velmora-batch: cannot read %s: %s\n", path.c_str(), reason.c_str());
-    return 1;
-  }
+  if (!loadWorksheet(path, sheet)) return 1;
   const std::string text = worksheetJson(sheet).dump(2) + "\n";
   if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() ||
       std::fflush(stdout) != 0) {

@@ -63,12 +63,16 @@ void applyGraphOptions(const GraphOptions& options, AnalysisSettings& settings) 
   settings.switchAxes = options.switchAxes;
 }
 
+bool loadWorksheet(const std::string& path, Worksheet& sheet) {
+  std::string reason;
+  if (readWk1File(path, sheet, reason)) return true;
+  std::fprintf(stderr, "velmora-batch: cannot read %s: %s\n", path.c_str(), reason.c_str());
+  return false;
+}
+
 bool loadPairColumns(const PairOptions& options, Worksheet& sheet, int16_t& xColumn,
                      int16_t& yColumn, int& exitCode) {
-  std::string reason;
-  if (!readWk1File(options.file, sheet, reason)) {
-    std::fprintf(stderr, "velmora-batch: cannot read %s: %s\n", options.file.c_str(),
-                 reason.c_str());
+  if (!loadWorksheet(options.file, sheet)) {
     exitCode = 1;
     return false;
   }

@@ -34,10 +34,14 @@ void addFilterOptions(CLI::App& command, PairOptions& options);
 void addGraphOptions(CLI::App& command, GraphOptions& options);
 
 // Writes the options into the panel's fields (a variance ratio of 0 or less becomes 1e-10,
-// as in the panel); the regression line and X=Y stay as the
-// settings have them unless an option turns them on or off.
+// as in the panel).
 void applyPairOptions(const PairOptions& options, AnalysisSettings& settings);
+// The same for the graph options; the regression line and X=Y stay as the settings have
+// them unless an option turns them on or off.
 void applyGraphOptions(const GraphOptions& options, AnalysisSettings& settings);
+
+// Reads the worksheet file of a command line; on failure prints why to stderr (exit code 1).
+bool loadWorksheet(const std::string& path, Worksheet& sheet);
 
 // Reads the worksheet and turns the column numbers into column indices. On failure prints
 // one line to stderr and gives the exit code: 1 for a file that cannot be read, 2 for a

@@ -1,8 +1,6 @@
 // velmora-batch plot: the pair graph as the graph window paints it, into a PIC, PNG, SVG or
 // PDF file.
 #include <QGuiApplication>
-#include <QImage>
-#include <QPainter>
 
 #include <algorithm>
 #include <cctype>
@@ -16,7 +14,6 @@
 #include "batch/console_window_system.h"
 #include "batch/pair_options.h"
 #include "graphwin/graph_window.h"
-#include "platform/qt/qt_painter_surface.h"
 #include "plot/pair_layout.h"
 #include "stats/pair_extraction.h"
 #include "stats/pair_statistics.h"
@@ -46,29 +43,22 @@ void setOutputSize(AppState& state, int width, int height) {
   state.drawing.outputHeight = static_cast<int16_t>(height);
 }
 
-// A PIC file holds what a window paint of the given size writes: it depends on the surface
-// only through its extent and its font, so the surface claims the full extent over a
-// one-pixel image whose drawing is clipped away.
+// A PIC file holds what a window paint of the given size writes.
 int writePic(WindowSystem& ws, AppState& state, const PlotOptions& options) {
-  QImage image(1, 1, QImage::Format_RGB32);
-  QPainter painter(&image);
-  QtPainterSurface surface(painter, options.width, options.height);
   setOutputSize(state, options.width, options.height);
-  return paintGraphTo(ws, kNoWindow, state, surface, options.out) ? 0 : 1;
+  bool written = false;
+  paintForPicOnly(options.width, options.height, [&](Surface& surface) {
+    written = paintGraphTo(ws, kNoWindow, state, surface, options.out);
+  });
+  return written ? 0 : 1;
 }
 
 int writeImage(WindowSystem& ws, AppState& state, const PlotOptions& options) {
   setOutputSize(state, options.width, options.height);
-  std::string error;
-  bool written = renderToImageFile(
+  const bool written = writeImageFile(
       options.out, options.width, options.height,
-      [&](Surface& surface) { paintGraphTo(ws, kNoWindow, state, surface, ""); }, error);
-  if (!written) {
-    std::fprintf(stderr, "velmora-batch: cannot write %s: %s\n", options.out.c_str(),
-                 error.c_str());
-    return 1;
-  }
-  return 0;
+      [&](Surface& surface) { paintGraphTo(ws, kNoWindow, state, surface, ""); });
+  return written ? 0 : 1;
 }
 
 int runPlot(const PlotOptions& options) {

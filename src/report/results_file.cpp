@@ -4,7 +4,7 @@
 
 namespace {
 
-inline constexpr const char* kOpenFailedText = "Can not open outputfile";
+constexpr const char* kOpenFailedText = "Can not open outputfile";
 
 // The lines that follow the header for one test mode: legend, then the two headings.
 struct ModeText {

@@ -10,7 +10,6 @@
 #include <cstring>
 #include <limits>
 #include <new>
-#include <utility>
 
 #include "stats/probability.h"
 #include "worksheet/worksheet.h"

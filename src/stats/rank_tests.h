@@ -63,7 +63,7 @@ int spearmanCorrelation(std::span<const double> x, std::span<const double> y, in
 
 // pairedT (positive when x is larger on average) and pairedP of x[i] against y[i], n >= 2.
 void pairedTTest(std::span<const double> x, std::span<const double> y, int16_t n,
-                        PairResult& result);
+                 PairResult& result);
 
 // wilcoxonZ (<= 0, no continuity or tie correction) and wilcoxonP; work arrays of at least
 // 2·n + 1 doubles.
