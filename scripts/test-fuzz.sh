@@ -14,7 +14,7 @@ mkdir -p "$out/corpus"
 # handed back to the system keep the many sheet sizes from piling up against the limit.
 export ASAN_OPTIONS=${ASAN_OPTIONS:-quarantine_size_mb=32:allocator_release_to_os_interval_ms=200:detect_leaks=1}
 
-clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all \
+clang++ -std=c++20 -g -O1 -ffp-contract=off -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all \
   -I"$root/src" -I"$root/tests" "$root"/fuzz/*.cpp "$root"/src/worksheet/*.cpp \
   "$root/tests/support/worksheet_checks.cpp" -o "$out/wk1_reader_fuzzer"
 
