@@ -118,10 +118,19 @@ void sortAndShow(WindowSystem& ws, AppState& state, WindowHandle owner,
                    count - 1, kind);
 }
 
+// With autoSave every iteration saves its pair graph under the pair's name, over the one
+// before, and the unperturbed graph goes to the same files. When no one sees the windows go
+// by, only the graph whose files remain needs drawing: the last iteration's. Leaving the
+// others out changes nothing else, since each pair run lays out its graph afresh.
+bool onlyLastPairGraphDrawn(const WindowSystem& ws, const AnalysisSettings& settings) {
+  return !ws.graphWindowsSeen() && settings.autoSave;
+}
+
 void runIterations(WindowSystem& ws, AppState& state, WindowHandle owner,
                    ResamplingSamples& samples, int count) {
+  const bool onlyLast = onlyLastPairGraphDrawn(ws, state.settings);
   for (int l = 0; l < count; ++l) {
-    runOrderedPair(ws, state, owner, 0, 1);
+    runOrderedPair(ws, state, owner, 0, 1, !onlyLast || l == count - 1);
     writeResultRow(state.results, state.worksheet, state.result, state.settings, 0, 1);
     char title[48];
     std::snprintf(title, sizeof title, "Iterations to go: %d", count - l);
@@ -159,7 +168,8 @@ void resampleFirstPair(WindowSystem& ws, AppState& state, WindowHandle owner) {
     return;
   }
   state.layout.plotKind = kPairGraph;
-  runOrderedPair(ws, state, owner, 0, 1);
+  const int count = std::clamp<int>(settings.iterations, 0, kMaxIterations);
+  runOrderedPair(ws, state, owner, 0, 1, count == 0 || !onlyLastPairGraphDrawn(ws, settings));
 
   const bool wasBusy = ws.setBusyCursor(true);
   perturbation.bootstrapActive = 1;
@@ -170,7 +180,6 @@ void resampleFirstPair(WindowSystem& ws, AppState& state, WindowHandle owner) {
   settings.yAxisLog = 0;
   drawSplash(ws, state, owner);
 
-  const int count = std::clamp<int>(settings.iterations, 0, kMaxIterations);
   runIterations(ws, state, owner, samples, count);
 
   ws.setBusyCursor(wasBusy);
@@ -195,7 +204,7 @@ void resampleFirstPair(WindowSystem& ws, AppState& state, WindowHandle owner) {
 }  // namespace
 
 void runPair(WindowSystem& ws, AppState& state, WindowHandle owner, int16_t xColumn,
-             int16_t yColumn) {
+             int16_t yColumn, bool showGraph) {
   state.run = PairRunState{-1e21, -1e21, 1e21, 1e21};
   beginPairLayout(state.settings, state.layout, xColumn, yColumn);
   extractPair(state.worksheet, state.sample, state.perturbation, state.settings, xColumn,
@@ -207,16 +216,17 @@ void runPair(WindowSystem& ws, AppState& state, WindowHandle owner, int16_t xCol
   // With autoSave the window is still opened, to save the graph, and closes itself.
   if (state.settings.noGraph && !state.settings.autoSave) return;
   preparePairLayout(state.worksheet, state.sample, state.settings, state.run, state.layout);
-  showGraphWindow(ws, state, owner);
+  if (showGraph) showGraphWindow(ws, state, owner);
 }
 
-void runOrderedPair(WindowSystem& ws, AppState& state, WindowHandle owner, int a, int b) {
+void runOrderedPair(WindowSystem& ws, AppState& state, WindowHandle owner, int a, int b,
+                    bool showGraph) {
   const int16_t first = selectionEntry(state.worksheet, a);
   const int16_t second = selectionEntry(state.worksheet, b);
   if (state.settings.switchAxes)
-    runPair(ws, state, owner, second, first);
+    runPair(ws, state, owner, second, first, showGraph);
   else
-    runPair(ws, state, owner, first, second);
+    runPair(ws, state, owner, first, second, showGraph);
 }
 
 void runFirstPair(WindowSystem& ws, AppState& state, WindowHandle owner) {

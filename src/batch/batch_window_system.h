@@ -41,6 +41,8 @@ class BatchWindowSystem : public ConsoleWindowSystem {
   // "Iterations to go: n" is shown on stderr, over its previous value, when that is a terminal.
   void setWindowTitle(WindowHandle window, const std::string& title) override;
   void showRunProgress(int done, int total) override;
+  // Only the graph files are kept.
+  bool graphWindowsSeen() const override { return false; }
 
   // Ends the progress line on stderr, if one was shown.
   void finishProgress();

@@ -87,6 +87,8 @@ class ScriptedWindowSystem : public WindowSystem {
 
   // Size of every window's client area.
   int clientWidth = 640, clientHeight = 480;
+  // What graphWindowsSeen answers: false for a window system that only keeps graph files.
+  bool graphsSeen = true;
   CalendarDate date{2026, 12, 22};
 
   // Records.
@@ -130,6 +132,7 @@ class ScriptedWindowSystem : public WindowSystem {
   std::string currentDirectory() override { return directory; }
   bool setCurrentDirectory(const std::string& dir) override;
   CalendarDate today() override { return date; }
+  bool graphWindowsSeen() const override { return graphsSeen; }
 
   struct PictureDrawn {
     WindowHandle window;
