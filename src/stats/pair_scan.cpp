@@ -1,0 +1,77 @@
+#include "stats/pair_scan.h"
+
+#include <cmath>
+#include <cstddef>
+#include <limits>
+
+#include "stats/signed_ranks.h"
+#include "worksheet/worksheet.h"
+
+namespace {
+
+// The filters of the untransformed values, as plain comparisons combined without branches
+// (which rows pass changes at random). A NaN passes every comparison's negation as extractPair
+// lets it pass.
+struct RowFilter {
+  double maxX, maxY;
+  bool positiveX, positiveY;  // a logarithm (axis or data) needs the value above 0
+
+  bool keeps(double x, double y) const {
+    return !(x > maxX) & !(y > maxY) & (x != kEmptyCell) & (y != kEmptyCell) &
+           !(positiveX & (x <= 0.0)) & !(positiveY & (y <= 0.0));
+  }
+};
+
+template <bool kDataLog>
+PairScan scanRows(std::span<const double> columnX, std::span<const double> columnY,
+                  std::size_t rows, const RowFilter& filter, const AnalysisSettings& settings,
+                  std::span<double> pointX, std::span<double> pointY, std::span<uint8_t> kept,
+                  std::span<uint64_t> keys) {
+  double sumX = 0.0, sumY = 0.0, squaresX = 0.0, squaresY = 0.0, products = 0.0;
+  std::size_t count = 0;
+  std::size_t differences = 0;
+  for (std::size_t r = 0; r < rows; ++r) {
+    double x = columnX[r];
+    double y = columnY[r];
+    const bool keep = filter.keeps(x, y);
+    if constexpr (kDataLog) {
+      if (keep && settings.xDataLog) x = std::log10(x);
+      if (keep && settings.yDataLog) y = std::log10(y);
+    }
+    // Every row writes at the next free place; only a kept row moves it on.
+    pointX[count] = x;
+    pointY[count] = y;
+    kept[r] = keep;
+    count += keep;
+    const double keptX = keep ? x : 0.0;
+    const double keptY = keep ? y : 0.0;
+    sumX += keptX;
+    sumY += keptY;
+    squaresX += keptX * keptX;
+    squaresY += keptY * keptY;
+    products += keptX * keptY;
+    const double difference = x - y;
+    keys[differences] = signedRankKey(difference);
+    differences += keep & (difference != 0.0);
+  }
+  PairScan scan;
+  scan.sums = {sumX, sumY, squaresX, squaresY, products, static_cast<int16_t>(count)};
+  scan.differenceCount = static_cast<int>(differences);
+  return scan;
+}
+
+}  // namespace
+
+PairScan scanPair(std::span<const double> columnX, std::span<const double> columnY,
+                  int16_t lastDataRow, const AnalysisSettings& settings,
+                  std::span<double> pointX, std::span<double> pointY, std::span<uint8_t> kept,
+                  std::span<uint64_t> keys) {
+  const RowFilter filter{settings.maxX, settings.maxY,
+                         settings.xAxisLog != 0 || settings.xDataLog != 0,
+                         settings.yAxisLog != 0 || settings.yDataLog != 0};
+  const std::size_t rows = lastDataRow < 0 ? 0 : static_cast<std::size_t>(lastDataRow) + 1;
+  std::fill(kept.begin() + static_cast<std::ptrdiff_t>(rows), kept.end(), uint8_t{0});
+  if (settings.xDataLog || settings.yDataLog)
+    return scanRows<true>(columnX, columnY, rows, filter, settings, pointX, pointY, kept, keys);
+  return scanRows<false>(columnX, columnY, rows, filter, settings, pointX, pointY, kept, keys);
+}
