@@ -129,7 +129,7 @@ bool onlyLastPairGraphDrawn(const WindowSystem& ws, const AnalysisSettings& sett
 void runIterations(WindowSystem& ws, AppState& state, WindowHandle owner,
                    ResamplingSamples& samples, int count) {
   const bool onlyLast = onlyLastPairGraphDrawn(ws, state.settings);
-  for (int l = 0; l < count; ++l) {
+  for (int l = 0; l < count && !ws.runInterrupted(); ++l) {
     runOrderedPair(ws, state, owner, 0, 1, !onlyLast || l == count - 1);
     writeResultRow(state.results, state.worksheet, state.result, state.settings, 0, 1);
     char title[48];
@@ -181,6 +181,15 @@ void resampleFirstPair(WindowSystem& ws, AppState& state, WindowHandle owner) {
   drawSplash(ws, state, owner);
 
   runIterations(ws, state, owner, samples, count);
+  if (ws.runInterrupted()) {
+    // A run cut short draws no distributions of the samples it has.
+    closeResultsFile(state.results);
+    settings.xAxisLog = xAxisLog;
+    settings.yAxisLog = yAxisLog;
+    ws.setBusyCursor(wasBusy);
+    releaseBlock(perturbation.deviateHistogram);
+    return;
+  }
 
   ws.setBusyCursor(wasBusy);
   sortAndShow(ws, state, owner, samples.slope, count, kSlopeGraph);
@@ -264,7 +273,7 @@ void runAllPairs(WindowSystem& ws, AppState& state, WindowHandle owner) {
   for (int a = 0; a <= last; ++a) {
     for (int b = a + 1; b <= last; ++b) {
       // After a stop the remaining pairs get neither a run nor a row.
-      if (state.flags.stopRequested) continue;
+      if (state.flags.stopRequested || ws.runInterrupted()) continue;
       runOrderedPair(ws, state, owner, a, b);
       ws.showRunProgress(++done, pairs);
       const double p =

@@ -14,6 +14,7 @@
 
 #include "app/pair_run.h"
 #include "batch/batch_window_system.h"
+#include "batch/run_interrupt.h"
 
 namespace {
 
@@ -176,8 +177,16 @@ int executeBatchRun(const RunOptions& options, AppState& state, std::vector<int>
   // Fonts for the painted graphs; a run without graphs needs no GUI application.
   std::unique_ptr<QGuiApplication> app = options.graphs.empty() ? nullptr : batchGuiApplication();
   BatchWindowSystem ws(answers, state);
-  run(ws, state, kNoWindow);
+  {
+    const InterruptCatcher catcher;
+    run(ws, state, kNoWindow);
+  }
   ws.finishProgress();
+  if (const int signal = caughtInterrupt(); signal != 0) {
+    std::fprintf(stderr, "velmora-batch: interrupted; %s holds the rows written before\n",
+                 state.resultsPath.c_str());
+    return 128 + signal;
+  }
   if (ws.failed()) return 1;
   printResultsTable(state.resultsPath);
   printWhereGraphsWent(options, ws.graphFiles());

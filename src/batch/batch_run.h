@@ -39,6 +39,7 @@ bool prepareBatchRun(const RunOptions& options, AppState& state, int& exitCode);
 using PairRunCommand = void (*)(WindowSystem&, AppState&, WindowHandle);
 
 // Runs the command; then prints the results table to stdout and says where the graphs went.
-// Returns 1 when the run reported a failure (the table is then not printed), else 0.
+// Returns 1 when the run reported a failure (the table is then not printed), 128 + the signal
+// when an interrupt ended it (after the row it was writing; nothing is printed), else 0.
 int executeBatchRun(const RunOptions& options, AppState& state, std::vector<int> listColumns,
                     PairRunCommand run);

@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "batch/run_interrupt.h"
 #include "graphwin/graph_window.h"
 #include "platform/dos_path.h"
 #include "platform/qt/qt_painter_surface.h"
@@ -162,6 +163,8 @@ void BatchWindowSystem::showRunProgress(int done, int total) {
   std::fflush(stderr);
   progressShown_ = true;
 }
+
+bool BatchWindowSystem::runInterrupted() const { return caughtInterrupt() != 0; }
 
 void BatchWindowSystem::finishProgress() {
   if (!progressShown_) return;

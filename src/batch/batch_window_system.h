@@ -43,6 +43,8 @@ class BatchWindowSystem : public ConsoleWindowSystem {
   void showRunProgress(int done, int total) override;
   // Only the graph files are kept.
   bool graphWindowsSeen() const override { return false; }
+  // An interrupt signal was caught (see InterruptCatcher).
+  bool runInterrupted() const override;
 
   // Ends the progress line on stderr, if one was shown.
   void finishProgress();
