@@ -9,12 +9,7 @@
 #include <span>
 
 #include "app/settings.h"
-
-struct PairSums {
-  double sumX = 0.0, sumY = 0.0;
-  double squaresX = 0.0, squaresY = 0.0, products = 0.0;
-  int16_t pointCount = 0;
-};
+#include "stats/pair_sums.h"
 
 struct PairScan {
   PairSums sums;

@@ -131,29 +131,29 @@ StatisticsOutcome computePairStatistics(Worksheet& sheet, const PairSample& samp
                                obtainWorkArray);
 }
 
-StatisticsOutcome computePairStatistics(Worksheet& sheet, const PairSample& sample,
-                                        const AnalysisSettings& settings, PairResult& result,
-                                        int16_t xColumn, int16_t yColumn,
-                                        WorkArraySource source) {
-  StatisticsOutcome outcome;
-  result.sumX = 0.0;
-  result.sumY = 0.0;
-  result.nPairs = 0.0;
-  result.spearmanP = 0.0;
-  double squaresX = 0.0, squaresY = 0.0, products = 0.0;
-  for (std::size_t i = 0; i < static_cast<std::size_t>(sample.pointCount); ++i) {
-    const double x = sheet.pointX[i];
-    const double y = sheet.pointY[i];
-    result.sumX += x;
-    result.sumY += y;
-    squaresX += x * x;
-    squaresY += y * y;
-    products += x * y;
-    result.nPairs += 1.0;
+PairSums sumPairs(std::span<const double> x, std::span<const double> y, int16_t n) {
+  PairSums sums;
+  for (std::size_t i = 0; i < static_cast<std::size_t>(n); ++i) {
+    sums.sumX += x[i];
+    sums.sumY += y[i];
+    sums.squaresX += x[i] * x[i];
+    sums.squaresY += y[i] * y[i];
+    sums.products += x[i] * y[i];
   }
-  const double n = result.nPairs;
-  if (n < 4.0) return outcome;
+  sums.pointCount = n;
+  return sums;
+}
 
+bool correlateAndRegress(const PairSums& sums, std::span<const double> /*x*/,
+                         std::span<const double> /*y*/, const AnalysisSettings& settings,
+                         PairResult& result) {
+  result.sumX = sums.sumX;
+  result.sumY = sums.sumY;
+  result.nPairs = sums.pointCount;
+  result.spearmanP = 0.0;
+  const double squaresX = sums.squaresX, squaresY = sums.squaresY, products = sums.products;
+  const double n = result.nPairs;
+  if (n < 4.0) return false;
   double correctedXY = products - result.sumX * result.sumY / n;
   double correctedXX = squaresX - result.sumX * result.sumX / n;
   double correctedYY = squaresY - result.sumY * result.sumY / n;
@@ -191,12 +191,27 @@ StatisticsOutcome computePairStatistics(Worksheet& sheet, const PairSample& samp
   result.interceptLow = result.intercept - result.tCritical * interceptSe;
   correlationLimits(fisherZ(result.pearsonR), n, result.pearsonLow, result.pearsonHigh);
 
-  runRankTests(sheet, sample.pointCount, xColumn, yColumn, source, result, outcome);
-  if (result.spearmanR >= 9.0) return outcome;
+  return true;
+}
+
+void rankCorrelationLimits(PairResult& result) {
+  if (result.spearmanR >= 9.0) return;
   // |rs| = 1 (or a rounding step beyond) gets z = +-20 in place of the infinite logarithm.
   const double rs = result.spearmanR;
   const double z = std::fabs(rs) >= 1.0 ? std::copysign(kSpearmanBoundZ, rs) : fisherZ(rs);
-  correlationLimits(z, n, result.spearmanLow, result.spearmanHigh);
+  correlationLimits(z, result.nPairs, result.spearmanLow, result.spearmanHigh);
+}
+
+StatisticsOutcome computePairStatistics(Worksheet& sheet, const PairSample& sample,
+                                        const AnalysisSettings& settings, PairResult& result,
+                                        int16_t xColumn, int16_t yColumn,
+                                        WorkArraySource source) {
+  StatisticsOutcome outcome;
+  const std::span<const double> x(sheet.pointX), y(sheet.pointY);
+  if (!correlateAndRegress(sumPairs(x, y, sample.pointCount), x, y, settings, result))
+    return outcome;
+  runRankTests(sheet, sample.pointCount, xColumn, yColumn, source, result, outcome);
+  rankCorrelationLimits(result);
   return outcome;
 }
 

@@ -344,9 +344,14 @@ int spearmanCorrelation(std::span<const double> x, std::span<const double> y, in
       d += diff * diff;
     }
   }
+  spearmanFromRankSums(n, tiesX, tiesY, d, result);
+  return 0;
+}
+
+void spearmanFromRankSums(int16_t n, double tiesX, double tiesY, double d, PairResult& result) {
   if (n < 4) {
     result.spearmanR = kNotComputedMarker;
-    return 0;
+    return;
   }
   const double pairs = n;
   const double e = (pairs * pairs * pairs - pairs) / 12.0;
@@ -361,7 +366,6 @@ int spearmanCorrelation(std::span<const double> x, std::span<const double> y, in
   const double t = rs + 1.0 <= 0.0 ? -std::numeric_limits<double>::infinity()
                                    : rs * std::sqrt(df / ((rs + 1.0) * (1.0000000001 - rs)));
   result.spearmanP = studentTwoTailedP(t, df);
-  return 0;
 }
 
 void pairedTTest(std::span<const double> x, std::span<const double> y, int16_t n,
@@ -439,13 +443,20 @@ void mannWhitney(std::span<const double> columnX, std::span<const double> column
 
 void mannWhitneyOfSorted(std::span<const double> sortedX, std::span<const double> sortedY,
                          PairResult& result) {
+  const bool pooled = sortedX.size() + sortedY.size() > 1;
+  const double rankSumX = !pooled ? 0.0
+                          : holdsNaN(sortedX) || holdsNaN(sortedY)
+                              ? pooledRankSum(sortedX, sortedY)
+                              : rankSumByCounts(sortedX, sortedY);
+  mannWhitneyFromRankSum(rankSumX, sortedX.size(), sortedY.size(), result);
+}
+
+void mannWhitneyFromRankSum(double rankSumX, std::size_t countX, std::size_t countY,
+                            PairResult& result) {
   result.mannWhitneyZ = 0.0;
-  if (sortedX.size() + sortedY.size() > 1) {
-    const double rankSumX = holdsNaN(sortedX) || holdsNaN(sortedY)
-                                ? pooledRankSum(sortedX, sortedY)
-                                : rankSumByCounts(sortedX, sortedY);
-    const double nX = static_cast<double>(sortedX.size());
-    const double nY = static_cast<double>(sortedY.size());
+  if (countX + countY > 1) {
+    const double nX = static_cast<double>(countX);
+    const double nY = static_cast<double>(countY);
     const double total = nX + nY;
     result.mannWhitneyZ = (rankSumX + 0.5 - nX * (total + 1.0) / 2.0) /
                           std::sqrt(nX * nY * (total + 1.0) / 12.0);

@@ -61,6 +61,10 @@ int spearmanCorrelation(std::span<const double> x, std::span<const double> y, in
                         std::span<double> scratchY, PairResult& result,
                         const KeptRows* kept = nullptr);
 
+// spearmanR and spearmanP of n pairs from the tie sums of both variables and the sum d of the
+// squared rank differences (kNotComputedMarker in spearmanR for n < 4).
+void spearmanFromRankSums(int16_t n, double tiesX, double tiesY, double d, PairResult& result);
+
 // pairedT (positive when x is larger on average) and pairedP of x[i] against y[i], n >= 2.
 void pairedTTest(std::span<const double> x, std::span<const double> y, int16_t n,
                  PairResult& result);
@@ -78,6 +82,11 @@ void mannWhitney(std::span<const double> columnX, std::span<const double> column
 // mannWhitneyZ and mannWhitneyP of two samples already in ascending order.
 void mannWhitneyOfSorted(std::span<const double> sortedX, std::span<const double> sortedY,
                          PairResult& result);
+
+// mannWhitneyZ and mannWhitneyP from the pooled rank sum of the countX values of the x column
+// among the countX + countY values of both (z 0 for fewer than two values in all).
+void mannWhitneyFromRankSum(double rankSumX, std::size_t countX, std::size_t countY,
+                            PairResult& result);
 
 // unpairedT, unpairedP (Welch-Satterthwaite df), unpairedNx and unpairedNy from the non-empty
 // cells of rows 0 .. rows-1; work arrays of rows + 1 doubles.
