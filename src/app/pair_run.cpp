@@ -8,7 +8,9 @@
 #include <utility>
 #include <vector>
 
+#include "app/all_pairs_run.h"
 #include "app/main_window.h"
+#include "app/parallel_run.h"
 #include "graphwin/graph_window.h"
 #include "plot/pair_layout.h"
 #include "report/results_file.h"
@@ -268,6 +270,16 @@ void runAllPairs(WindowSystem& ws, AppState& state, WindowHandle owner) {
   Worksheet& sheet = state.worksheet;
   if (fewerThanTwoSelected(sheet)) selectAllLabelledColumns(sheet);
   const int last = lastSelectedIndex(sheet);
+  // Without graphs the pairs need no one: they are computed ahead, on threads, to the same
+  // bytes.
+  const int threads =
+      state.calcAllThreads > 0 ? state.calcAllThreads : defaultThreadCount();
+  if (state.settings.noGraph && !state.settings.autoSave &&
+      runAllPairsOnThreads(ws, state, owner, last, threads)) {
+    ws.setBusyCursor(wasBusy);
+    closeResultsFile(state.results);
+    return;
+  }
   const int pairs = last * (last + 1) / 2;
   int done = 0;
   for (int a = 0; a <= last; ++a) {

@@ -42,15 +42,22 @@ const ModeText& modeText(int16_t testMode) {
   return regression;
 }
 
-// Writes text with every "\n" as CR LF, as a text-mode stream of the original platform did.
-void writeText(std::FILE* file, const std::string& text) {
-  for (char c : text) {
-    if (c == '\n') std::fputc('\r', file);
-    std::fputc(c, file);
+// Appends text with every "\n" as CR LF, as a text-mode stream of the original platform
+// wrote it.
+void appendText(std::string& out, const char* text) {
+  for (const char* c = text; *c != '\0'; ++c) {
+    if (*c == '\n') out += '\r';
+    out += *c;
   }
 }
 
-void writeLine(std::FILE* file, const std::string& text) { writeText(file, text + "\n"); }
+// Writes text and a line end in one piece.
+void writeLine(std::FILE* file, const std::string& text) {
+  std::string line;
+  appendText(line, text.c_str());
+  appendText(line, "\n");
+  std::fwrite(line.data(), 1, line.size(), file);
+}
 
 // MM/DD/YY: the year's last two digits.
 std::string dateText(const CalendarDate& date) {
@@ -90,9 +97,8 @@ bool openResultsFile(ResultsFile& results, WindowSystem& windows, WindowHandle o
   return true;
 }
 
-void writeResultRow(ResultsFile& results, const Worksheet& sheet, const PairResult& result,
-                    const AnalysisSettings& settings, int16_t a, int16_t b) {
-  if (!results.file) return;
+void appendResultRow(std::string& rows, const Worksheet& sheet, const PairResult& result,
+                     const AnalysisSettings& settings, int16_t a, int16_t b) {
   const int16_t columnA = sheet.selection[static_cast<size_t>(a)];
   const int16_t columnB = sheet.selection[static_cast<size_t>(b)];
 
@@ -116,7 +122,21 @@ void writeResultRow(ResultsFile& results, const Worksheet& sheet, const PairResu
                   result.unpairedNx, result.unpairedNy);
   else
     std::snprintf(rest, restSize, "% 9.04f % 9.04f", result.slope, result.intercept);
-  writeLine(results.file, row);
+  appendText(rows, row);
+  appendText(rows, "\n");
+}
+
+void writeResultRow(ResultsFile& results, const Worksheet& sheet, const PairResult& result,
+                    const AnalysisSettings& settings, int16_t a, int16_t b) {
+  if (!results.file) return;
+  std::string row;
+  appendResultRow(row, sheet, result, settings, a, b);
+  writeResultRows(results, row);
+}
+
+void writeResultRows(ResultsFile& results, std::string_view rows) {
+  if (!results.file) return;
+  std::fwrite(rows.data(), 1, rows.size(), results.file);
 }
 
 void closeResultsFile(ResultsFile& results) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 #include "app/settings.h"
 #include "platform/window_system.h"
@@ -29,6 +30,14 @@ bool openResultsFile(ResultsFile& results, WindowSystem& windows, WindowHandle o
 // nothing when the file is not open; write errors are not reported.
 void writeResultRow(ResultsFile& results, const Worksheet& sheet, const PairResult& result,
                     const AnalysisSettings& settings, int16_t a, int16_t b);
+
+// Appends to rows the line writeResultRow writes for the same pair, CR LF included.
+void appendResultRow(std::string& rows, const Worksheet& sheet, const PairResult& result,
+                     const AnalysisSettings& settings, int16_t a, int16_t b);
+
+// Writes lines made by appendResultRow, as they are, in one piece. Does nothing when the file
+// is not open; write errors are not reported.
+void writeResultRows(ResultsFile& results, std::string_view rows);
 
 // Closes the file if it is open; otherwise does nothing.
 void closeResultsFile(ResultsFile& results);
