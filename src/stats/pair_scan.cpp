@@ -1,5 +1,7 @@
 #include "stats/pair_scan.h"
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <limits>
@@ -22,10 +24,23 @@ struct RowFilter {
   }
 };
 
+// kept[r] := whether row r passes the filter. Plain comparisons of independent rows, built
+// for the widest vector instructions the processor has.
+__attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default"))) void markKeptRows(
+    const double* __restrict columnX, const double* __restrict columnY, std::size_t rows,
+    RowFilter filter, uint8_t* __restrict kept) {
+  for (std::size_t r = 0; r < rows; ++r) kept[r] = filter.keeps(columnX[r], columnY[r]);
+}
+
+// +0.0 in place of a value whose row is left out (mask 0), the value itself under mask ~0.
+double masked(double value, uint64_t mask) {
+  return std::bit_cast<double>(std::bit_cast<uint64_t>(value) & mask);
+}
+
 template <bool kDataLog>
 PairScan scanRows(std::span<const double> columnX, std::span<const double> columnY,
-                  std::size_t rows, const RowFilter& filter, const AnalysisSettings& settings,
-                  std::span<double> pointX, std::span<double> pointY, std::span<uint8_t> kept,
+                  std::size_t rows, const AnalysisSettings& settings, std::span<double> pointX,
+                  std::span<double> pointY, std::span<const uint8_t> kept,
                   std::span<uint64_t> keys) {
   double sumX = 0.0, sumY = 0.0, squaresX = 0.0, squaresY = 0.0, products = 0.0;
   std::size_t count = 0;
@@ -33,7 +48,7 @@ PairScan scanRows(std::span<const double> columnX, std::span<const double> colum
   for (std::size_t r = 0; r < rows; ++r) {
     double x = columnX[r];
     double y = columnY[r];
-    const bool keep = filter.keeps(x, y);
+    const uint8_t keep = kept[r];
     if constexpr (kDataLog) {
       if (keep && settings.xDataLog) x = std::log10(x);
       if (keep && settings.yDataLog) y = std::log10(y);
@@ -41,10 +56,10 @@ PairScan scanRows(std::span<const double> columnX, std::span<const double> colum
     // Every row writes at the next free place; only a kept row moves it on.
     pointX[count] = x;
     pointY[count] = y;
-    kept[r] = keep;
     count += keep;
-    const double keptX = keep ? x : 0.0;
-    const double keptY = keep ? y : 0.0;
+    const uint64_t mask = -static_cast<uint64_t>(keep);
+    const double keptX = masked(x, mask);
+    const double keptY = masked(y, mask);
     sumX += keptX;
     sumY += keptY;
     squaresX += keptX * keptX;
@@ -70,8 +85,9 @@ PairScan scanPair(std::span<const double> columnX, std::span<const double> colum
                          settings.xAxisLog != 0 || settings.xDataLog != 0,
                          settings.yAxisLog != 0 || settings.yDataLog != 0};
   const std::size_t rows = lastDataRow < 0 ? 0 : static_cast<std::size_t>(lastDataRow) + 1;
+  markKeptRows(columnX.data(), columnY.data(), rows, filter, kept.data());
   std::fill(kept.begin() + static_cast<std::ptrdiff_t>(rows), kept.end(), uint8_t{0});
   if (settings.xDataLog || settings.yDataLog)
-    return scanRows<true>(columnX, columnY, rows, filter, settings, pointX, pointY, kept, keys);
-  return scanRows<false>(columnX, columnY, rows, filter, settings, pointX, pointY, kept, keys);
+    return scanRows<true>(columnX, columnY, rows, settings, pointX, pointY, kept, keys);
+  return scanRows<false>(columnX, columnY, rows, settings, pointX, pointY, kept, keys);
 }

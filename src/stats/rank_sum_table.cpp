@@ -43,7 +43,11 @@ std::size_t firstNotBelow(std::span<const double> column, double bound) {
       std::lower_bound(column.begin(), column.end(), bound) - column.begin());
 }
 
-void addBlocks(uint32_t* row, const uint32_t* counts, std::size_t stride) {
+// The sweep's whole cost: one vector of counters added per cell. Built for the widest vector
+// instructions the processor has (chosen when the program starts); whole numbers, so every
+// build adds the same.
+__attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default"))) void addBlocks(
+    uint32_t* __restrict row, const uint32_t* __restrict counts, std::size_t stride) {
   for (std::size_t b = 0; b < stride; b += kBlock)
     for (std::size_t l = 0; l < kBlock; ++l) row[b + l] += counts[b + l];
 }
