@@ -1,38 +1,61 @@
 #include "stats/many_pairs.h"
 
 #include <atomic>
+#include <bit>
 #include <cmath>
 #include <new>
 
 #include "stats/pair_scan.h"
+#include "stats/probability.h"
 #include "stats/rank_tests.h"
 #include "stats/signed_ranks.h"
 
 namespace {
 
-// The order keys put NaNs of either sign at the two ends of a sorted column.
-bool endsInNaN(const std::vector<double>& sorted) {
-  return !sorted.empty() && (std::isnan(sorted.front()) || std::isnan(sorted.back()));
+// An unsigned key in the numeric order of the value (-0 just below +0; NaNs of either sign at
+// the two ends), as the statistics' own sorts order cells.
+uint64_t orderKey(double value) {
+  const uint64_t bits = std::bit_cast<uint64_t>(value);
+  return (bits >> 63) != 0 ? ~bits : bits | (uint64_t{1} << 63);
+}
+
+// The column's non-empty cells of rows 0 .. rows-1: their moments in row order, as the
+// unpaired t-test forms them, and their ascending order with its runs of equal values.
+void describeColumn(std::span<const double> column, int16_t rows, KeySorter& sorter,
+                    std::vector<double>& inRowOrder, std::vector<KeyWithPayload>& cells,
+                    SharedColumn& out) {
+  inRowOrder.clear();
+  cells.clear();
+  for (int r = 0; r < rows; ++r) {
+    const double value = column[static_cast<std::size_t>(r)];
+    if (value == kEmptyCell) continue;
+    inRowOrder.push_back(value);
+    cells.push_back({static_cast<uint64_t>(r), orderKey(value)});
+  }
+  meanAndVariance(inRowOrder, out.mean, out.variance);
+  sorter.sort(cells);
+  const std::size_t n = cells.size();
+  out.sorted.resize(n);
+  out.rows.resize(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    out.rows[i] = static_cast<int16_t>(cells[i].payload);
+    out.sorted[i] = column[cells[i].payload];
+  }
+  out.runStart.resize(n);
+  out.runEnd.resize(n);
+  findEqualRuns(out.sorted, out.runStart, out.runEnd);
+  out.holdsNaN = n > 0 && (std::isnan(out.sorted.front()) || std::isnan(out.sorted.back()));
 }
 
 }  // namespace
 
 bool prepareManyPairs(const Worksheet& sheet, std::span<const int16_t> columns, int parts,
                       const TaskRunner& run, ManyPairsColumns& shared) {
-  const std::size_t columnCount = sheet.values.size();
-  try {
-    shared.summaries.assign(columnCount, ColumnSummary{});
-    shared.runStart.assign(columnCount, {});
-    shared.runEnd.assign(columnCount, {});
-    shared.holdsNaN.assign(columnCount, 0);
-    shared.tableIndex.assign(columnCount, -1);
-  } catch (const std::bad_alloc&) {
-    return false;
-  }
-  // Each column once, so that no two tasks make the same summary.
+  // Each column once, so that no two tasks describe the same column.
   std::vector<int16_t> distinct;
   try {
-    std::vector<uint8_t> seen(columnCount, 0);
+    shared.columns.assign(sheet.values.size(), SharedColumn{});
+    std::vector<uint8_t> seen(sheet.values.size(), 0);
     for (const int16_t column : columns) {
       const std::size_t c = static_cast<std::size_t>(column);
       if (!seen[c]) distinct.push_back(column);
@@ -44,30 +67,25 @@ bool prepareManyPairs(const Worksheet& sheet, std::span<const int16_t> columns, 
   std::atomic<bool> failed{false};
   run(static_cast<int>(distinct.size()), [&](int task) {
     const std::size_t c = static_cast<std::size_t>(distinct[static_cast<std::size_t>(task)]);
-    ColumnSummary& summary = shared.summaries[c];
     try {
-      if (!refreshColumnSummary(sheet.values[c], sheet.rowCount, summary)) {
-        failed = true;
-        return;
-      }
-      shared.runStart[c].resize(summary.sorted.size());
-      shared.runEnd[c].resize(summary.sorted.size());
+      KeySorter sorter;
+      std::vector<double> inRowOrder;
+      std::vector<KeyWithPayload> cells;
+      describeColumn(sheet.values[c], sheet.rowCount, sorter, inRowOrder, cells,
+                     shared.columns[c]);
     } catch (const std::bad_alloc&) {
       failed = true;
-      return;
     }
-    findEqualRuns(summary.sorted, shared.runStart[c], shared.runEnd[c]);
-    shared.holdsNaN[c] = endsInNaN(summary.sorted);
   });
   if (failed) return false;
   // Columns holding a NaN (which equals nothing) are merged pair by pair.
   std::vector<std::span<const double>> inTable;
   try {
     for (const int16_t column : distinct) {
-      const std::size_t c = static_cast<std::size_t>(column);
-      if (shared.holdsNaN[c]) continue;
-      shared.tableIndex[c] = static_cast<int>(inTable.size());
-      inTable.push_back(shared.summaries[c].sorted);
+      SharedColumn& c = shared.columns[static_cast<std::size_t>(column)];
+      if (c.holdsNaN) continue;
+      c.tableIndex = static_cast<int>(inTable.size());
+      inTable.push_back(c.sorted);
     }
   } catch (const std::bad_alloc&) {
     return false;
@@ -108,7 +126,9 @@ StatisticsOutcome computePairOnWorkspace(const Worksheet& sheet, const ManyPairs
 
   // The rank correlation from the columns' orders when the kept pairs are their untouched
   // cells (each NaN would be a run of its own, ranked by where a sort puts it: those sort).
-  if (!settings.xDataLog && !settings.yDataLog && !shared.holdsNaN[cx] && !shared.holdsNaN[cy]) {
+  const SharedColumn& columnX = shared.columns[cx];
+  const SharedColumn& columnY = shared.columns[cy];
+  if (!settings.xDataLog && !settings.yDataLog && !columnX.holdsNaN && !columnY.holdsNaN) {
     const KeptRankSums sums =
         keptRankSums(shared.order(cx), shared.order(cy),
                      std::span<const uint8_t>(workspace.kept).first(
@@ -126,18 +146,15 @@ StatisticsOutcome computePairOnWorkspace(const Worksheet& sheet, const ManyPairs
   workspace.sorter.sort(keys);
   wilcoxonFromSortedKeys(keys, result);
 
-  const ColumnSummary& summaryX = shared.summaries[cx];
-  const ColumnSummary& summaryY = shared.summaries[cy];
-  const int ix = shared.tableIndex[cx], iy = shared.tableIndex[cy];
-  if (ix >= 0 && iy >= 0) {
-    mannWhitneyFromRankSum(shared.table.rankSum(static_cast<std::size_t>(ix),
-                                                static_cast<std::size_t>(iy)),
-                           summaryX.sorted.size(), summaryY.sorted.size(), result);
+  if (columnX.tableIndex >= 0 && columnY.tableIndex >= 0) {
+    mannWhitneyFromRankSum(shared.table.rankSum(static_cast<std::size_t>(columnX.tableIndex),
+                                                static_cast<std::size_t>(columnY.tableIndex)),
+                           columnX.sorted.size(), columnY.sorted.size(), result);
   } else {
-    mannWhitneyOfSorted(summaryX.sorted, summaryY.sorted, result);
+    mannWhitneyOfSorted(columnX.sorted, columnY.sorted, result);
   }
-  welchTTest(static_cast<int16_t>(summaryX.sorted.size()), summaryX.mean, summaryX.variance,
-             static_cast<int16_t>(summaryY.sorted.size()), summaryY.mean, summaryY.variance,
+  welchTTest(static_cast<int16_t>(columnX.sorted.size()), columnX.mean, columnX.variance,
+             static_cast<int16_t>(columnY.sorted.size()), columnY.mean, columnY.variance,
              result);
   rankCorrelationLimits(result);
   return outcome;

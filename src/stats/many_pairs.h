@@ -16,19 +16,25 @@
 #include "stats/pair_statistics.h"
 #include "stats/rank_orders.h"
 #include "stats/rank_sum_table.h"
-#include "worksheet/column_summary.h"
 #include "worksheet/worksheet.h"
 
+// What the two-sample tests and the rank correlation need of one whole column.
+struct SharedColumn {
+  std::vector<double> sorted;    // the non-empty cells, ascending
+  std::vector<int16_t> rows;     // the row of each
+  std::vector<int16_t> runStart, runEnd;  // per sorted position, its run of equal values
+  double mean = 0.0, variance = 0.0;      // meanAndVariance of the cells in row order
+  bool holdsNaN = false;
+  int tableIndex = -1;  // the column's place in the rank-sum table; -1: merged pair by pair
+};
+
 struct ManyPairsColumns {
-  // Per worksheet column; made for the chosen columns only.
-  std::vector<ColumnSummary> summaries;
-  std::vector<std::vector<int16_t>> runStart, runEnd;
-  std::vector<uint8_t> holdsNaN;
-  std::vector<int> tableIndex;  // the column's place in the table; -1: merged pair by pair
+  std::vector<SharedColumn> columns;  // per worksheet column; made for the chosen ones only
   RankSumTable table;
 
   ColumnOrder order(std::size_t column) const {
-    return {summaries[column].sortedRows, runStart[column], runEnd[column]};
+    const SharedColumn& c = columns[column];
+    return {c.rows, c.runStart, c.runEnd};
   }
 };
 
