@@ -1,0 +1,201 @@
+// Calc All without graphs on threads against the one-pair-at-a-time loop (extractPair,
+// computePairStatistics, writeResultRow for every pair): the same results file, byte for
+// byte, on 1, 2 and 15 threads, in every mode, over option sets and generated sheets with
+// ties, signed zeros, empty cells, NaN and infinite cells; and the same records afterwards.
+#include "app/all_pairs_run.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/pair_run.h"
+#include "stats/random_columns.h"
+#include "support/scripted_window_system.h"
+#include "support/test_directory.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr WindowHandle kOwner = 7;
+
+// Columns of every generated kind, some sparse, one empty, one with three numbers (pairs of
+// fewer than four points), in a worksheet of `rows` rows under a label row.
+void buildSheet(Worksheet& sheet, int rows, unsigned seed) {
+  const CellKind kinds[] = {CellKind::Measured,     CellKind::Measured, CellKind::FewLevels,
+                            CellKind::Constant,     CellKind::WithNaN,  CellKind::Measured,
+                            CellKind::WithInfinity, CellKind::Wide,     CellKind::Measured,
+                            CellKind::FewLevels};
+  const int columns = static_cast<int>(std::size(kinds)) + 2;
+  std::string reason;
+  ASSERT_TRUE(createWorksheet(sheet, rows + 1, columns, reason)) << reason;
+  ColumnGenerator generate(seed, static_cast<std::size_t>(rows));
+  for (int c = 0; c < columns; ++c) {
+    char name[16];
+    std::snprintf(name, sizeof name, "'C%02d", c + 1);
+    sheet.columnNames[static_cast<std::size_t>(c)] = name;
+    std::vector<double> cells;
+    if (c < static_cast<int>(std::size(kinds)))
+      cells = generate.column(kinds[c], c % 3 == 1 ? 0.4 : 0.03);
+    else if (c == columns - 2)
+      cells.assign(static_cast<std::size_t>(rows), kEmptyCell);  // no number at all
+    else
+      cells = {kEmptyCell, 3.0, kEmptyCell, 5.0, 4.0};  // three numbers
+    for (std::size_t r = 0; r < cells.size(); ++r) sheet.values[static_cast<std::size_t>(c)][r + 1] = cells[r];
+  }
+  sheet.lastDataRow = static_cast<int16_t>(rows);
+  sheet.lastLabelledColumn = static_cast<int16_t>(columns - 1);
+}
+
+struct Options {
+  const char* name;
+  std::function<void(AnalysisSettings&)> set;
+};
+
+const Options kOptionSets[] = {
+    {"defaults", [](AnalysisSettings&) {}},
+    {"max p 0.05", [](AnalysisSettings& s) { s.maxP = 0.05; }},
+    {"Spearman p at most 0.001", [](AnalysisSettings& s) { s.maxP = 0.001; s.maxPUsesSpearman = 1; }},
+    {"max x and y", [](AnalysisSettings& s) { s.maxX = 8.0; s.maxY = 9.0; }},
+    {"axis logs", [](AnalysisSettings& s) { s.xAxisLog = 1; s.yAxisLog = 1; }},
+    {"data logs", [](AnalysisSettings& s) { s.xDataLog = 1; s.yDataLog = 1; }},
+    {"y data log, switched axes", [](AnalysisSettings& s) { s.yDataLog = 1; s.switchAxes = 1; }},
+    {"variance ratio 0.25", [](AnalysisSettings& s) { s.varianceRatio = 0.25; }},
+};
+
+// A window system that reports an interrupt once it has been told of `after` pairs done.
+class InterruptingWindowSystem : public ScriptedWindowSystem {
+ public:
+  int after = -1;
+  int progress = 0;
+  void showRunProgress(int done, int) override { progress = done; }
+  bool runInterrupted() const override { return after >= 0 && progress >= after; }
+};
+
+// Every field of the records a pair run leaves, as bits.
+std::vector<uint64_t> recordBits(const AppState& s) {
+  const PairResult& r = s.result;
+  std::vector<uint64_t> bits;
+  for (double v : {r.sumX, r.sumY, r.nPairs, r.varX, r.pearsonR, r.pearsonP, r.pearsonLow,
+                   r.pearsonHigh, r.slope, r.intercept, r.slopeLow, r.slopeHigh,
+                   r.interceptLow, r.interceptHigh, r.tCritical, r.residualSd, r.spearmanR,
+                   r.spearmanP, r.spearmanLow, r.spearmanHigh, r.pairedT, r.pairedP,
+                   r.wilcoxonZ, r.wilcoxonP, r.mannWhitneyZ, r.mannWhitneyP, r.unpairedT,
+                   r.unpairedP})
+    bits.push_back(std::bit_cast<uint64_t>(v));
+  bits.push_back(static_cast<uint64_t>(r.unpairedNx));
+  bits.push_back(static_cast<uint64_t>(r.unpairedNy));
+  bits.push_back(static_cast<uint64_t>(s.sample.pointCount));
+  for (const std::vector<double>* points : {&s.worksheet.pointX, &s.worksheet.pointY})
+    for (double v : *points) bits.push_back(std::bit_cast<uint64_t>(v));
+  bits.push_back(static_cast<uint64_t>(s.layout.xColumn));
+  bits.push_back(static_cast<uint64_t>(s.layout.yColumn));
+  return bits;
+}
+
+class AllPairsRun : public ::testing::Test {
+ protected:
+  void SetUp() override { dir = freshTestDirectory("vapr"); }
+  void TearDown() override { fs::remove_all(dir); }
+
+  std::unique_ptr<AppState> freshState(int rows, unsigned seed, const Options& options,
+                                       int16_t mode) {
+    auto s = std::make_unique<AppState>();
+    buildSheet(s->worksheet, rows, seed);
+    for (int c = 0; c <= s->worksheet.lastLabelledColumn; ++c)
+      s->worksheet.selection[static_cast<std::size_t>(c)] = static_cast<int16_t>(c);
+    s->flags.dataLoaded = 1;
+    s->settings.noGraph = 1;
+    s->settings.testMode = mode;
+    options.set(s->settings);
+    s->resultsPath = (dir / ("R" + std::to_string(++files) + ".TMP")).string();
+    return s;
+  }
+
+  // The one-pair-at-a-time loop of the Calc All, stopping after `stopAfter` pairs (all: -1).
+  std::string referenceRun(AppState& s, int stopAfter = -1) {
+    ScriptedWindowSystem ws;
+    EXPECT_TRUE(openResultsFile(s.results, ws, kOwner, s.settings, s.resultsPath));
+    const int last = s.worksheet.lastLabelledColumn;
+    int done = 0;
+    for (int a = 0; a <= last; ++a) {
+      for (int b = a + 1; b <= last; ++b) {
+        if (stopAfter >= 0 && done >= stopAfter) continue;
+        runOrderedPair(ws, s, kOwner, a, b);
+        ++done;
+        const double p = s.settings.maxPUsesSpearman ? s.result.spearmanP : s.result.pearsonP;
+        if (s.result.nPairs > 3 && p <= s.settings.maxP)
+          writeResultRow(s.results, s.worksheet, s.result, s.settings, static_cast<int16_t>(a),
+                         static_cast<int16_t>(b));
+      }
+    }
+    closeResultsFile(s.results);
+    return fileText(s.resultsPath);
+  }
+
+  fs::path dir;
+  int files = 0;
+};
+
+TEST_F(AllPairsRun, SameResultsAndRecordsAsOnePairAtATime) {
+  for (const Options& options : kOptionSets) {
+    for (const int16_t mode : {int16_t{0}, int16_t{1}, int16_t{2}}) {
+      auto reference = freshState(300, 17, options, mode);
+      const std::string expected = referenceRun(*reference);
+      ASSERT_GT(expected.size(), 400u);
+      for (const int threads : {1, 2, 15}) {
+        auto s = freshState(300, 17, options, mode);
+        s->calcAllThreads = threads;
+        ScriptedWindowSystem ws;
+        runAllPairs(ws, *s, kOwner);
+        const std::string where =
+            std::string(options.name) + ", mode " + std::to_string(mode) + ", " +
+            std::to_string(threads) + " threads";
+        EXPECT_EQ(fileText(s->resultsPath), expected) << where;
+        EXPECT_TRUE(recordBits(*s) == recordBits(*reference)) << where;
+        EXPECT_TRUE(ws.messageBoxes.empty()) << where;
+      }
+    }
+  }
+}
+
+TEST_F(AllPairsRun, SameResultsOnLongColumnsCutIntoManyParts) {
+  // 4095 rows: the rank-sum sweep is cut into as many parts as threads.
+  auto reference = freshState(4095, 3, kOptionSets[0], 1);
+  const std::string expected = referenceRun(*reference);
+  for (const int threads : {1, 7, 15}) {
+    auto s = freshState(4095, 3, kOptionSets[0], 1);
+    s->calcAllThreads = threads;
+    ScriptedWindowSystem ws;
+    runAllPairs(ws, *s, kOwner);
+    EXPECT_EQ(fileText(s->resultsPath), expected) << threads << " threads";
+    EXPECT_TRUE(recordBits(*s) == recordBits(*reference)) << threads << " threads";
+  }
+}
+
+TEST_F(AllPairsRun, AnInterruptEndsTheRunAfterTheRowOfThePairUnderWay) {
+  for (const int threads : {1, 4}) {
+    for (const int after : {0, 1, 17, 40}) {
+      auto reference = freshState(300, 5, kOptionSets[0], 2);
+      const std::string expected = referenceRun(*reference, after);
+      auto s = freshState(300, 5, kOptionSets[0], 2);
+      s->calcAllThreads = threads;
+      InterruptingWindowSystem ws;
+      ws.after = after;
+      runAllPairs(ws, *s, kOwner);
+      EXPECT_EQ(ws.progress, after) << "no pair runs after the interrupt";
+      EXPECT_EQ(fileText(s->resultsPath), expected) << threads << " threads, " << after;
+      EXPECT_TRUE(recordBits(*s) == recordBits(*reference)) << threads << " threads, " << after;
+      EXPECT_EQ(s->results.file, nullptr);
+    }
+  }
+}
+
+}  // namespace
