@@ -284,9 +284,15 @@ void runRankTests(Worksheet& sheet, int16_t pointCount, int16_t xColumn, int16_t
   wilcoxonSignedRank(pointX, pointY, pointCount, workX, workY, result);
   if (summaryX && summaryY) {
     mannWhitneyOfSorted(summaryX->sorted, summaryY->sorted, result);
-    welchTTest(static_cast<int16_t>(summaryX->sorted.size()), summaryX->mean,
-               summaryX->variance, static_cast<int16_t>(summaryY->sorted.size()),
-               summaryY->mean, summaryY->variance, result);
+    // Moments that overflowed or underflowed are taken again from the cells themselves.
+    if (momentsArePlain(summaryX->sorted, summaryX->mean, summaryX->variance) &&
+        momentsArePlain(summaryY->sorted, summaryY->mean, summaryY->variance)) {
+      welchTTest(static_cast<int16_t>(summaryX->sorted.size()), summaryX->mean,
+                 summaryX->variance, static_cast<int16_t>(summaryY->sorted.size()),
+                 summaryY->mean, summaryY->variance, result);
+    } else {
+      unpairedTTest(columnX, columnY, sheet.rowCount, workX, workY, result);
+    }
     return;
   }
   mannWhitney(columnX, columnY, sheet.rowCount, workX, workY, result);

@@ -231,7 +231,206 @@ double squaredRankDifferences(std::span<const double> rowRanksX,
   return d;
 }
 
+
+// ---- Location tests that keep their digits.
+//
+// The paired t forms the variance of the differences as vx + vy - 2·cov, which cancels when
+// x and y vary together far more than they differ; its squares overflow beyond about 1e154
+// and underflow below about 1e-154, and the Welch degrees of freedom hold fourth powers of
+// the data. The plain formulas are used wherever they are accurate, so that ordinary sheets
+// keep every bit; elsewhere the statistics come from the values scaled by powers of two (which
+// is exact) and from two passes about the mean (Chan, Golub and LeVeque, Am. Stat. 37 (1983)
+// 242-247), the deviations of the largest size brought into [1, 2).
+
+constexpr double kUnitRoundoff = 0x1p-53;
+// A plain result is kept when it agrees with the stable one to 2^-30 (about 1e-9), far below
+// every printed digit.
+constexpr double kAgreement = 0x1p-30;
+// Values within this range keep every square and product of the plain formulas normal.
+constexpr double kSmallestPlainValue = 0x1p-400;
+constexpr double kLargestPlainValue = 0x1p400;
+// A sample variance below this has lost digits to underflow (2^54 above the smallest normal).
+constexpr double kSmallestPlainVariance = 0x1p-968;
+// Zero spread of the differences: the standard deviation of their mean put in its place.
+constexpr double kZeroSpreadSd = 1e-10;
+
+// The exponent e that brings the largest magnitude into [1, 2) by a factor 2^-e (0 for 0).
+int magnitudeExponent(double largest) { return largest > 0.0 ? std::ilogb(largest) : 0; }
+
+// What the first pass of the paired t learns about the pairs besides their sums.
+struct PairedExtent {
+  double largest = 0.0;           // the largest |x| or |y|
+  bool equalDifferences = true;   // every x - y equals the first
+  bool finiteCells = true;
+
+  void add(double x, double y, double firstDifference) {
+    largest = std::max({largest, std::fabs(x), std::fabs(y)});
+    equalDifferences = equalDifferences && x - y == firstDifference;
+    finiteCells = finiteCells && std::isfinite(x) && std::isfinite(y);
+  }
+};
+
+struct PairedMoments {
+  double meanX, meanY, varianceX, varianceY, covariance, v, t;
+};
+
+// Whether the plain paired t is certainly accurate: magnitudes whose squares stay normal, and
+// a-priori bounds of the rounding (about 8·n·u of vx + vy + 2·|cov| in v, and n·u of the mean
+// magnitudes in the mean difference) far below what t must agree to. Equal differences keep
+// the sd of 1e-10 in data units. Cells holding infinities or NaNs leave nothing to repair.
+bool pairedTIsPlain(const PairedMoments& m, const PairedExtent& e, double n) {
+  if (!e.finiteCells) return true;
+  if (e.largest > kLargestPlainValue || (e.largest < kSmallestPlainValue && e.largest != 0.0))
+    return false;
+  if (e.equalDifferences) return true;
+  if (!(m.v > 0.0) || !std::isnormal(m.v) || !std::isfinite(m.t)) return false;
+  const double spread =
+      m.varianceX + m.varianceY + 2.0 * std::fabs(m.covariance);
+  if (8.0 * n * kUnitRoundoff * spread > kAgreement * m.v * n) return false;
+  const double magnitude = std::fabs(m.meanX) + std::fabs(m.meanY) +
+                           std::sqrt(m.varianceX) + std::sqrt(m.varianceY);
+  return n * kUnitRoundoff * magnitude <= kAgreement * std::sqrt(m.v) * std::max(std::fabs(m.t), 1.0);
+}
+
+// The paired t from the differences of the values scaled by 2^-s (s from the largest
+// magnitude, so no difference overflows): their mean over the standard error of two passes,
+// itself scaled by the largest deviation. Equal differences have the sd 1e-10 in units of
+// their own size.
+double stablePairedT(std::span<const double> x, std::span<const double> y,
+                     const PairedExtent& extent) {
+  const int s = magnitudeExponent(extent.largest);
+  const auto difference = [s](double a, double b) {
+    return std::ldexp(a, -s) - std::ldexp(b, -s);
+  };
+  const double n = static_cast<double>(x.size());
+  double sum = 0.0;
+  bool equal = true;
+  const double first = difference(x[0], y[0]);
+  for (std::size_t i = 0; i < x.size(); ++i) {
+    const double d = difference(x[i], y[i]);
+    sum += d;
+    equal = equal && d == first;
+  }
+  if (equal) {
+    return first == 0.0 ? 0.0 : std::ldexp(first, -magnitudeExponent(std::fabs(first))) /
+                                    kZeroSpreadSd;
+  }
+  const double mean = sum / n;
+  double deviation = 0.0;
+  for (std::size_t i = 0; i < x.size(); ++i)
+    deviation = std::max(deviation, std::fabs(difference(x[i], y[i]) - mean));
+  const int f = magnitudeExponent(deviation);
+  double sum1 = 0.0, sum2 = 0.0;
+  for (std::size_t i = 0; i < x.size(); ++i) {
+    const double w = std::ldexp(difference(x[i], y[i]) - mean, -f);
+    sum1 += w;
+    sum2 += w * w;
+  }
+  const double v = (sum2 - sum1 * sum1 / n) / (n - 1.0) / n;
+  const double sd = v > 0.0 ? std::sqrt(v) : kZeroSpreadSd;
+  return std::ldexp(mean, -f) / sd;
+}
+
+// Mean and sample variance of any finite values: variance = scaledVariance·4^exponent.
+struct ScaledVariance {
+  double mean = 0.0;
+  double scaledVariance = 0.0;
+  int exponent = 0;
+};
+
+ScaledVariance scaledMeanAndVariance(std::span<const double> v) {
+  ScaledVariance out;
+  double largest = 0.0;
+  for (const double value : v) largest = std::max(largest, std::fabs(value));
+  const int s = magnitudeExponent(largest);
+  const double n = static_cast<double>(v.size());
+  double sum = 0.0;
+  bool equal = true;
+  for (const double value : v) {
+    sum += std::ldexp(value, -s);
+    equal = equal && value == v[0];
+  }
+  if (equal) {
+    out.mean = v.empty() ? 0.0 : v[0];
+    return out;
+  }
+  const double mean = sum / n;
+  double deviation = 0.0;
+  for (const double value : v)
+    deviation = std::max(deviation, std::fabs(std::ldexp(value, -s) - mean));
+  const int f = magnitudeExponent(deviation);
+  double sum1 = 0.0, sum2 = 0.0;
+  for (const double value : v) {
+    const double w = std::ldexp(std::ldexp(value, -s) - mean, -f);
+    sum1 += w;
+    sum2 += w * w;
+  }
+  out.mean = std::ldexp(mean, s);
+  out.scaledVariance = (sum2 - sum1 * sum1 / n) / (n - 1.0);
+  out.exponent = s + f;
+  return out;
+}
+
+// Welch's t and degrees of freedom from the squared standard errors shareX·4^k and
+// shareY·4^k (k the larger exponent; the other share brought to it): t from the mean
+// difference scaled by 2^-k, the degrees of freedom in the ratio form
+// (1 + q)^2 / (1/(nX - 1) + q^2/(nY - 1)) with the shares divided by the larger, which
+// neither overflows nor underflows. Both shares 0 are met before.
+void welchOfScaledShares(int16_t countX, double meanX, double shareX, int16_t countY,
+                         double meanY, double shareY, int k, PairResult& result) {
+  const double larger = std::max(shareX, shareY);
+  const int e = magnitudeExponent(larger) & ~1;  // even, so that its root is a power of two
+  const double scaledX = std::ldexp(shareX, -e);
+  const double scaledY = std::ldexp(shareY, -e);
+  const int rootExponent = k + e / 2;
+  const double difference = std::ldexp(meanX, -rootExponent) - std::ldexp(meanY, -rootExponent);
+  result.unpairedT = difference / std::sqrt(scaledX + scaledY);
+  const double qX = shareX / larger;
+  const double qY = shareY / larger;
+  const double df = (qX + qY) * (qX + qY) / (qX * qX / (countX - 1) + qY * qY / (countY - 1));
+  result.unpairedP = studentTwoTailedP(result.unpairedT, df);
+}
+
+// Two columns without spread: equal means are no evidence of a difference; different means
+// are the limit of an ever smaller error, t infinite and p 0 whatever the df.
+void welchWithoutSpread(double meanX, double meanY, PairResult& result) {
+  const double difference = meanX - meanY;
+  const double infinity = std::numeric_limits<double>::infinity();
+  result.unpairedT = difference == 0.0 ? 0.0 : std::copysign(infinity, difference);
+  result.unpairedP = difference == 0.0 ? 1.0 : 0.0;
+}
+
+// Welch's test of two samples whose moments overflow or underflow in the plain formulas.
+void scaledWelch(std::span<const double> x, std::span<const double> y, PairResult& result) {
+  const int16_t countX = static_cast<int16_t>(x.size());
+  const int16_t countY = static_cast<int16_t>(y.size());
+  result.unpairedNx = countX;
+  result.unpairedNy = countY;
+  const ScaledVariance vx = scaledMeanAndVariance(x);
+  const ScaledVariance vy = scaledMeanAndVariance(y);
+  if (vx.scaledVariance == 0.0 && vy.scaledVariance == 0.0) {
+    welchWithoutSpread(vx.mean, vy.mean, result);
+    return;
+  }
+  const int k = vx.scaledVariance == 0.0   ? vy.exponent
+                : vy.scaledVariance == 0.0 ? vx.exponent
+                                           : std::max(vx.exponent, vy.exponent);
+  const double shareX = std::ldexp(vx.scaledVariance / countX, 2 * (vx.exponent - k));
+  const double shareY = std::ldexp(vy.scaledVariance / countY, 2 * (vy.exponent - k));
+  welchOfScaledShares(countX, vx.mean, shareX, countY, vy.mean, shareY, k, result);
+}
+
 }  // namespace
+
+bool momentsArePlain(std::span<const double> values, double mean, double variance) {
+  if (!std::isfinite(mean) || !std::isfinite(variance)) {
+    return !std::all_of(values.begin(), values.end(), [](double v) { return std::isfinite(v); });
+  }
+  if (variance >= kSmallestPlainVariance) return true;
+  // A variance of 0 is plain when the values are all equal, and a tiny one is lost.
+  if (variance != 0.0) return false;
+  return std::all_of(values.begin(), values.end(), [&](double v) { return v == values[0]; });
+}
 
 bool markKeptRows(std::span<const double> columnX, std::span<const double> columnY,
                   int16_t rows, std::span<const double> x, std::span<const double> y,
@@ -371,9 +570,11 @@ void pairedTTest(std::span<const double> x, std::span<const double> y, int16_t n
   const std::size_t count = static_cast<std::size_t>(n);
   const double size = static_cast<double>(count);
   double sumX = 0.0, sumY = 0.0;
+  PairedExtent extent;
   for (std::size_t i = 0; i < count; ++i) {
     sumX += x[i];
     sumY += y[i];
+    extent.add(x[i], y[i], x[0] - y[0]);
   }
   const double meanX = sumX / size;
   const double meanY = sumY / size;
@@ -390,6 +591,14 @@ void pairedTTest(std::span<const double> x, std::span<const double> y, int16_t n
   const double v = (varianceX + varianceY - 2.0 * covariance) / n;
   const double sd = v > 0.0 ? std::sqrt(v) : 1e-10;
   result.pairedT = (meanX - meanY) / sd;
+  const PairedMoments plain{meanX, meanY, varianceX, varianceY, covariance, v, result.pairedT};
+  if (!pairedTIsPlain(plain, extent, size)) {
+    const double stable = stablePairedT(x.first(count), y.first(count), extent);
+    if (!(std::fabs(result.pairedT - stable) <=
+          kAgreement * std::max(std::fabs(stable), 1.0))) {
+      result.pairedT = stable;
+    }
+  }
   result.pairedP = studentTwoTailedP(result.pairedT, n - 1);
 }
 
@@ -458,10 +667,16 @@ void unpairedTTest(std::span<const double> columnX, std::span<const double> colu
                    PairResult& result) {
   const int16_t countX = collectNumbers(columnX, rows, workX);
   const int16_t countY = collectNumbers(columnY, rows, workY);
+  const std::span<const double> valuesX = workX.subspan(1, static_cast<std::size_t>(countX));
+  const std::span<const double> valuesY = workY.subspan(1, static_cast<std::size_t>(countY));
   double meanX = 0.0, varianceX = 0.0, meanY = 0.0, varianceY = 0.0;
-  meanAndVariance(workX.subspan(1, static_cast<std::size_t>(countX)), meanX, varianceX);
-  meanAndVariance(workY.subspan(1, static_cast<std::size_t>(countY)), meanY, varianceY);
-  welchTTest(countX, meanX, varianceX, countY, meanY, varianceY, result);
+  meanAndVariance(valuesX, meanX, varianceX);
+  meanAndVariance(valuesY, meanY, varianceY);
+  if (momentsArePlain(valuesX, meanX, varianceX) && momentsArePlain(valuesY, meanY, varianceY)) {
+    welchTTest(countX, meanX, varianceX, countY, meanY, varianceY, result);
+  } else {
+    scaledWelch(valuesX, valuesY, result);
+  }
 }
 
 bool refreshColumnSummary(std::span<const double> column, int16_t rows,
@@ -520,17 +735,19 @@ void welchTTest(int16_t countX, double meanX, double varianceX, int16_t countY, 
   const double shareX = varianceX / countX;
   const double shareY = varianceY / countY;
   const double squaredError = shareX + shareY;
-  // Two columns without spread: equal means are no evidence of a difference; different means
-  // are the limit of an ever smaller error, t infinite and p 0 whatever the df.
   if (squaredError == 0.0) {
-    const double difference = meanX - meanY;
-    const double infinity = std::numeric_limits<double>::infinity();
-    result.unpairedT = difference == 0.0 ? 0.0 : std::copysign(infinity, difference);
-    result.unpairedP = difference == 0.0 ? 1.0 : 0.0;
+    welchWithoutSpread(meanX, meanY, result);
     return;
   }
   result.unpairedT = (meanX - meanY) / std::sqrt(squaredError);
-  const double df = squaredError * squaredError /
-                    (shareX * shareX / (countX - 1) + shareY * shareY / (countY - 1));
-  result.unpairedP = studentTwoTailedP(result.unpairedT, df);
+  // The degrees of freedom hold the squares of the shares, fourth powers of the data, which
+  // overflow or underflow far sooner than the shares themselves: then the ratio form.
+  const double numerator = squaredError * squaredError;
+  const double denominator = shareX * shareX / (countX - 1) + shareY * shareY / (countY - 1);
+  const auto plain = [](double v) { return std::isfinite(v) && v >= kSmallestPlainVariance; };
+  if (plain(squaredError) && plain(numerator) && plain(denominator)) {
+    result.unpairedP = studentTwoTailedP(result.unpairedT, numerator / denominator);
+    return;
+  }
+  welchOfScaledShares(countX, meanX, shareX, countY, meanY, shareY, 0, result);
 }

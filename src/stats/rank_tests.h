@@ -91,7 +91,12 @@ void unpairedTTest(std::span<const double> columnX, std::span<const double> colu
 // for it cannot be had.
 bool refreshColumnSummary(std::span<const double> column, int16_t rows, ColumnSummary& summary);
 
+// Whether the mean and variance that meanAndVariance gave for values are accurate: false when
+// the squared deviations overflowed or underflowed (the values are then of a magnitude beyond
+// about 1e154 or below 1e-154), so that the two-sample tests must take the values themselves.
+bool momentsArePlain(std::span<const double> values, double mean, double variance);
+
 // unpairedT, unpairedP, unpairedNx and unpairedNy from the counts, means and sample variances
-// of the two samples (as meanAndVariance gives them).
+// of the two samples (as meanAndVariance gives them, with momentsArePlain).
 void welchTTest(int16_t countX, double meanX, double varianceX, int16_t countY, double meanY,
                 double varianceY, PairResult& result);
