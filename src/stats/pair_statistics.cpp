@@ -103,8 +103,9 @@ int magnitudeExponent(double largest) { return largest > 0.0 ? std::ilogb(larges
 
 // Corrected sums of the kept pairs about their means, each variable scaled: the deviations
 // of x by 2^-ex and those of y by 2^-ey, so that Sxx = xx·4^ex, Syy = yy·4^ey and
-// Sxy = xy·2^(ex + ey); no offsets. A constant column has sums 0 and its exponent brings the
-// value itself into [1, 2), as if it were of unit size.
+// Sxy = xy·2^(ex + ey); no offsets. A constant column has sums 0 and takes the exponent of
+// the other column, so that its offset 1e-19 is in the same units; two constant columns keep
+// their data units, in which the formulas give what they give at any scale.
 struct ScaledSums {
   double xx = 0.0, yy = 0.0, xy = 0.0;
   int ex = 0, ey = 0;
@@ -143,8 +144,8 @@ ScaledSums scaledSums(std::span<const double> x, std::span<const double> y, bool
   const ScaledCentre cx = scaledCentre(x, constantX);
   const ScaledCentre cy = scaledCentre(y, constantY);
   ScaledSums s;
-  s.ex = cx.s + cx.f;
-  s.ey = cy.s + cy.f;
+  s.ex = constantX ? (constantY ? 0 : cy.s + cy.f) : cx.s + cx.f;
+  s.ey = constantY ? (constantX ? 0 : cx.s + cx.f) : cy.s + cy.f;
   s.meanX = constantX ? x[0] : std::ldexp(cx.mean, cx.s);
   s.meanY = constantY ? y[0] : std::ldexp(cy.mean, cy.s);
   double dx = 0.0, dy = 0.0, xx = 0.0, yy = 0.0, xy = 0.0;
@@ -285,8 +286,8 @@ void runRankTests(Worksheet& sheet, int16_t pointCount, int16_t xColumn, int16_t
   if (summaryX && summaryY) {
     mannWhitneyOfSorted(summaryX->sorted, summaryY->sorted, result);
     // Moments that overflowed or underflowed are taken again from the cells themselves.
-    if (momentsArePlain(summaryX->sorted, summaryX->mean, summaryX->variance) &&
-        momentsArePlain(summaryY->sorted, summaryY->mean, summaryY->variance)) {
+    if (welchMomentsArePlain(summaryX->sorted, summaryX->mean, summaryX->variance,
+                             summaryY->sorted, summaryY->mean, summaryY->variance)) {
       welchTTest(static_cast<int16_t>(summaryX->sorted.size()), summaryX->mean,
                  summaryX->variance, static_cast<int16_t>(summaryY->sorted.size()),
                  summaryY->mean, summaryY->variance, result);
@@ -411,8 +412,9 @@ StatisticsOutcome computePairStatistics(Worksheet& sheet, const PairSample& samp
     result.residualSd = std::ldexp(residualScaled, scaled.ey);
     slopeSe = std::ldexp(residualScaled / std::sqrt((n - 1.0) * varXScaled),
                          scaled.ey - scaled.ex);
-    const double meanXScaled = std::ldexp(meanX, -scaled.ex);
-    interceptSe = result.residualSd * std::sqrt(meanXScaled * meanXScaled / a + 1.0 / n);
+    // sqrt(meanX^2/Sxx + 1/n) as a hypotenuse, whose square may overflow when x is constant.
+    const double meanShare = std::fabs(std::ldexp(meanX, -scaled.ex)) / std::sqrt(a);
+    interceptSe = result.residualSd * std::hypot(meanShare, 1.0 / std::sqrt(n));
   }
   // Rounding can carry r a step beyond +-1, where t and the limits have no value.
   result.pearsonR = std::clamp(result.pearsonR, -1.0, 1.0);

@@ -331,60 +331,55 @@ double stablePairedT(std::span<const double> x, std::span<const double> y,
   return std::ldexp(mean, -f) / sd;
 }
 
-// Mean and sample variance of any finite values: variance = scaledVariance·4^exponent.
+// Centred moments of values taken as v·2^-s - c: the mean of those, and the sample variance
+// as scaledVariance·4^exponent in data units (0 when all values are equal).
 struct ScaledVariance {
   double mean = 0.0;
   double scaledVariance = 0.0;
   int exponent = 0;
 };
 
-ScaledVariance scaledMeanAndVariance(std::span<const double> v) {
+ScaledVariance centredMoments(std::span<const double> v, int s, double c) {
   ScaledVariance out;
-  double largest = 0.0;
-  for (const double value : v) largest = std::max(largest, std::fabs(value));
-  const int s = magnitudeExponent(largest);
+  const auto centred = [&](double value) { return std::ldexp(value, -s) - c; };
   const double n = static_cast<double>(v.size());
   double sum = 0.0;
   bool equal = true;
   for (const double value : v) {
-    sum += std::ldexp(value, -s);
+    sum += centred(value);
     equal = equal && value == v[0];
   }
   if (equal) {
-    out.mean = v.empty() ? 0.0 : v[0];
+    out.mean = centred(v[0]);
     return out;
   }
-  const double mean = sum / n;
+  out.mean = sum / n;
   double deviation = 0.0;
-  for (const double value : v)
-    deviation = std::max(deviation, std::fabs(std::ldexp(value, -s) - mean));
+  for (const double value : v) deviation = std::max(deviation, std::fabs(centred(value) - out.mean));
   const int f = magnitudeExponent(deviation);
   double sum1 = 0.0, sum2 = 0.0;
   for (const double value : v) {
-    const double w = std::ldexp(std::ldexp(value, -s) - mean, -f);
+    const double w = std::ldexp(centred(value) - out.mean, -f);
     sum1 += w;
     sum2 += w * w;
   }
-  out.mean = std::ldexp(mean, s);
   out.scaledVariance = (sum2 - sum1 * sum1 / n) / (n - 1.0);
   out.exponent = s + f;
   return out;
 }
 
 // Welch's t and degrees of freedom from the squared standard errors shareX·4^k and
-// shareY·4^k (k the larger exponent; the other share brought to it): t from the mean
-// difference scaled by 2^-k, the degrees of freedom in the ratio form
-// (1 + q)^2 / (1/(nX - 1) + q^2/(nY - 1)) with the shares divided by the larger, which
+// shareY·4^k and the mean difference difference·2^d: t with both brought to the size of the
+// larger share, the degrees of freedom in the ratio form
+// (1 + q)^2 / (1/(nX - 1) + q^2/(nY - 1)) of the shares divided by the larger, which
 // neither overflows nor underflows. Both shares 0 are met before.
-void welchOfScaledShares(int16_t countX, double meanX, double shareX, int16_t countY,
-                         double meanY, double shareY, int k, PairResult& result) {
+void welchOfScaledShares(int16_t countX, double shareX, int16_t countY, double shareY, int k,
+                         double difference, int d, PairResult& result) {
   const double larger = std::max(shareX, shareY);
   const int e = magnitudeExponent(larger) & ~1;  // even, so that its root is a power of two
   const double scaledX = std::ldexp(shareX, -e);
   const double scaledY = std::ldexp(shareY, -e);
-  const int rootExponent = k + e / 2;
-  const double difference = std::ldexp(meanX, -rootExponent) - std::ldexp(meanY, -rootExponent);
-  result.unpairedT = difference / std::sqrt(scaledX + scaledY);
+  result.unpairedT = std::ldexp(difference, d - k - e / 2) / std::sqrt(scaledX + scaledY);
   const double qX = shareX / larger;
   const double qY = shareY / larger;
   const double df = (qX + qY) * (qX + qY) / (qX * qX / (countX - 1) + qY * qY / (countY - 1));
@@ -393,23 +388,31 @@ void welchOfScaledShares(int16_t countX, double meanX, double shareX, int16_t co
 
 // Two columns without spread: equal means are no evidence of a difference; different means
 // are the limit of an ever smaller error, t infinite and p 0 whatever the df.
-void welchWithoutSpread(double meanX, double meanY, PairResult& result) {
-  const double difference = meanX - meanY;
+void welchWithoutSpread(double difference, PairResult& result) {
   const double infinity = std::numeric_limits<double>::infinity();
   result.unpairedT = difference == 0.0 ? 0.0 : std::copysign(infinity, difference);
   result.unpairedP = difference == 0.0 ? 1.0 : 0.0;
 }
 
-// Welch's test of two samples whose moments overflow or underflow in the plain formulas.
+// Welch's test from the values themselves, for moments that overflow, underflow or sit on an
+// offset too large for the difference of the means: both samples scaled by the power of two
+// of their largest magnitude and shifted by the first value of x (a kept value), so that the
+// mean difference is formed between small numbers.
 void scaledWelch(std::span<const double> x, std::span<const double> y, PairResult& result) {
   const int16_t countX = static_cast<int16_t>(x.size());
   const int16_t countY = static_cast<int16_t>(y.size());
   result.unpairedNx = countX;
   result.unpairedNy = countY;
-  const ScaledVariance vx = scaledMeanAndVariance(x);
-  const ScaledVariance vy = scaledMeanAndVariance(y);
+  double largest = 0.0;
+  for (const double v : x) largest = std::max(largest, std::fabs(v));
+  for (const double v : y) largest = std::max(largest, std::fabs(v));
+  const int s = magnitudeExponent(largest);
+  const double shift = std::ldexp(x[0], -s);
+  const ScaledVariance vx = centredMoments(x, s, shift);
+  const ScaledVariance vy = centredMoments(y, s, shift);
+  const double difference = vx.mean - vy.mean;
   if (vx.scaledVariance == 0.0 && vy.scaledVariance == 0.0) {
-    welchWithoutSpread(vx.mean, vy.mean, result);
+    welchWithoutSpread(difference, result);
     return;
   }
   const int k = vx.scaledVariance == 0.0   ? vy.exponent
@@ -417,11 +420,11 @@ void scaledWelch(std::span<const double> x, std::span<const double> y, PairResul
                                            : std::max(vx.exponent, vy.exponent);
   const double shareX = std::ldexp(vx.scaledVariance / countX, 2 * (vx.exponent - k));
   const double shareY = std::ldexp(vy.scaledVariance / countY, 2 * (vy.exponent - k));
-  welchOfScaledShares(countX, vx.mean, shareX, countY, vy.mean, shareY, k, result);
+  welchOfScaledShares(countX, shareX, countY, shareY, k, difference, s, result);
 }
 
-}  // namespace
-
+// The moments of one sample as meanAndVariance gave them are accurate: no squared deviation
+// overflowed or underflowed. Cells holding infinities or NaNs leave nothing to repair.
 bool momentsArePlain(std::span<const double> values, double mean, double variance) {
   if (!std::isfinite(mean) || !std::isfinite(variance)) {
     return !std::all_of(values.begin(), values.end(), [](double v) { return std::isfinite(v); });
@@ -430,6 +433,24 @@ bool momentsArePlain(std::span<const double> values, double mean, double varianc
   // A variance of 0 is plain when the values are all equal, and a tiny one is lost.
   if (variance != 0.0) return false;
   return std::all_of(values.begin(), values.end(), [&](double v) { return v == values[0]; });
+}
+
+}  // namespace
+
+bool welchMomentsArePlain(std::span<const double> valuesX, double meanX, double varianceX,
+                          std::span<const double> valuesY, double meanY, double varianceY) {
+  if (!momentsArePlain(valuesX, meanX, varianceX) || !momentsArePlain(valuesY, meanY, varianceY))
+    return false;
+  if (!std::isfinite(meanX) || !std::isfinite(meanY)) return true;  // cells not finite
+  // Each mean carries up to about n·u·(|mean| + sd) of rounding (the error of its sum), which
+  // must be far below what t must agree to.
+  const double nX = static_cast<double>(valuesX.size());
+  const double nY = static_cast<double>(valuesY.size());
+  const double error = std::sqrt(varianceX / nX + varianceY / nY);
+  const double t = (meanX - meanY) / error;
+  const double rounding = kUnitRoundoff * (nX * (std::fabs(meanX) + std::sqrt(varianceX)) +
+                                           nY * (std::fabs(meanY) + std::sqrt(varianceY)));
+  return error == 0.0 || rounding <= kAgreement * error * std::max(std::fabs(t), 1.0);
 }
 
 bool markKeptRows(std::span<const double> columnX, std::span<const double> columnY,
@@ -672,7 +693,7 @@ void unpairedTTest(std::span<const double> columnX, std::span<const double> colu
   double meanX = 0.0, varianceX = 0.0, meanY = 0.0, varianceY = 0.0;
   meanAndVariance(valuesX, meanX, varianceX);
   meanAndVariance(valuesY, meanY, varianceY);
-  if (momentsArePlain(valuesX, meanX, varianceX) && momentsArePlain(valuesY, meanY, varianceY)) {
+  if (welchMomentsArePlain(valuesX, meanX, varianceX, valuesY, meanY, varianceY)) {
     welchTTest(countX, meanX, varianceX, countY, meanY, varianceY, result);
   } else {
     scaledWelch(valuesX, valuesY, result);
@@ -736,7 +757,7 @@ void welchTTest(int16_t countX, double meanX, double varianceX, int16_t countY, 
   const double shareY = varianceY / countY;
   const double squaredError = shareX + shareY;
   if (squaredError == 0.0) {
-    welchWithoutSpread(meanX, meanY, result);
+    welchWithoutSpread(meanX - meanY, result);
     return;
   }
   result.unpairedT = (meanX - meanY) / std::sqrt(squaredError);
@@ -749,5 +770,5 @@ void welchTTest(int16_t countX, double meanX, double varianceX, int16_t countY, 
     result.unpairedP = studentTwoTailedP(result.unpairedT, numerator / denominator);
     return;
   }
-  welchOfScaledShares(countX, meanX, shareX, countY, meanY, shareY, 0, result);
+  welchOfScaledShares(countX, shareX, countY, shareY, 0, meanX - meanY, 0, result);
 }

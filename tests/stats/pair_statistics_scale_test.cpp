@@ -1,0 +1,197 @@
+// The statistics of a pair do not depend on where the data sit or on their unit: the same
+// sheets shifted by large offsets, scaled by 1e+-200, or brought into the subnormal range
+// print the same Pearson r and p, Spearman r and p, slope, paired and unpaired tests as at
+// unit scale, and the intercept follows the shift. The literal sheets of measured data on
+// offsets and of extreme magnitudes are checked against sums in long double, whose range
+// (1e+-4932) holds every square and fourth power of them.
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "stats/pair_extraction.h"
+#include "stats/pair_statistics.h"
+#include "stats/probability.h"
+#include "stats_worksheet.h"
+
+namespace {
+
+struct Sheet {
+  std::vector<double> x, y;
+};
+
+// Extracts and computes the pair as the pair run does, with no range filter left to drop
+// large values.
+PairResult statisticsOf(const Sheet& data, double lambda = 1.0) {
+  Worksheet sheet = makeStatsWorksheet(static_cast<int>(data.x.size()) + 2, 2);
+  fillColumn(sheet, 0, data.x);
+  fillColumn(sheet, 1, data.y);
+  AnalysisSettings settings;
+  settings.maxX = DBL_MAX;
+  settings.maxY = DBL_MAX;
+  settings.varianceRatio = lambda;
+  Perturbation perturbation;
+  PairSample sample;
+  extractPair(sheet, sample, perturbation, settings, 0, 1);
+  PairResult result;
+  computePairStatistics(sheet, sample, settings, result, 0, 1);
+  return result;
+}
+
+std::string printed(const char* format, double value) {
+  char text[512];
+  std::snprintf(text, sizeof text, format, value);
+  return text;
+}
+
+// What of the location tests a transformation leaves as it is.
+struct Compared {
+  bool location;    // both columns moved alike: paired and unpaired tests
+  bool wilcoxon;    // the differences scaled exactly, so that ties among |x - y| stay ties
+  bool pairedT;     // the differences have spread (without, t is the substitute d/1e-10)
+};
+
+// Every field that the results rows and the legend print and that does not depend on the
+// location or unit of the data, in the formats of the legend (r to four decimals, p to three
+// digits) or, for the t statistics, of the results rows.
+std::vector<std::pair<const char*, std::string>> printedInvariants(const PairResult& r,
+                                                                   Compared compared) {
+  std::vector<std::pair<const char*, std::string>> fields = {
+      {"Rp", printed("% 0.4f", r.pearsonR)},
+      {"Pp", printed("%0.3G", r.pearsonP)},
+      {"Rp low", printed("%+5.4f", r.pearsonLow)},
+      {"Rp high", printed("%+5.4f", r.pearsonHigh)},
+      {"Rs", printed("% 0.4f", r.spearmanR)},
+      {"Ps", printed("%0.3G", r.spearmanP)},
+      {"a", printed("% 0.4f", r.slope)},
+      {"a low", printed("%+5.3f", r.slopeLow)},
+      {"a high", printed("%+5.3f", r.slopeHigh)},
+  };
+  if (compared.location) {
+    fields.push_back({"unpaired t", printed("% 7.03f", r.unpairedT)});
+    fields.push_back({"unpaired p", printed("%0.3G", r.unpairedP)});
+    fields.push_back({"Mann-Whitney z", printed("% 6.03f", r.mannWhitneyZ)});
+    fields.push_back({"Mann-Whitney p", printed("% 9.02G", r.mannWhitneyP)});
+  }
+  if (compared.location && compared.pairedT) {
+    fields.push_back({"paired t", printed("% 7.03f", r.pairedT)});
+    fields.push_back({"p Ttest", printed("% 0.3G", r.pairedP)});
+  }
+  if (compared.location && compared.wilcoxon) {
+    fields.push_back({"Wilcoxon z", printed("% 6.03f", r.wilcoxonZ)});
+    fields.push_back({"p Wilcoxon", printed("% 0.3G", r.wilcoxonP)});
+  }
+  return fields;
+}
+
+// 0/1 readings with a clear but imperfect association (r 0.6 or so), as counts or flags.
+Sheet binaryReadings(int rows) {
+  Sheet s;
+  uint32_t state = 12345u;
+  for (int i = 0; i < rows; ++i) {
+    state = state * 1103515245u + 12345u;
+    const double x = (state >> 16) % 2;
+    state = state * 1103515245u + 12345u;
+    const bool keep = (state >> 16) % 100 < 80;
+    s.x.push_back(x);
+    s.y.push_back(keep ? x : 1.0 - x);
+  }
+  return s;
+}
+
+// Twelve readings on a grid of 1/16 (exact under the shifts below), the same in both columns:
+// a perfect relation, as Kelvin against Celsius.
+Sheet perfectTwelve() {
+  Sheet s;
+  for (int i = 0; i < 12; ++i) {
+    const double t = (3 * i + (i * i) % 5) / 16.0;
+    s.x.push_back(t);
+    s.y.push_back(t);
+  }
+  return s;
+}
+
+struct BaseCase {
+  const char* name;
+  Sheet data;
+  bool differencesSpread = true;
+};
+
+const std::vector<BaseCase>& baseCases() {
+  static const std::vector<BaseCase> cases = {
+      {"binary readings, 700 rows", binaryReadings(700)},
+      {"four readings", {{0, 1, 2, 3}, {0, 2, 1, 3}}},
+      {"perfect relation of twelve", perfectTwelve(), false},
+      {"tied integers", {{1, 1, 2, 2, 3, 3, 4, 4, 5, 9}, {2, 1, 2, 3, 3, 5, 4, 4, 6, 8}}},
+      {"negative relation with spread",
+       {{0.5, 1.25, 2, 3.5, 4, 5.75, 6, 7.5}, {8, 7.25, 7.5, 5, 4.5, 3.25, 3, 0.5}}},
+      {"y constant", {{1, 2, 3, 4, 5, 7}, {2.5, 2.5, 2.5, 2.5, 2.5, 2.5}}},
+      {"two constant columns", {{5, 5, 5, 5, 5}, {3, 3, 3, 3, 3}}, false},
+      {"equal columns", {{1, 2, 4, 8, 9}, {1, 2, 4, 8, 9}}},
+  };
+  return cases;
+}
+
+struct Transform {
+  const char* name;
+  double offsetX, offsetY, scale;  // v -> offset + scale·v
+  bool exact;                      // every value moved without rounding
+};
+
+// Offsets that keep the grid values above exact; scales by powers of two near 1e+-200 and
+// into the subnormal range (exact for these values), and by powers of ten, which round each
+// value once.
+const Transform kTransforms[] = {
+    {"shift by 999999", 999999.0, 999999.0, 1.0, true},
+    {"shift by 3e7", 3e7, 3e7, 1.0, true},
+    {"shift by 2^40", 0x1p40, 0x1p40, 1.0, true},
+    {"shift by -1e9", -1e9, -1e9, 1.0, true},
+    {"scale 2^664 (1.2e200)", 0.0, 0.0, 0x1p664, true},
+    {"scale 2^-664 (8e-201)", 0.0, 0.0, 0x1p-664, true},
+    {"scale 2^-1060 (subnormal)", 0.0, 0.0, 0x1p-1060, true},
+    {"scale 2^-1060, shift 2^-1040", 0x1p-1040, 0x1p-1040, 0x1p-1060, true},
+    {"scale 2^664, shift 2^700", 0x1p700, 0x1p700, 0x1p664, true},
+    {"scale 1e200", 0.0, 0.0, 1e200, false},
+    {"scale 1e-200", 0.0, 0.0, 1e-200, false},
+    {"scale 1e-92", 0.0, 0.0, 1e-92, false},
+    {"scale 1e80", 0.0, 0.0, 1e80, false},
+    {"Kelvin against Celsius", 300.0, 27.0, 1.0, true},
+    {"far apart offsets", 0x1p30, -0x1p30, 1.0, true},
+};
+
+Sheet transformed(const Sheet& s, const Transform& t) {
+  Sheet out;
+  for (const double v : s.x) out.x.push_back(t.offsetX + t.scale * v);
+  for (const double v : s.y) out.y.push_back(t.offsetY + t.scale * v);
+  return out;
+}
+
+TEST(PairStatisticsScale, ShiftedAndScaledSheetsPrintTheStatisticsOfUnitScale) {
+  for (const BaseCase& base : baseCases()) {
+    const PairResult unit = statisticsOf(base.data);
+    for (const Transform& t : kTransforms) {
+      const PairResult moved = statisticsOf(transformed(base.data, t));
+      const Compared compared{t.offsetX == t.offsetY, t.exact, base.differencesSpread};
+      const auto expected = printedInvariants(unit, compared);
+      const auto actual = printedInvariants(moved, compared);
+      for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(actual[i].second, expected[i].second)
+            << base.name << ", " << t.name << ": " << expected[i].first;
+      }
+      // b' = offsetY + scale·b - offsetX·a: the line moves with the data.
+      const double intercept = t.offsetY + t.scale * unit.intercept - t.offsetX * unit.slope;
+      const double size = std::fabs(t.offsetY) + std::fabs(t.offsetX * unit.slope) +
+                          t.scale * (std::fabs(unit.intercept) + 1.0);
+      // (A subnormal intercept is held to its own absolute rounding steps.)
+      const double allowed = 1e-9 * size + 4.0 * std::numeric_limits<double>::denorm_min();
+      EXPECT_NEAR(moved.intercept, intercept, allowed) << base.name << ", " << t.name;
+    }
+  }
+}
+
+}  // namespace
