@@ -194,4 +194,173 @@ TEST(PairStatisticsScale, ShiftedAndScaledSheetsPrintTheStatisticsOfUnitScale) {
   }
 }
 
+// ---- The literal sheets against sums in long double.
+
+struct Reference {
+  long double r, slope, intercept, pairedT, unpairedT, welchDf;
+};
+
+// Two passes about the mean in long double, the Deming slope in its rationalised form (the
+// plain one cancels when one variable is far wider than the other), Welch-Satterthwaite df.
+Reference referenceOf(const Sheet& s, long double lambda = 1.0L) {
+  const std::size_t n = s.x.size();
+  const long double count = static_cast<long double>(n);
+  long double mx = 0, my = 0, md = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    mx += s.x[i];
+    my += s.y[i];
+    md += static_cast<long double>(s.x[i]) - s.y[i];
+  }
+  mx /= count;
+  my /= count;
+  md /= count;
+  long double sxx = 0, syy = 0, sxy = 0, sdd = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const long double dx = s.x[i] - mx, dy = s.y[i] - my;
+    const long double dd = static_cast<long double>(s.x[i]) - s.y[i] - md;
+    sxx += dx * dx;
+    syy += dy * dy;
+    sxy += dx * dy;
+    sdd += dd * dd;
+  }
+  Reference ref;
+  ref.r = sxx > 0 && syy > 0 ? sxy / std::sqrt(sxx * syy) : 0.0L;
+  const long double u = sxx - lambda * syy;
+  const long double root = std::sqrt(u * u + 4 * lambda * sxy * sxy);
+  ref.slope = u > 0 ? 2 * sxy / (root + u) : (root - u) / (2 * lambda * sxy);
+  ref.intercept = my - mx * ref.slope;
+  // Differences without spread take the sd 1e-10 (of data of ordinary size).
+  bool equalDifferences = true;
+  for (std::size_t i = 0; i < n; ++i)
+    equalDifferences = equalDifferences && s.x[i] - s.y[i] == s.x[0] - s.y[0];
+  ref.pairedT = equalDifferences ? (static_cast<long double>(s.x[0]) - s.y[0]) / 1e-10L
+                                 : md / std::sqrt(sdd / (count - 1) / count);
+  const long double shareX = sxx / (count - 1) / count, shareY = syy / (count - 1) / count;
+  ref.unpairedT = (mx - my) / std::sqrt(shareX + shareY);
+  ref.welchDf = (shareX + shareY) * (shareX + shareY) /
+                (shareX * shareX / (count - 1) + shareY * shareY / (count - 1));
+  return ref;
+}
+
+Sheet readingsOnOffset() {
+  Sheet s = binaryReadings(700);
+  for (double& v : s.x) v += 999999.0;
+  for (double& v : s.y) v += 999999.0;
+  return s;
+}
+
+// Celsius readings of a bath and the same in Kelvin, as a logger stores them.
+Sheet kelvinAgainstCelsius() {
+  Sheet s;
+  for (int i = 0; i < 12; ++i) {
+    const double celsius = 25.0 + 0.01 * ((i * 7) % 12);
+    s.x.push_back(celsius + 273.15);
+    s.y.push_back(celsius);
+  }
+  return s;
+}
+
+struct LiteralCase {
+  const char* name;
+  Sheet data;
+};
+
+const std::vector<LiteralCase>& literalCases() {
+  static const std::vector<LiteralCase> cases = {
+      {"0/1 readings stored as 999999/1000000", readingsOnOffset()},
+      {"3e7 + 0 1 2 3 against 3e7 + 0 2 1 3", {{3e7, 3e7 + 1, 3e7 + 2, 3e7 + 3},
+                                               {3e7, 3e7 + 2, 3e7 + 1, 3e7 + 3}}},
+      {"Kelvin against Celsius", kelvinAgainstCelsius()},
+      {"one value of -1.15e78",
+       {{1, 2, 3, 4, 5, 6, 7, -1.15e78}, {2.1, 3.9, 6.2, 8.1, 9.8, 12.2, 13.9, 0.5}}},
+      {"values near 6.1e-92",
+       {{6.1e-92, 7.3e-92, 5.2e-92, 8.8e-92, 6.6e-92}, {5.9e-92, 7.9e-92, 4.4e-92, 9.1e-92, 6.0e-92}}},
+      {"subnormal values",
+       {{3e-315, 5e-315, 4e-315, 9e-315, 7e-315}, {2e-315, 6e-315, 4.5e-315, 8e-315, 7.5e-315}}},
+      {"values near 1e200",
+       {{1.3e200, 2.9e200, 2.2e200, 4.1e200, 3.3e200}, {1.1e200, 3.2e200, 2.0e200, 4.4e200, 3.0e200}}},
+      {"values near -1e-200 on an offset",
+       {{-1e-195 + 1.3e-200, -1e-195 + 2.9e-200, -1e-195 + 2.2e-200, -1e-195 + 4.1e-200},
+        {-1e-195 + 1.1e-200, -1e-195 + 3.2e-200, -1e-195 + 2.0e-200, -1e-195 + 4.4e-200}}},
+  };
+  return cases;
+}
+
+bool closeRelative(long double reference, double actual, long double tolerance) {
+  return std::fabs(static_cast<long double>(actual) - reference) <=
+         tolerance * std::fabs(reference) + std::numeric_limits<double>::denorm_min();
+}
+
+TEST(PairStatisticsScale, LiteralSheetsAgreeWithLongDoubleSums) {
+  for (const LiteralCase& c : literalCases()) {
+    const PairResult r = statisticsOf(c.data);
+    const Reference ref = referenceOf(c.data);
+    // r carries its -1e-10 offset; the limits of the t statistics' own rounding are about
+    // n·u, far below 1e-9.
+    EXPECT_NEAR(r.pearsonR, static_cast<double>(ref.r) - 1e-10, 1e-12) << c.name;
+    EXPECT_TRUE(closeRelative(ref.slope, r.slope, 1e-9L)) << c.name << ": " << r.slope;
+    EXPECT_TRUE(closeRelative(ref.intercept, r.intercept, 1e-9L))
+        << c.name << ": " << r.intercept;
+    EXPECT_TRUE(closeRelative(ref.pairedT, r.pairedT, 1e-9L)) << c.name << ": " << r.pairedT;
+    EXPECT_TRUE(closeRelative(ref.unpairedT, r.unpairedT, 1e-9L))
+        << c.name << ": " << r.unpairedT;
+    const double welchP = studentTwoTailedP(static_cast<double>(ref.unpairedT),
+                                            static_cast<double>(ref.welchDf));
+    EXPECT_TRUE(closeRelative(welchP, r.unpairedP, 1e-7L)) << c.name << ": " << r.unpairedP;
+    EXPECT_LE(r.pearsonR, 1.0) << c.name;
+  }
+}
+
+// The cases as the issue met them: r and p as the same readings at unit scale print them.
+TEST(PairStatisticsScale, ReadingsOnOffsetsKeepTheirCorrelation) {
+  const PairResult onOffset = statisticsOf(literalCases()[0].data);
+  const PairResult atUnit = statisticsOf(binaryReadings(700));
+  EXPECT_EQ(printed("% 0.4f", onOffset.pearsonR), printed("% 0.4f", atUnit.pearsonR));
+  EXPECT_EQ(printed("%0.3G", onOffset.pearsonP), printed("%0.3G", atUnit.pearsonP));
+  EXPECT_GT(atUnit.pearsonR, 0.5) << "the fixture has a clear relation";
+
+  const PairResult four = statisticsOf(literalCases()[1].data);
+  EXPECT_EQ(printed("% 0.4f", four.pearsonR), " 0.8000");
+  EXPECT_EQ(printed("%0.3G", four.pearsonP), "0.2");
+  EXPECT_NEAR(four.slope, 1.0, 1e-12) << "equal spreads, lambda 1: the orthogonal line";
+  EXPECT_NEAR(four.intercept, 0.0, 1e-6);
+
+  // One-pass sums would give r = 1.0000000061 here, and p the root of a negative number.
+  const PairResult kelvin = statisticsOf(kelvinAgainstCelsius());
+  EXPECT_EQ(printed("% 0.4f", kelvin.pearsonR), " 1.0000");
+  EXPECT_LT(kelvin.pearsonR, 1.0);
+  EXPECT_LT(kelvin.pearsonP, 1e-20);
+  EXPECT_LE(kelvin.pearsonHigh, 1.0);
+  EXPECT_NEAR(kelvin.slope, 1.0, 1e-9);
+  EXPECT_NEAR(kelvin.intercept, -273.15, 1e-6);
+}
+
+// Exact linear relations computed in doubles on offsets, as unit conversions give them: r
+// stays within [-1, 1], its p and limits have values, and the relation is seen as perfect.
+TEST(PairStatisticsScale, LinearRelationsOnOffsetsKeepRWithinOne) {
+  for (const double offset : {0.0, 300.0, 1e3, 1e6, 0x1p30, 1e9 + 0.5}) {
+    for (const double slope : {1.0, 2.5, -1.0, 1e-3, 1.8}) {
+      for (const int n : {4, 12, 50}) {
+        Sheet s;
+        for (int i = 0; i < n; ++i) {
+          const double x = offset + 0.1 * i + 0.013 * ((i * 7) % 5);
+          s.x.push_back(x);
+          s.y.push_back(32.0 + slope * x);
+        }
+        const PairResult r = statisticsOf(s);
+        const std::string where = "offset " + std::to_string(offset) + ", slope " +
+                                  std::to_string(slope) + ", n " + std::to_string(n);
+        EXPECT_LE(std::fabs(r.pearsonR), 1.0) << where;
+        EXPECT_GT(std::fabs(r.pearsonR), 1.0 - 1e-9) << where;
+        EXPECT_LT(r.pearsonP, 1e-9) << where;
+        for (const double limit : {r.pearsonLow, r.pearsonHigh}) {
+          EXPECT_FALSE(std::isnan(limit)) << where;
+          EXPECT_LE(std::fabs(limit), 1.0) << where;
+        }
+        EXPECT_NEAR(r.slope, slope, 1e-6 * std::fabs(slope)) << where;
+      }
+    }
+  }
+}
+
 }  // namespace
