@@ -15,10 +15,14 @@
 #include <iterator>
 #include <memory>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "app/pair_run.h"
+#include "report/results_file.h"
+#include "stats/pair_statistics.h"
+#include "support/polar_deviates.h"
 #include "resources/listselect_dialog.h"
 #include "support/scripted_window_system.h"
 #include "support/wk1_builder.h"
@@ -183,6 +187,65 @@ TEST_F(BatchRuns, ShoestrapWritesTheResultsFileTheProgramWrites) {
   EXPECT_EQ(fileText(dir / "RESCORR.TMP"), programFile);
   EXPECT_EQ(r.err.find("Iterations to go"), std::string::npos)
       << "no countdown when stderr is not a terminal";
+}
+
+// The rows of a resampling run from the deviates recomputed at the wider precision: every
+// iteration multiplies each kept x, then its y, by 1 + p·v/100 with the next deviate; the
+// statistics of those values give the row. A wide perturbation makes a float step of a
+// deviate visible in the printed digits, so that rows of float-summed deviates differ.
+std::vector<std::string> expectedShoestrapRows(const Worksheet& loaded, int iterations,
+                                               double percent, bool wideSum,
+                                               const fs::path& rowsFile) {
+  Worksheet sheet = loaded;
+  sheet.selection[0] = 1;
+  sheet.selection[1] = 2;
+  std::vector<std::size_t> keptRows;
+  for (std::size_t r = 0; r <= static_cast<std::size_t>(sheet.lastDataRow); ++r) {
+    const double x = sheet.values[1][r], y = sheet.values[2][r];
+    if (x != kEmptyCell && y != kEmptyCell && x <= 1e6 && y <= 1e6) keptRows.push_back(r);
+  }
+  const std::vector<float> v =
+      polarDeviates(2 * keptRows.size() * static_cast<std::size_t>(iterations), wideSum);
+  AnalysisSettings settings;
+  ResultsFile results{std::fopen(rowsFile.c_str(), "wb")};
+  std::size_t k = 0;
+  for (int l = 0; l < iterations; ++l) {
+    for (std::size_t i = 0; i < keptRows.size(); ++i) {
+      sheet.pointX[i] = sheet.values[1][keptRows[i]] * (1.0 + percent * v[k++] / 100.0);
+      sheet.pointY[i] = sheet.values[2][keptRows[i]] * (1.0 + percent * v[k++] / 100.0);
+    }
+    PairSample sample;
+    sample.pointCount = static_cast<int16_t>(keptRows.size());
+    PairResult result;
+    computePairStatistics(sheet, sample, settings, result, 1, 2);
+    writeResultRow(results, sheet, result, settings, 0, 1);
+  }
+  closeResultsFile(results);
+  std::vector<std::string> rows;
+  std::istringstream lines(fileText(rowsFile));
+  for (std::string line; std::getline(lines, line);) rows.push_back(line);
+  fs::remove(rowsFile);
+  return rows;
+}
+
+TEST_F(BatchRuns, ShoestrapRowsFollowTheDeviatesOfTheWiderPrecision) {
+  const int iterations = 60;
+  const BatchRun r = batch("shoestrap TEST.WK1 2 3 --iterations 60 --randomize 400");
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  std::vector<std::string> rows;
+  std::istringstream lines(fileText(dir / "RESCORR.TMP"));
+  for (std::string line; std::getline(lines, line);)
+    if (line.rfind("( 2, 3)", 0) == 0) rows.push_back(line);
+  ASSERT_EQ(rows.size(), static_cast<std::size_t>(iterations)) << "one row per iteration";
+  Worksheet sheet;
+  std::string reason;
+  ASSERT_TRUE(readWk1File(sheetPath, sheet, reason)) << reason;
+  const std::vector<std::string> wide =
+      expectedShoestrapRows(sheet, iterations, 400, true, dir / "WIDE.TMP");
+  const std::vector<std::string> narrow =
+      expectedShoestrapRows(sheet, iterations, 400, false, dir / "NARROW.TMP");
+  EXPECT_EQ(rows, wide);
+  EXPECT_NE(wide, narrow) << "the fixture tells the two rules apart";
 }
 
 TEST_F(BatchRuns, IterationsAreKeptWithinThePanelsLimits) {
