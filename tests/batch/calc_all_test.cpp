@@ -263,6 +263,28 @@ TEST_F(BatchRuns, IterationsAreKeptWithinThePanelsLimits) {
   }
 }
 
+// --randomize follows the panel's field: not a finite number gives 0, and the value is held
+// within the perturbation's 16-bit range.
+TEST_F(BatchRuns, RandomizeIsKeptFiniteAndWithinTheFieldsRange) {
+  struct Case {
+    const char* given;
+    const char* sameAs;
+  };
+  for (const Case& c : {Case{"1e400", "0"}, Case{"nan", "0"}, Case{"99999", "32767"},
+                        Case{"-1e9", "-32768"}}) {
+    const auto rows = [&](const char* percent) {
+      const BatchRun r = batch(std::string("shoestrap TEST.WK1 2 3 --iterations 21 --randomize ") +
+                               percent);
+      EXPECT_EQ(r.exitCode, 0) << percent << "\n" << r.err;
+      const std::string text = fileText(dir / "RESCORR.TMP");
+      return text.substr(text.find("\r\n( 2, 3)"));
+    };
+    const std::string given = rows(c.given);
+    EXPECT_EQ(given, rows(c.sameAs)) << c.given;
+    EXPECT_EQ(given.find("nan"), std::string::npos) << c.given;
+  }
+}
+
 TEST_F(BatchRuns, GraphsAreSavedUnderTheirPairNamesInEachFormat) {
   const BatchRun r = batch("calc-all TEST.WK1 --columns 2,5,7 --graphs out --format pic,png,svg");
   ASSERT_EQ(r.exitCode, 0) << r.err;
@@ -290,6 +312,37 @@ TEST_F(BatchRuns, ShoestrapSavesThePairAndTheFiveDistributions) {
                                    "3_5____N.PIC", "3_5_____.PIC"}));
   const std::string text = fileText(dir / "RESCORR.TMP");
   EXPECT_NE(text.find("slope    intercept\r\n"), std::string::npos) << "Regression layout";
+}
+
+// A column whose label is only its prefix shows an empty name and has no line in the
+// selection list: shoestrap refuses it like a column outside the list, and what an earlier
+// run left in the results file is neither changed nor printed.
+TEST_F(BatchRuns, ShoestrapRefusesAColumnWithoutAListLine) {
+  Wk1Builder sheet;
+  sheet.beginningOfFile().range(2, 6);
+  sheet.labelCell(0, 0, "'Sample").labelCell(1, 0, "'").labelCell(2, 0, "^Result");
+  for (int16_t r = 1; r <= 6; ++r) {
+    sheet.integerCell(0, r, r);
+    sheet.numberCell(1, r, 2.5 * r);
+    sheet.numberCell(2, r, 3.0 * r + (r % 2));
+  }
+  ASSERT_TRUE(writeBytesToFile((dir / "GAP.WK1").string(), sheet.endOfFile().bytes));
+  const std::string stale = "Printed: an earlier run\r\n( 1, 3)    6  0.9999 ...\r\n";
+  {
+    std::ofstream(dir / "RESCORR.TMP", std::ios::binary) << stale;
+  }
+  for (const char* arguments : {"shoestrap GAP.WK1 2 3", "shoestrap GAP.WK1 1 2"}) {
+    const BatchRun r = batch(arguments);
+    EXPECT_EQ(r.exitCode, 2) << arguments;
+    EXPECT_NE(r.err.find("column 2 of GAP.WK1 has no name"), std::string::npos)
+        << arguments << "\n" << r.err;
+    EXPECT_EQ(r.out.find("earlier run"), std::string::npos) << arguments;
+    EXPECT_EQ(fileText(dir / "RESCORR.TMP"), stale) << arguments;
+  }
+  const BatchRun named = batch("shoestrap GAP.WK1 1 3 --iterations 21");
+  EXPECT_EQ(named.exitCode, 0) << named.err;
+  EXPECT_NE(named.out.find("( 1, 3)"), std::string::npos) << "named columns still run";
+  EXPECT_EQ(named.out.find("earlier run"), std::string::npos);
 }
 
 TEST_F(BatchRuns, MistakesAreRefusedWithAMessage) {
