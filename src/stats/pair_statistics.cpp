@@ -246,6 +246,13 @@ double demingSlope(double sxx, double syy, double sxy, double lambda, int k) {
   return u > 0.0 ? 2.0 * sxy * m / (root + u) : (root - u) / (2.0 * sxy);
 }
 
+// An estimate plus or minus its half-width. A slope beyond the double range (the variables
+// hundreds of decades apart in size) is infinite, and so are its limits, rather than the
+// value-less inf - inf.
+double limitOf(double estimate, double offset) {
+  return std::isinf(estimate) ? estimate : estimate + offset;
+}
+
 // The summary of a whole column, brought up to date; null when there is no memory for it.
 const ColumnSummary* currentSummary(Worksheet& sheet, int16_t column) {
   try {
@@ -406,7 +413,9 @@ StatisticsOutcome computePairStatistics(Worksheet& sheet, const PairSample& samp
                           : 0.0;
     const double slopeScaled = demingSlope(a, b, c, lambda, 2 * (scaled.ey - scaled.ex));
     result.slope = std::ldexp(slopeScaled, scaled.ey - scaled.ex);
-    result.intercept = meanYStable - meanX * result.slope;
+    // A line through (0, mean y) has that intercept even when its slope is beyond the double
+    // range (x hundreds of decades narrower than y).
+    result.intercept = meanX == 0.0 ? meanYStable : meanYStable - meanX * result.slope;
     const double residualScaled = std::sqrt(std::fabs(
         (n - 1.0) * (varYScaled - slopeScaled * slopeScaled * varXScaled) / (n - 2.0)));
     result.residualSd = std::ldexp(residualScaled, scaled.ey);
@@ -420,10 +429,10 @@ StatisticsOutcome computePairStatistics(Worksheet& sheet, const PairSample& samp
   result.pearsonR = std::clamp(result.pearsonR, -1.0, 1.0);
   result.pearsonP = studentTwoTailedP(pearsonT(result.pearsonR, n), n - 2.0);
   result.tCritical = tCriticalFor(n - 2.0);
-  result.slopeHigh = result.slope + result.tCritical * slopeSe;
-  result.slopeLow = result.slope - result.tCritical * slopeSe;
-  result.interceptHigh = result.intercept + result.tCritical * interceptSe;
-  result.interceptLow = result.intercept - result.tCritical * interceptSe;
+  result.slopeHigh = limitOf(result.slope, result.tCritical * slopeSe);
+  result.slopeLow = limitOf(result.slope, -(result.tCritical * slopeSe));
+  result.interceptHigh = limitOf(result.intercept, result.tCritical * interceptSe);
+  result.interceptLow = limitOf(result.intercept, -(result.tCritical * interceptSe));
   correlationLimits(fisherZ(result.pearsonR), n, result.pearsonLow, result.pearsonHigh);
 
   runRankTests(sheet, sample.pointCount, xColumn, yColumn, source, result, outcome);
