@@ -608,9 +608,11 @@ void pairedTTest(std::span<const double> x, std::span<const double> y, int16_t n
   const double varianceX = squaresX / (size - 1.0);
   const double varianceY = squaresY / (size - 1.0);
   const double covariance = products / (n - 1);
-  // Differences without spread: the tiny sd makes t large, or 0 when the means agree.
+  // Differences without spread (all equal, whatever rounding noise v holds then): the tiny
+  // sd makes t large, or 0 when the means agree.
   const double v = (varianceX + varianceY - 2.0 * covariance) / n;
-  const double sd = v > 0.0 ? std::sqrt(v) : 1e-10;
+  const bool noSpread = !(v > 0.0) || (extent.equalDifferences && extent.finiteCells);
+  const double sd = noSpread ? kZeroSpreadSd : std::sqrt(v);
   result.pairedT = (meanX - meanY) / sd;
   const PairedMoments plain{meanX, meanY, varianceX, varianceY, covariance, v, result.pairedT};
   if (!pairedTIsPlain(plain, extent, size)) {

@@ -260,6 +260,12 @@ Sheet kelvinAgainstCelsius() {
   return s;
 }
 
+Sheet equalDifferences() {
+  Sheet s{{303.525, 304.196875, 305.509375, 301.665625, 302.571875, 302.415625, 304.8375}, {}};
+  for (const double x : s.x) s.y.push_back(x - 0.1);
+  return s;
+}
+
 struct LiteralCase {
   const char* name;
   Sheet data;
@@ -279,6 +285,9 @@ const std::vector<LiteralCase>& literalCases() {
        {{3e-315, 5e-315, 4e-315, 9e-315, 7e-315}, {2e-315, 6e-315, 4.5e-315, 8e-315, 7.5e-315}}},
       {"values near 1e200",
        {{1.3e200, 2.9e200, 2.2e200, 4.1e200, 3.3e200}, {1.1e200, 3.2e200, 2.0e200, 4.4e200, 3.0e200}}},
+      // Differences all equal (x - y is the same double in every row), while the means of
+      // seven values round so that vx + vy - 2·cov keeps a noise of 2e-16: without spread.
+      {"equal differences, noise in vx + vy - 2 cov", equalDifferences()},
       {"values near -1e-200 on an offset",
        {{-1e-195 + 1.3e-200, -1e-195 + 2.9e-200, -1e-195 + 2.2e-200, -1e-195 + 4.1e-200},
         {-1e-195 + 1.1e-200, -1e-195 + 3.2e-200, -1e-195 + 2.0e-200, -1e-195 + 4.4e-200}}},
