@@ -166,7 +166,7 @@ ScaledSums scaledSums(std::span<const double> x, std::span<const double> y, bool
   return s;
 }
 
-// The one-pass sums of step 4, their raw sums and what follows from them, as the one-pass
+// The one-pass corrected sums, their raw sums and what follows from them, as the one-pass
 // formulas give them.
 struct OnePass {
   double xx, yy, xy;        // corrected sums, no offsets

@@ -131,7 +131,9 @@ TEST_F(FiniteOutput, PlotLegendHasNoNaNOrInfinity) {
         const std::string shown = lower((*it)[1].str());
         ++texts;
         EXPECT_EQ(shown.find("nan"), std::string::npos) << arguments << ": " << shown;
-        if (b == a + 1) EXPECT_EQ(shown.find("inf"), std::string::npos) << arguments << ": " << shown;
+        if (b == a + 1) {
+          EXPECT_EQ(shown.find("inf"), std::string::npos) << arguments << ": " << shown;
+        }
       }
       EXPECT_GT(texts, 20u) << arguments << ": titles, legend and labels";
     }

@@ -164,8 +164,9 @@ TEST_F(PairAnnotationsTest, LongEntriesAreCutToSeventyNineCharactersAsAWhole) {
   draw();
   const auto texts = surface_.texts();
   ASSERT_EQ(texts.size(), 24u);
+  // The entry's format "% s % 0.4f (%+5.3f <-> %+5.3f)"; the blank flag does nothing to %s.
   char full[256];
-  std::snprintf(full, sizeof full, "% s % 0.4f (%+5.3f <-> %+5.3f)", "a =", result_.slope,
+  std::snprintf(full, sizeof full, "%s % 0.4f (%+5.3f <-> %+5.3f)", "a =", result_.slope,
                 result_.slopeLow, result_.slopeHigh);
   ASSERT_GT(std::string(full).size(), 79u);
   EXPECT_EQ(texts[14], "a ");

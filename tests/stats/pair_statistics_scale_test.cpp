@@ -320,7 +320,7 @@ TEST(PairStatisticsScale, LiteralSheetsAgreeWithLongDoubleSums) {
   }
 }
 
-// The cases as the issue met them: r and p as the same readings at unit scale print them.
+// Readings stored on offsets: r and p as the same readings at unit scale print them.
 TEST(PairStatisticsScale, ReadingsOnOffsetsKeepTheirCorrelation) {
   const PairResult onOffset = statisticsOf(literalCases()[0].data);
   const PairResult atUnit = statisticsOf(binaryReadings(700));
