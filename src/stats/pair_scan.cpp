@@ -32,6 +32,22 @@ __attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default"))) vo
   for (std::size_t r = 0; r < rows; ++r) kept[r] = filter.keeps(columnX[r], columnY[r]);
 }
 
+// Whether each variable is constant over the kept pairs and every value finite: comparisons
+// of independent points, without a branch, so vectorized.
+void notePointValues(std::span<const double> x, std::span<const double> y, PairSums& sums) {
+  if (x.empty()) return;
+  const double firstX = x[0], firstY = y[0];
+  bool constantX = true, constantY = true, finite = true;
+  for (std::size_t i = 0; i < x.size(); ++i) {
+    constantX &= x[i] == firstX;
+    constantY &= y[i] == firstY;
+    finite &= std::isfinite(x[i]) & std::isfinite(y[i]);
+  }
+  sums.constantX = constantX;
+  sums.constantY = constantY;
+  sums.finite = finite;
+}
+
 // +0.0 in place of a value whose row is left out (mask 0), the value itself under mask ~0.
 double masked(double value, uint64_t mask) {
   return std::bit_cast<double>(std::bit_cast<uint64_t>(value) & mask);
@@ -70,7 +86,13 @@ PairScan scanRows(std::span<const double> columnX, std::span<const double> colum
     differences += keep & (difference != 0.0);
   }
   PairScan scan;
-  scan.sums = {sumX, sumY, squaresX, squaresY, products, static_cast<int16_t>(count)};
+  scan.sums.sumX = sumX;
+  scan.sums.sumY = sumY;
+  scan.sums.squaresX = squaresX;
+  scan.sums.squaresY = squaresY;
+  scan.sums.products = products;
+  scan.sums.pointCount = static_cast<int16_t>(count);
+  notePointValues(pointX.first(count), pointY.first(count), scan.sums);
   scan.differenceCount = static_cast<int>(differences);
   return scan;
 }

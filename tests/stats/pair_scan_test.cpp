@@ -1,4 +1,5 @@
-// The one-pass extraction against extractPair and the statistics' own sums, bit for bit.
+// The one-pass extraction against extractPair and the statistics' own sums (sumPairs), bit
+// for bit.
 #include "stats/pair_scan.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 
 #include "random_columns.h"
 #include "stats/pair_extraction.h"
+#include "stats/pair_statistics.h"
 #include "stats/rank_tests.h"
 #include "stats/signed_ranks.h"
 #include "stats_worksheet.h"
@@ -56,15 +58,10 @@ TEST(PairScan, KeepsAndSumsAsExtractionAndTheStatisticsDo) {
         Perturbation perturbation;
         extractPair(sheet, sample, perturbation, settings, 0, 1);
         const std::size_t n = static_cast<std::size_t>(sample.pointCount);
-        PairSums expected;
+        const PairSums expected = sumPairs(sheet.pointX, sheet.pointY, sample.pointCount);
         std::vector<uint64_t> expectedKeys;
         for (std::size_t i = 0; i < n; ++i) {
           const double x = sheet.pointX[i], y = sheet.pointY[i];
-          expected.sumX += x;
-          expected.sumY += y;
-          expected.squaresX += x * x;
-          expected.squaresY += y * y;
-          expected.products += x * y;
           if (x - y != 0.0) expectedKeys.push_back(signedRankKey(x - y));
         }
 
@@ -84,6 +81,9 @@ TEST(PairScan, KeepsAndSumsAsExtractionAndTheStatisticsDo) {
         EXPECT_EQ(bitsOf(scan.sums.squaresX), bitsOf(expected.squaresX)) << where;
         EXPECT_EQ(bitsOf(scan.sums.squaresY), bitsOf(expected.squaresY)) << where;
         EXPECT_EQ(bitsOf(scan.sums.products), bitsOf(expected.products)) << where;
+        EXPECT_EQ(scan.sums.constantX, expected.constantX) << where;
+        EXPECT_EQ(scan.sums.constantY, expected.constantY) << where;
+        EXPECT_EQ(scan.sums.finite, expected.finite) << where;
         EXPECT_EQ(std::vector<uint64_t>(keys.begin(), keys.begin() + scan.differenceCount),
                   expectedKeys)
             << where;
