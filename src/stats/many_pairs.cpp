@@ -131,7 +131,7 @@ StatisticsOutcome computePairOnWorkspace(const Worksheet& sheet, const ManyPairs
   if (!settings.xDataLog && !settings.yDataLog && !columnX.holdsNaN && !columnY.holdsNaN) {
     const KeptRankSums sums =
         keptRankSums(shared.order(cx), shared.order(cy),
-                     std::span<const uint8_t>(workspace.kept).first(
+                     std::span<const int32_t>(workspace.kept).first(
                          static_cast<std::size_t>(sheet.rowCount)),
                      workspace.prefix, workspace.twiceRanks);
     spearmanFromRankSums(n, static_cast<double>(sums.tiesX), static_cast<double>(sums.tiesY),

@@ -46,7 +46,7 @@ bool prepareManyPairs(const Worksheet& sheet, std::span<const int16_t> columns, 
 // What one thread needs for the pairs of a worksheet.
 struct PairWorkspace {
   std::vector<double> pointX, pointY;
-  std::vector<uint8_t> kept;
+  std::vector<int32_t> kept;
   std::vector<uint64_t> keys;
   std::vector<int32_t> prefix, twiceRanks;
   std::vector<double> workX, workY;  // the rank correlation of transformed values sorts here

@@ -28,24 +28,27 @@ struct RowFilter {
 // for the widest vector instructions the processor has.
 __attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default"))) void markKeptRows(
     const double* __restrict columnX, const double* __restrict columnY, std::size_t rows,
-    RowFilter filter, uint8_t* __restrict kept) {
+    RowFilter filter, int32_t* __restrict kept) {
   for (std::size_t r = 0; r < rows; ++r) kept[r] = filter.keeps(columnX[r], columnY[r]);
 }
 
-// Whether each variable is constant over the kept pairs and every value finite: comparisons
-// of independent points, without a branch, so vectorized.
-void notePointValues(std::span<const double> x, std::span<const double> y, PairSums& sums) {
-  if (x.empty()) return;
+// Whether each variable is constant over the kept pairs and every value finite: counts of
+// comparisons of independent points, without a branch, vectorized.
+__attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default"))) void
+notePointValues(const double* __restrict x, const double* __restrict y, std::size_t count,
+                PairSums& sums) {
+  if (count == 0) return;
   const double firstX = x[0], firstY = y[0];
-  bool constantX = true, constantY = true, finite = true;
-  for (std::size_t i = 0; i < x.size(); ++i) {
-    constantX &= x[i] == firstX;
-    constantY &= y[i] == firstY;
-    finite &= std::isfinite(x[i]) & std::isfinite(y[i]);
+  constexpr double kLargest = std::numeric_limits<double>::max();
+  uint64_t differentX = 0, differentY = 0, notFinite = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    differentX += x[i] != firstX;  // a NaN differs from everything, itself included
+    differentY += y[i] != firstY;
+    notFinite += !(std::fabs(x[i]) <= kLargest) | !(std::fabs(y[i]) <= kLargest);
   }
-  sums.constantX = constantX;
-  sums.constantY = constantY;
-  sums.finite = finite;
+  sums.constantX = differentX == 0;
+  sums.constantY = differentY == 0;
+  sums.finite = notFinite == 0;
 }
 
 // +0.0 in place of a value whose row is left out (mask 0), the value itself under mask ~0.
@@ -56,7 +59,7 @@ double masked(double value, uint64_t mask) {
 template <bool kDataLog>
 PairScan scanRows(std::span<const double> columnX, std::span<const double> columnY,
                   std::size_t rows, const AnalysisSettings& settings, std::span<double> pointX,
-                  std::span<double> pointY, std::span<const uint8_t> kept,
+                  std::span<double> pointY, std::span<const int32_t> kept,
                   std::span<uint64_t> keys) {
   double sumX = 0.0, sumY = 0.0, squaresX = 0.0, squaresY = 0.0, products = 0.0;
   std::size_t count = 0;
@@ -64,7 +67,7 @@ PairScan scanRows(std::span<const double> columnX, std::span<const double> colum
   for (std::size_t r = 0; r < rows; ++r) {
     double x = columnX[r];
     double y = columnY[r];
-    const uint8_t keep = kept[r];
+    const int32_t keep = kept[r];
     if constexpr (kDataLog) {
       if (keep && settings.xDataLog) x = std::log10(x);
       if (keep && settings.yDataLog) y = std::log10(y);
@@ -92,7 +95,7 @@ PairScan scanRows(std::span<const double> columnX, std::span<const double> colum
   scan.sums.squaresY = squaresY;
   scan.sums.products = products;
   scan.sums.pointCount = static_cast<int16_t>(count);
-  notePointValues(pointX.first(count), pointY.first(count), scan.sums);
+  notePointValues(pointX.data(), pointY.data(), count, scan.sums);
   scan.differenceCount = static_cast<int>(differences);
   return scan;
 }
@@ -101,14 +104,14 @@ PairScan scanRows(std::span<const double> columnX, std::span<const double> colum
 
 PairScan scanPair(std::span<const double> columnX, std::span<const double> columnY,
                   int16_t lastDataRow, const AnalysisSettings& settings,
-                  std::span<double> pointX, std::span<double> pointY, std::span<uint8_t> kept,
+                  std::span<double> pointX, std::span<double> pointY, std::span<int32_t> kept,
                   std::span<uint64_t> keys) {
   const RowFilter filter{settings.maxX, settings.maxY,
                          settings.xAxisLog != 0 || settings.xDataLog != 0,
                          settings.yAxisLog != 0 || settings.yDataLog != 0};
   const std::size_t rows = lastDataRow < 0 ? 0 : static_cast<std::size_t>(lastDataRow) + 1;
   markKeptRows(columnX.data(), columnY.data(), rows, filter, kept.data());
-  std::fill(kept.begin() + static_cast<std::ptrdiff_t>(rows), kept.end(), uint8_t{0});
+  std::fill(kept.begin() + static_cast<std::ptrdiff_t>(rows), kept.end(), int32_t{0});
   if (settings.xDataLog || settings.yDataLog)
     return scanRows<true>(columnX, columnY, rows, settings, pointX, pointY, kept, keys);
   return scanRows<false>(columnX, columnY, rows, settings, pointX, pointY, kept, keys);

@@ -22,5 +22,5 @@ struct PairScan {
 // entries) receive signedRankKey of each kept pair's nonzero difference x - y, in row order.
 PairScan scanPair(std::span<const double> columnX, std::span<const double> columnY,
                   int16_t lastDataRow, const AnalysisSettings& settings,
-                  std::span<double> pointX, std::span<double> pointY, std::span<uint8_t> kept,
+                  std::span<double> pointX, std::span<double> pointY, std::span<int32_t> kept,
                   std::span<uint64_t> keys);

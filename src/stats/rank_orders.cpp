@@ -4,15 +4,62 @@
 
 namespace {
 
+#define VELMORA_WIDEST_VECTORS \
+  __attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")))
+
 // prefix[k] := how many of the rows at sorted positions before k are kept.
-void countKeptBefore(const ColumnOrder& order, std::span<const uint8_t> kept,
-                     std::span<int32_t> prefix) {
+void countKeptBefore(const int16_t* __restrict rows, std::size_t n,
+                     const int32_t* __restrict kept, int32_t* __restrict prefix) {
   int32_t count = 0;
   prefix[0] = 0;
-  for (std::size_t k = 0; k < order.rows.size(); ++k) {
-    count += kept[static_cast<std::size_t>(order.rows[k])];
+  for (std::size_t k = 0; k < n; ++k) {
+    count += kept[rows[k]];
     prefix[k + 1] = count;
   }
+}
+
+// twiceRanks[row] := the doubled rank of every row of x's order; returns x's tie sum. Every
+// kept member of a run of t adds t^2 - 1, so the run adds t^3 - t. Independent positions
+// (each row is in the order once), gathered and scattered on vectors.
+VELMORA_WIDEST_VECTORS int64_t rankRows(const int16_t* __restrict rows,
+                                        const int16_t* __restrict runStart,
+                                        const int16_t* __restrict runEnd, std::size_t n,
+                                        const int32_t* __restrict prefix,
+                                        const int32_t* __restrict kept,
+                                        int32_t* __restrict twiceRanks) {
+  int64_t ties = 0;
+  for (std::size_t k = 0; k < n; ++k) {
+    const int32_t before = prefix[runStart[k]];
+    const int32_t through = prefix[runEnd[k]];
+    const int32_t t = through - before;  // at most 32767, so t^2 fits
+    twiceRanks[rows[k]] = before + through + 1;
+    ties += kept[rows[k]] * (t * t - 1);
+  }
+  return ties;
+}
+
+// y's tie sum and the sum of the squared differences of doubled ranks over the kept rows. A
+// row kept for the pair has numbers in both columns, so x ranked it; any other row's entry
+// is left from an earlier pair and masked out.
+VELMORA_WIDEST_VECTORS void compareRanks(const int16_t* __restrict rows,
+                                         const int16_t* __restrict runStart,
+                                         const int16_t* __restrict runEnd, std::size_t n,
+                                         const int32_t* __restrict prefix,
+                                         const int32_t* __restrict kept,
+                                         const int32_t* __restrict twiceRanks, int64_t& ties,
+                                         int64_t& squares) {
+  int64_t tieSum = 0, squareSum = 0;
+  for (std::size_t k = 0; k < n; ++k) {
+    const int32_t before = prefix[runStart[k]];
+    const int32_t through = prefix[runEnd[k]];
+    const int32_t t = through - before;
+    const int32_t keep = kept[rows[k]];
+    const int64_t difference = keep * (twiceRanks[rows[k]] - (before + through + 1));
+    tieSum += keep * (t * t - 1);
+    squareSum += difference * difference;
+  }
+  ties = tieSum;
+  squares = squareSum;
 }
 
 }  // namespace
@@ -33,30 +80,14 @@ void findEqualRuns(std::span<const double> sorted, std::span<int16_t> runStart,
 }
 
 KeptRankSums keptRankSums(const ColumnOrder& x, const ColumnOrder& y,
-                          std::span<const uint8_t> kept, std::span<int32_t> prefix,
+                          std::span<const int32_t> kept, std::span<int32_t> prefix,
                           std::span<int32_t> twiceRanks) {
   KeptRankSums sums;
-  // Every kept member of a run of t adds t^2 - 1, so the run adds t^3 - t.
-  countKeptBefore(x, kept, prefix);
-  for (std::size_t k = 0; k < x.rows.size(); ++k) {
-    const std::size_t row = static_cast<std::size_t>(x.rows[k]);
-    const int32_t before = prefix[static_cast<std::size_t>(x.runStart[k])];
-    const int32_t through = prefix[static_cast<std::size_t>(x.runEnd[k])];
-    const int64_t t = through - before;
-    twiceRanks[row] = before + through + 1;
-    sums.tiesX += kept[row] * (t * t - 1);
-  }
-  countKeptBefore(y, kept, prefix);
-  for (std::size_t k = 0; k < y.rows.size(); ++k) {
-    const std::size_t row = static_cast<std::size_t>(y.rows[k]);
-    const int32_t before = prefix[static_cast<std::size_t>(y.runStart[k])];
-    const int32_t through = prefix[static_cast<std::size_t>(y.runEnd[k])];
-    const int64_t t = through - before;
-    // A row kept for the pair has numbers in both columns, so x ranked it above; any other
-    // row's entry is left from an earlier pair and masked out.
-    const int64_t difference = kept[row] * (twiceRanks[row] - (before + through + 1));
-    sums.tiesY += kept[row] * (t * t - 1);
-    sums.fourTimesSquaredDifferences += difference * difference;
-  }
+  countKeptBefore(x.rows.data(), x.rows.size(), kept.data(), prefix.data());
+  sums.tiesX = rankRows(x.rows.data(), x.runStart.data(), x.runEnd.data(), x.rows.size(),
+                        prefix.data(), kept.data(), twiceRanks.data());
+  countKeptBefore(y.rows.data(), y.rows.size(), kept.data(), prefix.data());
+  compareRanks(y.rows.data(), y.runStart.data(), y.runEnd.data(), y.rows.size(), prefix.data(),
+               kept.data(), twiceRanks.data(), sums.tiesY, sums.fourTimesSquaredDifferences);
   return sums;
 }

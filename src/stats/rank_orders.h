@@ -31,5 +31,5 @@ struct KeptRankSums {
 // The sums over the rows r with kept[r] = 1 (kept has one entry per row of the columns).
 // Work space: prefix of at least max(count) + 1 entries, twiceRanks one per row.
 KeptRankSums keptRankSums(const ColumnOrder& x, const ColumnOrder& y,
-                          std::span<const uint8_t> kept, std::span<int32_t> prefix,
+                          std::span<const int32_t> kept, std::span<int32_t> prefix,
                           std::span<int32_t> twiceRanks);

@@ -67,7 +67,7 @@ TEST(PairScan, KeepsAndSumsAsExtractionAndTheStatisticsDo) {
 
         const std::size_t room = static_cast<std::size_t>(sheet.rowCount) + 1;
         std::vector<double> pointX(room), pointY(room);
-        std::vector<uint8_t> kept(room, 7);
+        std::vector<int32_t> kept(room, 7);
         std::vector<uint64_t> keys(room);
         const PairScan scan = scanPair(sheet.values[0], sheet.values[1], sheet.lastDataRow,
                                        settings, pointX, pointY, kept, keys);

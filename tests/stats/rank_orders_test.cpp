@@ -73,7 +73,7 @@ TEST(RankOrders, SameSumsAsRankingTheSortedKeptPairs) {
           const Order orderA = orderOf(a), orderB = orderOf(b);
           // Kept: rows with both numbers, of which a filter passes about keepShare.
           std::bernoulli_distribution passes(keepShare);
-          std::vector<uint8_t> kept(rows, 0);
+          std::vector<int32_t> kept(rows, 0);
           std::vector<double> x, y;
           for (std::size_t r = 0; r < rows; ++r) {
             if (a[r] == kEmptyCell || b[r] == kEmptyCell || !passes(random)) continue;
