@@ -46,6 +46,7 @@ std::vector<uint8_t> wideWorksheet(int columns, int16_t rows = kRows) {
   return sheet.endOfFile().bytes;
 }
 
+// Arguments: the columns, then the threads (0: one per hardware thread, 1: the plain loop).
 void BM_CalcAllNoGraphs(benchmark::State& state) {
   const int columns = static_cast<int>(state.range(0));
   const std::string dir = std::filesystem::temp_directory_path() / "velmora_bench_calc_all";
@@ -60,6 +61,7 @@ void BM_CalcAllNoGraphs(benchmark::State& state) {
   }
   app->flags.dataLoaded = 1;
   app->settings.noGraph = 1;
+  app->calcAllThreads = static_cast<int>(state.range(1));
   app->resultsPath = dir + "/RESCORR.TMP";
   ScriptedWindowSystem ws;
   for (auto _ : state) runAllPairs(ws, *app, 1);
@@ -71,7 +73,13 @@ void BM_CalcAllNoGraphs(benchmark::State& state) {
   std::filesystem::remove_all(dir);
 }
 
-BENCHMARK(BM_CalcAllNoGraphs)->Arg(16)->Arg(32)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CalcAllNoGraphs)
+    ->Args({16, 1})
+    ->Args({32, 1})
+    ->Args({256, 1})
+    ->Args({256, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
 

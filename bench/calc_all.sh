@@ -1,9 +1,10 @@
 #!/bin/sh
 # Calc All from velmora-batch on a full worksheet without graphs: 256 columns of 4095 rows
 # (32,640 pairs), and of 8191 rows. Reports the wall time (median of several runs) and the peak
-# memory on every hardware thread and on one, and the speed-up between them. Targets: 4095
-# rows at most 0.25 s and 128 MiB, at most 2 s on one thread; 8191 rows at most 0.5 s;
-# one thread to all at least 10 times faster. Measure on a quiet machine.
+# memory on every hardware thread and on one, and the speed-up between them; then Shoestrap of
+# 1000 iterations of a 4095-row pair with PNG graphs. Targets: 4095 rows at most 0.25 s and
+# 128 MiB, at most 2 s on one thread; 8191 rows at most 0.5 s; one thread to all at least 10
+# times faster; the shoestrap at most 1 s. Measure on a quiet machine.
 #
 # With --check REFERENCE (a velmora-batch of the previous implementation) it instead compares
 # the results files of every mode and a set of option sets, on 1, 2 and all threads, byte for
@@ -53,15 +54,12 @@ if [ -n "$reference" ]; then
   exit $failed
 fi
 
-# Median wall seconds and peak MiB of runs of: calc-all SHEET ARGS...
+# Median wall seconds and peak MiB of runs of: velmora-batch ARGS...
 measure() {
-  sheet=$1
-  shift
   : >times.txt
   i=0
   while [ "$i" -lt "$runs" ]; do
-    /usr/bin/time -f "%e %M" -o time.txt "$batch" calc-all "$sheet" --results RESCORR.TMP "$@" \
-      >/dev/null
+    /usr/bin/time -f "%e %M" -o time.txt "$batch" "$@" >/dev/null
     cat time.txt >>times.txt
     i=$((i + 1))
   done
@@ -69,10 +67,12 @@ measure() {
 }
 
 echo "worksheet: 256 columns x 4095 rows; $threads hardware threads; median of $runs runs"
-all=$(measure WIDE.WK1)
+all=$(measure calc-all WIDE.WK1 --results RESCORR.TMP)
 echo "all threads: $all   (targets 0.25 s, 128 MiB); $(grep -c '^(' RESCORR.TMP) result rows"
-one=$(measure WIDE.WK1 --jobs 1)
+one=$(measure calc-all WIDE.WK1 --results RESCORR.TMP --jobs 1)
 echo "one thread:  $one   (target 2 s)"
 echo "$all $one" | awk '{ printf "speed-up:    %.1fx   (target 10x)\n", $5 / $1 }'
 "$build/bench_calc_all" --make-sheet WIDE8K.WK1 256 8191
-echo "256 columns x 8191 rows, all threads: $(measure WIDE8K.WK1)   (target 0.5 s)"
+echo "256 columns x 8191 rows, all threads: $(measure calc-all WIDE8K.WK1 --results RESCORR.TMP)   (target 0.5 s)"
+"$build/bench_calc_all" --make-sheet PAIR.WK1 2 4095
+echo "shoestrap, 1000 iterations, PNG graphs: $(measure shoestrap PAIR.WK1 1 2 --iterations 1000 --graphs GRAPHS --format png --results SHOESTRP.TMP)   (target 1 s)"
