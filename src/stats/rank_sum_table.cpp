@@ -83,15 +83,22 @@ bool RankSumTable::build(std::span<const std::span<const double>> columns, int p
       std::vector<uint32_t>& below = partial[p];
       below.assign(k * stride_, 0);
       std::vector<uint32_t> counts(stride_, 0);
-      std::vector<KeyWithPayload> cells;
       // The part holds the values v with bounds[p - 1] <= v < bounds[p].
       std::vector<std::size_t> ends(k);
+      std::size_t total = 0;
       for (std::size_t j = 0; j < k; ++j) {
         const std::span<const double> column = columns[j];
         const std::size_t begin = p == 0 ? 0 : firstNotBelow(column, bounds[p - 1]);
         ends[j] = p == bounds.size() ? column.size() : firstNotBelow(column, bounds[p]);
         counts[j] = static_cast<uint32_t>(begin);
-        for (std::size_t i = begin; i < ends[j]; ++i) cells.push_back({j, comparisonKey(column[i])});
+        total += ends[j] - begin;
+      }
+      std::vector<KeyWithPayload> cells(total);
+      std::size_t next = 0;
+      for (std::size_t j = 0; j < k; ++j) {
+        const std::span<const double> column = columns[j];
+        for (std::size_t i = counts[j]; i < ends[j]; ++i)
+          cells[next++] = {j, comparisonKey(column[i])};
       }
       KeySorter().sort(cells);
       for (std::size_t first = 0; first < cells.size();) {
