@@ -4,15 +4,14 @@
 #include <cstdint>
 #include <string>
 
-#include "app/settings.h"
+#include "core/analysis_settings.h"
+#include "core/pair_run_state.h"
+#include "core/program_identity.h"
 #include "plot/plot_layout.h"
 #include "report/results_file.h"
 #include "stats/pair_result.h"
 #include "stats/pair_sample.h"
 #include "worksheet/worksheet.h"
-
-inline constexpr const char* kProgramTitle = "Velmora QVD 09/98";
-inline constexpr const char* kVersionText = "Sep 21 1998";
 
 struct AppFlags {
   int16_t dataLoaded = 0;        // a worksheet was chosen and handed to the reader
@@ -23,11 +22,6 @@ struct AppFlags {
   int16_t mainClientWidth = 0, mainClientHeight = 0;
   std::string fileDialogPath;    // the open dialog's name buffer, kept between dialogs
   std::string chosenPath;        // copy of it after every dialog
-};
-
-// Working values of a pair run.
-struct PairRunState {
-  double dataMaxX = 0, dataMaxY = 0, dataMinX = 0, dataMinY = 0;
 };
 
 struct AppState {

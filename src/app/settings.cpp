@@ -8,9 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/limits.h"
 #include "resources/knoppen_dialog.h"
-
-void resetAnalysisSettings(AnalysisSettings& settings) { settings = AnalysisSettings{}; }
 
 namespace {
 
@@ -23,12 +22,6 @@ constexpr int kEnterKey = 13;
 // characters plus the NUL, which is what editorName holds.
 constexpr int kNumberFieldBytes = 21;
 constexpr int kNameFieldBytes = 40;
-
-// A tiny ratio instead of the default keeps the regression defined for a ratio typed as 0.
-constexpr double kSmallestRatio = 1e-10;
-
-constexpr int16_t kFewestIterations = 21;
-constexpr int16_t kMostIterations = 2500;
 
 struct FlagBox {
   int id;
@@ -129,8 +122,9 @@ void showNumber(DialogControls& dialog, int id, const char* format, double value
 
 void showSettings(const AnalysisSettings& settings, DialogControls& dialog) {
   for (const FlagBox& box : kFlagBoxes) dialog.setCheck(box.id, settings.*box.flag);
-  dialog.checkRadioButton(kPaired, kRegressionMode, kPaired + settings.testMode);
-  dialog.checkRadioButton(kTicksIn, kTicksOut, settings.tickDirection != 0 ? kTicksOut : kTicksIn);
+  dialog.checkRadioButton(kPaired, kRegressionMode, kPaired + static_cast<int>(settings.testMode));
+  dialog.checkRadioButton(kTicksIn, kTicksOut,
+                          settings.tickDirection != TickDirection::Inside ? kTicksOut : kTicksIn);
   dialog.setItemText(kPicOutput, settings.picOutputName);
   dialog.setItemText(kEditorName, settings.editorName);
   showNumber(dialog, kRandomize, "%0.1f", settings.randomizePercent);
@@ -169,12 +163,12 @@ bool applyOption(AnalysisSettings& settings, DialogControls& dialog, int id) {
     case kNonPaired:
     case kRegressionMode:
       dialog.checkRadioButton(kPaired, kRegressionMode, id);
-      settings.testMode = static_cast<int16_t>(id - kPaired);
+      settings.testMode = static_cast<TestMode>(id - kPaired);
       return true;
     case kTicksIn:
     case kTicksOut:
       dialog.checkRadioButton(kTicksIn, kTicksOut, id);
-      settings.tickDirection = id == kTicksOut ? 2 : 0;
+      settings.tickDirection = id == kTicksOut ? TickDirection::Outside : TickDirection::Inside;
       return true;
     case kIterations:
       settings.iterations = readIterations(dialog.itemText(id, kNumberFieldBytes));
@@ -193,7 +187,7 @@ bool applyOption(AnalysisSettings& settings, DialogControls& dialog, int id) {
       return true;
     case kVarianceRatio:
       settings.varianceRatio = readNumberField(dialog, id);
-      if (settings.varianceRatio <= 0.0) settings.varianceRatio = kSmallestRatio;
+      if (settings.varianceRatio <= 0.0) settings.varianceRatio = kSmallestVarianceRatio;
       return true;
     case kPicOutput:
       copyName(dialog.itemText(id, kNameFieldBytes), settings.picOutputName,

@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "core/limits.h"
 #include "graphwin/graph_window.h"
 #include "platform/dos_path.h"
 #include "platform/qt/qt_painter_surface.h"
@@ -96,8 +97,9 @@ void BatchWindowSystem::showGraphWindow(WindowHandle, WindowProc proc) {
   deliver(proc, window, WindowMessage::Kind::Size, answers_.graphWidth, answers_.graphHeight);
   const std::string picPath = nextPicHostPath(state_);
   if (!picPath.empty()) {
-    for (const char* format : {"png", "svg", "pdf"})
-      if (answers_.graphFormats.count(format)) paintOnImage(window, proc, withFormat(picPath, format));
+    for (const std::string_view format : kImageFormats)
+      if (answers_.graphFormats.count(std::string(format)))
+        paintOnImage(window, proc, withFormat(picPath, std::string(format)));
     // Painted last on a raster surface, the PIC file is the one a window's paint writes.
     if (answers_.graphFormats.count("pic")) {
       paintForPicOnly(answers_.graphWidth, answers_.graphHeight, [&](Surface& surface) {

@@ -13,6 +13,7 @@
 #include "batch/batch_window_system.h"
 #include "batch/console_window_system.h"
 #include "batch/pair_options.h"
+#include "core/limits.h"
 #include "graphwin/graph_window.h"
 #include "plot/pair_layout.h"
 #include "stats/pair_extraction.h"
@@ -63,7 +64,7 @@ int writeImage(WindowSystem& ws, AppState& state, const PlotOptions& options) {
 
 int runPlot(const PlotOptions& options) {
   std::string ext = lowerExtension(options.out);
-  if (ext != "pic" && ext != "png" && ext != "svg" && ext != "pdf") {
+  if (std::find(kGraphFormats.begin(), kGraphFormats.end(), ext) == kGraphFormats.end()) {
     std::fprintf(stderr, "velmora-batch: %s: the output must end in .pic, .png, .svg or .pdf\n",
                  options.out.c_str());
     return 2;
@@ -78,7 +79,7 @@ int runPlot(const PlotOptions& options) {
   if (state->settings.switchAxes) std::swap(x, y);
 
   // The pair run up to its graph: extraction, statistics, the gate of four pairs, layout.
-  state->layout.plotKind = 10;
+  state->layout.plotKind = PlotKind::PairGraph;
   beginPairLayout(state->settings, state->layout, x, y);
   extractPair(state->worksheet, state->sample, state->perturbation, state->settings, x, y);
   reportStatisticsOutcome(ws, kNoWindow,

@@ -69,16 +69,17 @@ double axisTolerance(bool logarithmic, double low, double high, double value) {
 
 }  // namespace
 
-PicFileName composePicFileName(const std::string& picOutputName, bool autoSave, int plotKind,
-                               int xColumn, int yColumn) {
+PicFileName composePicFileName(const std::string& picOutputName, bool autoSave,
+                               PlotKind plotKind, int xColumn, int yColumn) {
   DosPathParts parts = splitDosPath(picOutputName, kConsideredPathLength);
   parts.extension = ".PIC";
   if (autoSave) parts.name = std::to_string(xColumn) + "_" + std::to_string(yColumn);
-  if (plotKind != 10) parts.name += "________";
+  if (plotKind != PlotKind::PairGraph) parts.name += "________";
   // The sorted-sample plots put their letter in the eighth place of the padded name.
   static constexpr char kLetters[] = "SIRN";
-  if (plotKind >= 11 && plotKind <= 14)
-    parts.name = parts.name.substr(0, 7) + kLetters[plotKind - 11];
+  if (isSortedSampleKind(plotKind))
+    parts.name = parts.name.substr(0, 7) +
+                 kLetters[static_cast<int>(plotKind) - static_cast<int>(PlotKind::Slope)];
   PicFileName result;
   if (parts.name.empty()) {
     parts.name = "noname";
@@ -144,7 +145,7 @@ void deletePointAt(WindowSystem& ws, AppState& state, WindowHandle window, int x
     // The pair graph draws plotPointCount points: it follows the deletion, or the last array
     // entry would be drawn twice and a deleted last point would stay on screen. The
     // resampling plots keep theirs, which counts their values.
-    if (state.layout.plotKind == 10) state.layout.plotPointCount = sample.pointCount;
+    if (state.layout.plotKind == PlotKind::PairGraph) state.layout.plotPointCount = sample.pointCount;
   }
   recomputeRanges(sheet, sample, state.settings, state.run, state.layout);
 }
@@ -155,8 +156,15 @@ void reportStatisticsOutcome(WindowSystem& ws, WindowHandle owner,
     ws.messageBox(owner, kAllocationErrorText, title, MessageIcon::None, MessageButtons::Ok);
 }
 
+bool picOpen(WindowSystem& ws, WindowHandle owner, DrawingState& state, const std::string& path) {
+  std::string reason;
+  if (picOpen(state, path, reason)) return true;
+  ws.messageBox(owner, "Disk Full", "Output error", MessageIcon::Stop, MessageButtons::Ok);
+  return false;
+}
+
 void drawGraph(Surface& surface, AppState& state) {
-  if (state.layout.plotKind == 10)
+  if (state.layout.plotKind == PlotKind::PairGraph)
     drawPairGraph(surface, state.drawing, state.layout, state.result, state.settings,
                   state.worksheet, confidenceHalfWidth);
   else

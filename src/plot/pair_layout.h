@@ -4,7 +4,11 @@
 
 #include <cstdint>
 
-#include "app/app_state.h"
+#include "core/analysis_settings.h"
+#include "core/pair_run_state.h"
+#include "plot/plot_layout.h"
+#include "stats/pair_sample.h"
+#include "worksheet/worksheet.h"
 
 // Columns and logarithmic-axis flags of the pair about to be extracted.
 void beginPairLayout(const AnalysisSettings& settings, PlotLayout& layout, int16_t xColumn,

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "app/settings.h"
+#include "core/analysis_settings.h"
 #include "platform/surface.h"
 #include "plot/plot_layout.h"
 #include "stats/pair_result.h"

@@ -6,10 +6,11 @@
 #include <cmath>
 #include <cstddef>
 
+#include "core/limits.h"
+
 namespace {
 
 constexpr uint32_t kLcgMultiplier = 22695477u;
-constexpr int kHistogramBins = 100;
 
 // 0 .. 32767 from the 32-bit linear congruential generator.
 int nextUniform(Perturbation& perturbation) {

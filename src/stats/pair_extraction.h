@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "app/settings.h"
+#include "core/analysis_settings.h"
 #include "stats/pair_sample.h"
 #include "worksheet/worksheet.h"
 

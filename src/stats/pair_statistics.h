@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "app/settings.h"
+#include "core/analysis_settings.h"
 #include "stats/pair_result.h"
 #include "stats/pair_sample.h"
 #include "stats/rank_tests.h"

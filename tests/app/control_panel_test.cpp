@@ -82,8 +82,8 @@ TEST_F(ControlPanel, OpeningFormatsWhatTheRecordHolds) {
   settings.varianceRatio = 1e-10;
   settings.randomizePercent = 12.36;
   settings.iterations = 2500;
-  settings.testMode = 0;
-  settings.tickDirection = 2;
+  settings.testMode = TestMode::Paired;
+  settings.tickDirection = TickDirection::Outside;
   std::strcpy(settings.picOutputName, "C:\\PICS\\RUN.PIC");
   ScriptedDialog d = shown();
   // "%6.6G", "%0.6G" and "%0.1f" as C printf renders them.
@@ -187,25 +187,29 @@ TEST_F(ControlPanel, CheckBoxesFlipTheirFlagAndKeepThePanelOpen) {
 }
 
 TEST_F(ControlPanel, RadioButtonsSetModeAndTicksAndReopenMarked) {
+  // The field a radio button sets, as its number.
+  using Field = int (*)(const AnalysisSettings&);
+  const Field testMode = [](const AnalysisSettings& s) { return static_cast<int>(s.testMode); };
+  const Field ticks = [](const AnalysisSettings& s) { return static_cast<int>(s.tickDirection); };
   struct Case {
     int id;
-    int16_t AnalysisSettings::*field;
-    int16_t value;
+    Field field;
+    int value;
     int first, last;
   };
   const Case cases[] = {
-      {140, &AnalysisSettings::testMode, 0, 140, 142},
-      {141, &AnalysisSettings::testMode, 1, 140, 142},
-      {142, &AnalysisSettings::testMode, 2, 140, 142},
-      {119, &AnalysisSettings::tickDirection, 2, 118, 119},
-      {118, &AnalysisSettings::tickDirection, 0, 118, 119},
+      {140, testMode, 0, 140, 142},
+      {141, testMode, 1, 140, 142},
+      {142, testMode, 2, 140, 142},
+      {119, ticks, 2, 118, 119},
+      {118, ticks, 0, 118, 119},
   };
   for (const Case& c : cases) {
     ScriptedDialog d = reopenAfter([&](ScriptedDialog& panel) {
       panel.click(c.id);
       EXPECT_FALSE(panel.ended()) << c.id;
     });
-    EXPECT_EQ(settings.*c.field, c.value) << c.id;
+    EXPECT_EQ(c.field(settings), c.value) << c.id;
     for (int id = c.first; id <= c.last; ++id)
       EXPECT_EQ(d.checkState(id), id == c.id ? 1 : 0) << "after " << c.id << ", button " << id;
   }

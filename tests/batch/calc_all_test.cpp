@@ -123,12 +123,12 @@ TEST_F(BatchRuns, CalcAllWritesTheResultsFileTheProgramWrites) {
       {"--columns 7,2,5,2", [&](AppState& s) { selectColumns(s, {1, 4, 6}); }},
       {"--mode paired --max-p 0.05",
        [](AppState& s) {
-         s.settings.testMode = 0;
+         s.settings.testMode = TestMode::Paired;
          s.settings.maxP = 0.05;
        }},
       {"--mode nonpaired --spearman-p --max-p 0.01 --columns 1,2,3,4,5,6,7,8",
        [&](AppState& s) {
-         s.settings.testMode = 1;
+         s.settings.testMode = TestMode::NonPaired;
          s.settings.maxPUsesSpearman = 1;
          s.settings.maxP = 0.01;
          selectColumns(s, {0, 1, 2, 3, 4, 5, 6, 7});
@@ -175,7 +175,7 @@ TEST_F(BatchRuns, ShoestrapWritesTheResultsFileTheProgramWrites) {
       [](AppState& s) {
         s.settings.iterations = 30;
         s.settings.randomizePercent = 5;
-        s.settings.testMode = 0;
+        s.settings.testMode = TestMode::Paired;
         s.settings.noGraph = 1;
         s.settings.switchAxes = 1;
       },

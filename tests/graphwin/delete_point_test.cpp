@@ -146,16 +146,17 @@ TEST(DeletePointAt, DeletingTheLastPointLeavesInvertedRanges) {
 }
 
 TEST(DeletePointAt, ThePairGraphDrawsOnlyTheRemainingPoints) {
-  // Kind 10 draws plotPointCount points; the resampling kinds count their values there.
-  for (uint8_t kind : {uint8_t{10}, uint8_t{11}}) {
-    SCOPED_TRACE(kind);
+  // The pair graph draws plotPointCount points; the resampling kinds count their values there.
+  for (PlotKind kind : {PlotKind::PairGraph, PlotKind::Slope}) {
+    SCOPED_TRACE(static_cast<int>(kind));
+    const bool pairGraph = kind == PlotKind::PairGraph;
     AppState state = stateWith({10, 50, 90}, {10, 50, 90}, 0, 100);
     state.layout.plotKind = kind;
-    state.layout.plotPointCount = kind == 10 ? 3 : 199;
+    state.layout.plotPointCount = pairGraph ? 3 : 199;
     ScriptedWindowSystem ws;
     deletePointAt(ws, state, kGraph, 5000, 5000);
     EXPECT_EQ(state.sample.pointCount, 2);
-    EXPECT_EQ(state.layout.plotPointCount, kind == 10 ? 2 : 199);
+    EXPECT_EQ(state.layout.plotPointCount, pairGraph ? 2 : 199);
   }
 }
 

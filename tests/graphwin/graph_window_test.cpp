@@ -38,7 +38,7 @@ struct GraphFixture {
     }
     state.worksheet.lastDataRow = static_cast<int16_t>(x.size());
     state.worksheet.lastLabelledColumn = 5;
-    state.layout.plotKind = 10;
+    state.layout.plotKind = PlotKind::PairGraph;
     beginPairLayout(state.settings, state.layout, 3, 5);
     extractPair(state.worksheet, state.sample, state.perturbation, state.settings, 3, 5);
     computePairStatistics(state.worksheet, state.sample, state.settings, state.result, 3, 5);
@@ -225,7 +225,7 @@ TEST(GraphWindow, ARightClickInAResamplingPlotActsOnThePairButRedrawsTheSamePlot
   // The pair lies inside the ranges of the slope plot (0.01 .. 1 by 0 .. 100), so a click
   // aimed through that plot's ranges hits the pair (0.5, 48).
   GraphFixture f({0.1, 0.2, 0.3, 0.4, 0.5, 0.6}, {12, 19, 33, 41, 48, 95});
-  f.state.layout.plotKind = 11;
+  f.state.layout.plotKind = PlotKind::Slope;
   for (int i = 0; i < 21; ++i) f.state.layout.distributionValues.push_back(5.0 * i);
   f.state.layout.plotPointCount = 20;
   f.ws.graphScripts.push_back({f.clickOn(4)});

@@ -91,7 +91,7 @@ TEST(PairLayout, EndsBeyondTheFloatRangeAreHeldAtTheLargestFloat) {
   f.layout.plotPointCount = 4;
   f.sheet.columnNames = {" X", " Y"};
   f.layout.yColumn = 1;
-  setStandardGraphStyle(f.layout, 0);
+  setStandardGraphStyle(f.layout, TickDirection::Inside);
   RecordingSurface surface(640, 480, 16);
   DrawingState state;
   state.outputWidth = 640;
@@ -107,7 +107,7 @@ TEST(PairLayout, EndsBeyondTheFloatRangeAreHeldAtTheLargestFloat) {
 TEST(PairLayout, PrepareSetsStyleFrameAndTicks) {
   LayoutFixture f;
   f.setPoints({1, 2, 3, 4, 5}, {2, 4, 6, 8, 10});
-  f.settings.tickDirection = 2;
+  f.settings.tickDirection = TickDirection::Outside;
   f.layout.axisColor = 255;
   f.layout.plotLeft = 0;
   f.layout.xTickCount = 8;
@@ -124,8 +124,8 @@ TEST(PairLayout, PrepareSetsStyleFrameAndTicks) {
   EXPECT_EQ(f.layout.plotBottom, 1499);
   EXPECT_EQ(f.layout.plotWidth, 8000);
   EXPECT_EQ(f.layout.plotHeight, 6999);
-  EXPECT_EQ(f.layout.xTickDirection, 2);
-  EXPECT_EQ(f.layout.yTickDirection, 2);
+  EXPECT_EQ(f.layout.xTickDirection, TickDirection::Outside);
+  EXPECT_EQ(f.layout.yTickDirection, TickDirection::Outside);
   EXPECT_EQ(f.layout.xTickCount, 5);
   EXPECT_EQ(f.layout.yTickCount, 7);
   EXPECT_EQ(f.layout.plotPointCount, 5);

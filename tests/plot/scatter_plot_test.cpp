@@ -13,7 +13,6 @@
 
 #include "plot/pic_writer.h"
 #include "support/recording_surface.h"
-#include "support/scripted_window_system.h"
 
 namespace {
 
@@ -29,7 +28,7 @@ double noBand(const PairResult&, double) { return 0; }
 class PairAnnotationsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    setStandardGraphStyle(layout_, 0);
+    setStandardGraphStyle(layout_, TickDirection::Inside);
     layout_.xColumn = 1;
     layout_.yColumn = 2;
     layout_.xMin = 0;
@@ -278,7 +277,7 @@ TEST(PairGraph, DrawsFrameThenPointsThenAnnotations) {
   state.outputWidth = 640;
   state.outputHeight = 480;
   PlotLayout layout;
-  setStandardGraphStyle(layout, 0);
+  setStandardGraphStyle(layout, TickDirection::Inside);
   layout.xMin = 1;
   layout.xMax = 4 * 1.05f;
   layout.yMin = 2;
@@ -320,7 +319,7 @@ TEST(PairGraph, SurvivesTheRangesLeftAfterDeletingEveryPoint) {
   state.outputWidth = 640;
   state.outputHeight = 480;
   PlotLayout layout;
-  setStandardGraphStyle(layout, 0);
+  setStandardGraphStyle(layout, TickDirection::Inside);
   layout.xMin = layout.yMin = 1e21f;
   layout.xMax = layout.yMax = -1.05e21f;
   layout.plotPointCount = 0;
@@ -367,13 +366,12 @@ TEST(PairGraph, PicFileCarriesTheSameDrawingInColoursZeroAndOne) {
   const std::string path =
       (std::filesystem::temp_directory_path() / "velmora_pair_graph_test.pic").string();
   RecordingSurface surface(640, 480, 16);
-  ScriptedWindowSystem ws;
   DrawingState state;
   state.outputWidth = 640;
   state.outputHeight = 480;
   state.picEnabled = 1;
   PlotLayout layout;
-  setStandardGraphStyle(layout, 0);
+  setStandardGraphStyle(layout, TickDirection::Inside);
   layout.xMin = 1;
   layout.xMax = 4.2f;
   layout.yMin = 1;
@@ -389,7 +387,8 @@ TEST(PairGraph, PicFileCarriesTheSameDrawingInColoursZeroAndOne) {
   result.slope = 1;
   result.sumX = result.sumY = 10;
   AnalysisSettings settings;
-  ASSERT_TRUE(picOpen(ws, 1, state, path));
+  std::string reason;
+  ASSERT_TRUE(picOpen(state, path, reason)) << reason;
   drawPairGraph(surface, state, layout, result, settings, sheet, noBand);
   picClose(state);
   std::ifstream in(path, std::ios::binary);

@@ -166,12 +166,12 @@ TEST_F(QtControlPanel, UserActionsReachThePanelRules) {
 
     // The tick buttons and the mode buttons are separate groups.
     control<QRadioButton>(&d, 119)->click();
-    EXPECT_EQ(settings.tickDirection, 2);
+    EXPECT_EQ(settings.tickDirection, TickDirection::Outside);
     EXPECT_TRUE(control<QRadioButton>(&d, 119)->isChecked());
     EXPECT_FALSE(control<QRadioButton>(&d, 118)->isChecked());
     EXPECT_TRUE(control<QRadioButton>(&d, 142)->isChecked());
     control<QRadioButton>(&d, 141)->click();
-    EXPECT_EQ(settings.testMode, 1);
+    EXPECT_EQ(settings.testMode, TestMode::NonPaired);
     EXPECT_TRUE(control<QRadioButton>(&d, 119)->isChecked());
 
     typeInto(control<QLineEdit>(&d, 105), "500");

@@ -134,7 +134,7 @@ INSTANTIATE_TEST_SUITE_P(Ratios, DemingSlopeTest, ::testing::ValuesIn(kSlopeCase
 
 TEST(PairStatistics, FourPairsRunEveryTest) {
   PairFixture f({1, 2, 3, 4}, {2, 1, 4, 3});
-  f.settings.testMode = 0;  // the mode does not select what is computed
+  f.settings.testMode = TestMode::Paired;  // the mode does not select what is computed
   f.compute();
   const PairResult& r = f.result;
   EXPECT_EQ(r.tCritical, 4.303);

@@ -1,4 +1,4 @@
-#include "plot/graph_print.h"
+#include "app/graph_print.h"
 
 #include <gtest/gtest.h>
 
