@@ -69,7 +69,7 @@ void BM_PairGraph4095Points(benchmark::State& bench) {
   state.outputHeight = 1080;
   for (auto _ : bench) {
     PlotLayout layout;
-    setStandardGraphStyle(layout, 0);
+    setStandardGraphStyle(layout, TickDirection::Inside);
     layout.xColumn = 1;
     layout.yColumn = 2;
     layout.xMin = static_cast<float>(*minX);
