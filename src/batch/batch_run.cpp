@@ -1,13 +1,11 @@
 #include "batch/batch_run.h"
 
-#include <QGuiApplication>
-
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <memory>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <system_error>
@@ -172,8 +170,9 @@ int executeBatchRun(const RunOptions& options, AppState& state, std::vector<int>
   answers.graphWidth = options.width;
   answers.graphHeight = options.height;
   parseGraphFormats(options.formats, answers.graphFormats);
-  // Fonts for the painted graphs; a run without graphs needs no GUI application.
-  std::unique_ptr<QGuiApplication> app = options.graphs.empty() ? nullptr : batchGuiApplication();
+  // Fonts for the painted graphs; a run without graphs needs no graphics session.
+  std::optional<OffscreenGraphics> graphics;
+  if (!options.graphs.empty()) graphics.emplace();
   BatchWindowSystem ws(answers, state);
   run(ws, state, kNoWindow);
   ws.finishProgress();

@@ -2,15 +2,8 @@
 
 #include <unistd.h>
 
-#include <QFile>
-#include <QGuiApplication>
-#include <QImage>
-#include <QPainter>
-#include <QTemporaryDir>
-
 #include <algorithm>
 #include <cctype>
-#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -177,37 +170,4 @@ bool writeImageFile(const std::string& path, int width, int height,
   if (renderToImageFile(path, width, height, draw, error)) return true;
   std::fprintf(stderr, "velmora-batch: cannot write %s: %s\n", path.c_str(), error.c_str());
   return false;
-}
-
-// The PIC output depends on the surface only through its extent and its font, so the
-// surface claims the full extent over a one-pixel image whose drawing is clipped away.
-void paintForPicOnly(int width, int height, const std::function<void(Surface&)>& draw) {
-  QImage image(1, 1, QImage::Format_RGB32);
-  QPainter painter(&image);
-  QtPainterSurface surface(painter, width, height);
-  draw(surface);
-}
-
-std::unique_ptr<QGuiApplication> batchGuiApplication() {
-  if (QGuiApplication::instance()) return nullptr;
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
-      qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-  // Without a session Qt falls back to a shared runtime folder and says so on stderr; a
-  // private folder of our own keeps the batch's output to what it reports itself.
-  if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
-    static QTemporaryDir runtime;
-    if (runtime.isValid()) {
-      QFile::setPermissions(runtime.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                                QFileDevice::ExeOwner);
-      qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
-    }
-  }
-  static int argc = 1;
-  static char name[] = "velmora-batch";
-  static char* argv[] = {name, nullptr};
-  auto application = std::make_unique<QGuiApplication>(argc, argv);
-  // Qt takes the locale from the environment; numbers are written the C way.
-  std::setlocale(LC_NUMERIC, "C");
-  return application;
 }

@@ -12,8 +12,7 @@
 
 #include "app/app_state.h"
 #include "batch/console_window_system.h"
-
-class QGuiApplication;
+#include "platform/qt/qt_offscreen.h"
 
 // What the batch user decided in advance.
 struct BatchAnswers {
@@ -64,14 +63,6 @@ class BatchWindowSystem : public ConsoleWindowSystem {
 };
 
 // Draws into the PNG, SVG or PDF file at path as renderToImageFile does; on failure prints
-// why to stderr and returns false. Needs a QGuiApplication.
+// why to stderr and returns false. Needs an OffscreenGraphics.
 bool writeImageFile(const std::string& path, int width, int height,
                     const std::function<void(Surface&)>& draw);
-
-// Runs draw on a width x height surface that keeps no picture, for a paint whose only output
-// is the PIC file it writes. Needs a QGuiApplication.
-void paintForPicOnly(int width, int height, const std::function<void(Surface&)>& draw);
-
-// A GUI application for the fonts of the painted graphs, on the offscreen platform when no
-// display is at hand; null when one exists already.
-std::unique_ptr<QGuiApplication> batchGuiApplication();

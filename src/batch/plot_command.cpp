@@ -1,7 +1,5 @@
 // velmora-batch plot: the pair graph as the graph window paints it, into a PIC, PNG, SVG or
 // PDF file.
-#include <QGuiApplication>
-
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -94,7 +92,7 @@ int runPlot(const PlotOptions& options) {
   }
   preparePairLayout(state->worksheet, state->sample, state->settings, state->run, state->layout);
 
-  std::unique_ptr<QGuiApplication> app = batchGuiApplication();
+  const OffscreenGraphics graphics;
   return ext == "pic" ? writePic(ws, *state, options) : writeImage(ws, *state, options);
 }
 

@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QKeyEvent>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QScreen>
@@ -267,6 +268,34 @@ TEST_F(QtWindowSystemTest, TitlesPicturesAndTheIconShowOnTheMainWindow) {
   EXPECT_EQ(widget->grab().toImage().pixel(w / 2, h - 2), qRgb(255, 0, 0));
   ws.drawPicture(main, "unknown", w, h);
   EXPECT_EQ(widget->grab().toImage().pixel(w / 2, h - 2), qRgb(255, 0, 0));
+}
+
+TEST_F(QtWindowSystemTest, AUtf8PathReadsTheSameInTheTitleAndInAMessageBox) {
+  const std::string path = "/home/s\xC3\xA9verine/Gl\xC3\xBC" "cose.WK1";  // séverine, Glücose
+  const QString expected = QString::fromUtf8(path.data(), static_cast<qsizetype>(path.size()));
+  WindowHandle main = ws.createMainWindow([](WindowHandle, const WindowMessage&) { return 0L; });
+  ws.setWindowTitle(main, "File:" + path);
+  EXPECT_EQ(ws.widgetOf(main)->windowTitle(), "File:" + expected);
+
+  QString boxText, boxTitle;
+  QTimer reader;
+  QObject::connect(&reader, &QTimer::timeout, [&] {
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+      boxText = box->text();
+      boxTitle = box->windowTitle();
+      box->accept();
+      reader.stop();
+    }
+  });
+  reader.start(10);
+  ws.messageBox(main, "Can not read " + path + ":\nthe file has no range record", path,
+                MessageIcon::Stop, MessageButtons::Ok);
+  EXPECT_EQ(boxText, "Can not read " + expected + ":\nthe file has no range record");
+  EXPECT_EQ(boxTitle, expected);
+
+  // A single-byte label that is no UTF-8 keeps every byte, as Latin-1.
+  ws.setWindowTitle(main, "Gl\xFC" "cose");
+  EXPECT_EQ(ws.widgetOf(main)->windowTitle(), QString::fromLatin1("Gl\xFC" "cose"));
 }
 
 TEST_F(QtWindowSystemTest, TheBusyCursorReportsWhatWasBefore) {
