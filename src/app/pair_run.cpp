@@ -9,13 +9,11 @@
 #include <vector>
 
 #include "app/main_window.h"
+#include "app/pair_pipeline.h"
 #include "app/results_output.h"
 #include "core/limits.h"
 #include "graphwin/graph_window.h"
-#include "plot/pair_layout.h"
 #include "selection/selection_list.h"
-#include "stats/pair_extraction.h"
-#include "stats/pair_statistics.h"
 
 namespace {
 
@@ -193,17 +191,11 @@ void resampleFirstPair(WindowSystem& ws, AppState& state, WindowHandle owner) {
 
 void runPair(WindowSystem& ws, AppState& state, WindowHandle owner, int16_t xColumn,
              int16_t yColumn) {
-  state.run = PairRunState{-1e21, -1e21, 1e21, 1e21};
-  beginPairLayout(state.settings, state.layout, xColumn, yColumn);
-  extractPair(state.worksheet, state.sample, state.perturbation, state.settings, xColumn,
-              yColumn);
-  reportStatisticsOutcome(ws, owner,
-                          computePairStatistics(state.worksheet, state.sample, state.settings,
-                                                state.result, xColumn, yColumn));
-  if (state.result.nPairs < 4) return;
+  reportStatisticsOutcome(ws, owner, analysePair(state, xColumn, yColumn));
+  if (!pairHasGraph(state)) return;
   // With autoSave the window is still opened, to save the graph, and closes itself.
   if (state.settings.noGraph && !state.settings.autoSave) return;
-  preparePairLayout(state.worksheet, state.sample, state.settings, state.run, state.layout);
+  layOutPairGraph(state);
   showGraphWindow(ws, state, owner);
 }
 

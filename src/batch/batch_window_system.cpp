@@ -81,7 +81,7 @@ std::string withFormat(const std::string& picPath, const std::string& format) {
 
 }  // namespace
 
-BatchWindowSystem::BatchWindowSystem(BatchAnswers answers, const AppState& state)
+BatchWindowSystem::BatchWindowSystem(BatchAnswers answers, AppState& state)
     : answers_(std::move(answers)), state_(state) {}
 
 void BatchWindowSystem::showGraphWindow(WindowHandle, WindowProc proc) {
@@ -90,11 +90,15 @@ void BatchWindowSystem::showGraphWindow(WindowHandle, WindowProc proc) {
   deliver(proc, window, WindowMessage::Kind::Size, answers_.graphWidth, answers_.graphHeight);
   const std::string picPath = nextPicHostPath(state_);
   if (!picPath.empty()) {
+    const PlotLayout opened = state_.layout;
     for (const std::string_view format : kImageFormats)
-      if (answers_.graphFormats.count(std::string(format)))
+      if (answers_.graphFormats.count(std::string(format))) {
+        state_.layout = opened;
         paintOnImage(window, proc, withFormat(picPath, std::string(format)));
+      }
     // Painted last on a raster surface, the PIC file is the one a window's paint writes.
     if (answers_.graphFormats.count("pic")) {
+      state_.layout = opened;
       paintForPicOnly(answers_.graphWidth, answers_.graphHeight, [&](Surface& surface) {
         deliver(proc, window, WindowMessage::Kind::Paint, 0, 0, &surface);
       });

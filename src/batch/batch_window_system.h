@@ -25,12 +25,15 @@ struct BatchAnswers {
 
 class BatchWindowSystem : public ConsoleWindowSystem {
  public:
-  // state: the layout and PIC name by which every graph is named.
-  BatchWindowSystem(BatchAnswers answers, const AppState& state);
+  // state: the layout and PIC name by which every graph is named, and the layout every paint
+  // of a graph starts from.
+  BatchWindowSystem(BatchAnswers answers, AppState& state);
 
-  // Create, Size, one Paint per requested format, then Close. Without a PIC output name
-  // nothing would be kept, so nothing is painted; a PIC file that was not asked for (only
-  // images were) is removed after the paints that wrote it.
+  // Create, Size, one Paint per requested format, then Close. Every paint starts from the
+  // layout the window was opened with, so all the files of one graph show the same graph
+  // whatever formats are asked for (a paint rewrites the ranges to its ticks). Without a PIC
+  // output name nothing would be kept, so nothing is painted; a PIC file that was not asked
+  // for (only images were) is removed after the paints that wrote it.
   void showGraphWindow(WindowHandle owner, WindowProc proc) override;
   // Answers the selection list with the lines of listColumns, then OK; -1 for any other.
   int runModalDialog(WindowHandle owner, const DialogTemplate& dialog, DialogProc proc) override;
@@ -54,7 +57,7 @@ class BatchWindowSystem : public ConsoleWindowSystem {
   void noteGraphFile(const std::string& path);
 
   BatchAnswers answers_;
-  const AppState& state_;
+  AppState& state_;
   std::vector<std::string> graphFiles_;
   std::set<std::string> graphFilesSeen_;
   WindowHandle nextWindow_ = 100;

@@ -12,10 +12,8 @@
 #include "batch/console_window_system.h"
 #include "batch/pair_options.h"
 #include "core/limits.h"
+#include "app/pair_pipeline.h"
 #include "graphwin/graph_window.h"
-#include "plot/pair_layout.h"
-#include "stats/pair_extraction.h"
-#include "stats/pair_statistics.h"
 
 namespace {
 
@@ -78,19 +76,15 @@ int runPlot(const PlotOptions& options) {
 
   // The pair run up to its graph: extraction, statistics, the gate of four pairs, layout.
   state->layout.plotKind = PlotKind::PairGraph;
-  beginPairLayout(state->settings, state->layout, x, y);
-  extractPair(state->worksheet, state->sample, state->perturbation, state->settings, x, y);
-  reportStatisticsOutcome(ws, kNoWindow,
-                          computePairStatistics(state->worksheet, state->sample, state->settings,
-                                                state->result, x, y));
-  if (state->result.nPairs < 4) {
+  reportStatisticsOutcome(ws, kNoWindow, analysePair(*state, x, y));
+  if (!pairHasGraph(*state)) {
     std::fprintf(stderr,
                  "velmora-batch: columns %d and %d have %d usable pairs; a graph needs at "
                  "least 4\n",
                  x + 1, y + 1, static_cast<int>(state->sample.pointCount));
     return 1;
   }
-  preparePairLayout(state->worksheet, state->sample, state->settings, state->run, state->layout);
+  layOutPairGraph(*state);
 
   const OffscreenGraphics graphics;
   return ext == "pic" ? writePic(ws, *state, options) : writeImage(ws, *state, options);

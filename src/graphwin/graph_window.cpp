@@ -4,11 +4,10 @@
 #include <cmath>
 #include <cstdio>
 
+#include "app/pair_pipeline.h"
 #include "platform/dos_path.h"
-#include "plot/bootstrap_plot.h"
 #include "plot/pair_layout.h"
 #include "plot/pic_writer.h"
-#include "plot/scatter_plot.h"
 
 namespace {
 
@@ -161,15 +160,6 @@ bool picOpen(WindowSystem& ws, WindowHandle owner, DrawingState& state, const st
   if (picOpen(state, path, reason)) return true;
   ws.messageBox(owner, "Disk Full", "Output error", MessageIcon::Stop, MessageButtons::Ok);
   return false;
-}
-
-void drawGraph(Surface& surface, AppState& state) {
-  if (state.layout.plotKind == PlotKind::PairGraph)
-    drawPairGraph(surface, state.drawing, state.layout, state.result, state.settings,
-                  state.worksheet, confidenceHalfWidth);
-  else
-    drawBootstrapPlot(surface, state.drawing, state.layout, state.settings, state.perturbation,
-                      state.result, state.worksheet);
 }
 
 bool paintGraphTo(WindowSystem& ws, WindowHandle window, AppState& state, Surface& surface,

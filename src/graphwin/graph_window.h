@@ -25,10 +25,6 @@ void paintGraph(WindowSystem& ws, AppState& state, WindowHandle window, Surface&
 // (caption "Output error", stop icon) owned by owner and returns false, PIC output off.
 bool picOpen(WindowSystem& ws, WindowHandle owner, DrawingState& state, const std::string& path);
 
-// Draws the graph of plotKind with the drawing state as it stands (PIC output included when
-// picEnabled is set): the pair graph for PairGraph, a resampling plot for the other kinds.
-void drawGraph(Surface& surface, AppState& state);
-
 // One paint on a surface whose extent the drawing state already holds: baseTextHeight from
 // the surface, then the graph, written also to the PIC file at picHostPath when that is not
 // empty. False, with nothing drawn and PIC output off, when the file cannot be created (after

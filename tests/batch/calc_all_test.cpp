@@ -219,6 +219,37 @@ TEST_F(BatchRuns, GraphsAreSavedUnderTheirPairNamesInEachFormat) {
             r.out.substr(0, r.out.find("\nResults:")));
 }
 
+// A graph is drawn once per requested format, and drawing sets the ranges to the ticks it
+// chose; every file must still come from the layout the graph was opened with. In the
+// example, the range of columns 4 and 5 (3_4) is one that a second tick pass would widen.
+TEST_F(BatchRuns, OneFormatAloneEqualsTheSameFormatDrawnBesideTheOthers) {
+  const std::string example = std::string(VELMORA_SOURCE_DIR) + "/examples/GLUCOSE.WK1";
+  const std::string runs[] = {"calc-all \"" + example + "\"",
+                              "shoestrap \"" + example + "\" 4 5 --iterations 21"};
+  // A PDF names the second it was made in; nothing else in it depends on the time.
+  const auto withoutTime = [](std::string bytes) {
+    const size_t at = bytes.find("/CreationDate (D:");
+    if (at != std::string::npos) bytes.replace(at + 17, 14, 14, '0');
+    return bytes;
+  };
+  for (const std::string& run : runs) {
+    SCOPED_TRACE(run);
+    const std::string size = " --width 640 --height 480";
+    ASSERT_EQ(batch(run + " --graphs all --format pic,png,svg,pdf" + size).exitCode, 0);
+    size_t compared = 0;
+    for (const char* format : {"pic", "png", "svg", "pdf"}) {
+      ASSERT_EQ(batch(run + " --graphs " + format + " --format " + format + size).exitCode, 0);
+      for (const std::string& name : filesIn(dir / format)) {
+        EXPECT_EQ(withoutTime(fileText(dir / format / name)),
+                  withoutTime(fileText(dir / "all" / name)))
+            << name;
+        ++compared;
+      }
+    }
+    EXPECT_EQ(compared, filesIn(dir / "all").size());
+  }
+}
+
 TEST_F(BatchRuns, ShoestrapSavesThePairAndTheFiveDistributions) {
   const BatchRun r = batch("shoestrap TEST.WK1 4 6 --iterations 21 --graphs g --format pic");
   ASSERT_EQ(r.exitCode, 0) << r.err;

@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "plot/pair_layout.h"
-#include "stats/pair_extraction.h"
+#include "app/pair_pipeline.h"
 #include "support/scripted_window_system.h"
 #include "support/test_directory.h"
+#include "worksheet/wk1_reader.h"
 
 namespace {
 
@@ -39,10 +39,8 @@ struct GraphFixture {
     state.worksheet.lastDataRow = static_cast<int16_t>(x.size());
     state.worksheet.lastLabelledColumn = 5;
     state.layout.plotKind = PlotKind::PairGraph;
-    beginPairLayout(state.settings, state.layout, 3, 5);
-    extractPair(state.worksheet, state.sample, state.perturbation, state.settings, 3, 5);
-    computePairStatistics(state.worksheet, state.sample, state.settings, state.result, 3, 5);
-    preparePairLayout(state.worksheet, state.sample, state.settings, state.run, state.layout);
+    analysePair(state, 3, 5);
+    layOutPairGraph(state);
   }
 
   void setPicOutputName(const std::string& name) {
@@ -245,6 +243,34 @@ TEST(GraphWindow, ARightClickInAResamplingPlotActsOnThePairButRedrawsTheSamePlot
   second.pop_back();
   EXPECT_EQ(first, second);
   EXPECT_EQ(lineEnds(*f.ws.paintedSurfaces[0]), lineEnds(*f.ws.paintedSurfaces[1]));
+}
+
+// The desktop window keeps its picture from paint to paint: a repaint starts from the ranges
+// the previous paint left. Columns 4 and 5 of the example have a range that a second tick
+// pass widens, so the second paint shows other x labels.
+TEST(GraphWindow, ARepaintStartsFromTheRangesThePreviousPaintLeft) {
+  AppState state;
+  std::string reason;
+  ASSERT_TRUE(readWk1File(std::string(VELMORA_SOURCE_DIR) + "/examples/GLUCOSE.WK1",
+                          state.worksheet, reason))
+      << reason;
+  analysePair(state, 3, 4);
+  ASSERT_TRUE(pairHasGraph(state));
+  layOutPairGraph(state);
+  state.drawing.outputWidth = 640;
+  state.drawing.outputHeight = 480;
+  ScriptedWindowSystem ws;
+  RecordingSurface first(640, 480), second(640, 480), fresh(640, 480);
+  AppState opened = state;
+  ASSERT_TRUE(paintGraphTo(ws, kNoWindow, state, first, ""));
+  const PlotLayout afterFirst = state.layout;
+  ASSERT_TRUE(paintGraphTo(ws, kNoWindow, state, second, ""));
+  EXPECT_NE(first.texts(), second.texts());
+  EXPECT_NE(afterFirst.xMin, state.layout.xMin);
+
+  // A window opened on the same layout paints what the first paint did.
+  ASSERT_TRUE(paintGraphTo(ws, kNoWindow, opened, fresh, ""));
+  EXPECT_EQ(fresh.texts(), first.texts());
 }
 
 }  // namespace
