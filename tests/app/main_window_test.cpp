@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "app/main_window.h"
+#include "resources/listselect_dialog.h"
 #include "support/scripted_window_system.h"
 #include "support/wk1_builder.h"
 #include "support/test_directory.h"
@@ -73,14 +74,14 @@ TEST_F(MainWindowTest, WholeCycleFromFirstStartToQuit) {
   panelClick(CommandId::kLoad);
   panelClick(CommandId::kSelect);
   ws_.dialogScripts.push_back([](ScriptedDialog& d) {
-    d.selectLines(101, {0, 3, 5});
+    d.selectLines(kSelectListId, {0, 3, 5});
     d.click(1);
   });
   std::vector<int16_t> selectionSeen;
   panel([this, &selectionSeen](ScriptedDialog& d) {
     selectionSeen.assign(state_.worksheet.selection.begin(),
                          state_.worksheet.selection.begin() + 4);
-    d.type(122, "NO-SUCH-EDITOR-VELMORA");
+    d.type(PanelId::kEditorName, "NO-SUCH-EDITOR-VELMORA");
     d.click(CommandId::kEditor);
   });
   panelClick(2);  // Escape: the dialog manager's cancel id
@@ -287,7 +288,7 @@ TEST_F(MainWindowTest, SelectClearsAndPrintRunsTheFirstPairAgain) {
   panelClick(CommandId::kLoad);
   panelClick(CommandId::kSelect);
   ws_.dialogScripts.push_back([](ScriptedDialog& d) {
-    d.selectLines(101, {1, 2});
+    d.selectLines(kSelectListId, {1, 2});
     d.click(1);
   });
   std::vector<int16_t> afterFirst, afterSecond;
@@ -301,7 +302,7 @@ TEST_F(MainWindowTest, SelectClearsAndPrintRunsTheFirstPairAgain) {
     d.click(CommandId::kCalculate);
   });
   ws_.dialogScripts.push_back([](ScriptedDialog& d) {  // Calculate asks for the variables
-    d.selectLines(101, {1, 2});
+    d.selectLines(kSelectListId, {1, 2});
     d.click(1);
   });
   panelClick(CommandId::kPrint);

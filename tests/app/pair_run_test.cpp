@@ -15,7 +15,6 @@
 #include <utility>
 #include <vector>
 
-#include <unistd.h>
 
 #include "resources/listselect_dialog.h"
 #include "support/scripted_window_system.h"
@@ -99,14 +98,9 @@ class PairRunTest : public ::testing::Test {
  protected:
   void SetUp() override { freshRun(); }
 
-  // A new window system, state and folder; the folder name stays short because a PIC path
-  // keeps at most 65 characters of its directory.
+  // A new window system, state and an empty folder.
   void freshRun() {
-    static int runs = 0;
-    dir = fs::temp_directory_path() /
-          ("vpr" + std::to_string(::getpid()) + "_" + std::to_string(++runs));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    dir = freshTestDirectory("vpr");
     ws = GraphRecordingWindowSystem{};
     state = std::make_unique<AppState>();
     ws.state = state.get();

@@ -68,8 +68,6 @@ struct GraphFixture {
 const std::vector<double> kX = {10, 20, 30, 40, 50, 60};
 const std::vector<double> kY = {12, 19, 33, 41, 48, 95};
 
-fs::path freshDirectory(const std::string& name) { return freshTestDirectory(name); }
-
 std::vector<unsigned char> fileBytes(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -144,7 +142,7 @@ TEST(GraphWindow, PaintUsesTheClientSizeAndTheSurfaceFont) {
 }
 
 TEST(GraphWindow, AutoSaveWithNoGraphSavesAndClosesAfterTheFirstPaint) {
-  fs::path dir = freshDirectory("velmora_graphwin_autosave");
+  fs::path dir = freshTestDirectory("vgwsave");
   GraphFixture f(kX, kY);
   f.state.settings.autoSave = 1;
   f.state.settings.noGraph = 1;
@@ -167,7 +165,7 @@ TEST(GraphWindow, AutoSaveWithNoGraphSavesAndClosesAfterTheFirstPaint) {
 }
 
 TEST(GraphWindow, APicFileThatCannotBeCreatedLeavesTheWindowEmptyAndStopsTheRun) {
-  fs::path dir = freshDirectory("velmora_graphwin_nopic");
+  fs::path dir = freshTestDirectory("vgwnopic");
   GraphFixture f(kX, kY);
   f.state.settings.autoSave = 1;
   f.state.settings.noGraph = 1;

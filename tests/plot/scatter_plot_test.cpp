@@ -13,6 +13,7 @@
 
 #include "plot/pic_writer.h"
 #include "support/recording_surface.h"
+#include "support/test_directory.h"
 
 namespace {
 
@@ -363,8 +364,8 @@ bool parsePic(const std::vector<unsigned char>& bytes, std::vector<PicRecord>& r
 }
 
 TEST(PairGraph, PicFileCarriesTheSameDrawingInColoursZeroAndOne) {
-  const std::string path =
-      (std::filesystem::temp_directory_path() / "velmora_pair_graph_test.pic").string();
+  const std::filesystem::path dir = freshTestDirectory("vscat");
+  const std::string path = (dir / "PAIR.PIC").string();
   RecordingSurface surface(640, 480, 16);
   DrawingState state;
   state.outputWidth = 640;
@@ -393,7 +394,7 @@ TEST(PairGraph, PicFileCarriesTheSameDrawingInColoursZeroAndOne) {
   picClose(state);
   std::ifstream in(path, std::ios::binary);
   const std::vector<unsigned char> bytes{std::istreambuf_iterator<char>(in), {}};
-  std::remove(path.c_str());
+  std::filesystem::remove_all(dir);
 
   std::vector<PicRecord> records;
   ASSERT_TRUE(parsePic(bytes, records));

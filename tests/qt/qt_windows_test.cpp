@@ -16,10 +16,11 @@
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QScreen>
-#include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
 #include <QWidget>
+
+#include "support/test_directory.h"
 
 namespace {
 
@@ -309,7 +310,7 @@ TEST_F(QtWindowSystemTest, TheBusyCursorReportsWhatWasBefore) {
 }
 
 TEST_F(QtWindowSystemTest, ProgramsStartWithoutAShellOrSayWhyNot) {
-  QTemporaryDir dir;
+  QDir dir(QString::fromStdString(freshTestDirectory("vqtexec").string()));
   QString plain = dir.filePath("plain.txt");
   QFile(plain).open(QIODevice::WriteOnly);
   // The started program leaves its argument and working directory in a file.
@@ -342,10 +343,11 @@ TEST_F(QtWindowSystemTest, ProgramsStartWithoutAShellOrSayWhyNot) {
   ASSERT_TRUE(out.open(QIODevice::ReadOnly));
   EXPECT_EQ(QString::fromUtf8(out.readAll()),
             QDir(dir.path()).canonicalPath() + "\nRESCORR TMP;$(x)\n");
+  dir.removeRecursively();
 }
 
 TEST_F(QtWindowSystemTest, TheCurrentDirectoryAndTheDateComeFromTheSystem) {
-  QTemporaryDir dir;
+  QDir dir(QString::fromStdString(freshTestDirectory("vqtcwd").string()));
   std::string before = ws.currentDirectory();
   ASSERT_TRUE(ws.setCurrentDirectory(dir.path().toStdString()));
   EXPECT_EQ(ws.currentDirectory(), QDir(dir.path()).canonicalPath().toStdString());
@@ -358,6 +360,7 @@ TEST_F(QtWindowSystemTest, TheCurrentDirectoryAndTheDateComeFromTheSystem) {
   EXPECT_EQ(date.year, local.tm_year + 1900);
   EXPECT_EQ(date.month, local.tm_mon + 1);
   EXPECT_EQ(date.day, local.tm_mday);
+  dir.removeRecursively();
 }
 
 TEST_F(QtWindowSystemTest, ACancelledPrintDialogGivesNoJob) {

@@ -1,7 +1,6 @@
 #include "worksheet/wk1_reader.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <cstring>
@@ -11,6 +10,7 @@
 #include <vector>
 
 #include "support/wk1_builder.h"
+#include "support/test_directory.h"
 
 namespace {
 
@@ -350,9 +350,7 @@ TEST(Wk1Reader, AnEarlierWorksheetIsReplaced) {
 }
 
 TEST(Wk1Reader, ReadsFilesFromDisk) {
-  const auto dir = std::filesystem::temp_directory_path() /
-                   ("velmora_wk1_reader_test_" + std::to_string(getpid()));
-  std::filesystem::create_directories(dir);
+  const std::filesystem::path dir = freshTestDirectory("vwk1");
   const std::string path = (dir / "SMALL.WK1").string();
   Wk1Builder b = smallSheet();
   b.labelCell(1, 0, "'Dose").numberCell(1, 5, 0.1).endOfFile();
