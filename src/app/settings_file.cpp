@@ -9,6 +9,7 @@
 #include <limits>
 
 #include "app/app_state.h"
+#include "core/number_text.h"
 #include "platform/program_path.h"
 #include "report/results_file.h"
 
@@ -62,20 +63,10 @@ bool firstField(const char* text, std::string& field) {
   return true;
 }
 
-// atol: leading blanks, an optional sign, decimal digits; no digits give 0. Values outside
-// the 32-bit range are clamped to it.
+// The count as atol reads it; values outside the 32-bit range are clamped to it.
 int32_t parseCount(const std::string& text) {
-  size_t i = 0;
-  while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
-  bool negative = false;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-  constexpr int64_t limit = int64_t{std::numeric_limits<int32_t>::max()} + 1;
-  int64_t magnitude = 0;
-  for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i)
-    magnitude = std::min(magnitude * 10 + (text[i] - '0'), limit);
-  int64_t value = negative ? -magnitude : magnitude;
-  return static_cast<int32_t>(std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(),
-                                                  std::numeric_limits<int32_t>::max()));
+  return static_cast<int32_t>(leadingInteger(text, std::numeric_limits<int32_t>::min(),
+                                             std::numeric_limits<int32_t>::max()));
 }
 
 }  // namespace

@@ -7,9 +7,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <limits>
+#include <string_view>
 #include <system_error>
 
 #include "core/limits.h"
+#include "core/number_text.h"
 #include "graphwin/graph_window.h"
 #include "platform/dos_path.h"
 #include "platform/qt/qt_painter_surface.h"
@@ -33,7 +36,10 @@ class AnsweredSelectionList : public DialogControls {
   // Each line starts with its 1-based column number in three characters.
   bool isListLineSelected(int, int index) override {
     if (index < 0 || static_cast<size_t>(index) >= lines_.size()) return false;
-    const int number = std::atoi(lines_[static_cast<size_t>(index)].substr(0, 3).c_str());
+    const std::string_view start =
+        std::string_view(lines_[static_cast<size_t>(index)]).substr(0, 3);
+    const int64_t number = leadingInteger(start, std::numeric_limits<int>::min(),
+                                          std::numeric_limits<int>::max());
     return std::find(columns_.begin(), columns_.end(), number) != columns_.end();
   }
   void endDialog(int result) override {
