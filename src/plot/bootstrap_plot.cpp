@@ -100,7 +100,7 @@ void drawMarks(Surface& surface, DrawingState& state, const PlotLayout& layout) 
     plotMoveTo(surface, state, xToWorld(layout, 0), worldY);
     plotLineTo(surface, state, xToWorld(layout, layout.xMax), worldY);
     plotTextLeft(surface, state, layout.plotLeft, mark.y, 1, 0,
-                 formatText("% s %0.4G", mark.label, v));
+                 formatText("%s %0.4G", mark.label, v));
   }
 }
 
@@ -146,9 +146,9 @@ bool drawBootstrapPlot(Surface& surface, DrawingState& state, PlotLayout& layout
   }
 
   plotTextAtEquals(surface, state, kRightColumn, kRow1, 1, 0,
-                   formatText("% s %d", "No of shoestraps = ", static_cast<int>(settings.iterations)));
+                   formatText("%s %d", "No of shoestraps = ", static_cast<int>(settings.iterations)));
   plotTextAtEquals(surface, state, kRightColumn, kRow2, 1, 0,
-                   formatText("% s %s", "No of datapoints = ",
+                   formatText("%s %s", "No of datapoints = ",
                               formatText("%.4g", result.nPairs).c_str()));
   surface.setPen(previous);
   return true;

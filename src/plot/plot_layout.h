@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/analysis_settings.h"
+#include "core/format_text.h"
 #include "core/limits.h"
 #include "core/plot_kind.h"
 #include "platform/surface.h"
@@ -137,6 +138,3 @@ Rgb graphPenColor(const PlotLayout& layout, int colorIndex);
 // 122, axis colour 1, point colour 4, pen widths 1 and 2, frame 1499, 1499, 8000, 6999, tick
 // counts 5 and 7), both tick directions tickDirection.
 void setStandardGraphStyle(PlotLayout& layout, TickDirection tickDirection);
-
-// printf-style formatting into a text (the formats of the graph texts, used verbatim).
-std::string formatText(const char* format, ...);
