@@ -126,7 +126,7 @@ void onCreate(WindowSystem& ws, AppState& state, WindowHandle window) {
   state.flags.startDirectory = ws.currentDirectory();
   readSettingsFile(ws, window, state.settings, state.flags.startCount,
                    state.flags.startDirectory);
-  // A 32-bit count wraps at its end as the platform's long arithmetic did.
+  // The count is 32 bits wide and wraps from its largest value to its smallest.
   state.flags.startCount =
       static_cast<int32_t>(static_cast<uint32_t>(state.flags.startCount) + 1u);
   postReopenPanel(ws, window);

@@ -46,7 +46,7 @@ const ModeText& modeText(TestMode testMode) {
   return regression;
 }
 
-// Writes text with every "\n" as CR LF, as a text-mode stream of the original platform did.
+// Writes text with every "\n" as CR LF, the line end of the results file.
 void writeText(std::FILE* file, const std::string& text) {
   for (char c : text) {
     if (c == '\n') std::fputc('\r', file);

@@ -317,8 +317,7 @@ TEST_F(MainWindowTest, SelectClearsAndPrintRunsTheFirstPairAgain) {
   EXPECT_TRUE(ws_.beeps.empty());
 }
 
-// The 32-bit start count wraps at its end as the platform's long arithmetic does, instead of
-// overflowing.
+// The 32-bit start count wraps from its largest value to its smallest instead of overflowing.
 TEST_F(MainWindowTest, StartCountWrapsAtTheEndOfItsRange) {
   std::ofstream(dir_ / "ZELPO.ADJ", std::ios::binary)
       << "WRITE.EXE,Editor\r\r\n2147483647,Programstarted\r\r\n";
