@@ -9,8 +9,10 @@
 #include "core/program_identity.h"
 #include "plot/plot_layout.h"
 #include "report/results_file.h"
+#include "stats/column_summary.h"
 #include "stats/pair_result.h"
 #include "stats/pair_sample.h"
+#include "stats/statistics_workspace.h"
 #include "worksheet/worksheet.h"
 
 struct AppFlags {
@@ -27,6 +29,8 @@ struct AppFlags {
 struct AppState {
   AnalysisSettings settings;
   Worksheet worksheet;
+  ColumnSummaries summaries;      // of the worksheet's columns, shared by its pairs
+  StatisticsWorkspace workspace;  // scratch of the statistics of one pair
   PairSample sample;
   Perturbation perturbation;
   PairResult result;

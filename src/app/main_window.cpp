@@ -76,7 +76,8 @@ void commandLoad(WindowSystem& ws, AppState& state, WindowHandle window) {
     if (state.worksheet.worksheetAllocated) releaseWorksheet(state.worksheet);
     state.flags.currentFileName = state.flags.chosenPath;
     setMainTitle(ws, state, window, state.flags.currentFileName);
-    state.sample.pointCount = 0;
+    state.sample = PairSample{};
+    state.summaries = ColumnSummaries{};
     state.flags.dataLoaded = 1;
     readChosenWorksheet(ws, state, window);
   }

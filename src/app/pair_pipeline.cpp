@@ -11,19 +11,19 @@ StatisticsOutcome analysePair(AppState& state, int16_t xColumn, int16_t yColumn)
   extractPair(state.worksheet, state.sample, state.perturbation, state.settings, xColumn,
               yColumn);
   return computePairStatistics(state.worksheet, state.sample, state.settings, state.result,
-                               xColumn, yColumn);
+                               xColumn, yColumn, state.summaries, state.workspace);
 }
 
 bool pairHasGraph(const AppState& state) { return state.result.nPairs >= 4; }
 
 void layOutPairGraph(AppState& state) {
-  preparePairLayout(state.worksheet, state.sample, state.settings, state.run, state.layout);
+  preparePairLayout(state.sample, state.settings, state.run, state.layout);
 }
 
 void drawGraph(Surface& surface, AppState& state) {
   if (state.layout.plotKind == PlotKind::PairGraph)
     drawPairGraph(surface, state.drawing, state.layout, state.result, state.settings,
-                  state.worksheet, confidenceHalfWidth);
+                  state.worksheet, state.sample, confidenceHalfWidth);
   else
     drawBootstrapPlot(surface, state.drawing, state.layout, state.settings, state.perturbation,
                       state.result, state.worksheet);

@@ -106,7 +106,6 @@ void buildPicFileName(WindowSystem& ws, WindowHandle window, AnalysisSettings& s
 
 void deletePointAt(WindowSystem& ws, AppState& state, WindowHandle window, int x, int y) {
   const PlotLayout& layout = state.layout;
-  Worksheet& sheet = state.worksheet;
   PairSample& sample = state.sample;
   // The click in world units from the top-left corner; y therefore runs down from yMax, with
   // plotBottom standing for the margin above the frame.
@@ -124,7 +123,7 @@ void deletePointAt(WindowSystem& ws, AppState& state, WindowHandle window, int x
   double best = 999.0;
   int found = -1;
   for (int i = 0; i < sample.pointCount; ++i) {
-    double px = sheet.pointX[i], py = sheet.pointY[i];
+    double px = sample.pointX[i], py = sample.pointY[i];
     if (cx - dx < px && px < cx + dx && cy - dy < py && py < cy + dy) {
       double d = std::fabs(px - cx) + std::fabs(py - cy);
       if (d < best) {
@@ -134,11 +133,11 @@ void deletePointAt(WindowSystem& ws, AppState& state, WindowHandle window, int x
     }
   }
   if (found >= 0) {
-    ws.messageBox(window, formatText("%6.1f %6.1f ", sheet.pointX[found], sheet.pointY[found]),
+    ws.messageBox(window, formatText("%6.1f %6.1f ", sample.pointX[found], sample.pointY[found]),
                   "Point will be deleted", MessageIcon::None, MessageButtons::Ok);
     for (int i = found; i < sample.pointCount - 1; ++i) {
-      sheet.pointX[i] = sheet.pointX[i + 1];
-      sheet.pointY[i] = sheet.pointY[i + 1];
+      sample.pointX[i] = sample.pointX[i + 1];
+      sample.pointY[i] = sample.pointY[i + 1];
     }
     --sample.pointCount;
     // The pair graph draws plotPointCount points: it follows the deletion, or the last array
@@ -146,7 +145,7 @@ void deletePointAt(WindowSystem& ws, AppState& state, WindowHandle window, int x
     // resampling plots keep theirs, which counts their values.
     if (state.layout.plotKind == PlotKind::PairGraph) state.layout.plotPointCount = sample.pointCount;
   }
-  recomputeRanges(sheet, sample, state.settings, state.run, state.layout);
+  recomputeRanges(sample, state.settings, state.run, state.layout);
 }
 
 void reportStatisticsOutcome(WindowSystem& ws, WindowHandle owner,
@@ -205,9 +204,9 @@ long GRAPHDRAWDLGPROC(WindowSystem& ws, AppState& state, WindowHandle window,
     case WindowMessage::Kind::RightButtonDown: {
       deletePointAt(ws, state, window, message.x, message.y);
       // The unpaired tests read the whole columns and so keep their values.
-      StatisticsOutcome outcome =
-          computePairStatistics(state.worksheet, state.sample, state.settings, state.result,
-                                state.layout.xColumn, state.layout.yColumn);
+      StatisticsOutcome outcome = computePairStatistics(
+          state.worksheet, state.sample, state.settings, state.result, state.layout.xColumn,
+          state.layout.yColumn, state.summaries, state.workspace);
       reportStatisticsOutcome(ws, window, outcome);
       ws.invalidate(window);
       return 0;

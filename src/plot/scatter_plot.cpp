@@ -163,8 +163,8 @@ void drawPairAnnotations(Surface& surface, DrawingState& state, const PlotLayout
 
 void drawPairGraph(Surface& surface, DrawingState& state, PlotLayout& layout,
                    const PairResult& result, const AnalysisSettings& settings,
-                   const Worksheet& sheet, BandHalfWidth bandHalfWidth) {
+                   const Worksheet& sheet, const PairSample& sample, BandHalfWidth bandHalfWidth) {
   drawAxes(surface, state, layout);
-  drawPoints(surface, state, layout, sheet.pointX, sheet.pointY, settings.numberedPoints != 0);
+  drawPoints(surface, state, layout, sample.pointX, sample.pointY, settings.numberedPoints != 0);
   drawPairAnnotations(surface, state, layout, result, settings, sheet, bandHalfWidth);
 }

@@ -11,6 +11,7 @@
 #include <new>
 #include <span>
 
+#include "stats/location_tests.h"
 #include "stats/probability.h"
 
 namespace {
@@ -74,32 +75,34 @@ double pearsonT(double r, double n) {
   return r * std::sqrt((n - 2.0) / ((1.0 - r + kSumOffset) * lowerFactor));
 }
 
-// The summary of a whole column, brought up to date; null when there is no memory for it.
-const ColumnSummary* currentSummary(Worksheet& sheet, int16_t column) {
+// Both work arrays with room for the pooled cells of two columns; false when the memory
+// cannot be had.
+bool sizeWorkspace(StatisticsWorkspace& workspace, int16_t rows) {
+  const std::size_t entries = 2 * static_cast<std::size_t>(rows);
   try {
-    if (sheet.columnSummaries.size() != sheet.values.size()) {
-      sheet.columnSummaries.assign(sheet.values.size(), ColumnSummary{});
-    }
+    if (workspace.workX.size() < entries) workspace.workX.assign(entries, 0.0);
+    if (workspace.workY.size() < entries) workspace.workY.assign(entries, 0.0);
   } catch (const std::bad_alloc&) {
-    return nullptr;
+    workspace = StatisticsWorkspace{};
+    return false;
   }
-  const std::size_t c = static_cast<std::size_t>(column);
-  ColumnSummary& summary = sheet.columnSummaries[c];
-  return refreshColumnSummary(sheet.values[c], sheet.rowCount, summary) ? &summary : nullptr;
+  return true;
 }
 
-void runRankTests(Worksheet& sheet, int16_t pointCount, int16_t xColumn, int16_t yColumn,
+void runRankTests(const Worksheet& sheet, const PairSample& sample, int16_t xColumn,
+                  int16_t yColumn, ColumnSummaries& summaries, StatisticsWorkspace& workspace,
                   WorkArraySource source, PairResult& result, StatisticsOutcome& outcome) {
-  const std::span<const double> pointX(sheet.pointX);
-  const std::span<const double> pointY(sheet.pointY);
-  const std::span<double> workX(sheet.workX);
-  const std::span<double> workY(sheet.workY);
+  const int16_t pointCount = sample.pointCount;
+  const std::span<const double> pointX(sample.pointX);
+  const std::span<const double> pointY(sample.pointY);
+  const std::span<double> workX(workspace.workX);
+  const std::span<double> workY(workspace.workY);
   // The two-sample tests read only whole columns, which a Calc All meets again in every pair
   // they are part of: their sorted cells and moments come from the columns' summaries. When
   // the kept pairs are the untouched cells of some rows, the summaries' orders also rank
   // them for the rank correlation.
-  const ColumnSummary* summaryX = currentSummary(sheet, xColumn);
-  const ColumnSummary* summaryY = summaryX ? currentSummary(sheet, yColumn) : nullptr;
+  const ColumnSummary* summaryX = currentSummary(sheet, summaries, xColumn);
+  const ColumnSummary* summaryY = summaryX ? currentSummary(sheet, summaries, yColumn) : nullptr;
   const std::size_t rows = static_cast<std::size_t>(sheet.rowCount);
   const std::span<const double> columnX(sheet.values[static_cast<std::size_t>(xColumn)]);
   const std::span<const double> columnY(sheet.values[static_cast<std::size_t>(yColumn)]);
@@ -124,33 +127,42 @@ void runRankTests(Worksheet& sheet, int16_t pointCount, int16_t xColumn, int16_t
 
 }  // namespace
 
-StatisticsOutcome computePairStatistics(Worksheet& sheet, const PairSample& sample,
+StatisticsOutcome computePairStatistics(const Worksheet& sheet, const PairSample& sample,
                                         const AnalysisSettings& settings, PairResult& result,
                                         int16_t xColumn, int16_t yColumn) {
-  return computePairStatistics(sheet, sample, settings, result, xColumn, yColumn,
-                               obtainWorkArray);
+  ColumnSummaries summaries;
+  StatisticsWorkspace workspace;
+  return computePairStatistics(sheet, sample, settings, result, xColumn, yColumn, summaries,
+                               workspace);
 }
 
-StatisticsOutcome computePairStatistics(Worksheet& sheet, const PairSample& sample,
+StatisticsOutcome computePairStatistics(const Worksheet& sheet, const PairSample& sample,
                                         const AnalysisSettings& settings, PairResult& result,
                                         int16_t xColumn, int16_t yColumn,
+                                        ColumnSummaries& summaries,
+                                        StatisticsWorkspace& workspace,
                                         WorkArraySource source) {
   StatisticsOutcome outcome;
-  result.sumX = 0.0;
-  result.sumY = 0.0;
-  result.nPairs = 0.0;
   result.spearmanP = 0.0;
+  // The sums are held in locals while they run: the kept pairs could alias the result as far
+  // as the compiler knows, which would make it store every partial sum. A count of at most
+  // 32767 is exact in a double.
+  const std::size_t count =
+      sample.pointCount > 0 ? static_cast<std::size_t>(sample.pointCount) : 0;
+  double sumX = 0.0, sumY = 0.0;
   double squaresX = 0.0, squaresY = 0.0, products = 0.0;
-  for (std::size_t i = 0; i < static_cast<std::size_t>(sample.pointCount); ++i) {
-    const double x = sheet.pointX[i];
-    const double y = sheet.pointY[i];
-    result.sumX += x;
-    result.sumY += y;
+  for (std::size_t i = 0; i < count; ++i) {
+    const double x = sample.pointX[i];
+    const double y = sample.pointY[i];
+    sumX += x;
+    sumY += y;
     squaresX += x * x;
     squaresY += y * y;
     products += x * y;
-    result.nPairs += 1.0;
   }
+  result.sumX = sumX;
+  result.sumY = sumY;
+  result.nPairs = static_cast<double>(count);
   const double n = result.nPairs;
   if (n < 4.0) return outcome;
 
@@ -191,7 +203,14 @@ StatisticsOutcome computePairStatistics(Worksheet& sheet, const PairSample& samp
   result.interceptLow = result.intercept - result.tCritical * interceptSe;
   correlationLimits(fisherZ(result.pearsonR), n, result.pearsonLow, result.pearsonHigh);
 
-  runRankTests(sheet, sample.pointCount, xColumn, yColumn, source, result, outcome);
+  // Without room for the rank tests they are not run, as when the rank correlation's first
+  // work array is refused.
+  if (!sizeWorkspace(workspace, sheet.rowCount)) {
+    result.spearmanR = kNotComputedMarker;
+    outcome.allocationFailure = 1;
+    return outcome;
+  }
+  runRankTests(sheet, sample, xColumn, yColumn, summaries, workspace, source, result, outcome);
   if (result.spearmanR >= 9.0) return outcome;
   // |rs| = 1 (or a rounding step beyond) gets z = +-20 in place of the infinite logarithm.
   const double rs = result.spearmanR;

@@ -16,8 +16,8 @@ constexpr WindowHandle kGraph = 9;
 AppState stateWith(const std::vector<double>& x, const std::vector<double>& y, float low,
                    float high) {
   AppState state;
-  state.worksheet.pointX = x;
-  state.worksheet.pointY = y;
+  state.sample.pointX = x;
+  state.sample.pointY = y;
   state.sample.pointCount = static_cast<int16_t>(x.size());
   state.drawing.outputWidth = 10000;
   state.drawing.outputHeight = 10000;
@@ -74,8 +74,8 @@ TEST(DeletePointAt, NearestPointInsideTheBoxIsDeleted) {
     // The later points moved down by one.
     for (int i = 0; i < state.sample.pointCount; ++i) {
       int from = i < c.deleted ? i : i + 1;
-      EXPECT_EQ(state.worksheet.pointX[i], c.x[from]);
-      EXPECT_EQ(state.worksheet.pointY[i], c.y[from]);
+      EXPECT_EQ(state.sample.pointX[i], c.x[from]);
+      EXPECT_EQ(state.sample.pointY[i], c.y[from]);
     }
   }
 }

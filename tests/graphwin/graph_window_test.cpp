@@ -56,9 +56,9 @@ struct GraphFixture {
     painted.drawing.outputWidth = painted.drawing.outputHeight = 10000;
     paintGraphTo(ws, kNoWindow, painted, surface, "");
     const PlotLayout& l = painted.layout;
-    double wx = l.plotLeft + (state.worksheet.pointX[i] - l.xMin) / (l.xMax - l.xMin) * l.plotWidth;
+    double wx = l.plotLeft + (state.sample.pointX[i] - l.xMin) / (l.xMax - l.xMin) * l.plotWidth;
     double wy = l.plotBottom +
-                (l.yMax - state.worksheet.pointY[i]) / (l.yMax - l.yMin) * l.plotHeight;
+                (l.yMax - state.sample.pointY[i]) / (l.yMax - l.yMin) * l.plotHeight;
     ws.clientWidth = ws.clientHeight = 10000;
     return {GraphAction::Kind::RightClick, static_cast<int>(std::lround(wx)),
             static_cast<int>(std::lround(wy)), 0};

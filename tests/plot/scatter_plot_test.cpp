@@ -285,9 +285,10 @@ TEST(PairGraph, DrawsFrameThenPointsThenAnnotations) {
   layout.yMax = 8 * 1.05f;
   layout.plotPointCount = 4;
   Worksheet sheet;
+  PairSample sample;
   sheet.columnNames = {" A", " B"};
-  sheet.pointX = {1, 2, 3, 4};
-  sheet.pointY = {2, 4, 6, 8};
+  sample.pointX = {1, 2, 3, 4};
+  sample.pointY = {2, 4, 6, 8};
   layout.xColumn = 0;
   layout.yColumn = 1;
   PairResult result;
@@ -296,7 +297,7 @@ TEST(PairGraph, DrawsFrameThenPointsThenAnnotations) {
   result.sumX = 10;
   result.sumY = 20;
   AnalysisSettings settings;
-  drawPairGraph(surface, state, layout, result, settings, sheet, noBand);
+  drawPairGraph(surface, state, layout, result, settings, sheet, sample, noBand);
   const auto& ops = surface.ops();
   size_t polygon = ops.size(), firstSquare = ops.size(), firstTitle = ops.size();
   for (size_t i = 0; i < ops.size(); ++i) {
@@ -325,11 +326,12 @@ TEST(PairGraph, SurvivesTheRangesLeftAfterDeletingEveryPoint) {
   layout.xMax = layout.yMax = -1.05e21f;
   layout.plotPointCount = 0;
   Worksheet sheet;
+  PairSample sample;
   PairResult result;
   result.slope = 1;
   AnalysisSettings settings;
   settings.confidenceBands = 1;
-  drawPairGraph(surface, state, layout, result, settings, sheet, noBand);
+  drawPairGraph(surface, state, layout, result, settings, sheet, sample, noBand);
   EXPECT_LT(layout.xMin, layout.xMax);
   EXPECT_LT(layout.yMin, layout.yMax);
   EXPECT_FALSE(surface.opsOf(Kind::Text).empty());
@@ -379,9 +381,10 @@ TEST(PairGraph, PicFileCarriesTheSameDrawingInColoursZeroAndOne) {
   layout.yMax = 4.2f;
   layout.plotPointCount = 4;
   Worksheet sheet;
+  PairSample sample;
   sheet.columnNames = {" A", " B"};
-  sheet.pointX = {1, 2, 3, 4};
-  sheet.pointY = {1, 2, 3, 4};
+  sample.pointX = {1, 2, 3, 4};
+  sample.pointY = {1, 2, 3, 4};
   layout.yColumn = 1;
   PairResult result;
   result.nPairs = 4;
@@ -390,7 +393,7 @@ TEST(PairGraph, PicFileCarriesTheSameDrawingInColoursZeroAndOne) {
   AnalysisSettings settings;
   std::string reason;
   ASSERT_TRUE(picOpen(state, path, reason)) << reason;
-  drawPairGraph(surface, state, layout, result, settings, sheet, noBand);
+  drawPairGraph(surface, state, layout, result, settings, sheet, sample, noBand);
   picClose(state);
   std::ifstream in(path, std::ios::binary);
   const std::vector<unsigned char> bytes{std::istreambuf_iterator<char>(in), {}};

@@ -122,8 +122,8 @@ PairResult computeCase(const LockCase& c) {
   extractPair(sheet, sample, perturbation, settings, 0, 1);
   if (c.deletedPoint >= 0) {
     for (int k = c.deletedPoint; k + 1 < sample.pointCount; ++k) {
-      sheet.pointX[static_cast<std::size_t>(k)] = sheet.pointX[static_cast<std::size_t>(k) + 1];
-      sheet.pointY[static_cast<std::size_t>(k)] = sheet.pointY[static_cast<std::size_t>(k) + 1];
+      sample.pointX[static_cast<std::size_t>(k)] = sample.pointX[static_cast<std::size_t>(k) + 1];
+      sample.pointY[static_cast<std::size_t>(k)] = sample.pointY[static_cast<std::size_t>(k) + 1];
     }
     --sample.pointCount;
   }
@@ -357,15 +357,17 @@ ResultBits pairAlone(const Worksheet& sheet, const AnalysisSettings& settings,
   return resultBits(result);
 }
 
-ResultBits pairInSheet(Worksheet& sheet, const AnalysisSettings& settings, int a,
-                                     int b) {
+// The pair (a, b) of sheet with the summaries that earlier pairs of the sheet made.
+ResultBits pairInSheet(const Worksheet& sheet, ColumnSummaries& summaries,
+                       const AnalysisSettings& settings, int a, int b) {
   Perturbation perturbation;
   PairSample sample;
   PairResult result;
+  StatisticsWorkspace workspace;
   extractPair(sheet, sample, perturbation, settings, static_cast<int16_t>(a),
               static_cast<int16_t>(b));
   computePairStatistics(sheet, sample, settings, result, static_cast<int16_t>(a),
-                        static_cast<int16_t>(b));
+                        static_cast<int16_t>(b), summaries, workspace);
   return resultBits(result);
 }
 
@@ -373,13 +375,15 @@ ResultBits pairInSheet(Worksheet& sheet, const AnalysisSettings& settings, int a
 // serves several pairs from what was made for the first: each pair keeps the bits it has
 // alone, with and without a range filter.
 TEST(PairStatisticsCalcAll, ReusedColumnsGiveEveryPairItsOwnBits) {
-  Worksheet sheet = calcAllWorksheet();
+  const Worksheet sheet = calcAllWorksheet();
+  ColumnSummaries summaries;
   for (const double maxX : {1000000.0, 12.5}) {
     AnalysisSettings settings;
     settings.maxX = maxX;
     for (int a = 0; a < kSheetColumnCount; ++a) {
       for (int b = a + 1; b < kSheetColumnCount; ++b) {
-        EXPECT_EQ(pairInSheet(sheet, settings, a, b), pairAlone(sheet, settings, a, b))
+        EXPECT_EQ(pairInSheet(sheet, summaries, settings, a, b),
+                  pairAlone(sheet, settings, a, b))
             << "pair " << a << ", " << b << ", maxX " << maxX;
       }
     }
@@ -390,17 +394,18 @@ TEST(PairStatisticsCalcAll, ReusedColumnsGiveEveryPairItsOwnBits) {
 // old cells is not used for the new ones.
 TEST(PairStatisticsCalcAll, ChangedCellsAreSeenByTheNextPair) {
   Worksheet sheet = calcAllWorksheet();
+  ColumnSummaries summaries;
   const AnalysisSettings settings;
-  const ResultBits before = pairInSheet(sheet, settings, 1, 2);
+  const ResultBits before = pairInSheet(sheet, summaries, settings, 1, 2);
   sheet.values[2][40] += 3.0;
-  const ResultBits after = pairInSheet(sheet, settings, 1, 2);
+  const ResultBits after = pairInSheet(sheet, summaries, settings, 1, 2);
   EXPECT_EQ(after, pairAlone(sheet, settings, 1, 2));
   EXPECT_NE(after[26], before[26]) << "unpairedT follows the changed mean";
-  const ResultBits full = pairInSheet(sheet, settings, 2, 6);
+  const ResultBits full = pairInSheet(sheet, summaries, settings, 2, 6);
   std::vector<double>& column = sheet.values[6];
   *std::find_if(column.begin(), column.end(), [](double v) { return v != kEmptyCell; }) =
       kEmptyCell;
-  const ResultBits emptied = pairInSheet(sheet, settings, 2, 6);
+  const ResultBits emptied = pairInSheet(sheet, summaries, settings, 2, 6);
   EXPECT_EQ(emptied, pairAlone(sheet, settings, 2, 6));
   EXPECT_EQ(emptied[29], full[29] - 1) << "unpairedNy counts one cell less";
 }
@@ -432,6 +437,7 @@ TEST(PairStatisticsCalcAll, ColumnOrderRanksThePairsAsTheSortsDo) {
     sheet.values[6][r] = std::numeric_limits<double>::quiet_NaN();
   }
   const std::size_t rows = static_cast<std::size_t>(sheet.rowCount);
+  std::vector<double> workX(2 * rows), workY(2 * rows);
   for (const Variant& v : variants) {
     AnalysisSettings settings;
     settings.maxX = v.maxX;
@@ -446,10 +452,10 @@ TEST(PairStatisticsCalcAll, ColumnOrderRanksThePairsAsTheSortsDo) {
                     static_cast<int16_t>(b));
         if (v.deletePoint && sample.pointCount > 0) {
           const auto middle = static_cast<std::ptrdiff_t>(sample.pointCount / 2);
-          sheet.pointX.erase(sheet.pointX.begin() + middle);
-          sheet.pointY.erase(sheet.pointY.begin() + middle);
-          sheet.pointX.push_back(kEmptyCell);
-          sheet.pointY.push_back(kEmptyCell);
+          sample.pointX.erase(sample.pointX.begin() + middle);
+          sample.pointY.erase(sample.pointY.begin() + middle);
+          sample.pointX.push_back(kEmptyCell);
+          sample.pointY.push_back(kEmptyCell);
           --sample.pointCount;
         }
         if (sample.pointCount < 4) continue;
@@ -462,15 +468,15 @@ TEST(PairStatisticsCalcAll, ColumnOrderRanksThePairsAsTheSortsDo) {
         const bool foundAsRows =
             markKeptRows(sheet.values[static_cast<std::size_t>(a)],
                          sheet.values[static_cast<std::size_t>(b)], sheet.rowCount,
-                         sheet.pointX, sheet.pointY, sample.pointCount, rowRanksX);
+                         sample.pointX, sample.pointY, sample.pointCount, rowRanksX);
         EXPECT_EQ(foundAsRows, v.foundAsRows) << v.name << ", pair " << a << ", " << b;
         if (!foundAsRows) continue;
         PairResult sorted, ordered;
-        spearmanCorrelation(sheet.pointX, sheet.pointY, sample.pointCount, obtainWorkArray,
-                            sheet.workX, sheet.workY, sorted);
+        spearmanCorrelation(sample.pointX, sample.pointY, sample.pointCount, obtainWorkArray,
+                            workX, workY, sorted);
         const KeptRows kept{&summaryX, &summaryY, rowRanksX, rowRanksY};
-        spearmanCorrelation(sheet.pointX, sheet.pointY, sample.pointCount, obtainWorkArray,
-                            sheet.workX, sheet.workY, ordered, &kept);
+        spearmanCorrelation(sample.pointX, sample.pointY, sample.pointCount, obtainWorkArray,
+                            workX, workY, ordered, &kept);
         EXPECT_EQ(std::bit_cast<uint64_t>(ordered.spearmanR),
                   std::bit_cast<uint64_t>(sorted.spearmanR))
             << v.name << ", pair " << a << ", " << b;
