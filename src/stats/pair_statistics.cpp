@@ -1,7 +1,18 @@
-// Pearson correlation with Fisher-transformed limits, Deming regression (errors in both
-// variables, lambda the ratio of their error variances) with Student limits, then the rank
-// and location tests. Corrected sums carry a 1e-19 offset and r a -1e-10 offset so that the
-// formulas stay finite on exact data; the few limits they still cannot reach are taken here.
+// Every statistic of one pair.
+//
+// Pearson's r = Sxy / sqrt(Sxx Syy) from the corrected sums, tested by
+// t = r sqrt((n - 2) / (1 - r^2)) on n - 2 df, its 95 % limits by Fisher's z = atanh r with
+// standard error 1 / sqrt(n - 3) (R. A. Fisher, Biometrika 10 (1915) 507-521).
+// The errors-in-both-variables line is Deming's (W. E. Deming, Statistical Adjustment of
+// Data, 1943; for method comparison K. Linnet, Clin. Chem. 39 (1993) 424-432), with lambda
+// the ratio of the error variances of x and y:
+//   b = (lambda Syy - Sxx + sqrt((Sxx - lambda Syy)^2 + 4 lambda Sxy^2)) / (2 lambda Sxy),
+// the least-squares line of y on x as lambda -> 0; a = mean y - b mean x. Its limits are
+// b +- t95 se(b) and a +- t95 se(a) with the residual standard deviation of the line and the
+// two-sided 95 % Student quantile of n - 2 df from the table below.
+// Then the rank and location tests. Corrected sums carry a 1e-19 offset and r a -1e-10 offset
+// so that the formulas stay finite on exact data; the few limits they still cannot reach are
+// taken here.
 #include "stats/pair_statistics.h"
 
 #include <cmath>
