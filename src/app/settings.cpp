@@ -1,6 +1,7 @@
 #include "app/settings.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -9,6 +10,11 @@
 #include "core/limits.h"
 #include "core/number_text.h"
 #include "resources/knoppen_dialog.h"
+
+double randomizePercentInRange(double percent) {
+  if (!std::isfinite(percent)) return 0.0;
+  return std::clamp(percent, -32768.0, 32767.0);
+}
 
 namespace {
 
@@ -79,8 +85,12 @@ void showSettings(const AnalysisSettings& settings, DialogControls& dialog) {
   showNumber(dialog, kVarianceRatio, "%0.6G", settings.varianceRatio);
 }
 
+// No number field takes a value that is not finite: a text beyond the double range (1e400,
+// which the conversion makes infinite) gives the field's fallback 0 like a text without a
+// number.
 double readNumberField(DialogControls& dialog, int id) {
-  return leadingDecimal(dialog.itemText(id, kNumberFieldBytes));
+  const double value = leadingDecimal(dialog.itemText(id, kNumberFieldBytes));
+  return std::isfinite(value) ? value : 0.0;
 }
 
 // Flips the flag of a check box; false when the id is not one of the check boxes.
@@ -116,7 +126,7 @@ bool applyOption(AnalysisSettings& settings, DialogControls& dialog, int id) {
       settings.iterations = readIterations(dialog.itemText(id, kNumberFieldBytes));
       return true;
     case kRandomize:
-      settings.randomizePercent = readNumberField(dialog, id);
+      settings.randomizePercent = randomizePercentInRange(readNumberField(dialog, id));
       return true;
     case kMaxX:
       settings.maxX = readNumberField(dialog, id);

@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "app/pair_run.h"
+#include "app/settings.h"
 #include "batch/batch_window_system.h"
 #include "core/limits.h"
 
@@ -150,7 +151,7 @@ bool prepareBatchRun(const RunOptions& options, AppState& state, int& exitCode) 
   settings.maxPUsesSpearman = options.spearmanP;
   settings.iterations =
       static_cast<int16_t>(std::clamp<int>(options.iterations, kFewestIterations, kMostIterations));
-  settings.randomizePercent = options.randomize;
+  settings.randomizePercent = randomizePercentInRange(options.randomize);
   if (!applyGraphFolder(options, settings, exitCode)) return false;
   state.resultsPath = options.results;
 
@@ -174,9 +175,16 @@ int executeBatchRun(const RunOptions& options, AppState& state, std::vector<int>
   std::optional<OffscreenGraphics> graphics;
   if (!options.graphs.empty()) graphics.emplace();
   BatchWindowSystem ws(answers, state);
+  const int createdBefore = state.results.created;
   run(ws, state, kNoWindow);
   ws.finishProgress();
   if (ws.failed()) return 1;
+  // A results file that this run did not write is an earlier run's: never shown as this one.
+  if (state.results.created == createdBefore) {
+    std::fprintf(stderr, "velmora-batch: nothing was calculated, so no results file was "
+                 "written\n");
+    return 1;
+  }
   printResultsTable(state.resultsPath);
   printWhereGraphsWent(options, ws.graphFiles());
   return 0;

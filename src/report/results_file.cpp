@@ -78,6 +78,7 @@ bool openResultsFile(ResultsFile& results, const AnalysisSettings& settings,
   closeResultsFile(results);
   results.file = createFile(path, reason);
   if (!results.file) return false;
+  ++results.created;
   char header[256];
   std::snprintf(header, sizeof header,
                 "Printed: %s\nVersion: %s, Program:ZELPO.EXE for Windows, Orvandel",

@@ -286,7 +286,13 @@ TEST_F(ControlPanel, NumberFieldsAreReadLikeStrtod) {
       {kMaxX, "0x10", 0.0, "     0"},    // decimal numbers only
       {kMaxX, "inf", 0.0, "     0"},
       {kMaxY, "1e-400", 0.0, "0"},       // underflow gives 0 as strtod does
-      {kMaxX, "1e400", HUGE_VAL, "   INF"},
+      {kMaxX, "1e400", 0.0, "     0"},  // beyond the double range: not a finite number
+      {kVarianceRatio, "1e400", 1e-10, "1E-10"},
+      {kRandomize, "1e400", 0.0, "0.0"},
+      {kRandomize, "-1e400", 0.0, "0.0"},
+      {kRandomize, "40000", 32767.0, "32767.0"},  // held within the perturbation's 16-bit range
+      {kRandomize, "-99999", -32768.0, "-32768.0"},
+      {kRandomize, "32767", 32767.0, "32767.0"},
       {kMaxX, "00000000000000000012", 12.0, "    12"},   // 20 characters are read
       {kMaxX, "000000000000000000123", 12.0, "    12"},  // the 21st is not
   };
