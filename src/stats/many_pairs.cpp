@@ -1,23 +1,17 @@
 #include "stats/many_pairs.h"
 
 #include <atomic>
-#include <bit>
 #include <cmath>
 #include <new>
 
+#include "stats/location_tests.h"
 #include "stats/pair_scan.h"
 #include "stats/probability.h"
 #include "stats/rank_tests.h"
 #include "stats/signed_ranks.h"
+#include "stats/sorting.h"
 
 namespace {
-
-// An unsigned key in the numeric order of the value (-0 just below +0; NaNs of either sign at
-// the two ends), as the statistics' own sorts order cells.
-uint64_t orderKey(double value) {
-  const uint64_t bits = std::bit_cast<uint64_t>(value);
-  return (bits >> 63) != 0 ? ~bits : bits | (uint64_t{1} << 63);
-}
 
 // The column's non-empty cells of rows 0 .. rows-1: their moments in row order, as the
 // unpaired t-test forms them, and their ascending order with its runs of equal values.

@@ -10,7 +10,7 @@
 #include <span>
 #include <vector>
 
-#include "app/settings.h"
+#include "core/analysis_settings.h"
 #include "stats/key_sort.h"
 #include "stats/pair_result.h"
 #include "stats/pair_statistics.h"

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <span>
 
-#include "app/settings.h"
+#include "core/analysis_settings.h"
 #include "stats/pair_sums.h"
 
 struct PairScan {

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <atomic>
-#include <bit>
 #include <new>
 
 #include "stats/key_sort.h"
+#include "stats/sorting.h"
 
 namespace {
 
@@ -16,10 +16,7 @@ constexpr std::size_t kSamplesPerColumn = 64;
 
 // An unsigned key in the numeric order of the value, -0 taken as +0 (they compare equal, and
 // a run of equal values must be one run of keys).
-uint64_t comparisonKey(double value) {
-  const uint64_t bits = std::bit_cast<uint64_t>(value == 0.0 ? 0.0 : value);
-  return (bits >> 63) != 0 ? ~bits : bits | (uint64_t{1} << 63);
-}
+uint64_t comparisonKey(double value) { return orderKey(value == 0.0 ? 0.0 : value); }
 
 // Bounds between the parts: values of a sample of every column at even quantiles, so that the
 // parts hold about as many cells each. Correct for any bounds; only the balance depends on them.

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/pair_run.h"
+#include "app/results_output.h"
 #include "stats/random_columns.h"
 #include "support/scripted_window_system.h"
 #include "support/test_directory.h"
@@ -93,7 +94,7 @@ std::vector<uint64_t> recordBits(const AppState& s) {
   bits.push_back(static_cast<uint64_t>(r.unpairedNx));
   bits.push_back(static_cast<uint64_t>(r.unpairedNy));
   bits.push_back(static_cast<uint64_t>(s.sample.pointCount));
-  for (const std::vector<double>* points : {&s.worksheet.pointX, &s.worksheet.pointY})
+  for (const std::vector<double>* points : {&s.sample.pointX, &s.sample.pointY})
     for (double v : *points) bits.push_back(std::bit_cast<uint64_t>(v));
   bits.push_back(static_cast<uint64_t>(s.layout.xColumn));
   bits.push_back(static_cast<uint64_t>(s.layout.yColumn));
@@ -106,7 +107,7 @@ class AllPairsRun : public ::testing::Test {
   void TearDown() override { fs::remove_all(dir); }
 
   std::unique_ptr<AppState> freshState(int rows, unsigned seed, const Options& options,
-                                       int16_t mode) {
+                                       TestMode mode) {
     auto s = std::make_unique<AppState>();
     buildSheet(s->worksheet, rows, seed);
     for (int c = 0; c <= s->worksheet.lastLabelledColumn; ++c)
@@ -146,7 +147,7 @@ class AllPairsRun : public ::testing::Test {
 
 TEST_F(AllPairsRun, SameResultsAndRecordsAsOnePairAtATime) {
   for (const Options& options : kOptionSets) {
-    for (const int16_t mode : {int16_t{0}, int16_t{1}, int16_t{2}}) {
+    for (const TestMode mode : {TestMode::Paired, TestMode::NonPaired, TestMode::Regression}) {
       auto reference = freshState(300, 17, options, mode);
       const std::string expected = referenceRun(*reference);
       ASSERT_GT(expected.size(), 400u);
@@ -156,7 +157,8 @@ TEST_F(AllPairsRun, SameResultsAndRecordsAsOnePairAtATime) {
         ScriptedWindowSystem ws;
         runAllPairs(ws, *s, kOwner);
         const std::string where =
-            std::string(options.name) + ", mode " + std::to_string(mode) + ", " +
+            std::string(options.name) + ", mode " + std::to_string(static_cast<int>(mode)) +
+            ", " +
             std::to_string(threads) + " threads";
         EXPECT_EQ(fileText(s->resultsPath), expected) << where;
         EXPECT_TRUE(recordBits(*s) == recordBits(*reference)) << where;
@@ -168,10 +170,10 @@ TEST_F(AllPairsRun, SameResultsAndRecordsAsOnePairAtATime) {
 
 TEST_F(AllPairsRun, SameResultsOnLongColumnsCutIntoManyParts) {
   // 4095 rows: the rank-sum sweep is cut into as many parts as threads.
-  auto reference = freshState(4095, 3, kOptionSets[0], 1);
+  auto reference = freshState(4095, 3, kOptionSets[0], TestMode::NonPaired);
   const std::string expected = referenceRun(*reference);
   for (const int threads : {1, 7, 15}) {
-    auto s = freshState(4095, 3, kOptionSets[0], 1);
+    auto s = freshState(4095, 3, kOptionSets[0], TestMode::NonPaired);
     s->calcAllThreads = threads;
     ScriptedWindowSystem ws;
     runAllPairs(ws, *s, kOwner);
@@ -183,9 +185,9 @@ TEST_F(AllPairsRun, SameResultsOnLongColumnsCutIntoManyParts) {
 TEST_F(AllPairsRun, AnInterruptEndsTheRunAfterTheRowOfThePairUnderWay) {
   for (const int threads : {1, 4}) {
     for (const int after : {0, 1, 17, 40}) {
-      auto reference = freshState(300, 5, kOptionSets[0], 2);
+      auto reference = freshState(300, 5, kOptionSets[0], TestMode::Regression);
       const std::string expected = referenceRun(*reference, after);
-      auto s = freshState(300, 5, kOptionSets[0], 2);
+      auto s = freshState(300, 5, kOptionSets[0], TestMode::Regression);
       s->calcAllThreads = threads;
       InterruptingWindowSystem ws;
       ws.after = after;

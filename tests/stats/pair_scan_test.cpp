@@ -58,10 +58,10 @@ TEST(PairScan, KeepsAndSumsAsExtractionAndTheStatisticsDo) {
         Perturbation perturbation;
         extractPair(sheet, sample, perturbation, settings, 0, 1);
         const std::size_t n = static_cast<std::size_t>(sample.pointCount);
-        const PairSums expected = sumPairs(sheet.pointX, sheet.pointY, sample.pointCount);
+        const PairSums expected = sumPairs(sample.pointX, sample.pointY, sample.pointCount);
         std::vector<uint64_t> expectedKeys;
         for (std::size_t i = 0; i < n; ++i) {
-          const double x = sheet.pointX[i], y = sheet.pointY[i];
+          const double x = sample.pointX[i], y = sample.pointY[i];
           if (x - y != 0.0) expectedKeys.push_back(signedRankKey(x - y));
         }
 
@@ -73,8 +73,8 @@ TEST(PairScan, KeepsAndSumsAsExtractionAndTheStatisticsDo) {
                                        settings, pointX, pointY, kept, keys);
         ASSERT_EQ(scan.sums.pointCount, sample.pointCount) << where;
         for (std::size_t i = 0; i < n; ++i) {
-          ASSERT_EQ(bitsOf(pointX[i]), bitsOf(sheet.pointX[i])) << where << ", point " << i;
-          ASSERT_EQ(bitsOf(pointY[i]), bitsOf(sheet.pointY[i])) << where << ", point " << i;
+          ASSERT_EQ(bitsOf(pointX[i]), bitsOf(sample.pointX[i])) << where << ", point " << i;
+          ASSERT_EQ(bitsOf(pointY[i]), bitsOf(sample.pointY[i])) << where << ", point " << i;
         }
         EXPECT_EQ(bitsOf(scan.sums.sumX), bitsOf(expected.sumX)) << where;
         EXPECT_EQ(bitsOf(scan.sums.sumY), bitsOf(expected.sumY)) << where;
@@ -91,7 +91,7 @@ TEST(PairScan, KeepsAndSumsAsExtractionAndTheStatisticsDo) {
           // The kept rows are the rows whose cells are the kept pairs.
           std::vector<double> rowMark(room);
           ASSERT_TRUE(markKeptRows(sheet.values[0], sheet.values[1], sheet.rowCount,
-                                   sheet.pointX, sheet.pointY, sample.pointCount, rowMark));
+                                   sample.pointX, sample.pointY, sample.pointCount, rowMark));
           for (std::size_t r = 0; r < room; ++r)
             ASSERT_EQ(kept[r], r < static_cast<std::size_t>(sheet.rowCount) && rowMark[r] == 0.0)
                 << where << ", row " << r;

@@ -10,7 +10,9 @@
 
 #include "random_columns.h"
 #include "stats/rank_tests.h"
-#include "worksheet/column_summary.h"
+#include "stats/column_summary.h"
+#include "stats/ranking.h"
+#include "stats/sorting.h"
 
 namespace {
 
@@ -36,17 +38,14 @@ struct Reference {
 };
 
 Reference bySorting(const std::vector<double>& x, const std::vector<double>& y) {
-  const int n = static_cast<int>(x.size());
-  std::vector<double> a{0.0}, b{0.0};
-  a.insert(a.end(), x.begin(), x.end());
-  b.insert(b.end(), y.begin(), y.end());
-  std::vector<double> scratchA(x.size() + 1), scratchB(x.size() + 1);
-  sortPairs(n, a, b, scratchA, scratchB);
-  const double tiesX = rankWithTies(n, a);
-  sortPairs(n, b, a, scratchB, scratchA);
-  const double tiesY = rankWithTies(n, b);
+  std::vector<double> a = x, b = y;
+  std::vector<double> scratchA(x.size()), scratchB(x.size());
+  sortPairs(a, b, scratchA, scratchB);
+  const double tiesX = rankWithTies(a);
+  sortPairs(b, a, scratchB, scratchA);
+  const double tiesY = rankWithTies(b);
   double d = 0.0;
-  for (int i = 1; i <= n; ++i) d += (a[i] - b[i]) * (a[i] - b[i]);
+  for (std::size_t i = 0; i < a.size(); ++i) d += (a[i] - b[i]) * (a[i] - b[i]);
   return {tiesX, tiesY, d};
 }
 

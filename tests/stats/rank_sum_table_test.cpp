@@ -6,33 +6,33 @@
 #include <vector>
 
 #include "random_columns.h"
-#include "stats/rank_tests.h"
+#include "stats/ranking.h"
+#include "stats/sorting.h"
+#include "worksheet/worksheet.h"
 
 namespace {
 
 // Sum of the pooled ranks of x's values, as the test on two whole columns forms it: pooled,
 // labelled, sorted and ranked with rankWithTies.
-double pooledRankSum(const std::vector<double>& x, const std::vector<double>& y) {
-  std::vector<double> values{0.0}, labels{0.0};
+double pooledRankSumBySorting(const std::vector<double>& x, const std::vector<double>& y) {
+  std::vector<double> values, labels;
   for (double v : x) values.push_back(v), labels.push_back(0.0);
   for (double v : y) values.push_back(v), labels.push_back(1.0);
-  const int n = static_cast<int>(x.size() + y.size());
   std::vector<double> scratchA(values.size()), scratchB(values.size());
-  sortPairs(n, values, labels, scratchA, scratchB);
-  rankWithTies(n, values);
+  sortPairs(values, labels, scratchA, scratchB);
+  rankWithTies(values);
   double sum = 0.0;
-  for (int i = 1; i <= n; ++i) sum += labels[i] == 0.0 ? values[i] : 0.0;
+  for (std::size_t i = 0; i < values.size(); ++i) sum += labels[i] == 0.0 ? values[i] : 0.0;
   return sum;
 }
 
 std::vector<double> sortedNumbers(const std::vector<double>& cells) {
-  std::vector<double> numbers{0.0};
+  std::vector<double> numbers;
   for (double v : cells)
     if (v != kEmptyCell) numbers.push_back(v);
-  const int n = static_cast<int>(numbers.size()) - 1;
   std::vector<double> scratch(numbers.size());
-  sortValues(n, numbers, scratch);
-  return {numbers.begin() + 1, numbers.end()};
+  sortValues(numbers, scratch);
+  return numbers;
 }
 
 TEST(RankSumTable, SameRankSumsAsEachPooledPairWhateverTheParts) {
@@ -57,7 +57,7 @@ TEST(RankSumTable, SameRankSumsAsEachPooledPairWhateverTheParts) {
     for (std::size_t i = 0; i < columns.size(); ++i)
       for (std::size_t j = 0; j < columns.size(); ++j) {
         if (i == j) continue;
-        EXPECT_EQ(table.rankSum(i, j), pooledRankSum(columns[i], columns[j]))
+        EXPECT_EQ(table.rankSum(i, j), pooledRankSumBySorting(columns[i], columns[j]))
             << parts << " parts, columns " << i << ", " << j;
       }
   }
