@@ -279,6 +279,24 @@ bool sizeWorkspace(StatisticsWorkspace& workspace, int16_t rows) {
   return true;
 }
 
+// Mann-Whitney and Welch from the two columns' summaries.
+void twoSampleTests(const Worksheet& sheet, const ColumnSummary& summaryX,
+                    const ColumnSummary& summaryY, int16_t xColumn, int16_t yColumn,
+                    std::span<double> workX, std::span<double> workY, PairResult& result) {
+  mannWhitneyOfSorted(summaryX.sorted, summaryY.sorted, result);
+  // Moments that overflowed or underflowed are taken again from the cells themselves.
+  if (welchMomentsArePlain(summaryX.sorted, summaryX.mean, summaryX.variance, summaryY.sorted,
+                           summaryY.mean, summaryY.variance)) {
+    welchTTest(static_cast<int16_t>(summaryX.sorted.size()), summaryX.mean, summaryX.variance,
+               static_cast<int16_t>(summaryY.sorted.size()), summaryY.mean, summaryY.variance,
+               result);
+  } else {
+    unpairedTTest(sheet.values[static_cast<std::size_t>(xColumn)],
+                  sheet.values[static_cast<std::size_t>(yColumn)], sheet.rowCount, workX, workY,
+                  result);
+  }
+}
+
 void runRankTests(const Worksheet& sheet, const PairSample& sample, int16_t xColumn,
                   int16_t yColumn, ColumnSummaries& summaries, StatisticsWorkspace& workspace,
                   WorkArraySource source, PairResult& result, StatisticsOutcome& outcome) {
@@ -305,16 +323,29 @@ void runRankTests(const Worksheet& sheet, const PairSample& sample, int16_t xCol
   pairedTTest(pointX, pointY, pointCount, result);
   wilcoxonSignedRank(pointX, pointY, pointCount, workX, workY, result);
   if (summaryX && summaryY) {
-    mannWhitneyOfSorted(summaryX->sorted, summaryY->sorted, result);
-    // Moments that overflowed or underflowed are taken again from the cells themselves.
-    if (welchMomentsArePlain(summaryX->sorted, summaryX->mean, summaryX->variance,
-                             summaryY->sorted, summaryY->mean, summaryY->variance)) {
-      welchTTest(static_cast<int16_t>(summaryX->sorted.size()), summaryX->mean,
-                 summaryX->variance, static_cast<int16_t>(summaryY->sorted.size()),
-                 summaryY->mean, summaryY->variance, result);
-    } else {
-      unpairedTTest(columnX, columnY, sheet.rowCount, workX, workY, result);
+    // A pair taken again (each iteration of a resampling run) has the results of last time.
+    TwoSampleResults& last = summaries.lastPair;
+    if (last.valid && last.xColumn == xColumn && last.yColumn == yColumn &&
+        last.generation == summaries.generation) {
+      result.mannWhitneyZ = last.mannWhitneyZ;
+      result.mannWhitneyP = last.mannWhitneyP;
+      result.unpairedT = last.unpairedT;
+      result.unpairedP = last.unpairedP;
+      result.unpairedNx = last.unpairedNx;
+      result.unpairedNy = last.unpairedNy;
+      return;
     }
+    twoSampleTests(sheet, *summaryX, *summaryY, xColumn, yColumn, workX, workY, result);
+    last = TwoSampleResults{true,
+                            xColumn,
+                            yColumn,
+                            summaries.generation,
+                            result.mannWhitneyZ,
+                            result.mannWhitneyP,
+                            result.unpairedT,
+                            result.unpairedP,
+                            result.unpairedNx,
+                            result.unpairedNy};
     return;
   }
   mannWhitney(columnX, columnY, sheet.rowCount, workX, workY, result);
