@@ -12,6 +12,7 @@ struct KeySorter::Impl {
 
 KeySorter::KeySorter() : impl_(std::make_unique<Impl>()) {}
 KeySorter::~KeySorter() = default;
+KeySorter::KeySorter(const KeySorter&) : KeySorter() {}
 
 void KeySorter::sort(std::span<uint64_t> keys) const {
   if (keys.size() < 2) return;

@@ -14,13 +14,14 @@ struct alignas(16) KeyWithPayload {
   uint64_t key;
 };
 
-// Holds the sort's own work memory: one per thread.
+// Holds the sort's own work memory: one per thread. A copy gets work memory of its own (the
+// memory holds nothing between sorts), so records that hold a sorter stay copyable.
 class KeySorter {
  public:
   KeySorter();
   ~KeySorter();
-  KeySorter(const KeySorter&) = delete;
-  KeySorter& operator=(const KeySorter&) = delete;
+  KeySorter(const KeySorter&);
+  KeySorter& operator=(const KeySorter&) { return *this; }
 
   void sort(std::span<uint64_t> keys) const;
   void sort(std::span<KeyWithPayload> keys) const;

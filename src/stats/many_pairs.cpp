@@ -93,11 +93,11 @@ bool preparePairWorkspace(const Worksheet& sheet, PairWorkspace& workspace) {
     workspace.pointX.assign(rows + 1, 0.0);
     workspace.pointY.assign(rows + 1, 0.0);
     workspace.kept.assign(rows + 1, 0);
-    workspace.keys.assign(rows + 1, 0);
     workspace.prefix.assign(rows + 1, 0);
     workspace.twiceRanks.assign(rows + 1, 0);
-    workspace.workX.assign(2 * rows + 1, 0.0);
-    workspace.workY.assign(2 * rows + 1, 0.0);
+    workspace.statistics.keys.assign(rows + 1, 0);
+    workspace.statistics.workX.assign(2 * rows + 1, 0.0);
+    workspace.statistics.workY.assign(2 * rows + 1, 0.0);
   } catch (const std::bad_alloc&) {
     return false;
   }
@@ -113,7 +113,7 @@ StatisticsOutcome computePairOnWorkspace(const Worksheet& sheet, const ManyPairs
   const std::size_t cy = static_cast<std::size_t>(yColumn);
   const PairScan scan = scanPair(sheet.values[cx], sheet.values[cy], sheet.lastDataRow, settings,
                                  workspace.pointX, workspace.pointY, workspace.kept,
-                                 workspace.keys);
+                                 workspace.statistics.keys);
   const int16_t n = scan.sums.pointCount;
   const std::span<const double> x(workspace.pointX), y(workspace.pointY);
   if (!correlateAndRegress(scan.sums, x, y, settings, result)) return outcome;
@@ -131,13 +131,14 @@ StatisticsOutcome computePairOnWorkspace(const Worksheet& sheet, const ManyPairs
     spearmanFromRankSums(n, static_cast<double>(sums.tiesX), static_cast<double>(sums.tiesY),
                          static_cast<double>(sums.fourTimesSquaredDifferences) / 4.0, result);
   } else {
-    outcome.allocationFailure = spearmanCorrelation(x, y, n, obtainWorkArray, workspace.workX,
-                                                    workspace.workY, result);
+    outcome.allocationFailure =
+        spearmanCorrelation(x, y, n, obtainWorkArray, workspace.statistics.workX,
+                            workspace.statistics.workY, result);
   }
   pairedTTest(x, y, n, result);
-  const std::span<uint64_t> keys =
-      std::span<uint64_t>(workspace.keys).first(static_cast<std::size_t>(scan.differenceCount));
-  workspace.sorter.sort(keys);
+  const std::span<uint64_t> keys = std::span<uint64_t>(workspace.statistics.keys)
+                                       .first(static_cast<std::size_t>(scan.differenceCount));
+  workspace.statistics.sorter.sort(keys);
   wilcoxonFromSortedKeys(keys, result);
 
   if (columnX.tableIndex >= 0 && columnY.tableIndex >= 0) {
@@ -154,8 +155,8 @@ StatisticsOutcome computePairOnWorkspace(const Worksheet& sheet, const ManyPairs
                static_cast<int16_t>(columnY.sorted.size()), columnY.mean, columnY.variance,
                result);
   } else {
-    unpairedTTest(sheet.values[cx], sheet.values[cy], sheet.rowCount, workspace.workX,
-                  workspace.workY, result);
+    unpairedTTest(sheet.values[cx], sheet.values[cy], sheet.rowCount,
+                  workspace.statistics.workX, workspace.statistics.workY, result);
   }
   rankCorrelationLimits(result);
   return outcome;

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "core/analysis_settings.h"
-#include "stats/key_sort.h"
+#include "stats/statistics_workspace.h"
 #include "stats/pair_result.h"
 #include "stats/pair_statistics.h"
 #include "stats/rank_orders.h"
@@ -45,12 +45,11 @@ bool prepareManyPairs(const Worksheet& sheet, std::span<const int16_t> columns, 
 
 // What one thread needs for the pairs of a worksheet.
 struct PairWorkspace {
-  std::vector<double> pointX, pointY;
-  std::vector<int32_t> kept;
-  std::vector<uint64_t> keys;
-  std::vector<int32_t> prefix, twiceRanks;
-  std::vector<double> workX, workY;  // the rank correlation of transformed values sorts here
-  KeySorter sorter;
+  std::vector<double> pointX, pointY;      // the kept pairs
+  std::vector<int32_t> kept;               // 1 for a row of a kept pair, else 0
+  std::vector<int32_t> prefix, twiceRanks;  // the rank correlation from the columns' orders
+  // The Wilcoxon keys and their sort; the sorts of the rank correlation of transformed values.
+  StatisticsWorkspace statistics;
 };
 
 // Sizes the workspace for the worksheet; false when the memory cannot be had.

@@ -272,6 +272,7 @@ bool sizeWorkspace(StatisticsWorkspace& workspace, int16_t rows) {
   try {
     if (workspace.workX.size() < entries) workspace.workX.assign(entries, 0.0);
     if (workspace.workY.size() < entries) workspace.workY.assign(entries, 0.0);
+    if (workspace.keys.size() < entries / 2) workspace.keys.assign(entries / 2, 0);
   } catch (const std::bad_alloc&) {
     workspace = StatisticsWorkspace{};
     return false;
@@ -321,7 +322,7 @@ void runRankTests(const Worksheet& sheet, const PairSample& sample, int16_t xCol
   outcome.allocationFailure = spearmanCorrelation(pointX, pointY, pointCount, source, workX,
                                                   workY, result, keptAsRows ? &kept : nullptr);
   pairedTTest(pointX, pointY, pointCount, result);
-  wilcoxonSignedRank(pointX, pointY, pointCount, workX, workY, result);
+  wilcoxonSignedRank(pointX, pointY, pointCount, workspace.keys, workspace.sorter, result);
   if (summaryX && summaryY) {
     // A pair taken again (each iteration of a resampling run) has the results of last time.
     TwoSampleResults& last = summaries.lastPair;

@@ -1,4 +1,5 @@
-// The Wilcoxon test on packed keys against the test on sorted pairs of arrays, bit for bit.
+// The Wilcoxon test on packed keys against the test formed on sorted pairs of arrays (sort the
+// magnitudes carrying the differences, rank, sum the negative ranks), bit for bit.
 #include "stats/signed_ranks.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,8 @@
 #include "stats/key_sort.h"
 #include "stats/probability.h"
 #include "stats/rank_tests.h"
+#include "stats/ranking.h"
+#include "stats/sorting.h"
 
 namespace {
 
@@ -27,10 +30,37 @@ PairResult byKeys(const std::vector<double>& x, const std::vector<double>& y) {
   return result;
 }
 
+// The test as it was formed on two arrays: the differences carried along while their
+// magnitudes are sorted, the magnitudes ranked, the negative ranks summed.
 PairResult bySortedPairs(const std::vector<double>& x, const std::vector<double>& y) {
-  std::vector<double> workX(2 * x.size() + 1), workY(2 * x.size() + 1);
+  std::vector<double> d, magnitude;
+  for (std::size_t i = 0; i < x.size(); ++i) {
+    if (x[i] - y[i] == 0.0) continue;
+    d.push_back(x[i] - y[i]);
+    magnitude.push_back(std::fabs(x[i] - y[i]));
+  }
   PairResult result;
-  wilcoxonSignedRank(x, y, static_cast<int16_t>(x.size()), workX, workY, result);
+  result.wilcoxonZ = 0.0;
+  if (d.size() > 1) {
+    std::vector<double> scratchA(d.size()), scratchB(d.size());
+    sortPairs(magnitude, d, scratchA, scratchB);
+    rankWithTies(magnitude);
+    double negative = 0.0, positive = 0.0;
+    for (std::size_t i = 0; i < d.size(); ++i) (d[i] < 0.0 ? negative : positive) += magnitude[i];
+    const double smaller = positive <= negative ? positive : negative;
+    const double m = static_cast<double>(d.size());
+    result.wilcoxonZ =
+        (smaller - m * (m + 1.0) / 4.0) / std::sqrt(m * (m + 1.0) * (2.0 * m + 1.0) / 24.0);
+  }
+  result.wilcoxonP = normalTwoTailedP(result.wilcoxonZ);
+  return result;
+}
+
+// The test as the statistics run it.
+PairResult asRun(const std::vector<double>& x, const std::vector<double>& y) {
+  std::vector<uint64_t> keys(x.size());
+  PairResult result;
+  wilcoxonSignedRank(x, y, static_cast<int16_t>(x.size()), keys, KeySorter(), result);
   return result;
 }
 
@@ -78,6 +108,7 @@ TEST(SignedRanks, SameBitsAsTheSortedPairsOnGeneratedColumns) {
         }
         const PairResult expected = bySortedPairs(x, y);
         const PairResult got = byKeys(x, y);
+        EXPECT_EQ(bitsOf(asRun(x, y).wilcoxonZ), bitsOf(got.wilcoxonZ));
         EXPECT_EQ(bitsOf(got.wilcoxonZ), bitsOf(expected.wilcoxonZ))
             << rows << " rows, " << cellKindName(kindX) << " / " << cellKindName(kindY) << ": "
             << got.wilcoxonZ << " against " << expected.wilcoxonZ;
