@@ -135,7 +135,7 @@ StatisticsOutcome computePairOnWorkspace(const Worksheet& sheet, const ManyPairs
         spearmanCorrelation(x, y, n, obtainWorkArray, workspace.statistics.workX,
                             workspace.statistics.workY, result);
   }
-  pairedTTest(x, y, n, result);
+  pairedTTest(x, y, scan.sums, result);
   const std::span<uint64_t> keys = std::span<uint64_t>(workspace.statistics.keys)
                                        .first(static_cast<std::size_t>(scan.differenceCount));
   workspace.statistics.sorter.sort(keys);

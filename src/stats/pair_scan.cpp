@@ -38,17 +38,23 @@ __attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default"))) vo
 notePointValues(const double* __restrict x, const double* __restrict y, std::size_t count,
                 PairSums& sums) {
   if (count == 0) return;
-  const double firstX = x[0], firstY = y[0];
+  const double firstX = x[0], firstY = y[0], firstDifference = x[0] - y[0];
   constexpr double kLargest = std::numeric_limits<double>::max();
-  uint64_t differentX = 0, differentY = 0, notFinite = 0;
+  uint64_t differentX = 0, differentY = 0, notFinite = 0, otherDifferences = 0;
+  double largest = 0.0;
   for (std::size_t i = 0; i < count; ++i) {
     differentX += x[i] != firstX;  // a NaN differs from everything, itself included
     differentY += y[i] != firstY;
     notFinite += !(std::fabs(x[i]) <= kLargest) | !(std::fabs(y[i]) <= kLargest);
+    otherDifferences += x[i] - y[i] != firstDifference;
+    // The largest of finite magnitudes is the same in any order (unused when one is not).
+    largest = std::max(largest, std::max(std::fabs(x[i]), std::fabs(y[i])));
   }
   sums.constantX = differentX == 0;
   sums.constantY = differentY == 0;
   sums.finite = notFinite == 0;
+  sums.equalDifferences = otherDifferences == 0;
+  sums.largest = largest;
 }
 
 // +0.0 in place of a value whose row is left out (mask 0), the value itself under mask ~0.

@@ -298,9 +298,10 @@ void twoSampleTests(const Worksheet& sheet, const ColumnSummary& summaryX,
   }
 }
 
-void runRankTests(const Worksheet& sheet, const PairSample& sample, int16_t xColumn,
-                  int16_t yColumn, ColumnSummaries& summaries, StatisticsWorkspace& workspace,
-                  WorkArraySource source, PairResult& result, StatisticsOutcome& outcome) {
+void runRankTests(const Worksheet& sheet, const PairSample& sample, const PairSums& sums,
+                  int16_t xColumn, int16_t yColumn, ColumnSummaries& summaries,
+                  StatisticsWorkspace& workspace, WorkArraySource source, PairResult& result,
+                  StatisticsOutcome& outcome) {
   const int16_t pointCount = sample.pointCount;
   const std::span<const double> pointX(sample.pointX);
   const std::span<const double> pointY(sample.pointY);
@@ -321,7 +322,7 @@ void runRankTests(const Worksheet& sheet, const PairSample& sample, int16_t xCol
                                        pointCount, kept.rowRanksX);
   outcome.allocationFailure = spearmanCorrelation(pointX, pointY, pointCount, source, workX,
                                                   workY, result, keptAsRows ? &kept : nullptr);
-  pairedTTest(pointX, pointY, pointCount, result);
+  pairedTTest(pointX, pointY, sums, result);
   wilcoxonSignedRank(pointX, pointY, pointCount, workspace.keys, workspace.sorter, result);
   if (summaryX && summaryY) {
     // A pair taken again (each iteration of a resampling run) has the results of last time.
@@ -362,26 +363,6 @@ StatisticsOutcome computePairStatistics(const Worksheet& sheet, const PairSample
   StatisticsWorkspace workspace;
   return computePairStatistics(sheet, sample, settings, result, xColumn, yColumn, summaries,
                                workspace);
-}
-
-PairSums sumPairs(std::span<const double> x, std::span<const double> y, int16_t n) {
-  // The sums are held in a local record while they run: the kept pairs could alias a result
-  // as far as the compiler knows, which would make it store every partial sum.
-  PairSums sums;
-  const std::size_t count = static_cast<std::size_t>(std::max<int16_t>(n, 0));
-  for (std::size_t i = 0; i < count; ++i) {
-    sums.sumX += x[i];
-    sums.sumY += y[i];
-    sums.squaresX += x[i] * x[i];
-    sums.squaresY += y[i] * y[i];
-    sums.products += x[i] * y[i];
-    // A column is constant when all its kept values are equal (compared, so -0 equals +0).
-    sums.constantX = sums.constantX && x[i] == x[0];
-    sums.constantY = sums.constantY && y[i] == y[0];
-    sums.finite = sums.finite && std::isfinite(x[i]) && std::isfinite(y[i]);
-  }
-  sums.pointCount = static_cast<int16_t>(count);
-  return sums;
 }
 
 bool correlateAndRegress(const PairSums& sums, std::span<const double> x,
@@ -504,8 +485,8 @@ StatisticsOutcome computePairStatistics(const Worksheet& sheet, const PairSample
                                         WorkArraySource source) {
   StatisticsOutcome outcome;
   const std::span<const double> x(sample.pointX), y(sample.pointY);
-  if (!correlateAndRegress(sumPairs(x, y, sample.pointCount), x, y, settings, result))
-    return outcome;
+  const PairSums sums = sumPairs(x, y, sample.pointCount);
+  if (!correlateAndRegress(sums, x, y, settings, result)) return outcome;
 
   // Without room for the rank tests they are not run, as when the rank correlation's first
   // work array is refused.
@@ -514,7 +495,8 @@ StatisticsOutcome computePairStatistics(const Worksheet& sheet, const PairSample
     outcome.allocationFailure = 1;
     return outcome;
   }
-  runRankTests(sheet, sample, xColumn, yColumn, summaries, workspace, source, result, outcome);
+  runRankTests(sheet, sample, sums, xColumn, yColumn, summaries, workspace, source, result,
+               outcome);
   rankCorrelationLimits(result);
   return outcome;
 }

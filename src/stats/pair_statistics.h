@@ -36,8 +36,7 @@ StatisticsOutcome computePairStatistics(const Worksheet& sheet, const PairSample
 
 // The steps of computePairStatistics, for a caller that has part of the work already (Calc
 // All on threads scans the rows once for the sums and the rank tests' inputs):
-// the sums of the kept pairs x[i], y[i], i < n, in order;
-PairSums sumPairs(std::span<const double> x, std::span<const double> y, int16_t n);
+// the sums of the kept pairs (sumPairs);
 // n, the sums, and Pearson's r with its limits, the line and its limits from the sums of the
 // n kept pairs x, y; false, with only n and the sums set (and spearmanP 0), below four pairs;
 bool correlateAndRegress(const PairSums& sums, std::span<const double> x,

@@ -33,7 +33,7 @@ TEST(PairScan, KeepsAndSumsAsExtractionAndTheStatisticsDo) {
       {"both data logs, max y", 1e6, 7.0, 0, 1, 1, 1},
   };
   const CellKind kinds[] = {CellKind::Measured, CellKind::FewLevels, CellKind::WithNaN,
-                            CellKind::WithInfinity, CellKind::Wide};
+                            CellKind::WithInfinity, CellKind::Wide, CellKind::Constant};
   const int rows = 700;
   ColumnGenerator generate(3, rows + 1);
   for (const Options& o : options) {
@@ -84,6 +84,10 @@ TEST(PairScan, KeepsAndSumsAsExtractionAndTheStatisticsDo) {
         EXPECT_EQ(scan.sums.constantX, expected.constantX) << where;
         EXPECT_EQ(scan.sums.constantY, expected.constantY) << where;
         EXPECT_EQ(scan.sums.finite, expected.finite) << where;
+        EXPECT_EQ(scan.sums.equalDifferences, expected.equalDifferences) << where;
+        if (expected.finite) {  // the paired t reads the largest magnitude of finite points only
+          EXPECT_EQ(scan.sums.largest, expected.largest) << where;
+        }
         EXPECT_EQ(std::vector<uint64_t>(keys.begin(), keys.begin() + scan.differenceCount),
                   expectedKeys)
             << where;
