@@ -401,8 +401,10 @@ bool correlateAndRegress(const PairSums& sums, std::span<const double> x,
 
   // Cells holding infinities or NaNs leave nothing to repair; finite ones are checked for
   // lost digits.
-  bool onePass = !sums.finite || (onePassRepresentable(plain, result.sumX, result.sumY, sums.products) &&
-                              onePassSurelyAccurate(plain, n));
+  bool onePass =
+      !sums.finite ||
+      (onePassRepresentable(plain, result.sumX, result.sumY, sums.products) &&
+       onePassSurelyAccurate(plain, n));
   ScaledSums scaled;
   if (!onePass) {
     scaled = scaledSums(pointX, pointY, sums.constantX, sums.constantY);

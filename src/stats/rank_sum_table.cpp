@@ -30,7 +30,8 @@ std::vector<double> partBounds(std::span<const std::span<const double>> columns,
   std::sort(sample.begin(), sample.end());
   std::vector<double> bounds;
   for (int t = 1; t < parts && !sample.empty(); ++t)
-    bounds.push_back(sample[static_cast<std::size_t>(t) * sample.size() / static_cast<std::size_t>(parts)]);
+    bounds.push_back(
+        sample[static_cast<std::size_t>(t) * sample.size() / static_cast<std::size_t>(parts)]);
   return bounds;
 }
 

@@ -20,6 +20,7 @@
 #include "stats/random_columns.h"
 #include "support/scripted_window_system.h"
 #include "support/test_directory.h"
+#include "worksheet/wk1_reader.h"
 
 namespace {
 
@@ -49,7 +50,8 @@ void buildSheet(Worksheet& sheet, int rows, unsigned seed) {
       cells.assign(static_cast<std::size_t>(rows), kEmptyCell);  // no number at all
     else
       cells = {kEmptyCell, 3.0, kEmptyCell, 5.0, 4.0};  // three numbers
-    for (std::size_t r = 0; r < cells.size(); ++r) sheet.values[static_cast<std::size_t>(c)][r + 1] = cells[r];
+    for (std::size_t r = 0; r < cells.size(); ++r)
+      sheet.values[static_cast<std::size_t>(c)][r + 1] = cells[r];
   }
   sheet.lastDataRow = static_cast<int16_t>(rows);
   sheet.lastLabelledColumn = static_cast<int16_t>(columns - 1);
@@ -63,7 +65,11 @@ struct Options {
 const Options kOptionSets[] = {
     {"defaults", [](AnalysisSettings&) {}},
     {"max p 0.05", [](AnalysisSettings& s) { s.maxP = 0.05; }},
-    {"Spearman p at most 0.001", [](AnalysisSettings& s) { s.maxP = 0.001; s.maxPUsesSpearman = 1; }},
+    {"Spearman p at most 0.001",
+     [](AnalysisSettings& s) {
+       s.maxP = 0.001;
+       s.maxPUsesSpearman = 1;
+     }},
     {"max x and y", [](AnalysisSettings& s) { s.maxX = 8.0; s.maxY = 9.0; }},
     {"axis logs", [](AnalysisSettings& s) { s.xAxisLog = 1; s.yAxisLog = 1; }},
     {"data logs", [](AnalysisSettings& s) { s.xDataLog = 1; s.yDataLog = 1; }},
@@ -106,10 +112,18 @@ class AllPairsRun : public ::testing::Test {
   void SetUp() override { dir = freshTestDirectory("vapr"); }
   void TearDown() override { fs::remove_all(dir); }
 
+  // The example worksheet when rows is 0, else a generated one.
   std::unique_ptr<AppState> freshState(int rows, unsigned seed, const Options& options,
                                        TestMode mode) {
     auto s = std::make_unique<AppState>();
-    buildSheet(s->worksheet, rows, seed);
+    if (rows == 0) {
+      std::string reason;
+      EXPECT_TRUE(readWk1File(std::string(VELMORA_SOURCE_DIR) + "/examples/GLUCOSE.WK1",
+                              s->worksheet, reason))
+          << reason;
+    } else {
+      buildSheet(s->worksheet, rows, seed);
+    }
     for (int c = 0; c <= s->worksheet.lastLabelledColumn; ++c)
       s->worksheet.selection[static_cast<std::size_t>(c)] = static_cast<int16_t>(c);
     s->flags.dataLoaded = 1;
@@ -146,23 +160,25 @@ class AllPairsRun : public ::testing::Test {
 };
 
 TEST_F(AllPairsRun, SameResultsAndRecordsAsOnePairAtATime) {
-  for (const Options& options : kOptionSets) {
-    for (const TestMode mode : {TestMode::Paired, TestMode::NonPaired, TestMode::Regression}) {
-      auto reference = freshState(300, 17, options, mode);
-      const std::string expected = referenceRun(*reference);
-      ASSERT_GT(expected.size(), 400u);
-      for (const int threads : {1, 2, 15}) {
-        auto s = freshState(300, 17, options, mode);
-        s->calcAllThreads = threads;
-        ScriptedWindowSystem ws;
-        runAllPairs(ws, *s, kOwner);
-        const std::string where =
-            std::string(options.name) + ", mode " + std::to_string(static_cast<int>(mode)) +
-            ", " +
-            std::to_string(threads) + " threads";
-        EXPECT_EQ(fileText(s->resultsPath), expected) << where;
-        EXPECT_TRUE(recordBits(*s) == recordBits(*reference)) << where;
-        EXPECT_TRUE(ws.messageBoxes.empty()) << where;
+  for (const int rows : {300, 0}) {  // a generated sheet, the example
+    for (const Options& options : kOptionSets) {
+      for (const TestMode mode : {TestMode::Paired, TestMode::NonPaired, TestMode::Regression}) {
+        auto reference = freshState(rows, 17, options, mode);
+        const std::string expected = referenceRun(*reference);
+        ASSERT_GT(expected.size(), 400u);
+        for (const int threads : {1, 2, 15}) {
+          auto s = freshState(rows, 17, options, mode);
+          s->calcAllThreads = threads;
+          ScriptedWindowSystem ws;
+          runAllPairs(ws, *s, kOwner);
+          const std::string where =
+              std::string(rows == 0 ? "example, " : "generated, ") + options.name + ", mode " +
+              std::to_string(static_cast<int>(mode)) + ", " + std::to_string(threads) +
+              " threads";
+          EXPECT_EQ(fileText(s->resultsPath), expected) << where;
+          EXPECT_TRUE(recordBits(*s) == recordBits(*reference)) << where;
+          EXPECT_TRUE(ws.messageBoxes.empty()) << where;
+        }
       }
     }
   }
