@@ -8,6 +8,7 @@
 #include "resources/knoppen_dialog.h"
 #include "resources/pictures.h"
 #include "selection/selection_list.h"
+#include "import/worksheet_reader.h"
 #include "worksheet/wk1_reader.h"
 
 namespace {
@@ -54,7 +55,7 @@ void commandSelect(WindowSystem& ws, AppState& state, WindowHandle window) {
 // A file that cannot be read leaves nothing loaded and the program running.
 void readChosenWorksheet(WindowSystem& ws, AppState& state, WindowHandle window) {
   std::string reason;
-  bool ok = readWk1File(state.flags.chosenPath, state.worksheet, reason);
+  bool ok = readWorksheetFile(state.flags.chosenPath, ReadOptions{}, state.worksheet, reason);
   if (!ok) {
     releaseWorksheet(state.worksheet);
     state.flags.dataLoaded = 0;

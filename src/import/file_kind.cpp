@@ -94,18 +94,12 @@ FileKind identifyFileKind(const uint8_t* bytes, std::size_t size) {
   return FileKind::Unknown;
 }
 
-std::string describeFileKind(FileKind kind, const uint8_t* bytes, std::size_t size) {
+std::string describeFileKind(FileKind kind) {
   switch (kind) {
     case FileKind::Empty: return "an empty file";
     case FileKind::LotusWorksheet: return {};
     case FileKind::LotusRelease3: return "a 1-2-3 release 3/4 worksheet (.WK3/.WK4)";
-    case FileKind::LotusOtherVersion: {
-      char text[96];
-      std::snprintf(text, sizeof text,
-                    "a file whose beginning-of-file record gives the unknown version 0x%04X",
-                    static_cast<unsigned>(lotusVersion(bytes, size)));
-      return text;
-    }
+    case FileKind::LotusOtherVersion: return "a file of an unknown Lotus version";
     case FileKind::WorksSpreadsheet: return "a Works spreadsheet";
     case FileKind::WorksDatabase: return "a Works database";
     case FileKind::ExcelBinary: return "an Excel 97-2003 workbook (.XLS)";
@@ -123,7 +117,28 @@ std::string describeFileKind(FileKind kind, const uint8_t* bytes, std::size_t si
 }
 
 std::string notLotusReason(FileKind kind, const uint8_t* bytes, std::size_t size) {
-  const std::string what = describeFileKind(kind, bytes, size);
-  if (what.empty()) return "the file is not a Lotus 1-2-3 worksheet";
-  return "the file is " + what + ", not a Lotus 1-2-3 worksheet";
+  switch (kind) {
+    case FileKind::LotusOtherVersion: {
+      char text[160];
+      std::snprintf(text, sizeof text,
+                    "the file is not a Lotus 1-2-3 worksheet: its beginning-of-file record gives "
+                    "the version 0x%04X, where WKS and WK1 files give 0x0404 to 0x0406",
+                    static_cast<unsigned>(lotusVersion(bytes, size)));
+      return text;
+    }
+    case FileKind::Text:
+    case FileKind::Utf16Text:
+    case FileKind::Zip:
+      // Formats that the other readers take.
+      return "the file is " + describeFileKind(kind) +
+             ", not a Lotus 1-2-3 worksheet";
+    case FileKind::Empty:
+    case FileKind::LotusWorksheet:
+    case FileKind::Unknown:
+      break;
+    default:
+      return "the file is " + describeFileKind(kind) +
+             ", which cannot be read: save it as .WK1, .CSV, .XLSX or .ODS";
+  }
+  return "the file is not a Lotus 1-2-3 worksheet";
 }

@@ -36,7 +36,7 @@ int lotusVersion(const uint8_t* bytes, std::size_t size);
 
 // What the file is, in the words a refusal uses: "a CSV or text file", "a 1-2-3 release 3/4
 // worksheet (.WK3/.WK4)", ...; empty for the kinds that are Lotus worksheets.
-std::string describeFileKind(FileKind kind, const uint8_t* bytes, std::size_t size);
+std::string describeFileKind(FileKind kind);
 
 // The reason the WK1 reader gives for a file that is not a Lotus worksheet, in one line.
 std::string notLotusReason(FileKind kind, const uint8_t* bytes, std::size_t size);

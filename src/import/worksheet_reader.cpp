@@ -41,7 +41,7 @@ bool readByKind(const uint8_t* bytes, std::size_t size, const ReadOptions& optio
       return false;
     case FileKind::Text:
     case FileKind::Utf16Text:
-      return choosesTheOnlySheet(options, describeFileKind(kind, bytes, size), reason) &&
+      return choosesTheOnlySheet(options, describeFileKind(kind), reason) &&
              readCsvBytes(bytes, size, sheet, reason);
     case FileKind::Zip:
       return readWorkbook(bytes, size, options, sheet, reason);

@@ -305,7 +305,11 @@ bool readWk1File(const std::string& path, Worksheet& sheet, std::string& reason)
 bool chooseWorksheetFile(WindowSystem& ws, WindowHandle owner, std::string& fileDialogPath,
                          std::string& chosenPath) {
   OpenFileRequest request;
-  request.filters = {{"Lotus Files (*.WK1)", "*.WK1"}, {"All Files (*.WK?)", "*.WK?"}};
+  request.filters = {{"Lotus Files (*.WK1)", "*.WK1"},
+                     {"All Files (*.WK?)", "*.WK?"},
+                     {"Text files (*.CSV *.TSV *.TXT)", "*.CSV *.TSV *.TXT"},
+                     {"Excel files (*.XLSX)", "*.XLSX"},
+                     {"OpenDocument files (*.ODS)", "*.ODS"}};
   request.filterIndex = 1;
   request.initialPath = fileDialogPath;
   request.title = "OPENFILENAME";
