@@ -519,11 +519,16 @@ bool readXlsxArchive(ZipArchive& archive, const ReadOptions& options, Worksheet&
   }
   const WorkbookSheet& chosen = workbook.sheets[index];
   const Relationship* r = findRelationship(relationships, chosen.relationshipId);
-  std::string sheetPart;
-  if (!isWorksheetRelationship(r) || !resolveTarget(workbookPart, r->target, sheetPart)) {
+  if (!isWorksheetRelationship(r)) {
     reason = "the sheet " + quotedName(chosen.name) +
              (r != nullptr && endsWith(r->type, "/chartsheet") ? " is a chart, not a worksheet"
                                                                 : " is not a worksheet");
+    return false;
+  }
+  std::string sheetPart;
+  if (!resolveTarget(workbookPart, r->target, sheetPart)) {
+    reason = "the sheet " + quotedName(chosen.name) + " points outside the package (to " +
+             quotedName(r->target) + ")";
     return false;
   }
   SharedStrings strings;
