@@ -336,7 +336,7 @@ bool readOdsArchive(ZipArchive& archive, const ReadOptions& options, Worksheet& 
   releaseWorksheet(sheet);
   if (archive.has("mimetype")) {
     std::string type;
-    if (!archive.read("mimetype", type, reason)) return false;
+    if (!archive.readPrefix("mimetype", 256, type, reason)) return false;
     while (!type.empty() && std::isspace(static_cast<unsigned char>(type.back()))) type.pop_back();
     if (type.compare(0, kSpreadsheetType.size(), kSpreadsheetType) != 0) {
       if (type.compare(0, kOpenDocumentType.size(), kOpenDocumentType) == 0) {

@@ -2,6 +2,7 @@
 
 #include <zip.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -104,13 +105,17 @@ bool ZipArchive::stream(const std::string& name,
   }
 }
 
-bool ZipArchive::read(const std::string& name, std::string& bytes, std::string& reason) {
+bool ZipArchive::readPrefix(const std::string& name, std::size_t maxBytes, std::string& bytes,
+                            std::string& reason) {
   bytes.clear();
-  return stream(
+  bool full = false;
+  const bool streamed = stream(
       name,
-      [&bytes](const char* data, std::size_t size) {
-        bytes.append(data, size);
-        return true;
+      [&](const char* data, std::size_t size) {
+        bytes.append(data, std::min(size, maxBytes - bytes.size()));
+        full = bytes.size() == maxBytes;
+        return !full;
       },
       reason);
+  return streamed || full;
 }

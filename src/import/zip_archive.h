@@ -36,8 +36,9 @@ class ZipArchive {
   bool stream(const std::string& name, const std::function<bool(const char*, std::size_t)>& consume,
               std::string& reason);
 
-  // The whole member, under the same rules.
-  bool read(const std::string& name, std::string& bytes, std::string& reason);
+  // The member's first bytes, at most maxBytes of them, under the same rules.
+  bool readPrefix(const std::string& name, std::size_t maxBytes, std::string& bytes,
+                  std::string& reason);
 
  private:
   int64_t locate(const std::string& name) const;

@@ -21,6 +21,8 @@
 #include <map>
 #include <vector>
 
+#include "platform/qt/qt_text.h"
+
 namespace {
 
 // The command id the dialog manager sends for Escape and for a close request.
@@ -45,7 +47,7 @@ struct DialogUnits {
   }
 };
 
-QString fromBytes(const std::string& text) { return QString::fromLatin1(text.data(), text.size()); }
+QString fromBytes(const std::string& text) { return qtText(text); }
 
 // Edit fields force upper case where the template asks for it; a field that does not scroll
 // takes no more text than it can show.
