@@ -42,13 +42,6 @@ bool repeatCount(const char* text, int64_t& count) {
   return true;
 }
 
-bool sameIgnoringCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
-           return std::tolower(x) == std::tolower(y);
-         });
-}
-
 struct OdsCell {
   int64_t column = 0, repeat = 1;
   SheetBuilder::Kind kind = SheetBuilder::kNone;
@@ -111,8 +104,7 @@ void startTable(OdsParse& parse, const char** attributes) {
   }
 }
 
-void startCell(OdsParse& parse, bool covered, const char** attributes) {
-  OdsParse& p = parse;
+void startCell(OdsParse& p, bool covered, const char** attributes) {
   p.inCell = true;
   p.cellDepth = p.depth;
   p.covered = covered;
@@ -213,7 +205,9 @@ void finishRow(OdsParse& parse) {
   }
 }
 
-void cellContentStart(OdsParse& p, const char* name, const char** attributes) {
+// Inside a cell: paragraphs and their spaces, tabs and line breaks make its text; comments
+// (annotations) are no part of it.
+void cellContentStart(OdsParse& p, const char* name) {
   if (localName(name, kOfficeNs) == "annotation") {
     ++p.annotationDepth;
     return;
@@ -226,14 +220,13 @@ void cellContentStart(OdsParse& p, const char* name, const char** attributes) {
   } else if (p.paragraphDepth > 0 && (text == "s" || text == "tab" || text == "line-break")) {
     appendLabelText(p.cell.text, " ");
   }
-  (void)attributes;
 }
 
 void odsStart(void* user, const char* name, const char** attributes) {
   auto& p = *static_cast<OdsParse*>(user);
   ++p.depth;
   if (p.inCell) {
-    cellContentStart(p, name, attributes);
+    cellContentStart(p, name);
     return;
   }
   const std::string_view table = localName(name, kTableNs);
@@ -296,21 +289,13 @@ void odsText(void* user, const char* text, int length) {
     appendLabelText(p.cell.text, std::string_view(text, static_cast<std::size_t>(length)));
 }
 
-std::size_t numberOf(const std::string& choice) {
-  if (choice.empty() || choice.size() > 9 ||
-      !std::all_of(choice.begin(), choice.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-    return 0;
-  }
-  return std::stoul(choice);
-}
-
 // Parses content.xml with feed, then picks the chosen table among those kept.
 template <typename Feed>
 bool readContent(const ReadOptions& options, Worksheet& sheet, std::string& reason, Feed feed) {
   releaseWorksheet(sheet);
   OdsParse parse;
   parse.choice = &options.sheet;
-  parse.choiceNumber = numberOf(options.sheet);
+  parse.choiceNumber = sheetNumber(options.sheet);
   XmlParser parser({&parse, odsStart, odsEnd, odsText}, "content.xml");
   parse.parser = &parser;
   if (!feed(parser, reason)) return false;

@@ -5,13 +5,6 @@
 
 namespace {
 
-bool sameIgnoringCase(const std::string& a, const std::string& b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
-           return std::tolower(x) == std::tolower(y);
-         });
-}
-
 // At most this many sheet names are listed in a reason.
 constexpr std::size_t kListedSheets = 8;
 
@@ -57,11 +50,8 @@ bool chooseSheet(const std::vector<std::string>& names, const std::string& choic
       return true;
     }
   }
-  const bool isNumber = choice.size() <= 9 && std::all_of(choice.begin(), choice.end(), [](char c) {
-                          return c >= '0' && c <= '9';
-                        });
-  if (isNumber) {
-    const std::size_t number = std::stoul(choice);
+  if (choice.find_first_not_of("0123456789") == std::string::npos) {
+    const std::size_t number = sheetNumber(choice);  // 0 for a number too long to be one
     if (number >= 1 && number <= names.size()) {
       index = number - 1;
       return true;
@@ -74,6 +64,21 @@ bool chooseSheet(const std::vector<std::string>& names, const std::string& choic
   reason = "the workbook has no sheet named " + quotedName(choice) + " (its sheets: " +
            sheetList(names) + ")";
   return false;
+}
+
+std::size_t sheetNumber(const std::string& choice) {
+  if (choice.empty() || choice.size() > 9 ||
+      choice.find_first_not_of("0123456789") != std::string::npos) {
+    return 0;
+  }
+  return std::stoul(choice);
+}
+
+bool sameIgnoringCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
+           return std::tolower(x) == std::tolower(y);
+         });
 }
 
 std::string cellName(int64_t row, int64_t column) {

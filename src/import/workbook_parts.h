@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "import/xml_parser.h"
@@ -18,6 +19,12 @@ bool parseMember(ZipArchive& archive, const std::string& member, XmlParser& pars
 // else without regard to case); else a 1-based number. False with a reason listing the sheets.
 bool chooseSheet(const std::vector<std::string>& names, const std::string& choice,
                  std::size_t firstDefault, std::size_t& index, std::string& reason);
+
+// The sheet choice as a 1-based number, or 0 when it is no number.
+std::size_t sheetNumber(const std::string& choice);
+
+// Names compared as sheet names are: without regard to case (of ASCII letters).
+bool sameIgnoringCase(std::string_view a, std::string_view b);
 
 // "B7" for 0-based row 6, column 1.
 std::string cellName(int64_t row, int64_t column);

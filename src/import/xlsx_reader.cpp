@@ -1,6 +1,7 @@
 #include "import/xlsx_reader.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cstring>
 #include <vector>
