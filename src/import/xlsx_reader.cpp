@@ -40,7 +40,7 @@ bool endsWith(std::string_view text, std::string_view end) {
   return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
 }
 
-// ---- relationships (OPC part 2, 9.3) ----
+// ---- relationships (ECMA-376-2, Open Packaging Conventions, 9.3) ----
 
 struct Relationship {
   std::string id, type, target;
