@@ -1,11 +1,11 @@
 #include "import/worksheet_reader.h"
 
 #include "import/csv_reader.h"
-#include "import/file_bytes.h"
-#include "import/file_kind.h"
 #include "import/ods_reader.h"
 #include "import/xlsx_reader.h"
 #include "import/zip_archive.h"
+#include "worksheet/file_bytes.h"
+#include "worksheet/file_kind.h"
 #include "worksheet/wk1_reader.h"
 
 namespace {

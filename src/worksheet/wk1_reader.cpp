@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "import/file_bytes.h"
-#include "import/file_kind.h"
+#include "worksheet/file_bytes.h"
+#include "worksheet/file_kind.h"
 
 namespace {
 
@@ -300,32 +300,4 @@ bool readWk1File(const std::string& path, Worksheet& sheet, std::string& reason)
   FileBytes bytes;
   if (!readFileBytes(path, bytes, reason)) return false;
   return readWk1Bytes(bytes.data.get(), bytes.size, sheet, reason);
-}
-
-bool chooseWorksheetFile(WindowSystem& ws, WindowHandle owner, std::string& fileDialogPath,
-                         std::string& chosenPath) {
-  OpenFileRequest request;
-  request.filters = {{"Lotus Files (*.WK1)", "*.WK1"},
-                     {"All Files (*.WK?)", "*.WK?"},
-                     {"Text files (*.CSV *.TSV *.TXT)", "*.CSV *.TSV *.TXT"},
-                     {"Excel files (*.XLSX)", "*.XLSX"},
-                     {"OpenDocument files (*.ODS)", "*.ODS"}};
-  request.filterIndex = 1;
-  request.initialPath = fileDialogPath;
-  request.title = "OPENFILENAME";
-  request.defaultExtension = "WK?";
-  request.hideReadOnly = true;
-  request.pathMustExist = true;
-  request.fileMustExist = true;
-  const OpenFileResult result = ws.chooseOpenFile(owner, request);
-  if (result.chosen) {
-    fileDialogPath = result.path;
-  } else if (result.errorCode != 0) {
-    char text[64];
-    std::snprintf(text, sizeof text, "GetOpenFileName returned Error #%ld", result.errorCode);
-    ws.messageBox(owner, text, "WARNING", MessageIcon::Stop, MessageButtons::Ok);
-  }
-  if (owner != kNoWindow) ws.invalidate(owner);
-  chosenPath = fileDialogPath;
-  return result.chosen;
 }

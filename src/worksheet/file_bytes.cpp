@@ -1,4 +1,4 @@
-#include "import/file_bytes.h"
+#include "worksheet/file_bytes.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "import/file_kind.h"
+#include "worksheet/file_kind.h"
 
 #include <algorithm>
 #include <cctype>
