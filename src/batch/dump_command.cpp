@@ -6,26 +6,10 @@
 
 #include "batch/batch_commands.h"
 #include "batch/pair_options.h"
+#include "import/text_encoding.h"
 #include "worksheet/worksheet.h"
 
 namespace {
-
-// Worksheet labels are single-byte text; bytes above 127 are taken as Latin-1, whose code
-// points equal the byte values, and written as two-byte UTF-8 sequences.
-std::string latin1ToUtf8(const std::string& text) {
-  std::string out;
-  out.reserve(text.size());
-  for (const char ch : text) {
-    const auto byte = static_cast<unsigned char>(ch);
-    if (byte < 0x80) {
-      out.push_back(ch);
-    } else {
-      out.push_back(static_cast<char>(0xC0 | (byte >> 6)));
-      out.push_back(static_cast<char>(0x80 | (byte & 0x3F)));
-    }
-  }
-  return out;
-}
 
 // The JSON text of a worksheet, written as it is produced instead of built whole first (a full
 // sheet holds a million cells; as one document it took several hundred MiB). The layout is
@@ -112,9 +96,9 @@ bool writeWorksheetJson(const Worksheet& sheet, std::FILE* out) {
     json.key("index");
     json.value(c);
     json.key("name");
-    json.value(latin1ToUtf8(sheet.columnNames[static_cast<std::size_t>(c)]));
+    json.value(bytesAsUtf8(sheet.columnNames[static_cast<std::size_t>(c)]));
     json.key("shownName");
-    json.value(latin1ToUtf8(shownColumnName(sheet, c)));
+    json.value(bytesAsUtf8(shownColumnName(sheet, c)));
     json.close('}');
   }
   json.close(']');
@@ -142,9 +126,9 @@ bool writeWorksheetJson(const Worksheet& sheet, std::FILE* out) {
 }
 
 // The JSON numbers are the shortest text that reads back as the same double.
-int dumpWorksheet(const std::string& path) {
+int dumpWorksheet(const std::string& path, const std::string& sheetChoice) {
   Worksheet sheet;
-  if (!loadWorksheet(path, sheet)) return 1;
+  if (!loadWorksheet(path, sheetChoice, sheet)) return 1;
   if (!writeWorksheetJson(sheet, stdout)) {
     std::fprintf(stderr, "velmora-batch: cannot write the dump of %s\n", path.c_str());
     return 1;
@@ -157,6 +141,8 @@ int dumpWorksheet(const std::string& path) {
 void addDumpCommand(CLI::App& app, BatchResult& result) {
   auto* cmd = app.add_subcommand("dump", "Print a worksheet as JSON");
   auto file = std::make_shared<std::string>();
-  cmd->add_option("file", *file, "worksheet file (.WK1)")->required();
-  cmd->callback([&result, file]() { result.exitCode = dumpWorksheet(*file); });
+  auto sheet = std::make_shared<std::string>();
+  cmd->add_option("file", *file, kWorksheetFileHelp)->required();
+  addSheetOption(*cmd, *sheet);
+  cmd->callback([&result, file, sheet]() { result.exitCode = dumpWorksheet(*file, *sheet); });
 }
