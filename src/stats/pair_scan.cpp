@@ -41,20 +41,23 @@ notePointValues(const double* __restrict x, const double* __restrict y, std::siz
   const double firstX = x[0], firstY = y[0], firstDifference = x[0] - y[0];
   constexpr double kLargest = std::numeric_limits<double>::max();
   uint64_t differentX = 0, differentY = 0, notFinite = 0, otherDifferences = 0;
-  double largest = 0.0;
+  // Magnitudes order as their bits, so the largest is a maximum of whole numbers (it is read
+  // only when every value is finite).
+  uint64_t largest = 0;
   for (std::size_t i = 0; i < count; ++i) {
     differentX += x[i] != firstX;  // a NaN differs from everything, itself included
     differentY += y[i] != firstY;
     notFinite += !(std::fabs(x[i]) <= kLargest) | !(std::fabs(y[i]) <= kLargest);
     otherDifferences += x[i] - y[i] != firstDifference;
-    // The largest of finite magnitudes is the same in any order (unused when one is not).
-    largest = std::max(largest, std::max(std::fabs(x[i]), std::fabs(y[i])));
+    const uint64_t magnitudeX = std::bit_cast<uint64_t>(std::fabs(x[i]));
+    const uint64_t magnitudeY = std::bit_cast<uint64_t>(std::fabs(y[i]));
+    largest = std::max(largest, std::max(magnitudeX, magnitudeY));
   }
   sums.constantX = differentX == 0;
   sums.constantY = differentY == 0;
   sums.finite = notFinite == 0;
   sums.equalDifferences = otherDifferences == 0;
-  sums.largest = largest;
+  sums.largest = std::bit_cast<double>(largest);
 }
 
 // +0.0 in place of a value whose row is left out (mask 0), the value itself under mask ~0.
