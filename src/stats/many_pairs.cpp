@@ -1,5 +1,6 @@
 #include "stats/many_pairs.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <new>
@@ -58,15 +59,21 @@ bool prepareManyPairs(const Worksheet& sheet, std::span<const int16_t> columns, 
   } catch (const std::bad_alloc&) {
     return false;
   }
+  // The columns in as many groups as parts, each group described by one task with one sort
+  // and one set of work arrays.
   std::atomic<bool> failed{false};
-  run(static_cast<int>(distinct.size()), [&](int task) {
-    const std::size_t c = static_cast<std::size_t>(distinct[static_cast<std::size_t>(task)]);
+  const std::size_t groups = std::clamp<std::size_t>(static_cast<std::size_t>(parts), 1,
+                                                     std::max<std::size_t>(distinct.size(), 1));
+  run(static_cast<int>(groups), [&](int task) {
     try {
       KeySorter sorter;
       std::vector<double> inRowOrder;
       std::vector<KeyWithPayload> cells;
-      describeColumn(sheet.values[c], sheet.rowCount, sorter, inRowOrder, cells,
-                     shared.columns[c]);
+      for (std::size_t k = static_cast<std::size_t>(task); k < distinct.size(); k += groups) {
+        const std::size_t c = static_cast<std::size_t>(distinct[k]);
+        describeColumn(sheet.values[c], sheet.rowCount, sorter, inRowOrder, cells,
+                       shared.columns[c]);
+      }
     } catch (const std::bad_alloc&) {
       failed = true;
     }
