@@ -8,6 +8,7 @@
 
 #include "stats/signed_ranks.h"
 #include "worksheet/worksheet.h"
+#include "stats/widest_vectors.h"
 
 namespace {
 
@@ -26,17 +27,17 @@ struct RowFilter {
 
 // kept[r] := whether row r passes the filter. Plain comparisons of independent rows, built
 // for the widest vector instructions the processor has.
-__attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default"))) void markKeptRows(
-    const double* __restrict columnX, const double* __restrict columnY, std::size_t rows,
-    RowFilter filter, int32_t* __restrict kept) {
+VELMORA_WIDEST_VECTORS void markKeptRows(const double* __restrict columnX,
+                                         const double* __restrict columnY, std::size_t rows,
+                                         RowFilter filter, int32_t* __restrict kept) {
   for (std::size_t r = 0; r < rows; ++r) kept[r] = filter.keeps(columnX[r], columnY[r]);
 }
 
 // Whether each variable is constant over the kept pairs and every value finite: counts of
 // comparisons of independent points, without a branch, vectorized.
-__attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default"))) void
-notePointValues(const double* __restrict x, const double* __restrict y, std::size_t count,
-                PairSums& sums) {
+VELMORA_WIDEST_VECTORS void notePointValues(const double* __restrict x,
+                                            const double* __restrict y, std::size_t count,
+                                            PairSums& sums) {
   if (count == 0) return;
   const double firstX = x[0], firstY = y[0], firstDifference = x[0] - y[0];
   constexpr double kLargest = std::numeric_limits<double>::max();

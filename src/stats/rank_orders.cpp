@@ -2,10 +2,9 @@
 
 #include <cstddef>
 
-namespace {
+#include "stats/widest_vectors.h"
 
-#define VELMORA_WIDEST_VECTORS \
-  __attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")))
+namespace {
 
 // prefix[k] := how many of the rows at sorted positions before k are kept.
 void countKeptBefore(const int16_t* __restrict rows, std::size_t n,

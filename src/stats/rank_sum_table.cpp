@@ -6,6 +6,7 @@
 
 #include "stats/key_sort.h"
 #include "stats/sorting.h"
+#include "stats/widest_vectors.h"
 
 namespace {
 
@@ -41,11 +42,10 @@ std::size_t firstNotBelow(std::span<const double> column, double bound) {
       std::lower_bound(column.begin(), column.end(), bound) - column.begin());
 }
 
-// The sweep's whole cost: one vector of counters added per cell. Built for the widest vector
-// instructions the processor has (chosen when the program starts); whole numbers, so every
+// The sweep's whole cost: one vector of counters added per cell; whole numbers, so every
 // build adds the same.
-__attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default"))) void addBlocks(
-    uint32_t* __restrict row, const uint32_t* __restrict counts, std::size_t stride) {
+VELMORA_WIDEST_VECTORS void addBlocks(uint32_t* __restrict row,
+                                      const uint32_t* __restrict counts, std::size_t stride) {
   for (std::size_t b = 0; b < stride; b += kBlock)
     for (std::size_t l = 0; l < kBlock; ++l) row[b + l] += counts[b + l];
 }
