@@ -389,9 +389,10 @@ TEST(PairGraph, PicFileCarriesTheSameDrawingInColoursZeroAndOne) {
   result.slope = 1;
   result.sumX = result.sumY = 10;
   AnalysisSettings settings;
-  ASSERT_TRUE(picOpen(ws, 1, state, path));
+  int error = 0;
+  ASSERT_TRUE(picOpen(state, path, error));
   drawPairGraph(surface, state, layout, result, settings, sheet, noBand);
-  picClose(state);
+  ASSERT_TRUE(picClose(state, error)) << error;
   std::ifstream in(path, std::ios::binary);
   const std::vector<unsigned char> bytes{std::istreambuf_iterator<char>(in), {}};
   std::remove(path.c_str());

@@ -298,7 +298,9 @@ OpenFileResult ScriptedWindowSystem::chooseOpenFile(WindowHandle, const OpenFile
 }
 
 std::unique_ptr<PrintJob> ScriptedWindowSystem::beginPrint(WindowHandle,
-                                                           const std::string& jobName) {
+                                                           const std::string& jobName,
+                                                           const std::string& proposedFile) {
+  printFileProposals.push_back(proposedFile);
   bool confirm = false;
   if (!printAnswers.empty()) {
     confirm = printAnswers.front();
@@ -309,6 +311,20 @@ std::unique_ptr<PrintJob> ScriptedWindowSystem::beginPrint(WindowHandle,
   printJobNames.push_back(jobName);
   printedPages.push_back(std::make_unique<RecordingSurface>(2400, 3300));
   return std::make_unique<RecordingPrintJob>(*printedPages.back());
+}
+
+bool ScriptedWindowSystem::encodePicture(const std::string& format, int width, int height,
+                                         const std::function<void(Surface&)>& draw,
+                                         std::string& bytes, std::string& reason) {
+  auto surface = std::make_unique<RecordingSurface>(width, height);
+  draw(*surface);
+  picturesEncoded.push_back({format, width, height, std::move(surface)});
+  if (!pictureFailure.empty()) {
+    reason = pictureFailure;
+    return false;
+  }
+  bytes = format + " " + std::to_string(width) + "x" + std::to_string(height);
+  return true;
 }
 
 bool ScriptedWindowSystem::setBusyCursor(bool b) {

@@ -4,6 +4,8 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QDialog>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFontDatabase>
 #include <QFrame>
 #include <QGroupBox>
@@ -20,6 +22,8 @@
 #include <cmath>
 #include <map>
 #include <vector>
+
+#include "platform/qt/qt_dropped_file.h"
 
 namespace {
 
@@ -151,7 +155,40 @@ class TemplateDialog : public QDialog {
   // procedure decides whether the dialog ends.
   void reject() override { controls_.deliver({DialogMessage::Kind::Command, kCancelId}); }
 
+  // Files dropped anywhere on the dialog reach the procedure, its edit fields included
+  // (which would otherwise take the file's name as text).
+  void acceptDroppedFiles() {
+    setAcceptDrops(true);
+    for (QLineEdit* edit : findChildren<QLineEdit*>()) edit->installEventFilter(this);
+  }
+
  protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    const QEvent::Type type = event->type();
+    if ((type == QEvent::DragEnter || type == QEvent::DragMove || type == QEvent::Drop) &&
+        !droppedLocalFile(static_cast<QDropEvent*>(event)->mimeData()).empty()) {
+      // Left unaccepted, the drag goes on to the dialog.
+      event->ignore();
+      return true;
+    }
+    return QDialog::eventFilter(watched, event);
+  }
+  void dragEnterEvent(QDragEnterEvent* event) override {
+    if (!droppedLocalFile(event->mimeData()).empty()) event->acceptProposedAction();
+  }
+  void dragMoveEvent(QDragMoveEvent* event) override {
+    if (!droppedLocalFile(event->mimeData()).empty()) event->acceptProposedAction();
+  }
+  void dropEvent(QDropEvent* event) override {
+    const std::string file = droppedLocalFile(event->mimeData());
+    if (file.empty()) return;
+    event->acceptProposedAction();
+    DialogMessage drop;
+    drop.kind = DialogMessage::Kind::DropFile;
+    drop.file = file;
+    controls_.deliver(drop);
+  }
+
   void paintEvent(QPaintEvent* event) override {
     QDialog::paintEvent(event);
     if (framed_) return;
@@ -220,7 +257,10 @@ QWidget* makeList(const ControlSpec& spec, QWidget* parent, QtDialogControls& co
     list->setFlow(QListView::TopToBottom);
     list->setWrapping(true);
     list->setResizeMode(QListView::Adjust);
-    list->setUniformItemSizes(true);
+    // Each column is as wide as its widest line, so every line shows whole: uniform item
+    // sizes would give every line the width of the first.
+    list->setUniformItemSizes(false);
+    list->setTextElideMode(Qt::ElideNone);
   }
   list->setSelectionMode((spec.style & ControlStyle::kExtendedSelect)
                              ? QAbstractItemView::ExtendedSelection
@@ -351,6 +391,7 @@ int runQtDialog(QWidget* parent, const DialogTemplate& spec, const DialogProc& p
   dialog.setFont(dialogFont(spec));
   const DialogUnits units(dialog.font());
   buildControls(dialog, spec, units, controls);
+  if (spec.acceptsDroppedFiles) dialog.acceptDroppedFiles();
   dialog.setFixedSize(units.toX(spec.width), units.toY(spec.height));
   dialog.move(dialogOrigin(parent, units, spec));
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 #include <QFontDatabase>
@@ -157,7 +158,58 @@ bool paintPicture(QPaintDevice& device, int width, int height,
   return painter.end();
 }
 
+bool isPictureFormat(const QString& format) {
+  return format == "png" || format == "svg" || format == "pdf";
+}
+
+// Draws the picture into the device in the format (png, svg or pdf); false when the drawing
+// or the encoding failed.
+bool encodePictureTo(QIODevice& device, const QString& format, int width, int height,
+                     const std::function<void(Surface&)>& draw) {
+  if (format == "png") {
+    QImage image(width, height, QImage::Format_RGB32);
+    return paintPicture(image, width, height, draw) && image.save(&device, "PNG");
+  }
+  if (format == "svg") {
+    // 96 units per inch, so that pixel-sized fonts and the system font agree with a screen.
+    QSvgGenerator svg;
+    svg.setOutputDevice(&device);
+    svg.setSize(QSize(width, height));
+    svg.setViewBox(QRect(0, 0, width, height));
+    svg.setResolution(96);
+    return paintPicture(svg, width, height, draw);
+  }
+  QPdfWriter pdf(&device);
+  pdf.setResolution(96);
+  pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
+  pdf.setPageSize(QPageSize(QSizeF(width / 96.0, height / 96.0), QPageSize::Inch));
+  return paintPicture(pdf, width, height, draw);
+}
+
 }  // namespace
+
+bool renderToImageBytes(const std::string& format, int width, int height,
+                        const std::function<void(Surface&)>& draw, std::string& bytes,
+                        std::string& error) {
+  if (width <= 0 || height <= 0) {
+    error = "the picture size must be positive";
+    return false;
+  }
+  const QString name = QString::fromStdString(format).toLower();
+  if (!isPictureFormat(name)) {
+    error = "unknown picture format " + format + ": use png, svg or pdf";
+    return false;
+  }
+  QBuffer buffer;
+  buffer.open(QIODevice::WriteOnly);
+  if (!encodePictureTo(buffer, name, width, height, draw)) {
+    error = "drawing failed";
+    return false;
+  }
+  buffer.close();
+  bytes.assign(buffer.data().constData(), static_cast<size_t>(buffer.data().size()));
+  return true;
+}
 
 bool renderToImageFile(const std::string& path, int width, int height,
                        const std::function<void(Surface&)>& draw, std::string& error) {
@@ -167,7 +219,7 @@ bool renderToImageFile(const std::string& path, int width, int height,
   }
   QString fileName = qtText(path);
   QString format = QFileInfo(fileName).suffix().toLower();
-  if (format != "png" && format != "svg" && format != "pdf") {
+  if (!isPictureFormat(format)) {
     error = "unknown picture format of " + path + ": use .png, .svg or .pdf";
     return false;
   }
@@ -176,26 +228,7 @@ bool renderToImageFile(const std::string& path, int width, int height,
     error = "can not write " + path + ": " + file.errorString().toStdString();
     return false;
   }
-
-  bool painted = false;
-  if (format == "png") {
-    QImage image(width, height, QImage::Format_RGB32);
-    painted = paintPicture(image, width, height, draw) && image.save(&file, "PNG");
-  } else if (format == "svg") {
-    // 96 units per inch, so that pixel-sized fonts and the system font agree with a screen.
-    QSvgGenerator svg;
-    svg.setOutputDevice(&file);
-    svg.setSize(QSize(width, height));
-    svg.setViewBox(QRect(0, 0, width, height));
-    svg.setResolution(96);
-    painted = paintPicture(svg, width, height, draw);
-  } else {
-    QPdfWriter pdf(&file);
-    pdf.setResolution(96);
-    pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
-    pdf.setPageSize(QPageSize(QSizeF(width / 96.0, height / 96.0), QPageSize::Inch));
-    painted = paintPicture(pdf, width, height, draw);
-  }
+  const bool painted = encodePictureTo(file, format, width, height, draw);
   file.close();
   if (!painted || file.error() != QFileDevice::NoError) {
     error = "can not write " + path + ": " +
@@ -204,3 +237,4 @@ bool renderToImageFile(const std::string& path, int width, int height,
   }
   return true;
 }
+

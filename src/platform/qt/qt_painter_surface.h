@@ -55,3 +55,9 @@ class QtPainterSurface : public Surface {
 // Needs a QGuiApplication.
 bool renderToImageFile(const std::string& path, int width, int height,
                        const std::function<void(Surface&)>& draw, std::string& error);
+
+// The same picture encoded in memory as a file of the format ("png", "svg" or "pdf", any
+// case). On failure returns false with the reason in error. Needs a QGuiApplication.
+bool renderToImageBytes(const std::string& format, int width, int height,
+                        const std::function<void(Surface&)>& draw, std::string& bytes,
+                        std::string& error);

@@ -2,10 +2,14 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QWindow>
 
+#include "platform/qt/qt_dropped_file.h"
 #include "platform/qt/qt_painter_surface.h"
 #include "platform/qt/qt_virtual_key.h"
 
@@ -39,11 +43,17 @@ Qt::WindowFlags flagsOf(QtProcWindow::Style style) {
 }  // namespace
 
 QtProcWindow::QtProcWindow(WindowHandle handle, WindowProc proc, Style style, QWidget* owner)
-    : QWidget(owner, flagsOf(style)), handle_(handle), proc_(std::move(proc)) {
+    : QWidget(owner, flagsOf(style)), handle_(handle), proc_(std::move(proc)), style_(style) {
   // The buffer covers every pixel: no background erase under it.
   setAttribute(Qt::WA_OpaquePaintEvent);
   setCursor(Qt::ArrowCursor);
   if (style == Style::Graph) setFocusPolicy(Qt::StrongFocus);
+  if (style == Style::Main) {
+    setAcceptDrops(true);
+    // Uncovering reaches the toolkit's window, not the widget: watched there.
+    winId();
+    if (QWindow* window = windowHandle()) window->installEventFilter(this);
+  }
 }
 
 long QtProcWindow::send(const WindowMessage& message) {
@@ -133,6 +143,34 @@ bool QtProcWindow::event(QEvent* event) {
     return true;
   }
   return QWidget::event(event);
+}
+
+bool QtProcWindow::eventFilter(QObject* watched, QEvent* event) {
+  // The main window's procedure paints (and sets its title) whenever it is uncovered. A graph
+  // window only shows its buffer again: its paint may save a file and report failures in
+  // boxes over the window, which would uncover it again without end.
+  if (event->type() == QEvent::Expose && watched == windowHandle() && life_ == Life::Open &&
+      windowHandle()->isExposed())
+    invalidate();
+  return QWidget::eventFilter(watched, event);
+}
+
+void QtProcWindow::dragEnterEvent(QDragEnterEvent* event) {
+  if (!droppedLocalFile(event->mimeData()).empty()) event->acceptProposedAction();
+}
+
+void QtProcWindow::dragMoveEvent(QDragMoveEvent* event) {
+  if (!droppedLocalFile(event->mimeData()).empty()) event->acceptProposedAction();
+}
+
+void QtProcWindow::dropEvent(QDropEvent* event) {
+  const std::string file = droppedLocalFile(event->mimeData());
+  if (file.empty()) return;
+  event->acceptProposedAction();
+  WindowMessage drop;
+  drop.kind = WindowMessage::Kind::DropFile;
+  drop.file = file;
+  send(drop);
 }
 
 void QtProcWindow::paintEvent(QPaintEvent*) {

@@ -1,5 +1,7 @@
 // A top-level window whose events reach a window procedure as messages, and whose picture is
 // what the procedure last painted on a buffer (so that a paint may run modal boxes safely).
+// The main window's procedure also paints when the window is uncovered (exposed), and gets
+// the files dropped on it.
 #pragma once
 
 #include <functional>
@@ -18,6 +20,7 @@ class QtProcWindow : public QWidget {
   QtProcWindow(WindowHandle handle, WindowProc proc, Style style, QWidget* owner);
 
   WindowHandle handle() const { return handle_; }
+  Style style() const { return style_; }
 
   // Hands the message to the procedure at once and returns its result; a Paint without a
   // surface repaints at once.
@@ -41,7 +44,11 @@ class QtProcWindow : public QWidget {
 
  protected:
   bool event(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
@@ -53,6 +60,7 @@ class QtProcWindow : public QWidget {
 
   WindowHandle handle_;
   WindowProc proc_;
+  Style style_;
   Life life_ = Life::Open;
   QImage picture_;
   QPainter* painting_ = nullptr;  // the buffer's painter while a Paint runs
