@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cmath>
@@ -304,6 +305,26 @@ TEST(GraphWindow, ARightClickDeletesThePointAndTheLegendFollows) {
   EXPECT_DOUBLE_EQ(f.state.result.pearsonR, five.state.result.pearsonR);
   EXPECT_NE(f.ws.paintedSurfaces[0]->texts(), f.ws.paintedSurfaces[1]->texts());
   EXPECT_TRUE(f.ws.scriptErrors.empty());
+}
+
+TEST(GraphWindow, ADeletionThatLeavesTooFewPointsShowsNoEarlierValues) {
+  GraphFixture f({10, 20, 30, 40}, {12, 19, 33, 41});
+  f.ws.graphScripts.push_back({f.clickOn(3)});
+  showGraphWindow(f.ws, f.state, 1);
+  ASSERT_EQ(f.ws.paintedSurfaces.size(), 2u);
+  ASSERT_EQ(f.state.result.nPairs, 3);
+  const std::vector<std::string> before = f.ws.paintedSurfaces[0]->texts();
+  const std::vector<std::string> after = f.ws.paintedSurfaces[1]->texts();
+  const auto shows = [](const std::vector<std::string>& texts, const std::string& text) {
+    return std::find(texts.begin(), texts.end(), text) != texts.end();
+  };
+  for (const char* label : {"Ps ", "Pp ", "Rs ", "Rp ", "a ", "b ", "p Ttest ", "p Wilcoxon "}) {
+    EXPECT_TRUE(shows(before, label)) << label;
+    EXPECT_FALSE(shows(after, label)) << label;
+  }
+  EXPECT_TRUE(shows(after, "= 3"));
+  EXPECT_EQ(std::count(after.begin(), after.end(), "-"), 4);
+  EXPECT_EQ(std::count(after.begin(), after.end(), "    ?    "), 4);
 }
 
 TEST(GraphWindow, DeletingTheLastPointStillRepaints) {

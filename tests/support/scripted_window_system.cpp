@@ -75,6 +75,13 @@ void ScriptedDialog::pressKey(int virtualKey) { send({DialogMessage::Kind::KeyDo
 
 void ScriptedDialog::selectLines(int id, const std::set<int>& indices) { selected_[id] = indices; }
 
+void ScriptedDialog::dropFile(const std::string& path) {
+  DialogMessage drop;
+  drop.kind = DialogMessage::Kind::DropFile;
+  drop.file = path;
+  send(drop);
+}
+
 int ScriptedDialog::checkState(int id) const {
   auto it = checks_.find(id);
   return it == checks_.end() ? 0 : it->second;

@@ -33,6 +33,7 @@ class ScriptedDialog : public DialogControls {
   void type(int id, const std::string& text);      // replaces an edit field's text
   void pressKey(int virtualKey);                   // a key reaching the dialog window
   void selectLines(int id, const std::set<int>& indices);
+  void dropFile(const std::string& path);          // a file dropped on the dialog
 
   // What the test reads.
   const DialogTemplate& dialogTemplate() const { return dialog_; }
