@@ -19,6 +19,7 @@
 #include <QStyle>
 #include <QValidator>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <vector>
@@ -358,12 +359,47 @@ void buildControls(TemplateDialog& dialog, const DialogTemplate& spec, const Dia
   for (auto it = decorations.rbegin(); it != decorations.rend(); ++it) (*it)->lower();
 }
 
-// Dialog coordinates count from the owner's client area, or from the screen without one.
-QPoint dialogOrigin(QWidget* parent, const DialogUnits& units, const DialogTemplate& spec) {
+// The part of the screen a dialog over parent may take: the available area less what the
+// window manager puts around it (a frame, and a caption bar above a captioned dialog). The
+// frame is measured only once the dialog is shown, so a usual one is allowed for.
+QRect dialogRoom(QWidget* parent, bool captioned) {
+  const QScreen* screen = parent ? parent->screen() : QApplication::primaryScreen();
+  if (!screen) return {};
+  constexpr int kFrameAllowance = 4;
+  const int caption =
+      captioned ? QApplication::style()->pixelMetric(QStyle::PM_TitleBarHeight) : 0;
+  return screen->availableGeometry().adjusted(kFrameAllowance, kFrameAllowance + caption,
+                                              -kFrameAllowance, -kFrameAllowance);
+}
+
+bool fitsIn(const QRect& room, const DialogUnits& units, const DialogTemplate& spec) {
+  return room.isEmpty() ||
+         (units.toX(spec.width) <= room.width() && units.toY(spec.height) <= room.height());
+}
+
+// The dialog's font, made smaller where the dialog would not fit on the screen at its own size
+// (a small screen, or a large scale factor).
+QFont fittingFont(const DialogTemplate& spec, const QRect& room) {
+  QFont font = dialogFont(spec);
+  for (int attempt = 0; attempt < 4 && !fitsIn(room, DialogUnits(font), spec); ++attempt) {
+    const DialogUnits units(font);
+    const double share = std::min(room.width() / static_cast<double>(units.toX(spec.width)),
+                                  room.height() / static_cast<double>(units.toY(spec.height)));
+    font.setPointSizeF(std::max(1.0, font.pointSizeF() * share * 0.98));
+  }
+  return font;
+}
+
+// Dialog coordinates count from the owner's client area, or from the screen without one; the
+// dialog is moved as far as it takes to lie whole inside the room.
+QPoint dialogOrigin(QWidget* parent, const DialogUnits& units, const DialogTemplate& spec,
+                    const QRect& room) {
   const QPoint offset(units.toX(spec.x), units.toY(spec.y));
-  if (parent) return parent->mapToGlobal(offset);
-  const QScreen* screen = QApplication::primaryScreen();
-  return (screen ? screen->availableGeometry().topLeft() : QPoint()) + offset;
+  QPoint origin = parent ? parent->mapToGlobal(offset) : room.topLeft() + offset;
+  if (room.isEmpty()) return origin;
+  origin.setX(std::max(room.left(), std::min(origin.x(), room.right() + 1 - units.toX(spec.width))));
+  origin.setY(std::max(room.top(), std::min(origin.y(), room.bottom() + 1 - units.toY(spec.height))));
+  return origin;
 }
 
 void focusFirstControl(QDialog& dialog) {
@@ -388,12 +424,13 @@ int runQtDialog(QWidget* parent, const DialogTemplate& spec, const DialogProc& p
   dialog.setWindowFlags(captioned ? Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
                                   : Qt::Dialog | Qt::FramelessWindowHint);
   if (captioned) dialog.setWindowTitle(fromBytes(spec.caption));
-  dialog.setFont(dialogFont(spec));
+  const QRect room = dialogRoom(parent, captioned);
+  dialog.setFont(fittingFont(spec, room));
   const DialogUnits units(dialog.font());
   buildControls(dialog, spec, units, controls);
   if (spec.acceptsDroppedFiles) dialog.acceptDroppedFiles();
   dialog.setFixedSize(units.toX(spec.width), units.toY(spec.height));
-  dialog.move(dialogOrigin(parent, units, spec));
+  dialog.move(dialogOrigin(parent, units, spec, room));
 
   if (controls.deliver({DialogMessage::Kind::InitDialog, 0}) != 0) focusFirstControl(dialog);
   if (controls.ended()) return controls.result();

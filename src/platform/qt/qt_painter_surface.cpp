@@ -163,26 +163,33 @@ bool isPictureFormat(const QString& format) {
 }
 
 // Draws the picture into the device in the format (png, svg or pdf); false when the drawing
-// or the encoding failed.
+// or the encoding failed. pixelRatio is the pixel density over that of a plain screen.
 bool encodePictureTo(QIODevice& device, const QString& format, int width, int height,
-                     const std::function<void(Surface&)>& draw) {
+                     const std::function<void(Surface&)>& draw, double pixelRatio = 1.0) {
+  // 96 units per inch (times the ratio), so that pixel-sized fonts and the system font agree
+  // with a screen of that density.
+  const int dpi = static_cast<int>(std::lround(96 * pixelRatio));
   if (format == "png") {
     QImage image(width, height, QImage::Format_RGB32);
+    if (pixelRatio != 1.0) {
+      image.setDotsPerMeterX(static_cast<int>(std::lround(dpi / 0.0254)));
+      image.setDotsPerMeterY(static_cast<int>(std::lround(dpi / 0.0254)));
+    }
     return paintPicture(image, width, height, draw) && image.save(&device, "PNG");
   }
   if (format == "svg") {
-    // 96 units per inch, so that pixel-sized fonts and the system font agree with a screen.
     QSvgGenerator svg;
     svg.setOutputDevice(&device);
     svg.setSize(QSize(width, height));
     svg.setViewBox(QRect(0, 0, width, height));
-    svg.setResolution(96);
+    svg.setResolution(dpi);
     return paintPicture(svg, width, height, draw);
   }
   QPdfWriter pdf(&device);
-  pdf.setResolution(96);
+  pdf.setResolution(dpi);
   pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
-  pdf.setPageSize(QPageSize(QSizeF(width / 96.0, height / 96.0), QPageSize::Inch));
+  pdf.setPageSize(QPageSize(QSizeF(width / static_cast<double>(dpi), height / static_cast<double>(dpi)),
+                            QPageSize::Inch));
   return paintPicture(pdf, width, height, draw);
 }
 
@@ -190,7 +197,7 @@ bool encodePictureTo(QIODevice& device, const QString& format, int width, int he
 
 bool renderToImageBytes(const std::string& format, int width, int height,
                         const std::function<void(Surface&)>& draw, std::string& bytes,
-                        std::string& error) {
+                        std::string& error, double pixelRatio) {
   if (width <= 0 || height <= 0) {
     error = "the picture size must be positive";
     return false;
@@ -202,7 +209,7 @@ bool renderToImageBytes(const std::string& format, int width, int height,
   }
   QBuffer buffer;
   buffer.open(QIODevice::WriteOnly);
-  if (!encodePictureTo(buffer, name, width, height, draw)) {
+  if (!encodePictureTo(buffer, name, width, height, draw, pixelRatio)) {
     error = "drawing failed";
     return false;
   }

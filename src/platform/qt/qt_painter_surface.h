@@ -57,7 +57,9 @@ bool renderToImageFile(const std::string& path, int width, int height,
                        const std::function<void(Surface&)>& draw, std::string& error);
 
 // The same picture encoded in memory as a file of the format ("png", "svg" or "pdf", any
-// case). On failure returns false with the reason in error. Needs a QGuiApplication.
+// case), for a screen pixelRatio times as dense as a plain one (the resolution the file
+// states, and the size of the system font in its pixels). On failure returns false with the
+// reason in error. Needs a QGuiApplication.
 bool renderToImageBytes(const std::string& format, int width, int height,
                         const std::function<void(Surface&)>& draw, std::string& bytes,
-                        std::string& error);
+                        std::string& error, double pixelRatio = 1.0);

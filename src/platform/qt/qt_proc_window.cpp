@@ -1,5 +1,7 @@
 #include "platform/qt/qt_proc_window.h"
 
+#include <cmath>
+
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDragEnterEvent>
@@ -80,6 +82,16 @@ void QtProcWindow::invalidate() {
   QCoreApplication::postEvent(this, new QEvent(repaintType()), Qt::LowEventPriority);
 }
 
+double QtProcWindow::unitsPerPixel() const {
+  return style_ == Style::Graph ? devicePixelRatioF() : 1.0;
+}
+
+QSize QtProcWindow::clientSize() const {
+  const double ratio = unitsPerPixel();
+  return QSize(static_cast<int>(std::lround(width() * ratio)),
+               static_cast<int>(std::lround(height() * ratio)));
+}
+
 QImage QtProcWindow::whiteBuffer() const {
   qreal ratio = devicePixelRatioF();
   QImage buffer(size() * ratio, QImage::Format_ARGB32_Premultiplied);
@@ -98,9 +110,18 @@ void QtProcWindow::repaintNow() {
     return;
   }
   QImage buffer = whiteBuffer();
+  const double ratio = buffer.devicePixelRatio();
+  const bool devicePixels = unitsPerPixel() != 1.0;
+  if (devicePixels) {
+    // Painted pixel for pixel; fonts given in points grow with the pixel density.
+    buffer.setDevicePixelRatio(1.0);
+    buffer.setDotsPerMeterX(static_cast<int>(std::lround(buffer.dotsPerMeterX() * ratio)));
+    buffer.setDotsPerMeterY(static_cast<int>(std::lround(buffer.dotsPerMeterY() * ratio)));
+  }
   {
     QPainter painter(&buffer);
-    QtPainterSurface surface(painter, width(), height());
+    const QSize client = clientSize();
+    QtPainterSurface surface(painter, client.width(), client.height());
     painting_ = &painter;
     WindowMessage paint;
     paint.kind = WindowMessage::Kind::Paint;
@@ -108,6 +129,7 @@ void QtProcWindow::repaintNow() {
     proc_(handle_, paint);
     painting_ = nullptr;
   }
+  if (devicePixels) buffer.setDevicePixelRatio(ratio);
   picture_ = std::move(buffer);
   update();
   if (repaintAgain_) {
@@ -182,8 +204,9 @@ void QtProcWindow::paintEvent(QPaintEvent*) {
 void QtProcWindow::resizeEvent(QResizeEvent*) {
   WindowMessage size;
   size.kind = WindowMessage::Kind::Size;
-  size.x = width();
-  size.y = height();
+  const QSize client = clientSize();
+  size.x = client.width();
+  size.y = client.height();
   send(size);
   invalidate();
 }
@@ -202,9 +225,9 @@ void QtProcWindow::mousePressEvent(QMouseEvent* event) {
     press.kind = WindowMessage::Kind::RightButtonDown;
   else
     return;
-  QPoint at = event->position().toPoint();
-  press.x = at.x();
-  press.y = at.y();
+  const QPointF at = event->position() * unitsPerPixel();
+  press.x = static_cast<int>(std::lround(at.x()));
+  press.y = static_cast<int>(std::lround(at.y()));
   send(press);
 }
 

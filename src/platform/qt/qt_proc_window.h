@@ -1,7 +1,9 @@
 // A top-level window whose events reach a window procedure as messages, and whose picture is
 // what the procedure last painted on a buffer (so that a paint may run modal boxes safely).
 // The main window's procedure also paints when the window is uncovered (exposed), and gets
-// the files dropped on it.
+// the files dropped on it. A graph window counts in device pixels (its size, its clicks, its
+// paint), so that a graph on a high-density screen has all of the screen's pixels; the main
+// window counts in the toolkit's scaled units.
 #pragma once
 
 #include <functional>
@@ -57,6 +59,9 @@ class QtProcWindow : public QWidget {
  private:
   enum class Life { Open, Destroying, Retired };
   QImage whiteBuffer() const;
+  // The client area in the units the procedure counts in.
+  QSize clientSize() const;
+  double unitsPerPixel() const;
 
   WindowHandle handle_;
   WindowProc proc_;

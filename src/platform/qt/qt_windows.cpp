@@ -251,7 +251,11 @@ std::unique_ptr<PrintJob> QtWindowSystem::beginPrint(WindowHandle owner,
 bool QtWindowSystem::encodePicture(const std::string& format, int width, int height,
                                    const std::function<void(Surface&)>& draw, std::string& bytes,
                                    std::string& reason) {
-  return renderToImageBytes(format, width, height, draw, bytes, reason);
+  // The picture of a graph window has the density of that window's screen.
+  double ratio = QGuiApplication::primaryScreen()->devicePixelRatio();
+  for (const auto& [handle, window] : windows_->open)
+    if (window && window->style() == QtProcWindow::Style::Graph) ratio = window->devicePixelRatioF();
+  return renderToImageBytes(format, width, height, draw, bytes, reason, ratio);
 }
 
 bool QtWindowSystem::setBusyCursor(bool busy) {
