@@ -228,8 +228,9 @@ TEST(GraphWindow, AGraphFileThatCannotBeWrittenIsReportedAndStopsTheRun) {
     EXPECT_EQ(f.ws.paintedSurfaces[0]->ops().empty(), !c.drawn);
     ASSERT_EQ(f.ws.messageBoxes.size(), 2u);
     const std::string expected =
-        *c.shownFile ? "Can not write " + dir.string() + c.shownFile + ":\nthe folder does not exist"
-                     : "Disk Full";
+        *c.shownFile
+            ? "Can not write " + dir.string() + c.shownFile + ":\nthe folder does not exist"
+            : "Disk Full";
     EXPECT_EQ(f.ws.messageBoxes[0].text, expected);
     EXPECT_EQ(f.ws.messageBoxes[0].title, "Output error");
     EXPECT_EQ(f.ws.messageBoxes[0].icon, MessageIcon::Stop);

@@ -317,7 +317,9 @@ TEST(QtSelectionList, LongAndShortNamesShowWhole) {
   sheet.lastLabelledColumn = columns - 1;
   const int result = runWithScript(
       listSelectDialog(),
-      [&sheet](DialogControls& d, const DialogMessage& m) { return SELECTLISTDLGPROC(sheet, d, m); },
+      [&sheet](DialogControls& d, const DialogMessage& m) {
+        return SELECTLISTDLGPROC(sheet, d, m);
+      },
       [columns](QDialog& d) {
         auto* list = control<QListWidget>(&d, kSelectListId);
         ASSERT_NE(list, nullptr);

@@ -397,8 +397,10 @@ QPoint dialogOrigin(QWidget* parent, const DialogUnits& units, const DialogTempl
   const QPoint offset(units.toX(spec.x), units.toY(spec.y));
   QPoint origin = parent ? parent->mapToGlobal(offset) : room.topLeft() + offset;
   if (room.isEmpty()) return origin;
-  origin.setX(std::max(room.left(), std::min(origin.x(), room.right() + 1 - units.toX(spec.width))));
-  origin.setY(std::max(room.top(), std::min(origin.y(), room.bottom() + 1 - units.toY(spec.height))));
+  const int lastX = room.right() + 1 - units.toX(spec.width);
+  const int lastY = room.bottom() + 1 - units.toY(spec.height);
+  origin.setX(std::max(room.left(), std::min(origin.x(), lastX)));
+  origin.setY(std::max(room.top(), std::min(origin.y(), lastY)));
   return origin;
 }
 

@@ -188,8 +188,8 @@ bool encodePictureTo(QIODevice& device, const QString& format, int width, int he
   QPdfWriter pdf(&device);
   pdf.setResolution(dpi);
   pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
-  pdf.setPageSize(QPageSize(QSizeF(width / static_cast<double>(dpi), height / static_cast<double>(dpi)),
-                            QPageSize::Inch));
+  const double inch = dpi;
+  pdf.setPageSize(QPageSize(QSizeF(width / inch, height / inch), QPageSize::Inch));
   return paintPicture(pdf, width, height, draw);
 }
 

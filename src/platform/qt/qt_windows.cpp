@@ -254,7 +254,8 @@ bool QtWindowSystem::encodePicture(const std::string& format, int width, int hei
   // The picture of a graph window has the density of that window's screen.
   double ratio = QGuiApplication::primaryScreen()->devicePixelRatio();
   for (const auto& [handle, window] : windows_->open)
-    if (window && window->style() == QtProcWindow::Style::Graph) ratio = window->devicePixelRatioF();
+    if (window && window->style() == QtProcWindow::Style::Graph)
+      ratio = window->devicePixelRatioF();
   return renderToImageBytes(format, width, height, draw, bytes, reason, ratio);
 }
 
