@@ -11,6 +11,7 @@
 #include "app/pair_run.h"
 #include "batch/batch_commands.h"
 #include "batch/batch_run.h"
+#include "core/number_text.h"
 
 namespace {
 
@@ -24,14 +25,8 @@ struct CalcAllOptions {
 bool parseColumns(const std::string& text, const Worksheet& sheet, std::vector<int>& columns) {
   std::istringstream items(text);
   for (std::string item; std::getline(items, item, ',');) {
-    size_t used = 0;
     int number = 0;
-    try {
-      number = std::stoi(item, &used);
-    } catch (const std::exception&) {
-      used = 0;
-    }
-    if (used == 0 || used != item.size() || number < 1 || number > sheet.columnCount) {
+    if (!wholeInteger(item, number) || number < 1 || number > sheet.columnCount) {
       std::fprintf(stderr, "velmora-batch: --columns: %s is not a column of 1 to %d\n",
                    item.c_str(), static_cast<int>(sheet.columnCount));
       return false;

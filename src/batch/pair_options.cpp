@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "core/limits.h"
 #include "worksheet/wk1_reader.h"
 
 void addPairOptions(CLI::App& command, PairOptions& options) {
@@ -42,8 +43,9 @@ void addGraphOptions(CLI::App& command, GraphOptions& options) {
 void applyPairOptions(const PairOptions& options, AnalysisSettings& settings) {
   settings.maxX = options.maxX;
   settings.maxY = options.maxY;
-  // The panel's ratio rule: a ratio of 0 or less stands for 1e-10.
-  settings.varianceRatio = options.varianceRatio > 0.0 ? options.varianceRatio : 1e-10;
+  // The panel's ratio rule: a ratio of 0 or less stands for the smallest ratio.
+  settings.varianceRatio =
+      options.varianceRatio > 0.0 ? options.varianceRatio : kSmallestVarianceRatio;
   settings.xDataLog = options.xDataLog;
   settings.yDataLog = options.yDataLog;
   settings.xAxisLog = options.xAxisLog;
@@ -57,7 +59,7 @@ void applyGraphOptions(const GraphOptions& options, AnalysisSettings& settings) 
   if (options.noIdentityLine) settings.identityLine = 0;
   settings.confidenceBands = options.confidenceBands;
   settings.numberedPoints = options.numberedPoints;
-  settings.tickDirection = options.ticksOut ? 2 : 0;
+  settings.tickDirection = options.ticksOut ? TickDirection::Outside : TickDirection::Inside;
   settings.xZeroForced = options.xZero;
   settings.yZeroForced = options.yZero;
   settings.switchAxes = options.switchAxes;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 
 #include "plot/axes.h"
 
@@ -11,6 +12,10 @@ namespace {
 constexpr double kMiddleColumn = 3300;
 constexpr double kRightColumn = 8500;
 constexpr double kRow1 = 9800, kRow2 = 9500, kRow3 = 9200, kRow4 = 8900;
+
+// Each legend entry is formatted into one text of at most this many characters (an 80-byte
+// buffer); a longer one is cut as a whole before its parts are placed about its "=".
+constexpr std::size_t kLegendEntryLength = 79;
 
 // Every curve is sampled in this many steps over the range walked.
 constexpr int kCurveSteps = 200;
@@ -115,38 +120,38 @@ void drawLegend(Surface& surface, DrawingState& state, const PlotLayout& layout,
   const bool spearmanMissing = !computed || r.spearmanR > 1;
   const double left = layout.plotLeft;
   const auto entry = [&](double x, double y, const std::string& text) {
-    plotTextAtEquals(surface, state, x, y, 1, 0, text);
-  };
-  const auto pValue = [&](const char* format, const char* label, double p) {
-    return computed ? formatText(format, label, p) : std::string(kMissingP);
-  };
-  const auto withLimits = [&](const char* format, const char* label, double value, double low,
-                              double high) {
-    return computed ? formatText(format, label, value, low, high)
-                    : std::string(kMissingCoefficient);
+    plotTextAtEquals(surface, state, x, y, 1, 0, text.substr(0, kLegendEntryLength));
   };
   // The ratio of the sums has no value when the x values sum to zero.
   const double ratio = r.sumY / r.sumX;
   const std::string ratioText =
-      std::isfinite(ratio) ? formatText("% s %+0.3f", "y/x =", ratio) : "y/x = -";
+      std::isfinite(ratio) ? formatText("%s %+0.3f", "y/x =", ratio) : "y/x = -";
 
-  entry(left, kRow1, spearmanMissing ? kMissingP : formatText("% s %0.3G", "Ps =", r.spearmanP));
-  entry(left, kRow2, pValue("% s %0.3G", "Pp =", r.pearsonP));
-  entry(left, kRow3, formatText("% s %s", "n =", formatText("%.4g", r.nPairs).c_str()));
+  entry(left, kRow1, spearmanMissing ? kMissingP : formatText("%s %0.3G", "Ps =", r.spearmanP));
+  entry(left, kRow2, computed ? formatText("%s %0.3G", "Pp =", r.pearsonP) : kMissingP);
+  entry(left, kRow3, formatText("%s %s", "n =", formatText("%.4g", r.nPairs).c_str()));
   entry(left, kRow4, ratioText);
   entry(kMiddleColumn, kRow1,
         spearmanMissing ? kMissingCoefficient
-                        : formatText("% s % 0.4f (%+5.4f <-> %+5.4f)", "Rs =", r.spearmanR,
+                        : formatText("%s % 0.4f (%+5.4f <-> %+5.4f)", "Rs =", r.spearmanR,
                                      r.spearmanLow, r.spearmanHigh));
-  entry(kMiddleColumn, kRow2, withLimits("% s % 0.4f (%+5.4f <-> %+5.4f)", "Rp =", r.pearsonR,
-                                         r.pearsonLow, r.pearsonHigh));
+  entry(kMiddleColumn, kRow2,
+        computed ? formatText("%s % 0.4f (%+5.4f <-> %+5.4f)", "Rp =", r.pearsonR, r.pearsonLow,
+                              r.pearsonHigh)
+                 : kMissingCoefficient);
   entry(kMiddleColumn, kRow3,
-        withLimits("% s % 0.4f (%+5.3f <-> %+5.3f)", "a =", r.slope, r.slopeLow, r.slopeHigh));
-  entry(kMiddleColumn, kRow4, withLimits("% s % 0.4f (%+5.3f <-> %+5.3f)", "b =", r.intercept,
-                                         r.interceptLow, r.interceptHigh));
-  entry(kRightColumn, kRow1, pValue("% s % 0.3G", "p Ttest =", r.pairedP));
-  entry(kRightColumn, kRow2, pValue("% s % 0.3G", "p Wilcoxon =", r.wilcoxonP));
-  entry(kRightColumn, kRow4, formatText("% s % 0.3G", "Vary/Varx =", settings.varianceRatio));
+        computed ? formatText("%s % 0.4f (%+5.3f <-> %+5.3f)", "a =", r.slope, r.slopeLow,
+                              r.slopeHigh)
+                 : kMissingCoefficient);
+  entry(kMiddleColumn, kRow4,
+        computed ? formatText("%s % 0.4f (%+5.3f <-> %+5.3f)", "b =", r.intercept,
+                              r.interceptLow, r.interceptHigh)
+                 : kMissingCoefficient);
+  entry(kRightColumn, kRow1,
+        computed ? formatText("%s % 0.3G", "p Ttest =", r.pairedP) : kMissingP);
+  entry(kRightColumn, kRow2,
+        computed ? formatText("%s % 0.3G", "p Wilcoxon =", r.wilcoxonP) : kMissingP);
+  entry(kRightColumn, kRow4, formatText("%s % 0.3G", "Vary/Varx =", settings.varianceRatio));
 }
 
 }  // namespace
@@ -181,8 +186,8 @@ void drawPairAnnotations(Surface& surface, DrawingState& state, const PlotLayout
 
 void drawPairGraph(Surface& surface, DrawingState& state, PlotLayout& layout,
                    const PairResult& result, const AnalysisSettings& settings,
-                   const Worksheet& sheet, BandHalfWidth bandHalfWidth) {
+                   const Worksheet& sheet, const PairSample& sample, BandHalfWidth bandHalfWidth) {
   drawAxes(surface, state, layout);
-  drawPoints(surface, state, layout, sheet.pointX, sheet.pointY, settings.numberedPoints != 0);
+  drawPoints(surface, state, layout, sample.pointX, sample.pointY, settings.numberedPoints != 0);
   drawPairAnnotations(surface, state, layout, result, settings, sheet, bandHalfWidth);
 }

@@ -15,10 +15,14 @@
 #include <iterator>
 #include <memory>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "app/pair_run.h"
+#include "report/results_file.h"
+#include "stats/pair_statistics.h"
+#include "support/polar_deviates.h"
 #include "resources/listselect_dialog.h"
 #include "support/scripted_window_system.h"
 #include "support/wk1_builder.h"
@@ -123,12 +127,12 @@ TEST_F(BatchRuns, CalcAllWritesTheResultsFileTheProgramWrites) {
       {"--columns 7,2,5,2", [&](AppState& s) { selectColumns(s, {1, 4, 6}); }},
       {"--mode paired --max-p 0.05",
        [](AppState& s) {
-         s.settings.testMode = 0;
+         s.settings.testMode = TestMode::Paired;
          s.settings.maxP = 0.05;
        }},
       {"--mode nonpaired --spearman-p --max-p 0.01 --columns 1,2,3,4,5,6,7,8",
        [&](AppState& s) {
-         s.settings.testMode = 1;
+         s.settings.testMode = TestMode::NonPaired;
          s.settings.maxPUsesSpearman = 1;
          s.settings.maxP = 0.01;
          selectColumns(s, {0, 1, 2, 3, 4, 5, 6, 7});
@@ -175,7 +179,7 @@ TEST_F(BatchRuns, ShoestrapWritesTheResultsFileTheProgramWrites) {
       [](AppState& s) {
         s.settings.iterations = 30;
         s.settings.randomizePercent = 5;
-        s.settings.testMode = 0;
+        s.settings.testMode = TestMode::Paired;
         s.settings.noGraph = 1;
         s.settings.switchAxes = 1;
       },
@@ -183,6 +187,67 @@ TEST_F(BatchRuns, ShoestrapWritesTheResultsFileTheProgramWrites) {
   EXPECT_EQ(fileText(dir / "RESCORR.TMP"), programFile);
   EXPECT_EQ(r.err.find("Iterations to go"), std::string::npos)
       << "no countdown when stderr is not a terminal";
+}
+
+// The rows of a resampling run from the deviates recomputed at the wider precision: every
+// iteration multiplies each kept x, then its y, by 1 + p·v/100 with the next deviate; the
+// statistics of those values give the row. A wide perturbation makes a float step of a
+// deviate visible in the printed digits, so that rows of float-summed deviates differ.
+std::vector<std::string> expectedShoestrapRows(const Worksheet& loaded, int iterations,
+                                               double percent, bool wideSum,
+                                               const fs::path& rowsFile) {
+  Worksheet sheet = loaded;
+  sheet.selection[0] = 1;
+  sheet.selection[1] = 2;
+  std::vector<std::size_t> keptRows;
+  for (std::size_t r = 0; r <= static_cast<std::size_t>(sheet.lastDataRow); ++r) {
+    const double x = sheet.values[1][r], y = sheet.values[2][r];
+    if (x != kEmptyCell && y != kEmptyCell && x <= 1e6 && y <= 1e6) keptRows.push_back(r);
+  }
+  const std::vector<float> v =
+      polarDeviates(2 * keptRows.size() * static_cast<std::size_t>(iterations), wideSum);
+  AnalysisSettings settings;
+  ResultsFile results{std::fopen(rowsFile.c_str(), "wb")};
+  std::size_t k = 0;
+  PairSample sample;
+  sample.pointX.resize(keptRows.size());
+  sample.pointY.resize(keptRows.size());
+  sample.pointCount = static_cast<int16_t>(keptRows.size());
+  for (int l = 0; l < iterations; ++l) {
+    for (std::size_t i = 0; i < keptRows.size(); ++i) {
+      sample.pointX[i] = sheet.values[1][keptRows[i]] * (1.0 + percent * v[k++] / 100.0);
+      sample.pointY[i] = sheet.values[2][keptRows[i]] * (1.0 + percent * v[k++] / 100.0);
+    }
+    PairResult result;
+    computePairStatistics(sheet, sample, settings, result, 1, 2);
+    writeResultRow(results, sheet, result, settings, 0, 1);
+  }
+  closeResultsFile(results);
+  std::vector<std::string> rows;
+  std::istringstream lines(fileText(rowsFile));
+  for (std::string line; std::getline(lines, line);) rows.push_back(line);
+  fs::remove(rowsFile);
+  return rows;
+}
+
+TEST_F(BatchRuns, ShoestrapRowsFollowTheDeviatesOfTheWiderPrecision) {
+  const int iterations = 60;
+  const BatchRun r = batch("shoestrap TEST.WK1 2 3 --iterations 60 --randomize 400");
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  std::vector<std::string> rows;
+  std::istringstream lines(fileText(dir / "RESCORR.TMP"));
+  for (std::string line; std::getline(lines, line);)
+    if (line.rfind("( 2, 3)", 0) == 0) rows.push_back(line);
+  ASSERT_EQ(rows.size(), static_cast<std::size_t>(iterations)) << "one row per iteration";
+  Worksheet sheet;
+  std::string reason;
+  ASSERT_TRUE(readWk1File(sheetPath, sheet, reason)) << reason;
+  const std::vector<std::string> wide =
+      expectedShoestrapRows(sheet, iterations, 400, true, dir / "WIDE.TMP");
+  const std::vector<std::string> narrow =
+      expectedShoestrapRows(sheet, iterations, 400, false, dir / "NARROW.TMP");
+  EXPECT_EQ(rows, wide);
+  EXPECT_NE(wide, narrow) << "the fixture tells the two rules apart";
 }
 
 TEST_F(BatchRuns, IterationsAreKeptWithinThePanelsLimits) {
@@ -197,6 +262,28 @@ TEST_F(BatchRuns, IterationsAreKeptWithinThePanelsLimits) {
     size_t rows = 0;
     for (size_t at = 0; (at = text.find("\r\n( 2, 3)", at)) != std::string::npos; ++at) ++rows;
     EXPECT_EQ(rows, c.rows) << c.iterations;
+  }
+}
+
+// --randomize follows the panel's field: not a finite number gives 0, and the value is held
+// within the perturbation's 16-bit range.
+TEST_F(BatchRuns, RandomizeIsKeptFiniteAndWithinTheFieldsRange) {
+  struct Case {
+    const char* given;
+    const char* sameAs;
+  };
+  for (const Case& c : {Case{"1e400", "0"}, Case{"nan", "0"}, Case{"99999", "32767"},
+                        Case{"-1e9", "-32768"}}) {
+    const auto rows = [&](const char* percent) {
+      const BatchRun r = batch(std::string("shoestrap TEST.WK1 2 3 --iterations 21 --randomize ") +
+                               percent);
+      EXPECT_EQ(r.exitCode, 0) << percent << "\n" << r.err;
+      const std::string text = fileText(dir / "RESCORR.TMP");
+      return text.substr(text.find("\r\n( 2, 3)"));
+    };
+    const std::string given = rows(c.given);
+    EXPECT_EQ(given, rows(c.sameAs)) << c.given;
+    EXPECT_EQ(given.find("nan"), std::string::npos) << c.given;
   }
 }
 
@@ -219,6 +306,37 @@ TEST_F(BatchRuns, GraphsAreSavedUnderTheirPairNamesInEachFormat) {
             r.out.substr(0, r.out.find("\nResults:")));
 }
 
+// A graph is drawn once per requested format, and drawing sets the ranges to the ticks it
+// chose; every file must still come from the layout the graph was opened with. In the
+// example, the range of columns 4 and 5 (3_4) is one that a second tick pass would widen.
+TEST_F(BatchRuns, OneFormatAloneEqualsTheSameFormatDrawnBesideTheOthers) {
+  const std::string example = std::string(VELMORA_SOURCE_DIR) + "/examples/GLUCOSE.WK1";
+  const std::string runs[] = {"calc-all \"" + example + "\"",
+                              "shoestrap \"" + example + "\" 4 5 --iterations 21"};
+  // A PDF names the second it was made in; nothing else in it depends on the time.
+  const auto withoutTime = [](std::string bytes) {
+    const size_t at = bytes.find("/CreationDate (D:");
+    if (at != std::string::npos) bytes.replace(at + 17, 14, 14, '0');
+    return bytes;
+  };
+  for (const std::string& run : runs) {
+    SCOPED_TRACE(run);
+    const std::string size = " --width 640 --height 480";
+    ASSERT_EQ(batch(run + " --graphs all --format pic,png,svg,pdf" + size).exitCode, 0);
+    size_t compared = 0;
+    for (const char* format : {"pic", "png", "svg", "pdf"}) {
+      ASSERT_EQ(batch(run + " --graphs " + format + " --format " + format + size).exitCode, 0);
+      for (const std::string& name : filesIn(dir / format)) {
+        EXPECT_EQ(withoutTime(fileText(dir / format / name)),
+                  withoutTime(fileText(dir / "all" / name)))
+            << name;
+        ++compared;
+      }
+    }
+    EXPECT_EQ(compared, filesIn(dir / "all").size());
+  }
+}
+
 TEST_F(BatchRuns, ShoestrapSavesThePairAndTheFiveDistributions) {
   const BatchRun r = batch("shoestrap TEST.WK1 4 6 --iterations 21 --graphs g --format pic");
   ASSERT_EQ(r.exitCode, 0) << r.err;
@@ -227,6 +345,37 @@ TEST_F(BatchRuns, ShoestrapSavesThePairAndTheFiveDistributions) {
                                    "3_5____N.PIC", "3_5_____.PIC"}));
   const std::string text = fileText(dir / "RESCORR.TMP");
   EXPECT_NE(text.find("slope    intercept\r\n"), std::string::npos) << "Regression layout";
+}
+
+// A column whose label is only its prefix shows an empty name and has no line in the
+// selection list: shoestrap refuses it like a column outside the list, and what an earlier
+// run left in the results file is neither changed nor printed.
+TEST_F(BatchRuns, ShoestrapRefusesAColumnWithoutAListLine) {
+  Wk1Builder sheet;
+  sheet.beginningOfFile().range(2, 6);
+  sheet.labelCell(0, 0, "'Sample").labelCell(1, 0, "'").labelCell(2, 0, "^Result");
+  for (int16_t r = 1; r <= 6; ++r) {
+    sheet.integerCell(0, r, r);
+    sheet.numberCell(1, r, 2.5 * r);
+    sheet.numberCell(2, r, 3.0 * r + (r % 2));
+  }
+  ASSERT_TRUE(writeBytesToFile((dir / "GAP.WK1").string(), sheet.endOfFile().bytes));
+  const std::string stale = "Printed: an earlier run\r\n( 1, 3)    6  0.9999 ...\r\n";
+  {
+    std::ofstream(dir / "RESCORR.TMP", std::ios::binary) << stale;
+  }
+  for (const char* arguments : {"shoestrap GAP.WK1 2 3", "shoestrap GAP.WK1 1 2"}) {
+    const BatchRun r = batch(arguments);
+    EXPECT_EQ(r.exitCode, 2) << arguments;
+    EXPECT_NE(r.err.find("column 2 of GAP.WK1 has no name"), std::string::npos)
+        << arguments << "\n" << r.err;
+    EXPECT_EQ(r.out.find("earlier run"), std::string::npos) << arguments;
+    EXPECT_EQ(fileText(dir / "RESCORR.TMP"), stale) << arguments;
+  }
+  const BatchRun named = batch("shoestrap GAP.WK1 1 3 --iterations 21");
+  EXPECT_EQ(named.exitCode, 0) << named.err;
+  EXPECT_NE(named.out.find("( 1, 3)"), std::string::npos) << "named columns still run";
+  EXPECT_EQ(named.out.find("earlier run"), std::string::npos);
 }
 
 TEST_F(BatchRuns, MistakesAreRefusedWithAMessage) {

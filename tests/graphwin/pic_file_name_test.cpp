@@ -1,4 +1,4 @@
-// The PIC naming rules of the graph window.
+// The PIC naming rules of the graph window, and how it tells of a file it cannot create.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -6,6 +6,7 @@
 #include <string>
 
 #include "graphwin/graph_window.h"
+#include "plot/pic_writer.h"
 #include "support/scripted_window_system.h"
 #include "support/test_directory.h"
 
@@ -76,7 +77,8 @@ const NameCase kNameCases[] = {
 TEST(PicFileName, NamesFollowTheRules) {
   for (const NameCase& c : kNameCases) {
     SCOPED_TRACE(c.path + " kind " + std::to_string(c.plotKind));
-    PicFileName name = composePicFileName(c.path, c.autoSave, c.plotKind, 3, 5);
+    PicFileName name =
+        composePicFileName(c.path, c.autoSave, static_cast<PlotKind>(c.plotKind), 3, 5);
     EXPECT_EQ(name.path, c.composed);
     EXPECT_EQ(picOpeningName(name.path), c.opened);
     EXPECT_EQ(name.nameWasEmpty, c.nameWasEmpty);
@@ -86,9 +88,10 @@ TEST(PicFileName, NamesFollowTheRules) {
 }
 
 TEST(PicFileName, ColumnNumbersAreDecimal) {
-  EXPECT_EQ(composePicFileName("D:\\", true, 10, 255, 254).path, "D:\\255_254.PIC");
-  EXPECT_EQ(composePicFileName("D:\\", true, 11, 255, 254).path, "D:\\255_254S.PIC");
-  EXPECT_EQ(composePicFileName("D:\\", true, 10, 0, 12).path, "D:\\0_12.PIC");
+  EXPECT_EQ(composePicFileName("D:\\", true, PlotKind::PairGraph, 255, 254).path,
+            "D:\\255_254.PIC");
+  EXPECT_EQ(composePicFileName("D:\\", true, PlotKind::Slope, 255, 254).path, "D:\\255_254S.PIC");
+  EXPECT_EQ(composePicFileName("D:\\", true, PlotKind::PairGraph, 0, 12).path, "D:\\0_12.PIC");
 }
 
 TEST(PicFileName, BuildRewritesTheOptionAndReportsAMissingNameWithTheNameOnDisk) {
@@ -125,6 +128,32 @@ TEST(PicFileName, BuildRewritesTheOptionAndReportsAMissingNameWithTheNameOnDisk)
     EXPECT_EQ(buildPicFileName(ws, 7, settings, layout), host);
     EXPECT_EQ(ws.messageBoxes.size(), 1u);
   }
+  std::filesystem::remove_all(dir);
+}
+
+TEST(PicFileOpening, AFileThatCannotBeCreatedIsReportedAndTurnsOutputOff) {
+  const std::filesystem::path dir = freshTestDirectory("vpicopen");
+  ScriptedWindowSystem ws;
+  DrawingState state;
+  state.picEnabled = 1;
+  const std::string missing = (dir / "no such folder" / "GRAPH.PIC").string();
+  EXPECT_FALSE(picOpen(ws, 7, state, missing));
+  ASSERT_EQ(ws.messageBoxes.size(), 1u);
+  EXPECT_EQ(ws.messageBoxes[0].owner, 7);
+  // The reason is named: the folder is missing, the disk is not full.
+  EXPECT_EQ(ws.messageBoxes[0].text, "Can not write " + missing + ":\nthe folder does not exist");
+  EXPECT_EQ(ws.messageBoxes[0].title, "Output error");
+  EXPECT_EQ(ws.messageBoxes[0].icon, MessageIcon::Stop);
+  EXPECT_EQ(ws.messageBoxes[0].buttons, MessageButtons::Ok);
+  EXPECT_EQ(state.picEnabled, 0);
+
+  // A file that can be created shows nothing.
+  state.picEnabled = 1;
+  EXPECT_TRUE(picOpen(ws, 7, state, (dir / "GRAPH.PIC").string()));
+  int error = -1;
+  EXPECT_TRUE(picClose(state, error));
+  EXPECT_EQ(error, 0);
+  EXPECT_EQ(ws.messageBoxes.size(), 1u);
   std::filesystem::remove_all(dir);
 }
 

@@ -19,7 +19,6 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
 #include <QUrl>
@@ -37,14 +36,14 @@
 #include <unistd.h>
 
 #include "app/main_window.h"
+#include "app/pair_pipeline.h"
 #include "graphwin/graph_window.h"
 #include "platform/qt/qt_dialog.h"
 #include "platform/qt/qt_window_system.h"
-#include "plot/pair_layout.h"
 #include "resources/knoppen_dialog.h"
 #include "resources/listselect_dialog.h"
-#include "stats/pair_extraction.h"
 #include "stats/pair_statistics.h"
+#include "support/test_directory.h"
 #include "support/wk1_builder.h"
 
 namespace {
@@ -168,12 +167,14 @@ void writeSheet(const fs::path& path) {
 class ProgramTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(dir_.isValid());
+    folder_ = freshTestDirectory("vqtprog");
     previous_ = QDir::currentPath();
-    QDir::setCurrent(dir_.path());
-    folder_ = fs::path(dir_.path().toStdString());
+    QDir::setCurrent(QString::fromStdString(folder_.string()));
   }
-  void TearDown() override { QDir::setCurrent(previous_); }
+  void TearDown() override {
+    QDir::setCurrent(previous_);
+    fs::remove_all(folder_);
+  }
 
   // The quit question answered Yes.
   static std::vector<User::Step> quit() {
@@ -189,7 +190,6 @@ class ProgramTest : public ::testing::Test {
             }};
   }
 
-  QTemporaryDir dir_;
   QString previous_;
   fs::path folder_;
 };
@@ -313,11 +313,9 @@ void preparePairGraph(AppState& state) {
   }
   state.worksheet.lastDataRow = 6;
   state.worksheet.lastLabelledColumn = 5;
-  state.layout.plotKind = 10;
-  beginPairLayout(state.settings, state.layout, 3, 5);
-  extractPair(state.worksheet, state.sample, state.perturbation, state.settings, 3, 5);
-  computePairStatistics(state.worksheet, state.sample, state.settings, state.result, 3, 5);
-  preparePairLayout(state.worksheet, state.sample, state.settings, state.run, state.layout);
+  state.layout.plotKind = PlotKind::PairGraph;
+  analysePair(state, 3, 5);
+  layOutPairGraph(state);
 }
 
 // The box of a graph file that cannot be written names the true reason: "Disk Full" only
@@ -368,8 +366,7 @@ TEST_F(ProgramTest, GraphFilesThatCannotBeWrittenSayWhy) {
 
 // What a started editor writes goes to the null device, not to this program's output.
 TEST(QtProgramStart, TheStartedProgramsOutputGoesToTheNullDevice) {
-  QTemporaryDir dir;
-  ASSERT_TRUE(dir.isValid());
+  QDir dir(QString::fromStdString(freshTestDirectory("vqtstart").string()));
   const QString script = dir.filePath("editor.sh");
   {
     QFile file(script);
@@ -402,6 +399,7 @@ TEST(QtProgramStart, TheStartedProgramsOutputGoesToTheNullDevice) {
   const QByteArray output = text.readAll();
   EXPECT_FALSE(output.contains("EDITOR-OUT")) << output.toStdString();
   EXPECT_FALSE(output.contains("EDITOR-ERR")) << output.toStdString();
+  dir.removeRecursively();
 }
 
 }  // namespace

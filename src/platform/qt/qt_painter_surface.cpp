@@ -17,6 +17,7 @@
 #include <QPolygonF>
 #include <QSvgGenerator>
 
+#include "core/limits.h"
 #include "platform/qt/qt_text.h"
 
 namespace {
@@ -159,7 +160,8 @@ bool paintPicture(QPaintDevice& device, int width, int height,
 }
 
 bool isPictureFormat(const QString& format) {
-  return format == "png" || format == "svg" || format == "pdf";
+  return std::find(kImageFormats.begin(), kImageFormats.end(), format.toStdString()) !=
+         kImageFormats.end();
 }
 
 // Draws the picture into the device in the format (png, svg or pdf); false when the drawing
