@@ -124,11 +124,11 @@ bool runAllPairsOnThreads(WindowSystem& ws, AppState& state, WindowHandle owner,
           computePairOnWorkspace(sheet, shared, settings, w.workspace, x, y, w.result));
       const PairResult& r = w.result;
       const double pValue = spearmanDecides ? r.spearmanP : r.pearsonP;
-      if (r.nPairs > 3 && pValue <= maxP)
+      if (pairStatisticsComputed(r) && pValue <= maxP)
         appendResultRow(out.rows, sheet, r, settings, static_cast<int16_t>(a),
                         static_cast<int16_t>(b));
       out.rowEnd.push_back(out.rows.size());
-      out.complete.push_back(r.nPairs > 3);
+      out.complete.push_back(pairStatisticsComputed(r));
     }
   };
 

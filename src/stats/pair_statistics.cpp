@@ -377,7 +377,7 @@ bool correlateAndRegress(const PairSums& sums, std::span<const double> x,
   result.sumY = sums.sumY;
   result.nPairs = static_cast<double>(count);
   const double n = result.nPairs;
-  if (n < 4.0) return false;
+  if (!pairStatisticsComputed(result)) return false;
 
   OnePass plain;
   plain.spreadX = !sums.constantX;
