@@ -39,6 +39,8 @@ void describeColumn(std::span<const double> column, int16_t rows, KeySorter& sor
   out.runStart.resize(n);
   out.runEnd.resize(n);
   findEqualRuns(out.sorted, out.runStart, out.runEnd);
+  out.positions.resize(static_cast<std::size_t>(std::max<int16_t>(rows, 0)));
+  findPositions(out.rows, out.positions);
   out.holdsNaN = n > 0 && (std::isnan(out.sorted.front()) || std::isnan(out.sorted.back()));
 }
 

@@ -23,6 +23,7 @@ struct SharedColumn {
   std::vector<double> sorted;    // the non-empty cells, ascending
   std::vector<int16_t> rows;     // the row of each
   std::vector<int16_t> runStart, runEnd;  // per sorted position, its run of equal values
+  std::vector<int16_t> positions;          // per row, its sorted position (0: no number)
   double mean = 0.0, variance = 0.0;      // meanAndVariance of the cells in row order
   bool holdsNaN = false;
   int tableIndex = -1;  // the column's place in the rank-sum table; -1: merged pair by pair
@@ -34,7 +35,7 @@ struct ManyPairsColumns {
 
   ColumnOrder order(std::size_t column) const {
     const SharedColumn& c = columns[column];
-    return {c.rows, c.runStart, c.runEnd};
+    return {c.rows, c.runStart, c.runEnd, c.positions};
   }
 };
 

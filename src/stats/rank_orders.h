@@ -10,12 +10,17 @@
 #include <span>
 
 // One column's non-empty cells in ascending order (no NaN among them): the row of each sorted
-// position and the bounds of the run of equal values it belongs to.
+// position and the bounds of the run of equal values it belongs to, and the sorted position
+// of each row.
 struct ColumnOrder {
   std::span<const int16_t> rows;
   std::span<const int16_t> runStart;  // first sorted position of the run
   std::span<const int16_t> runEnd;    // one past its last
+  std::span<const int16_t> positions;  // per row; 0 for a row without a number
 };
+
+// positions[rows[k]] := k; 0 for every other of the rows entries of positions.
+void findPositions(std::span<const int16_t> rows, std::span<int16_t> positions);
 
 // Fills runStart and runEnd (as many entries as sorted) for the ascending values: a run holds
 // values that compare equal (so -0 and +0 share one).
@@ -29,7 +34,7 @@ struct KeptRankSums {
 };
 
 // The sums over the rows r with kept[r] = 1 (kept has one entry per row of the columns).
-// Work space: prefix of at least max(count) + 1 entries, twiceRanks one per row.
+// Work space: prefix of at least max(count) + 1 entries, twiceRanks as many as x's count.
 KeptRankSums keptRankSums(const ColumnOrder& x, const ColumnOrder& y,
                           std::span<const int32_t> kept, std::span<int32_t> prefix,
                           std::span<int32_t> twiceRanks);

@@ -18,8 +18,8 @@ namespace {
 
 struct Order {
   ColumnSummary summary;
-  std::vector<int16_t> runStart, runEnd;
-  ColumnOrder view() const { return {summary.sortedRows, runStart, runEnd}; }
+  std::vector<int16_t> runStart, runEnd, positions;
+  ColumnOrder view() const { return {summary.sortedRows, runStart, runEnd, positions}; }
 };
 
 Order orderOf(const std::vector<double>& cells) {
@@ -28,6 +28,8 @@ Order orderOf(const std::vector<double>& cells) {
   o.runStart.resize(o.summary.sorted.size());
   o.runEnd.resize(o.summary.sorted.size());
   findEqualRuns(o.summary.sorted, o.runStart, o.runEnd);
+  o.positions.resize(cells.size());
+  findPositions(o.summary.sortedRows, o.positions);
   return o;
 }
 
@@ -80,7 +82,7 @@ TEST(RankOrders, SameSumsAsRankingTheSortedKeptPairs) {
             x.push_back(a[r]);
             y.push_back(b[r]);
           }
-          std::vector<int32_t> prefix(rows + 1), twiceRanks(rows, 999999);
+          std::vector<int32_t> prefix(rows + 1), twiceRanks(rows, 999999);  // stale entries
           const KeptRankSums sums =
               keptRankSums(orderA.view(), orderB.view(), kept, prefix, twiceRanks);
           const Reference expected = bySorting(x, y);
