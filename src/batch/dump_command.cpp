@@ -1,31 +1,25 @@
-#include <cstdio>
+// velmora-batch dump FILE.wk1: the worksheet as the reader leaves it, as JSON.
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
 
 #include "batch/batch_commands.h"
+#include "batch/batch_messages.h"
+#include "batch/exit_codes.h"
 #include "batch/pair_options.h"
+#include "batch/pair_table.h"
+#include "worksheet/name_text.h"
 #include "worksheet/worksheet.h"
 
 namespace {
 
-// Worksheet labels are single-byte text; bytes above 127 are taken as Latin-1, whose code
-// points equal the byte values, and written as two-byte UTF-8 sequences.
-std::string latin1ToUtf8(const std::string& text) {
-  std::string out;
-  out.reserve(text.size());
-  for (const char ch : text) {
-    const auto byte = static_cast<unsigned char>(ch);
-    if (byte < 0x80) {
-      out.push_back(ch);
-    } else {
-      out.push_back(static_cast<char>(0xC0 | (byte >> 6)));
-      out.push_back(static_cast<char>(0x80 | (byte & 0x3F)));
-    }
-  }
-  return out;
-}
+struct DumpOptions {
+  std::string file;
+  std::string out = "-";
+};
 
+// Names are stored 8-bit text: UTF-8 sequences stay, other bytes above 127 are taken as
+// Latin-1; control characters are escaped by the JSON writer.
 nlohmann::ordered_json worksheetJson(const Worksheet& sheet) {
   nlohmann::ordered_json out;
   out["rowCount"] = sheet.rowCount;
@@ -37,8 +31,8 @@ nlohmann::ordered_json worksheetJson(const Worksheet& sheet) {
   for (int32_t c = 0; c < sheet.columnCount; ++c) {
     const std::string& name = sheet.columnNames[static_cast<std::size_t>(c)];
     columns.push_back({{"index", c},
-                       {"name", latin1ToUtf8(name)},
-                       {"shownName", latin1ToUtf8(shownColumnName(sheet, c))}});
+                       {"name", utf8FromStoredText(name)},
+                       {"shownName", utf8FromStoredText(shownColumnName(sheet, c))}});
     const std::vector<double>& column = sheet.values[static_cast<std::size_t>(c)];
     for (int32_t r = 0; r < sheet.rowCount; ++r) {
       const double value = column[static_cast<std::size_t>(r)];
@@ -49,23 +43,30 @@ nlohmann::ordered_json worksheetJson(const Worksheet& sheet) {
 }
 
 // The JSON numbers are the shortest text that reads back as the same double.
-int dumpWorksheet(const std::string& path) {
+int dumpWorksheet(const DumpOptions& options) {
   Worksheet sheet;
-  if (!loadWorksheet(path, sheet)) return 1;
-  const std::string text = worksheetJson(sheet).dump(2) + "\n";
-  if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() ||
-      std::fflush(stdout) != 0) {
-    std::fprintf(stderr, "velmora-batch: cannot write the dump of %s\n", path.c_str());
-    return 1;
+  if (!loadWorksheet(options.file, sheet)) return kExitUnusableInput;
+  OutputFailure failure;
+  if (!writeFileSafely(options.out, terminalSafeJson(worksheetJson(sheet).dump(2)) + "\n",
+                       failure)) {
+    printError(outputFailureText(failure));
+    return kExitOutputFailed;
   }
-  return 0;
+  return kExitSuccess;
 }
 
 }  // namespace
 
 void addDumpCommand(CLI::App& app, BatchResult& result) {
   auto* cmd = app.add_subcommand("dump", "Print a worksheet as JSON");
-  auto file = std::make_shared<std::string>();
-  cmd->add_option("file", *file, "worksheet file (.WK1)")->required();
-  cmd->callback([&result, file]() { result.exitCode = dumpWorksheet(*file); });
+  auto options = std::make_shared<DumpOptions>();
+  cmd->add_option("file", options->file, "worksheet file (.WK1); - reads it from standard input")
+      ->required();
+  cmd->add_option("--out", options->out, "write the JSON to this file (- : standard output)")
+      ->default_str("-");
+  cmd->footer(
+      "Example:\n"
+      "  velmora-batch dump GLUCOSE.WK1 | jq '.columns[].shownName'\n"
+      "  The JSON holds the extent, every column's name and every number cell.");
+  cmd->callback([&result, options]() { result.exitCode = dumpWorksheet(*options); });
 }

@@ -317,7 +317,7 @@ bool SafeOutput::commit(OutputFailure& failure) {
   if (error_ == 0 && !direct_ && ::rename(temporaryPath_.c_str(), finalPath_.c_str()) != 0)
     fail(errno);
   if (error_ != 0) {
-    failure = {path_, errorText(error_), error_};
+    failure = {path_, errorText(error_), error_, !direct_};
     if (!temporaryPath_.empty()) ::unlink(temporaryPath_.c_str());
   }
   forgetTemporary(temporarySlot_);

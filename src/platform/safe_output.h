@@ -13,6 +13,7 @@ struct OutputFailure {
   std::string path;    // the file as it was named
   std::string reason;  // the system's words for it ("No space left on device")
   int error = 0;       // the errno value; 0 when the failure has none
+  bool replacing = false;  // a file was to be replaced, and the earlier one is left as it was
 
   // The file system has no room left (ENOSPC, or the user's quota, EDQUOT).
   bool diskFull() const;
