@@ -232,6 +232,15 @@ bool SafeOutput::open(const std::string& path, OutputFailure& failure, SpecialTa
     forgetTemporary(temporarySlot_);
     temporarySlot_ = -1;
     temporaryPath_.clear();
+    if (error == EACCES || error == EPERM) {
+      // The folder refuses a new file; say so, since the file itself may be writable.
+      failure = {path, errorText(error) + " (a new file in " +
+                           (folder.empty() ? std::string("the current folder") : folder) +
+                           "; the file is replaced whole)",
+                 error};
+      closeDescriptor();
+      return false;
+    }
     if (error != EEXIST) return refuse(error);
   }
   if (fd_ < 0) return refuse(EEXIST);

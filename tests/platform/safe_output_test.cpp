@@ -15,7 +15,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -144,22 +143,6 @@ TEST_F(SafeOutputTest, OutputsThatCannotStartSayWhyAndChangeNothing) {
     EXPECT_FALSE(out.isOpen());
   }
   EXPECT_EQ(entries(dir), std::vector<std::string>{"folder"});
-}
-
-// Runs check as an ordinary user: in a child that gives up the superuser's rights (which
-// would let it write anything) when the test runs as root. The child's exit code is check's.
-int exitCodeAsOrdinaryUser(const std::function<int()>& check) {
-  if (::geteuid() != 0) return check();
-  const pid_t child = ::fork();
-  if (child < 0) return 100;
-  if (child == 0) {
-    constexpr uid_t kNobody = 65534;
-    if (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) std::_Exit(101);
-    std::_Exit(check());
-  }
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 102;
 }
 
 TEST_F(SafeOutputTest, ReadOnlyFileAndFolderAreRefused) {
