@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include <QFile>
+#include <QBuffer>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QFontInfo>
@@ -17,6 +17,7 @@
 #include <QSvgGenerator>
 
 #include "platform/qt/qt_text.h"
+#include "platform/safe_output.h"
 
 namespace {
 
@@ -159,47 +160,62 @@ bool paintPicture(QPaintDevice& device, int width, int height,
 
 }  // namespace
 
-bool renderToImageFile(const std::string& path, int width, int height,
-                       const std::function<void(Surface&)>& draw, std::string& error) {
+bool renderToImageBytes(const std::string& format, int width, int height,
+                        const std::function<void(Surface&)>& draw, std::string& bytes,
+                        std::string& error) {
   if (width <= 0 || height <= 0) {
     error = "the picture size must be positive";
     return false;
   }
-  QString fileName = qtText(path);
-  QString format = QFileInfo(fileName).suffix().toLower();
   if (format != "png" && format != "svg" && format != "pdf") {
-    error = "unknown picture format of " + path + ": use .png, .svg or .pdf";
+    error = "unknown picture format " + format + ": use png, svg or pdf";
     return false;
   }
-  QFile file(fileName);
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-    error = "can not write " + path + ": " + file.errorString().toStdString();
-    return false;
-  }
-
+  QByteArray data;
+  QBuffer buffer(&data);
+  buffer.open(QIODevice::WriteOnly);
   bool painted = false;
   if (format == "png") {
     QImage image(width, height, QImage::Format_RGB32);
-    painted = paintPicture(image, width, height, draw) && image.save(&file, "PNG");
+    painted = paintPicture(image, width, height, draw) && image.save(&buffer, "PNG");
   } else if (format == "svg") {
     // 96 units per inch, so that pixel-sized fonts and the system font agree with a screen.
     QSvgGenerator svg;
-    svg.setOutputDevice(&file);
+    svg.setOutputDevice(&buffer);
     svg.setSize(QSize(width, height));
     svg.setViewBox(QRect(0, 0, width, height));
     svg.setResolution(96);
     painted = paintPicture(svg, width, height, draw);
   } else {
-    QPdfWriter pdf(&file);
+    QPdfWriter pdf(&buffer);
     pdf.setResolution(96);
     pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
     pdf.setPageSize(QPageSize(QSizeF(width / 96.0, height / 96.0), QPageSize::Inch));
     painted = paintPicture(pdf, width, height, draw);
   }
-  file.close();
-  if (!painted || file.error() != QFileDevice::NoError) {
-    error = "can not write " + path + ": " +
-            (painted ? file.errorString().toStdString() : std::string("drawing failed"));
+  buffer.close();
+  if (!painted) {
+    error = "drawing the " + format + " picture failed";
+    return false;
+  }
+  bytes.assign(data.constData(), static_cast<size_t>(data.size()));
+  return true;
+}
+
+bool renderToImageFile(const std::string& path, int width, int height,
+                       const std::function<void(Surface&)>& draw, std::string& error) {
+  const QString format = QFileInfo(qtText(path)).suffix().toLower();
+  if (format != "png" && format != "svg" && format != "pdf") {
+    error = "unknown picture format of " + path + ": use .png, .svg or .pdf";
+    return false;
+  }
+  std::string bytes;
+  if (!renderToImageBytes(format.toStdString(), width, height, draw, bytes, error)) return false;
+  // The picture is made whole in memory first, so that a file is written only when it is
+  // complete, and replaced only when every byte reached the disk.
+  OutputFailure failure;
+  if (!writeFileSafely(path, bytes, failure)) {
+    error = "can not write " + failure.text();
     return false;
   }
   return true;

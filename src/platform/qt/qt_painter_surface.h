@@ -50,8 +50,15 @@ class QtPainterSurface : public Surface {
   Rgb textColor_{};
 };
 
-// Draws a width x height picture on a white ground into the file at path, as PNG, SVG or
-// PDF by its extension (any case). On failure returns false with the reason in error.
-// Needs a QGuiApplication.
+// Draws a width x height picture on a white ground as the bytes of a PNG, SVG or PDF file
+// (format "png", "svg" or "pdf"). On failure returns false with the reason in error. Needs a
+// QGuiApplication.
+bool renderToImageBytes(const std::string& format, int width, int height,
+                        const std::function<void(Surface&)>& draw, std::string& bytes,
+                        std::string& error);
+
+// The same into the file at path, as PNG, SVG or PDF by its extension (any case), written
+// through SafeOutput: the file appears only complete, and a failure leaves an earlier file as
+// it was. On failure returns false with the reason in error. Needs a QGuiApplication.
 bool renderToImageFile(const std::string& path, int width, int height,
                        const std::function<void(Surface&)>& draw, std::string& error);
