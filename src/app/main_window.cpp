@@ -1,6 +1,7 @@
 #include "app/main_window.h"
 
 #include "app/pair_run.h"
+#include "app/results_output.h"
 #include "app/settings_file.h"
 #include "plot/graph_print.h"
 #include "report/results_file.h"

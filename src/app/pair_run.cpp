@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "app/main_window.h"
+#include "app/results_output.h"
 #include "graphwin/graph_window.h"
 #include "plot/pair_layout.h"
-#include "report/results_file.h"
 #include "selection/selection_list.h"
 #include "stats/pair_extraction.h"
 #include "stats/pair_statistics.h"
@@ -179,7 +179,7 @@ void resampleFirstPair(WindowSystem& ws, AppState& state, WindowHandle owner) {
   sortAndShow(ws, state, owner, samples.intercept, count, kInterceptGraph);
   sortAndShow(ws, state, owner, samples.pearson, count, kPearsonGraph);
   sortAndShow(ws, state, owner, samples.spearman, count, kSpearmanGraph);
-  closeResultsFile(state.results);
+  closeResultsFile(state.results, ws, owner);
   for (std::vector<double>* block : {&samples.intercept, &samples.pearson, &samples.spearman})
     releaseBlock(*block);
 
@@ -265,7 +265,7 @@ void runAllPairs(WindowSystem& ws, AppState& state, WindowHandle owner) {
     }
   }
   ws.setBusyCursor(wasBusy);
-  closeResultsFile(state.results);
+  closeResultsFile(state.results, ws, owner);
 }
 
 void runResampling(WindowSystem& ws, AppState& state, WindowHandle owner) {

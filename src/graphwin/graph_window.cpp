@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "app/results_output.h"
 #include "platform/dos_path.h"
 #include "plot/bootstrap_plot.h"
 #include "plot/pair_layout.h"
@@ -172,10 +173,18 @@ bool paintGraphTo(WindowSystem& ws, WindowHandle window, AppState& state, Surfac
     return true;
   }
   state.drawing.picEnabled = 1;
-  if (!picOpen(ws, window, state.drawing, picHostPath)) return false;
+  OutputFailure failure;
+  if (!picOpen(state.drawing, picHostPath, failure)) {
+    showOutputFailure(ws, window, failure);
+    return false;
+  }
   drawGraph(surface, state);
-  picClose(state.drawing);
+  const bool complete = picClose(state.drawing, failure);
   state.drawing.picEnabled = 0;
+  if (!complete) {
+    showOutputFailure(ws, window, failure);
+    return false;
+  }
   return true;
 }
 
@@ -186,7 +195,10 @@ void paintGraph(WindowSystem& ws, AppState& state, WindowHandle window, Surface&
     picHostPath = mapDosPath(picOpeningName(state.settings.picOutputName));
   }
   if (!paintGraphTo(ws, window, state, surface, picHostPath)) {
+    // A run that lost a graph stops, and its results file does not take the earlier one's
+    // place with a table cut short.
     state.flags.stopRequested = 1;
+    state.results.cutOff = true;
     return;
   }
   // Both options together mean: save the graph, do not keep it on screen.

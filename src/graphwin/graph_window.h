@@ -16,9 +16,10 @@ void showGraphWindow(WindowSystem& ws, AppState& state, WindowHandle owner);
 long GRAPHDRAWDLGPROC(WindowSystem& ws, AppState& state, WindowHandle window,
                       const WindowMessage& message);
 
-// One paint: names and writes the PIC file when picOutputName is set (nothing is drawn, and
-// stopRequested is set, when it cannot be created), draws the graph of plotKind, and closes
-// the window afterwards when autoSave and noGraph are both set.
+// One paint: names and writes the PIC file when picOutputName is set, draws the graph of
+// plotKind, and closes the window afterwards when autoSave and noGraph are both set. When the
+// file cannot be written, stopRequested and results.cutOff are set (a running all-pairs run
+// stops and keeps the earlier results file).
 void paintGraph(WindowSystem& ws, AppState& state, WindowHandle window, Surface& surface);
 
 // Draws the graph of plotKind with the drawing state as it stands (PIC output included when
@@ -27,8 +28,8 @@ void drawGraph(Surface& surface, AppState& state);
 
 // One paint on a surface whose extent the drawing state already holds: baseTextHeight from
 // the surface, then the graph, written also to the PIC file at picHostPath when that is not
-// empty. False, with nothing drawn and PIC output off, when the file cannot be created (the
-// PIC writer has shown its message).
+// empty. False, with the output error box shown, when the file cannot be created (nothing is
+// drawn then, PIC output is off) or not be completed (the earlier file stays).
 bool paintGraphTo(WindowSystem& ws, WindowHandle window, AppState& state, Surface& surface,
                   const std::string& picHostPath);
 

@@ -1,6 +1,6 @@
 #include "plot/pic_writer.h"
 
-#include <cstdio>
+#include <memory>
 
 namespace {
 
@@ -13,7 +13,7 @@ constexpr uint8_t kDefaultFont = 1;
 bool writing(const DrawingState& state) { return state.picEnabled && state.picFile != nullptr; }
 
 void putByte(DrawingState& state, int v) {
-  if (state.picFile) std::fputc(v & 0xFF, state.picFile);
+  if (state.picFile) state.picFile->put(static_cast<char>(v & 0xFF));
 }
 
 void writeOpcodeWithPoint(DrawingState& state, int opcode, int16_t a, int16_t b) {
@@ -24,26 +24,32 @@ void writeOpcodeWithPoint(DrawingState& state, int opcode, int16_t a, int16_t b)
 
 }  // namespace
 
-bool picOpen(WindowSystem& ws, WindowHandle owner, DrawingState& state, const std::string& path) {
+bool picOpen(DrawingState& state, const std::string& path, OutputFailure& failure) {
   if (!state.picEnabled) return true;
-  state.picFile = std::fopen(path.c_str(), "wb");
-  if (!state.picFile) {
-    ws.messageBox(owner, "Disk Full", "Output error", MessageIcon::Stop, MessageButtons::Ok);
+  state.picFile = std::make_shared<SafeOutput>();
+  if (!state.picFile->open(path, failure)) {
+    state.picFile.reset();
     // No later primitive may write to a stream that is not open.
     state.picEnabled = 0;
     return false;
   }
-  std::fwrite(kHeader, 1, sizeof kHeader, state.picFile);
+  state.picFile->write(std::string_view(reinterpret_cast<const char*>(kHeader), sizeof kHeader));
   picTextSize(state, kInitialCharacterSize, kInitialCharacterSize);
   picSelectFont(state, kDefaultFont);
   return true;
 }
 
-void picClose(DrawingState& state) {
-  if (!writing(state)) return;
+bool picClose(DrawingState& state, OutputFailure& failure) {
+  if (!writing(state)) return true;
   putByte(state, kEndOfPicture);
-  std::fclose(state.picFile);
-  state.picFile = nullptr;
+  const bool complete = state.picFile->commit(failure);
+  state.picFile.reset();
+  return complete;
+}
+
+void picAbandon(DrawingState& state) {
+  if (state.picFile) state.picFile->abandon();
+  state.picFile.reset();
 }
 
 void picWritePoint(DrawingState& state, int16_t a, int16_t b) {
@@ -78,6 +84,6 @@ void picText(DrawingState& state, uint8_t directionAndAlignment, const std::stri
   if (!writing(state)) return;
   putByte(state, 0xA8);
   putByte(state, directionAndAlignment);
-  std::fwrite(text.data(), 1, text.size(), state.picFile);
+  state.picFile->write(text);
   putByte(state, 0);
 }

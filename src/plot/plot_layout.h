@@ -3,10 +3,11 @@
 
 #include <array>
 #include <cstdint>
-#include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/safe_output.h"
 #include "platform/surface.h"
 
 // The 16 colours addressed by index; the same index is written to PIC files.
@@ -48,7 +49,9 @@ struct DrawingState {
   int16_t lineWidth = 1;
   int16_t picEnabled = 0;    // the primitives also write the PIC file
   int16_t screenEnabled = 1;
-  std::FILE* picFile = nullptr;
+  // The PIC file of the paint that saves, between picOpen and picClose; shared so that the
+  // state stays copyable.
+  std::shared_ptr<SafeOutput> picFile;
   TickTable ticks;
 };
 

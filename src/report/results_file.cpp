@@ -4,8 +4,6 @@
 
 namespace {
 
-constexpr const char* kOpenFailedText = "Can not open outputfile";
-
 // The lines that follow the header for one test mode: legend, then the two headings.
 struct ModeText {
   const char* legend[2];  // nullptr when the mode has no legend line there
@@ -42,15 +40,22 @@ const ModeText& modeText(int16_t testMode) {
   return regression;
 }
 
-// Writes text with every "\n" as CR LF, as a text-mode stream of the original platform did.
-void writeText(std::FILE* file, const std::string& text) {
+// The text with every "\n" as CR LF, as a text-mode stream of the original platform wrote it.
+std::string withCrLf(const std::string& text) {
+  std::string out;
+  out.reserve(text.size() + 8);
   for (char c : text) {
-    if (c == '\n') std::fputc('\r', file);
-    std::fputc(c, file);
+    if (c == '\n') out.push_back('\r');
+    out.push_back(c);
   }
+  return out;
 }
 
-void writeLine(std::FILE* file, const std::string& text) { writeText(file, text + "\n"); }
+void writeLine(ResultsFile& results, const std::string& text) {
+  const std::string line = withCrLf(text + "\n");
+  if (results.toFile) results.output->write(line);
+  if (results.echo) results.echo(line);
+}
 
 // MM/DD/YY: the year's last two digits.
 std::string dateText(const CalendarDate& date) {
@@ -60,39 +65,36 @@ std::string dateText(const CalendarDate& date) {
   return text;
 }
 
-void showOpenFailed(WindowSystem& windows, WindowHandle owner, const std::string& title) {
-  windows.messageBox(owner, kOpenFailedText, title, MessageIcon::Question, MessageButtons::Ok);
-}
-
 }  // namespace
 
-bool openResultsFile(ResultsFile& results, WindowSystem& windows, WindowHandle owner,
-                     const AnalysisSettings& settings, const std::string& path) {
-  closeResultsFile(results);
-  results.file = std::fopen(path.c_str(), "wb");
-  if (!results.file) {
-    showOpenFailed(windows, owner, kProgramTitle);
+bool openResultsFile(ResultsFile& results, const AnalysisSettings& settings,
+                     const CalendarDate& today, const std::string& path, std::string& reason) {
+  abandonResultsFile(results);
+  results.cutOff = false;
+  if (results.toFile && !results.output->open(path, results.failure)) {
+    reason = results.failure.text();
     return false;
   }
+  results.open = true;
   char header[256];
   std::snprintf(header, sizeof header,
                 "Printed: %s\nVersion: %s, Program:ZELPO.EXE for Windows, Orvandel",
-                dateText(windows.today()).c_str(), kVersionText);
-  writeLine(results.file, header);
-  writeLine(results.file, "Pearson correlation, R and significance");
-  writeLine(results.file, "Spearman rank correlation, R and tie corrected significance");
+                dateText(today).c_str(), kVersionText);
+  writeLine(results, header);
+  writeLine(results, "Pearson correlation, R and significance");
+  writeLine(results, "Spearman rank correlation, R and tie corrected significance");
 
   const ModeText& mode = modeText(settings.testMode);
   for (const char* legend : mode.legend)
-    if (legend) writeLine(results.file, legend);
-  if (mode.blankAfterLegend) writeLine(results.file, "");
-  for (const char* heading : mode.headings) writeLine(results.file, heading);
+    if (legend) writeLine(results, legend);
+  if (mode.blankAfterLegend) writeLine(results, "");
+  for (const char* heading : mode.headings) writeLine(results, heading);
   return true;
 }
 
 void writeResultRow(ResultsFile& results, const Worksheet& sheet, const PairResult& result,
                     const AnalysisSettings& settings, int16_t a, int16_t b) {
-  if (!results.file) return;
+  if (!results.open) return;
   const int16_t columnA = sheet.selection[static_cast<size_t>(a)];
   const int16_t columnB = sheet.selection[static_cast<size_t>(b)];
 
@@ -116,23 +118,29 @@ void writeResultRow(ResultsFile& results, const Worksheet& sheet, const PairResu
                   result.unpairedNx, result.unpairedNy);
   else
     std::snprintf(rest, restSize, "% 9.04f % 9.04f", result.slope, result.intercept);
-  writeLine(results.file, row);
+  writeLine(results, row);
+  if (results.rowWritten) results.rowWritten(sheet, result, settings, a, b);
 }
 
-void closeResultsFile(ResultsFile& results) {
-  if (!results.file) return;
-  std::fclose(results.file);
-  results.file = nullptr;
-}
-
-bool writeNothingCalculated(WindowSystem& windows, WindowHandle owner, const std::string& title,
-                            const std::string& path) {
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (!file) {
-    showOpenFailed(windows, owner, title);
+bool closeResultsFile(ResultsFile& results) {
+  if (!results.open) return true;
+  results.open = false;
+  if (results.cutOff) {
+    results.output->abandon();
+    results.failure = {results.output->path(), "the run stopped before its end", 0, true};
     return false;
   }
-  std::fputs("Nothing calculated", file);
-  std::fclose(file);
-  return true;
+  return !results.toFile || results.output->commit(results.failure);
+}
+
+void abandonResultsFile(ResultsFile& results) {
+  results.output->abandon();
+  results.open = false;
+}
+
+bool writeNothingCalculated(const std::string& path, std::string& reason) {
+  OutputFailure failure;
+  if (writeFileSafely(path, "Nothing calculated", failure)) return true;
+  reason = failure.text();
+  return false;
 }

@@ -184,9 +184,31 @@ TEST(GraphWindow, APicFileThatCannotBeCreatedLeavesTheWindowEmptyAndStopsTheRun)
   EXPECT_TRUE(f.ws.paintedSurfaces[0]->ops().empty());
   EXPECT_TRUE(f.ws.paintedSurfaces[1]->ops().empty());
   ASSERT_FALSE(f.ws.messageBoxes.empty());
-  EXPECT_EQ(f.ws.messageBoxes[0].text, "Disk Full");
+  // The folder is missing, not the disk full: the box names the file and the reason.
+  EXPECT_EQ(f.ws.messageBoxes[0].text, "Can not write " + (dir / "MISSING" / "3_5.PIC").string() +
+                                           ": No such file or directory");
   EXPECT_EQ(f.ws.messageBoxes[0].title, "Output error");
+  EXPECT_TRUE(f.state.results.cutOff);
   EXPECT_TRUE(f.ws.scriptErrors.empty());
+  fs::remove_all(dir);
+}
+
+TEST(GraphWindow, AFullDiskIsToldAsDiskFullAndStopsTheRun) {
+  fs::path dir = freshDirectory("velmora_graphwin_full");
+  // The graph's file name leads to a device that is always full.
+  fs::create_symlink("/dev/full", dir / "3_5.PIC");
+  GraphFixture f(kX, kY);
+  f.state.settings.autoSave = 1;
+  f.state.settings.noGraph = 1;
+  f.setPicOutputName(dir.string() + "/");
+  f.ws.graphScripts.push_back({{GraphAction::Kind::Close, 0, 0, 0}});
+  showGraphWindow(f.ws, f.state, 1);
+  EXPECT_EQ(f.state.flags.stopRequested, 1);
+  EXPECT_TRUE(f.state.results.cutOff);
+  ASSERT_EQ(f.ws.messageBoxes.size(), 1u);
+  EXPECT_EQ(f.ws.messageBoxes[0].text, "Disk Full\n" + (dir / "3_5.PIC").string());
+  EXPECT_EQ(f.ws.messageBoxes[0].title, "Output error");
+  EXPECT_EQ(f.ws.messageBoxes[0].icon, MessageIcon::Stop);
   fs::remove_all(dir);
 }
 

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "support/recording_surface.h"
-#include "support/scripted_window_system.h"
 #include "support/test_directory.h"
 
 namespace {
@@ -43,16 +42,16 @@ class PicFileTest : public ::testing::Test {
   // Opens the file, lets draw add to it, closes it and returns its bytes.
   template <typename Draw>
   Bytes paint(Draw draw) {
-    EXPECT_TRUE(picOpen(ws_, 7, state_, path_));
+    EXPECT_TRUE(picOpen(state_, path_, failure_)) << failure_.text();
     draw();
-    picClose(state_);
+    EXPECT_TRUE(picClose(state_, failure_)) << failure_.text();
     std::ifstream in(path_, std::ios::binary);
     return Bytes(std::istreambuf_iterator<char>(in), {});
   }
 
   fs::path dir_;
   std::string path_;
-  ScriptedWindowSystem ws_;
+  OutputFailure failure_;
   RecordingSurface surface_{640, 480, 16};
   DrawingState state_;
 };
@@ -113,27 +112,40 @@ TEST_F(PicFileTest, ColourRecordsAndNegativeValues) {
 
 TEST_F(PicFileTest, NothingIsWrittenWhilePicOutputIsOff) {
   state_.picEnabled = 0;
-  EXPECT_TRUE(picOpen(ws_, 7, state_, path_));
+  EXPECT_TRUE(picOpen(state_, path_, failure_));
   plotMoveTo(surface_, state_, 5000, 5000);
-  picClose(state_);
+  EXPECT_TRUE(picClose(state_, failure_));
   EXPECT_FALSE(fs::exists(path_));
   EXPECT_EQ(surface_.opsOf(SurfaceOp::Kind::MoveTo).size(), 1u);
 }
 
 TEST_F(PicFileTest, FileThatCannotBeCreatedIsReportedAndTurnsOutputOff) {
   const std::string missing = (dir_ / "no such folder" / "GRAPH.PIC").string();
-  EXPECT_FALSE(picOpen(ws_, 7, state_, missing));
-  ASSERT_EQ(ws_.messageBoxes.size(), 1u);
-  EXPECT_EQ(ws_.messageBoxes[0].owner, 7);
-  EXPECT_EQ(ws_.messageBoxes[0].text, "Disk Full");
-  EXPECT_EQ(ws_.messageBoxes[0].title, "Output error");
-  EXPECT_EQ(ws_.messageBoxes[0].icon, MessageIcon::Stop);
-  EXPECT_EQ(ws_.messageBoxes[0].buttons, MessageButtons::Ok);
+  EXPECT_FALSE(picOpen(state_, missing, failure_));
+  EXPECT_EQ(failure_.text(), missing + ": No such file or directory");
+  EXPECT_FALSE(failure_.diskFull());
   EXPECT_EQ(state_.picEnabled, 0);
   // Later drawing and the close touch no stream.
   plotMoveTo(surface_, state_, 5000, 5000);
-  picClose(state_);
+  EXPECT_TRUE(picClose(state_, failure_));
   EXPECT_FALSE(fs::exists(missing));
+}
+
+TEST_F(PicFileTest, APictureCutShortNeverReplacesTheEarlierFile) {
+  const Bytes earlier = paint([&] { plotMoveTo(surface_, state_, 5000, 5000); });
+  // A paint that stops (the run was interrupted, the window went away) drops its file.
+  ASSERT_TRUE(picOpen(state_, path_, failure_));
+  plotLineTo(surface_, state_, 10000, 0);
+  picAbandon(state_);
+  std::ifstream in(path_, std::ios::binary);
+  EXPECT_EQ(Bytes(std::istreambuf_iterator<char>(in), {}), earlier);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
+
+  // A full disk is reported by the close, with the end record never counted as written.
+  ASSERT_TRUE(picOpen(state_, "/dev/full", failure_));
+  plotMoveTo(surface_, state_, 5000, 5000);
+  EXPECT_FALSE(picClose(state_, failure_));
+  EXPECT_TRUE(failure_.diskFull());
 }
 
 TEST_F(PicFileTest, ReopeningReplacesTheWholeFile) {

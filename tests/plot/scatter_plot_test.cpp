@@ -389,9 +389,10 @@ TEST(PairGraph, PicFileCarriesTheSameDrawingInColoursZeroAndOne) {
   result.slope = 1;
   result.sumX = result.sumY = 10;
   AnalysisSettings settings;
-  ASSERT_TRUE(picOpen(ws, 1, state, path));
+  OutputFailure failure;
+  ASSERT_TRUE(picOpen(state, path, failure)) << failure.text();
   drawPairGraph(surface, state, layout, result, settings, sheet, noBand);
-  picClose(state);
+  ASSERT_TRUE(picClose(state, failure)) << failure.text();
   std::ifstream in(path, std::ios::binary);
   const std::vector<unsigned char> bytes{std::istreambuf_iterator<char>(in), {}};
   std::remove(path.c_str());

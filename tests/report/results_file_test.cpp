@@ -2,11 +2,12 @@
 
 #include <filesystem>
 #include <fstream>
+#include <algorithm>
 #include <iterator>
+#include <vector>
 #include <string>
 
 #include "report/results_file.h"
-#include "support/scripted_window_system.h"
 #include "support/test_directory.h"
 
 namespace fs = std::filesystem;
@@ -73,7 +74,6 @@ class ResultsFileTest : public ::testing::Test {
   void SetUp() override {
     dir = freshTestDirectory("vres");
     path = (dir / "RESCORR.TMP").string();
-    windows.date = {1998, 9, 21};
   }
   void TearDown() override {
     closeResultsFile(results);
@@ -83,7 +83,7 @@ class ResultsFileTest : public ::testing::Test {
   // Opens the file in the given mode, writes the rows of the selection pairs, closes it.
   std::string writeRun(int16_t testMode, std::initializer_list<std::pair<int16_t, int16_t>> pairs) {
     settings.testMode = testMode;
-    EXPECT_TRUE(openResultsFile(results, windows, 1, settings, path));
+    EXPECT_TRUE(openResultsFile(results, settings, date, path, reason)) << reason;
     for (auto [a, b] : pairs) writeResultRow(results, sheet, result, settings, a, b);
     closeResultsFile(results);
     return readBytes(path);
@@ -91,7 +91,8 @@ class ResultsFileTest : public ::testing::Test {
 
   fs::path dir;
   std::string path;
-  ScriptedWindowSystem windows;
+  CalendarDate date{1998, 9, 21};
+  std::string reason;
   AnalysisSettings settings;
   Worksheet sheet = sampleSheet();
   PairResult result = sampleResult();
@@ -121,7 +122,6 @@ TEST_F(ResultsFileTest, WholeFilePerMode) {
   };
   for (const auto& c : cases)
     EXPECT_EQ(writeRun(c.testMode, {{0, 1}}), c.expected) << "testMode " << c.testMode;
-  EXPECT_TRUE(windows.messageBoxes.empty());
 }
 
 TEST_F(ResultsFileTest, RowsNumberColumnsFromOneAndCutLongNames) {
@@ -140,40 +140,85 @@ TEST_F(ResultsFileTest, RowsNumberColumnsFromOneAndCutLongNames) {
 }
 
 TEST_F(ResultsFileTest, DateShowsTwoDigitYear) {
-  windows.date = {2005, 1, 7};
+  date = {2005, 1, 7};
   EXPECT_EQ(writeRun(2, {}).substr(0, 19), "Printed: 01/07/05\r\n");
 }
 
-TEST_F(ResultsFileTest, UnwritablePathShowsBoxAndLeavesNothingOpen) {
+TEST_F(ResultsFileTest, UnwritablePathIsRefusedWithItsReasonAndLeavesNothingOpen) {
   path = (dir / "missing" / "RESCORR.TMP").string();
-  EXPECT_FALSE(openResultsFile(results, windows, 7, settings, path));
-  EXPECT_EQ(results.file, nullptr);
-  ASSERT_EQ(windows.messageBoxes.size(), 1u);
-  const RecordedMessageBox& box = windows.messageBoxes[0];
-  EXPECT_EQ(box.owner, 7);
-  EXPECT_EQ(box.text, "Can not open outputfile");
-  EXPECT_EQ(box.title, "Velmora QVD 09/98");
-  EXPECT_EQ(box.icon, MessageIcon::Question);
-  EXPECT_EQ(box.buttons, MessageButtons::Ok);
+  EXPECT_FALSE(openResultsFile(results, settings, date, path, reason));
+  EXPECT_FALSE(results.open);
+  EXPECT_EQ(reason, path + ": No such file or directory");
   writeResultRow(results, sheet, result, settings, 0, 1);
-  closeResultsFile(results);
-  closeResultsFile(results);
+  EXPECT_TRUE(closeResultsFile(results));
+  EXPECT_TRUE(closeResultsFile(results));
   EXPECT_FALSE(fs::exists(path));
 }
 
 TEST_F(ResultsFileTest, NothingCalculatedReplacesEarlierContent) {
   writeRun(0, {{0, 1}, {0, 2}});
-  EXPECT_TRUE(writeNothingCalculated(windows, 1, "Disk full?", path));
+  EXPECT_TRUE(writeNothingCalculated(path, reason)) << reason;
   EXPECT_EQ(readBytes(path), "Nothing calculated");
-  EXPECT_TRUE(windows.messageBoxes.empty());
+  EXPECT_FALSE(writeNothingCalculated((dir / "no" / "R.TMP").string(), reason));
+  EXPECT_EQ(reason, (dir / "no" / "R.TMP").string() + ": No such file or directory");
 }
 
-TEST_F(ResultsFileTest, NothingCalculatedFailureUsesCallersTitle) {
-  EXPECT_FALSE(writeNothingCalculated(windows, 1, "Disk full?", (dir / "no" / "R.TMP").string()));
-  ASSERT_EQ(windows.messageBoxes.size(), 1u);
-  EXPECT_EQ(windows.messageBoxes[0].text, "Can not open outputfile");
-  EXPECT_EQ(windows.messageBoxes[0].title, "Disk full?");
-  EXPECT_EQ(windows.messageBoxes[0].icon, MessageIcon::Question);
+TEST_F(ResultsFileTest, TheFileAppearsOnlyWhenClosedComplete) {
+  const std::string earlier = writeRun(1, {{0, 1}});
+  settings.testMode = 2;
+  ASSERT_TRUE(openResultsFile(results, settings, date, path, reason)) << reason;
+  writeResultRow(results, sheet, result, settings, 0, 2);
+  EXPECT_EQ(readBytes(path), earlier) << "the run's rows are not in place before the close";
+  ASSERT_TRUE(closeResultsFile(results));
+  EXPECT_NE(readBytes(path), earlier);
+
+  // A run cut off by another output's failure leaves the earlier file.
+  const std::string complete = readBytes(path);
+  ASSERT_TRUE(openResultsFile(results, settings, date, path, reason));
+  writeResultRow(results, sheet, result, settings, 1, 2);
+  results.cutOff = true;
+  EXPECT_FALSE(closeResultsFile(results));
+  EXPECT_EQ(readBytes(path), complete);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+}
+
+TEST_F(ResultsFileTest, AFullDiskIsReportedByTheClose) {
+  ASSERT_TRUE(openResultsFile(results, settings, date, "/dev/full", reason)) << reason;
+  writeResultRow(results, sheet, result, settings, 0, 1);
+  EXPECT_FALSE(closeResultsFile(results));
+  EXPECT_TRUE(results.failure.diskFull());
+  EXPECT_EQ(results.failure.path, "/dev/full");
+}
+
+TEST_F(ResultsFileTest, EchoAndRowObserverSeeWhatIsWritten) {
+  std::string echoed;
+  std::vector<std::pair<int16_t, int16_t>> rows;
+  results.echo = [&](std::string_view line) { echoed += line; };
+  results.rowWritten = [&](const Worksheet&, const PairResult& r, const AnalysisSettings&,
+                           int16_t a, int16_t b) {
+    EXPECT_EQ(r.nPairs, 12);
+    rows.emplace_back(a, b);
+  };
+  const std::string file = writeRun(0, {{0, 1}, {1, 2}});
+  EXPECT_EQ(echoed, file);
+  EXPECT_EQ(rows, (std::vector<std::pair<int16_t, int16_t>>{{0, 1}, {1, 2}}));
+
+  // Without a file the same lines go to the echo alone.
+  echoed.clear();
+  fs::remove(path);
+  results.toFile = false;
+  EXPECT_EQ(writeRun(0, {{0, 1}, {1, 2}}), "");
+  EXPECT_EQ(echoed, file);
+  EXPECT_FALSE(fs::exists(path));
+}
+
+TEST_F(ResultsFileTest, NamesWithControlBytesKeepTheRowOnOneLine) {
+  sheet.columnNames[3] = "'He\nig\x1b[2Jht";
+  const std::string file = writeRun(2, {{0, 1}});
+  EXPECT_NE(file.find("      Noname <-> He ig [2Jht "), std::string::npos) << file;
+  EXPECT_EQ(file.find('\x1b'), std::string::npos);
+  // Header 2, legend 2, headings 2, one row.
+  EXPECT_EQ(std::count(file.begin(), file.end(), '\n'), 7);
 }
 
 }  // namespace

@@ -1,0 +1,47 @@
+#include "app/results_output.h"
+
+#include "app/app_state.h"
+
+namespace {
+
+void showOpenFailed(WindowSystem& windows, WindowHandle owner, const std::string& title,
+                    const std::string& reason) {
+  windows.messageBox(owner, std::string(kResultsOpenFailedText) + "\n" + reason, title,
+                     MessageIcon::Question, MessageButtons::Ok);
+}
+
+}  // namespace
+
+bool openResultsFile(ResultsFile& results, WindowSystem& windows, WindowHandle owner,
+                     const AnalysisSettings& settings, const std::string& path) {
+  std::string reason;
+  if (openResultsFile(results, settings, windows.today(), path, reason)) return true;
+  showOpenFailed(windows, owner, kProgramTitle, reason);
+  return false;
+}
+
+bool closeResultsFile(ResultsFile& results, WindowSystem& windows, WindowHandle owner) {
+  if (closeResultsFile(results)) return true;
+  showOutputFailure(windows, owner, results.failure);
+  return false;
+}
+
+bool writeNothingCalculated(WindowSystem& windows, WindowHandle owner, const std::string& title,
+                            const std::string& path) {
+  std::string reason;
+  if (writeNothingCalculated(path, reason)) return true;
+  showOpenFailed(windows, owner, title, reason);
+  return false;
+}
+
+std::string outputFailureBoxText(const OutputFailure& failure) {
+  std::string text = failure.diskFull() ? "Disk Full\n" + failure.path
+                                        : "Can not write " + failure.text();
+  if (failure.replacing) text += "\nThe earlier file is left as it was.";
+  return text;
+}
+
+void showOutputFailure(WindowSystem& windows, WindowHandle owner, const OutputFailure& failure) {
+  windows.messageBox(owner, outputFailureBoxText(failure), kOutputErrorTitle, MessageIcon::Stop,
+                     MessageButtons::Ok);
+}
