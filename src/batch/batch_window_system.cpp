@@ -16,6 +16,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "app/results_output.h"
+#include "batch/batch_messages.h"
 #include "graphwin/graph_window.h"
 #include "platform/dos_path.h"
 #include "platform/qt/qt_painter_surface.h"
@@ -87,7 +89,7 @@ std::string withFormat(const std::string& picPath, const std::string& format) {
 
 }  // namespace
 
-BatchWindowSystem::BatchWindowSystem(BatchAnswers answers, const AppState& state)
+BatchWindowSystem::BatchWindowSystem(BatchAnswers answers, AppState& state)
     : answers_(std::move(answers)), state_(state) {}
 
 void BatchWindowSystem::showGraphWindow(WindowHandle, WindowProc proc) {
@@ -118,7 +120,11 @@ void BatchWindowSystem::paintOnImage(WindowHandle window, const WindowProc& proc
       path, answers_.graphWidth, answers_.graphHeight,
       [&](Surface& surface) { deliver(proc, window, WindowMessage::Kind::Paint, 0, 0, &surface); });
   if (!written) {
+    // As for a PIC file that cannot be written: the run stops and keeps the earlier results.
     failed_ = true;
+    outputFailed_ = true;
+    state_.flags.stopRequested = 1;
+    state_.results.cutOff = true;
     return;
   }
   noteGraphFile(path);
@@ -144,6 +150,8 @@ MessageResult BatchWindowSystem::messageBox(WindowHandle owner, const std::strin
   finishProgress();
   // Questions are answered Yes; a box with only OK tells of something that went wrong.
   if (buttons == MessageButtons::Ok) failed_ = true;
+  if (title == kOutputErrorTitle || text.rfind(kResultsOpenFailedText, 0) == 0)
+    outputFailed_ = true;
   return ConsoleWindowSystem::messageBox(owner, text, title, icon, buttons);
 }
 
@@ -155,6 +163,7 @@ void BatchWindowSystem::setWindowTitle(WindowHandle, const std::string& title) {
 }
 
 void BatchWindowSystem::showRunProgress(int done, int total) {
+  if (pairObserver_) pairObserver_();
   // A line every 1/200 of the run keeps a terminal current without slowing a long run.
   const int step = std::max(1, total / 200);
   if ((done % step != 0 && done != total) || !isatty(STDERR_FILENO)) return;
@@ -173,7 +182,7 @@ bool writeImageFile(const std::string& path, int width, int height,
                     const std::function<void(Surface&)>& draw) {
   std::string error;
   if (renderToImageFile(path, width, height, draw, error)) return true;
-  std::fprintf(stderr, "velmora-batch: cannot write %s: %s\n", path.c_str(), error.c_str());
+  printError(error);
   return false;
 }
 

@@ -26,8 +26,9 @@ struct BatchAnswers {
 
 class BatchWindowSystem : public ConsoleWindowSystem {
  public:
-  // state: the layout and PIC name by which every graph is named.
-  BatchWindowSystem(BatchAnswers answers, const AppState& state);
+  // state: the layout and PIC name by which every graph is named; a graph file that cannot be
+  // written stops the run in it and cuts its results file off.
+  BatchWindowSystem(BatchAnswers answers, AppState& state);
 
   // Create, Size, one Paint per requested format, then Close. Without a PIC output name
   // nothing would be kept, so nothing is painted; a PIC file that was not asked for (only
@@ -35,12 +36,18 @@ class BatchWindowSystem : public ConsoleWindowSystem {
   void showGraphWindow(WindowHandle owner, WindowProc proc) override;
   // Answers the selection list with the lines of listColumns, then OK; -1 for any other.
   int runModalDialog(WindowHandle owner, const DialogTemplate& dialog, DialogProc proc) override;
-  // Prints the box to stderr and remembers whether it told of a failure (an OK box).
+  // Prints the box to stderr and remembers whether it told of a failure (an OK box) and of
+  // an output that could not be written.
   MessageResult messageBox(WindowHandle owner, const std::string& text, const std::string& title,
                            MessageIcon icon, MessageButtons buttons) override;
   // "Iterations to go: n" is shown on stderr, over its previous value, when that is a terminal.
   void setWindowTitle(WindowHandle window, const std::string& title) override;
+  // Tells the pair observer, then shows "Pairs done: n of m" on stderr when that is a
+  // terminal.
   void showRunProgress(int done, int total) override;
+
+  // Called after every pair of an all-pairs run, with the state as the pair left it.
+  void setPairObserver(std::function<void()> observer) { pairObserver_ = std::move(observer); }
 
   // Ends the progress line on stderr, if one was shown.
   void finishProgress();
@@ -49,13 +56,17 @@ class BatchWindowSystem : public ConsoleWindowSystem {
   const std::vector<std::string>& graphFiles() const { return graphFiles_; }
   // A failure was reported in a box, or a graph file could not be written.
   bool failed() const { return failed_; }
+  // An output (the results file, a graph file) could not be written completely.
+  bool outputFailed() const { return outputFailed_; }
 
  private:
   void paintOnImage(WindowHandle window, const WindowProc& proc, const std::string& path);
   void noteGraphFile(const std::string& path);
 
   BatchAnswers answers_;
-  const AppState& state_;
+  AppState& state_;
+  std::function<void()> pairObserver_;
+  bool outputFailed_ = false;
   std::vector<std::string> graphFiles_;
   std::set<std::string> graphFilesSeen_;
   WindowHandle nextWindow_ = 100;

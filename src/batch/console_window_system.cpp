@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "batch/batch_messages.h"
+
 WindowHandle ConsoleWindowSystem::createMainWindow(WindowProc) { return kNoWindow; }
 
 void ConsoleWindowSystem::showGraphWindow(WindowHandle, WindowProc) {}
@@ -38,7 +40,7 @@ MessageResult ConsoleWindowSystem::messageBox(WindowHandle, const std::string& t
   std::string oneLine = text;
   for (char& c : oneLine)
     if (c == '\n') c = ' ';
-  std::fprintf(stderr, "velmora-batch: %s: %s\n", title.c_str(), oneLine.c_str());
+  printError(title + ": " + oneLine);
   return buttons == MessageButtons::YesNo ? MessageResult::Yes : MessageResult::Ok;
 }
 

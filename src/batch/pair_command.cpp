@@ -42,7 +42,7 @@ int runPairCommand(const PairCommandOptions& options) {
   Perturbation perturbation;
   PairResult result;
   extractPair(sheet, sample, perturbation, settings, xColumn, yColumn);
-  if (!enoughPoints(xColumn, yColumn, sample.pointCount, "the statistics of a pair"))
+  if (!enoughPoints(xColumn, yColumn, sample.pointCount, "the pair command"))
     return kExitUnusableInput;
   const StatisticsOutcome outcome =
       computePairStatistics(sheet, sample, settings, result, xColumn, yColumn);

@@ -141,6 +141,6 @@ bool enoughPoints(int xColumn, int yColumn, int pointCount, const char* what) {
   if (pointCount >= 4) return true;
   printError("columns " + std::to_string(xColumn + 1) + " and " + std::to_string(yColumn + 1) +
              " have " + std::to_string(pointCount) + " usable pairs; " + what +
-             " needs at least 4");
+             " takes at least 4");
   return false;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "app/settings.h"
 #include "worksheet/worksheet.h"
@@ -26,3 +27,24 @@ struct LeftOutRows {
 // equals the pointCount that extraction gives (the perturbation changes values, not rows).
 LeftOutRows countLeftOutRows(const Worksheet& sheet, const AnalysisSettings& settings,
                              int16_t xColumn, int16_t yColumn);
+
+// The same counts for many pairs of one sheet and one set of options: every column's rows
+// are classified once, as bit sets, so that a pair costs a few passes over 64-row words
+// instead of one over its cells.
+class LeftOutRowCounter {
+ public:
+  LeftOutRowCounter(const Worksheet& sheet, const AnalysisSettings& settings);
+  LeftOutRows count(int16_t xColumn, int16_t yColumn) const;
+
+ private:
+  struct ColumnRows {
+    std::vector<uint64_t> number, aboveMaxX, aboveMaxY, notPositive;
+  };
+  const ColumnRows& rowsOf(int16_t column) const;
+
+  const Worksheet& sheet_;
+  AnalysisSettings settings_;
+  std::size_t words_;
+  mutable std::vector<ColumnRows> columns_;  // made when a pair first needs the column
+  mutable std::vector<bool> made_;
+};

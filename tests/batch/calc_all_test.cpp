@@ -155,12 +155,12 @@ TEST_F(BatchRuns, CalcAllWritesTheResultsFileTheProgramWrites) {
     EXPECT_EQ(batchFile, programFile) << c.arguments;
     EXPECT_NE(batchFile.find("\r\n("), std::string::npos) << "some rows: " << c.arguments;
 
-    // stdout: the same table with plain line ends, then where everything went.
+    // stdout: the same table with plain line ends, and nothing else; stderr says where the
+    // file went.
     std::string table = batchFile;
     std::erase(table, '\r');
-    EXPECT_EQ(r.out.substr(0, table.size()), table) << c.arguments;
-    EXPECT_NE(r.out.find("Results: RESCORR.TMP"), std::string::npos);
-    EXPECT_NE(r.out.find("Graphs: none drawn"), std::string::npos);
+    EXPECT_EQ(r.out, table) << c.arguments;
+    EXPECT_NE(r.err.find("Results: RESCORR.TMP\n"), std::string::npos) << r.err;
     EXPECT_TRUE(filesIn(dir) == (std::set<std::string>{"TEST.WK1", "RESCORR.TMP", "PROGRAM.TMP",
                                                         "stdout.txt", "stderr.txt"}))
         << "no graph is drawn without --graphs";
@@ -185,18 +185,26 @@ TEST_F(BatchRuns, ShoestrapWritesTheResultsFileTheProgramWrites) {
       << "no countdown when stderr is not a terminal";
 }
 
-TEST_F(BatchRuns, IterationsAreKeptWithinThePanelsLimits) {
+TEST_F(BatchRuns, ValuesThePanelWouldClampAreRefusedBeforeTheRun) {
   struct Case {
-    const char* iterations;
-    size_t rows;
+    const char* option;
+    const char* message;
   };
-  for (const Case& c : {Case{"5", 21}, Case{"3000", 2500}}) {
-    const BatchRun r = batch(std::string("shoestrap TEST.WK1 2 3 --iterations ") + c.iterations);
-    ASSERT_EQ(r.exitCode, 0) << r.err;
-    const std::string text = fileText(dir / "RESCORR.TMP");
-    size_t rows = 0;
-    for (size_t at = 0; (at = text.find("\r\n( 2, 3)", at)) != std::string::npos; ++at) ++rows;
-    EXPECT_EQ(rows, c.rows) << c.iterations;
+  const Case cases[] = {
+      {"--iterations 5", "--iterations: 5 is below 21; the control panel would use 21 instead"},
+      {"--iterations 3000", "3000 is above 2500; the control panel would use 2500 instead"},
+      {"--iterations 2.5", "2.5 is not a whole number"},
+      {"--randomize 10.5", "10.5 is not a whole percentage; the run would use 10 instead"},
+      {"--randomize 1e9", "is outside -32768 to 32767; the run would use 32767 instead"},
+      {"--max-p nan", "--max-p: nan is not a finite number"},
+  };
+  std::ofstream(dir / "RESCORR.TMP", std::ios::binary) << "earlier";
+  for (const Case& c : cases) {
+    const BatchRun r = batch(std::string("shoestrap TEST.WK1 2 3 ") + c.option);
+    EXPECT_EQ(r.exitCode, 2) << c.option;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << c.option << "\n" << r.err;
+    EXPECT_EQ(r.out, "") << c.option;
+    EXPECT_EQ(fileText(dir / "RESCORR.TMP"), "earlier") << c.option;
   }
 }
 
@@ -210,13 +218,12 @@ TEST_F(BatchRuns, GraphsAreSavedUnderTheirPairNamesInEachFormat) {
   EXPECT_EQ(filesIn(dir / "out"), expected);
   EXPECT_EQ(fileText(dir / "out" / "1_4.PNG").substr(1, 3), "PNG");
   EXPECT_NE(fileText(dir / "out" / "4_6.SVG").find("<svg"), std::string::npos);
-  EXPECT_NE(r.out.find("Graphs: 9 files in out: "), std::string::npos) << r.out;
+  EXPECT_NE(r.err.find("Graphs: 9 files in out: "), std::string::npos) << r.err;
 
   // The rows do not depend on the graphs.
   const BatchRun plain = batch("calc-all TEST.WK1 --columns 2,5,7");
   ASSERT_EQ(plain.exitCode, 0);
-  EXPECT_EQ(plain.out.substr(0, plain.out.find("\nResults:")),
-            r.out.substr(0, r.out.find("\nResults:")));
+  EXPECT_EQ(plain.out, r.out);
 }
 
 TEST_F(BatchRuns, ShoestrapSavesThePairAndTheFiveDistributions) {
@@ -242,7 +249,8 @@ TEST_F(BatchRuns, MistakesAreRefusedWithAMessage) {
       {"calc-all TEST.WK1 --format gif", 2, "gif is none of pic, png, svg, pdf"},
       {"calc-all TEST.WK1 --mode mixed", 2, "--mode"},
       {"calc-all MISSING.WK1", 1, "cannot read MISSING.WK1"},
-      {"calc-all TEST.WK1 --results nowhere/R.TMP", 1, "Can not open outputfile"},
+      {"calc-all TEST.WK1 --results nowhere/R.TMP", 3,
+       "Can not open outputfile nowhere/R.TMP: No such file or directory"},
       {"shoestrap TEST.WK1 3 3", 2, "two different columns"},
       {"shoestrap TEST.WK1 3 9", 2, "there is no column 9"},
       {"calc-all TEST.WK1 --graphs "

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 #include "stats/pair_extraction.h"
@@ -61,6 +62,37 @@ TEST(LeftOutRows, EachRowCountsOnceUnderItsFirstReasonAndKeptMatchesExtraction) 
     Perturbation perturbation;
     extractPair(sheet, sample, perturbation, settings, 0, 1);
     EXPECT_EQ(got.kept(), sample.pointCount);
+  }
+}
+
+bool sameCounts(const LeftOutRows& a, const LeftOutRows& b) {
+  return a.rows == b.rows && a.notNumbers == b.notNumbers && a.aboveMaxX == b.aboveMaxX &&
+         a.aboveMaxY == b.aboveMaxY && a.xNotPositive == b.xNotPositive &&
+         a.yNotPositive == b.yNotPositive;
+}
+
+TEST(LeftOutRows, TheColumnCounterCountsAsTheRowScan) {
+  // Generated columns over 150 rows (three 64-row words, the last one part full) with every
+  // kind of cell: empty, negative, zero, small, above the limits, NaN.
+  constexpr int kRows = 150, kColumns = 6;
+  Worksheet sheet = makeStatsWorksheet(kRows + 1, kColumns);
+  const double kinds[] = {E, -3.0, 0.0, 2.5, 2e6, 7e5, std::nan(""), 40.0};
+  for (int c = 0; c < kColumns; ++c) {
+    std::vector<double> cells;
+    for (int r = 0; r < kRows; ++r) cells.push_back(kinds[(r * (c + 3) + r / 7) % 8]);
+    fillColumn(sheet, c, cells);
+  }
+  for (int variant = 0; variant < 16; ++variant) {
+    AnalysisSettings settings;
+    settings.xAxisLog = variant & 1;
+    settings.yDataLog = (variant >> 1) & 1;
+    settings.maxX = variant & 4 ? 1e6 : 30.0;
+    settings.maxY = variant & 8 ? 1e6 : 1.0;
+    const LeftOutRowCounter counter(sheet, settings);
+    for (int16_t x = 0; x < kColumns; ++x)
+      for (int16_t y = 0; y < kColumns; ++y)
+        EXPECT_TRUE(sameCounts(counter.count(x, y), countLeftOutRows(sheet, settings, x, y)))
+            << "variant " << variant << " columns " << x << ", " << y;
   }
 }
 

@@ -210,7 +210,10 @@ bool renderToImageFile(const std::string& path, int width, int height,
     return false;
   }
   std::string bytes;
-  if (!renderToImageBytes(format.toStdString(), width, height, draw, bytes, error)) return false;
+  if (!renderToImageBytes(format.toStdString(), width, height, draw, bytes, error)) {
+    error = "can not write " + path + ": " + error;
+    return false;
+  }
   // The picture is made whole in memory first, so that a file is written only when it is
   // complete, and replaced only when every byte reached the disk.
   OutputFailure failure;
