@@ -21,7 +21,8 @@ void printWarning(const std::string& text) { printLine("velmora-batch: warning: 
 void printStatus(const std::string& text) { printLine(text); }
 
 std::string outputFailureText(const OutputFailure& failure) {
-  std::string text = "cannot write " + failure.path + ": " + failure.reason;
+  const std::string name = failure.path == "-" ? "standard output" : failure.path;
+  std::string text = "cannot write " + name + ": " + failure.reason;
   if (failure.replacing) text += "; the earlier file is left as it was";
   return text;
 }

@@ -2,6 +2,7 @@
 #include <CLI/CLI.hpp>
 
 #include "batch/batch_commands.h"
+#include "batch/batch_messages.h"
 #include "batch/exit_codes.h"
 #include "batch/version.h"
 #include "platform/safe_output.h"
@@ -38,9 +39,20 @@ int main(int argc, char** argv) {
   addPairCommand(app, result);
   addPlotCommand(app, result);
   addCompletionCommand(app, result);
-  for (CLI::App* command : app.get_subcommands({}))
+  std::string commands;
+  bool firstWordIsCommand = false;
+  for (CLI::App* command : app.get_subcommands({})) {
+    if (argc > 1 && command->get_name() == argv[1]) firstWordIsCommand = true;
     command->set_version_flag("--version", batchVersionText,
                               "print the version, build date and Qt version");
+    if (!command->get_group().empty())
+      commands += (commands.empty() ? "" : ", ") + command->get_name();
+  }
+  // A first word that is neither an option nor a command is named, with the commands there are.
+  if (argc > 1 && argv[1][0] != '-' && !firstWordIsCommand) {
+    printError(std::string(argv[1]) + " is not a command; the commands are " + commands);
+    return kExitBadArgument;
+  }
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
