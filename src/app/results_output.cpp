@@ -35,7 +35,7 @@ bool writeNothingCalculated(WindowSystem& windows, WindowHandle owner, const std
 }
 
 std::string outputFailureBoxText(const OutputFailure& failure) {
-  std::string text = failure.diskFull() ? "Disk Full\n" + failure.path
+  std::string text = failure.diskFull() ? "Disk Full\n" + failure.text()
                                         : "Can not write " + failure.text();
   if (failure.replacing) text += "\nThe earlier file is left as it was.";
   return text;

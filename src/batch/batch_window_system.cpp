@@ -13,6 +13,7 @@
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -98,17 +99,17 @@ void BatchWindowSystem::showGraphWindow(WindowHandle, WindowProc proc) {
   deliver(proc, window, WindowMessage::Kind::Size, answers_.graphWidth, answers_.graphHeight);
   const std::string picPath = nextPicHostPath(state_);
   if (!picPath.empty()) {
+    // A file that cannot be written ends the graph's paints: the run stops there.
+    const int failuresBefore = outputFailures_;
     for (const char* format : {"png", "svg", "pdf"})
-      if (answers_.graphFormats.count(format)) paintOnImage(window, proc, withFormat(picPath, format));
+      if (answers_.graphFormats.count(format) && outputFailures_ == failuresBefore)
+        paintOnImage(window, proc, withFormat(picPath, format));
     // Painted last on a raster surface, the PIC file is the one a window's paint writes.
-    if (answers_.graphFormats.count("pic")) {
+    if (answers_.graphFormats.count("pic") && outputFailures_ == failuresBefore) {
       paintForPicOnly(answers_.graphWidth, answers_.graphHeight, [&](Surface& surface) {
         deliver(proc, window, WindowMessage::Kind::Paint, 0, 0, &surface);
       });
-      noteGraphFile(picPath);
-    } else {
-      std::error_code ignored;
-      std::filesystem::remove(picPath, ignored);
+      if (outputFailures_ == failuresBefore) noteGraphFile(picPath);
     }
   }
   deliver(proc, window, WindowMessage::Kind::Close);
@@ -116,13 +117,19 @@ void BatchWindowSystem::showGraphWindow(WindowHandle, WindowProc proc) {
 
 void BatchWindowSystem::paintOnImage(WindowHandle window, const WindowProc& proc,
                                      const std::string& path) {
+  // The paint of an image writes no PIC file (a PIC file of that name from an earlier run
+  // stays as it is unless PIC files are asked for); the name is put back for the next paint.
+  char picOutputName[sizeof state_.settings.picOutputName];
+  std::memcpy(picOutputName, state_.settings.picOutputName, sizeof picOutputName);
+  state_.settings.picOutputName[0] = '\0';
   const bool written = writeImageFile(
       path, answers_.graphWidth, answers_.graphHeight,
       [&](Surface& surface) { deliver(proc, window, WindowMessage::Kind::Paint, 0, 0, &surface); });
+  std::memcpy(state_.settings.picOutputName, picOutputName, sizeof picOutputName);
   if (!written) {
     // As for a PIC file that cannot be written: the run stops and keeps the earlier results.
     failed_ = true;
-    outputFailed_ = true;
+    ++outputFailures_;
     state_.flags.stopRequested = 1;
     state_.results.cutOff = true;
     return;
@@ -151,7 +158,7 @@ MessageResult BatchWindowSystem::messageBox(WindowHandle owner, const std::strin
   // Questions are answered Yes; a box with only OK tells of something that went wrong.
   if (buttons == MessageButtons::Ok) failed_ = true;
   if (title == kOutputErrorTitle || text.rfind(kResultsOpenFailedText, 0) == 0)
-    outputFailed_ = true;
+    ++outputFailures_;
   return ConsoleWindowSystem::messageBox(owner, text, title, icon, buttons);
 }
 

@@ -31,8 +31,8 @@ class BatchWindowSystem : public ConsoleWindowSystem {
   BatchWindowSystem(BatchAnswers answers, AppState& state);
 
   // Create, Size, one Paint per requested format, then Close. Without a PIC output name
-  // nothing would be kept, so nothing is painted; a PIC file that was not asked for (only
-  // images were) is removed after the paints that wrote it.
+  // nothing would be kept, so nothing is painted; only the paint for PIC writes a PIC file.
+  // A file that cannot be written stops the run and the graph's remaining paints.
   void showGraphWindow(WindowHandle owner, WindowProc proc) override;
   // Answers the selection list with the lines of listColumns, then OK; -1 for any other.
   int runModalDialog(WindowHandle owner, const DialogTemplate& dialog, DialogProc proc) override;
@@ -57,7 +57,7 @@ class BatchWindowSystem : public ConsoleWindowSystem {
   // A failure was reported in a box, or a graph file could not be written.
   bool failed() const { return failed_; }
   // An output (the results file, a graph file) could not be written completely.
-  bool outputFailed() const { return outputFailed_; }
+  bool outputFailed() const { return outputFailures_ > 0; }
 
  private:
   void paintOnImage(WindowHandle window, const WindowProc& proc, const std::string& path);
@@ -66,7 +66,7 @@ class BatchWindowSystem : public ConsoleWindowSystem {
   BatchAnswers answers_;
   AppState& state_;
   std::function<void()> pairObserver_;
-  bool outputFailed_ = false;
+  int outputFailures_ = 0;
   std::vector<std::string> graphFiles_;
   std::set<std::string> graphFilesSeen_;
   WindowHandle nextWindow_ = 100;

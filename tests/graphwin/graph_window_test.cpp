@@ -206,7 +206,8 @@ TEST(GraphWindow, AFullDiskIsToldAsDiskFullAndStopsTheRun) {
   EXPECT_EQ(f.state.flags.stopRequested, 1);
   EXPECT_TRUE(f.state.results.cutOff);
   ASSERT_EQ(f.ws.messageBoxes.size(), 1u);
-  EXPECT_EQ(f.ws.messageBoxes[0].text, "Disk Full\n" + (dir / "3_5.PIC").string());
+  EXPECT_EQ(f.ws.messageBoxes[0].text,
+            "Disk Full\n" + (dir / "3_5.PIC").string() + ": No space left on device");
   EXPECT_EQ(f.ws.messageBoxes[0].title, "Output error");
   EXPECT_EQ(f.ws.messageBoxes[0].icon, MessageIcon::Stop);
   fs::remove_all(dir);
