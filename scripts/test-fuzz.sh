@@ -4,6 +4,7 @@
 # input:
 #   wk1_reader_fuzzer     the WK1 reader
 #   settings_file_fuzzer  the reader of the settings file ZELPO.ADJ
+#   pipeline_fuzzer       WK1 bytes through the statistics to the results file and PIC graphs
 # Exits nonzero when an input crashes, leaks, hangs or breaks a target's promises; the input
 # is then left in fuzz-build/ (crash-*, timeout-*, oom-*): add it to the target's regression
 # folder once fixed. VELMORA_FUZZ_SECONDS sets the run time of every target (default: 20 s
@@ -58,3 +59,10 @@ fuzz_target wk1_reader_fuzzer 20 8192 "$root/fuzz/corpus" "$root/fuzz/regression
 fuzz_target settings_file_fuzzer 5 256 "$root/fuzz/settings-corpus" \
   "$root/fuzz/settings-regressions" \
   "$root/fuzz/settings_file_fuzzer.cpp" "$root/src/app/settings_text.cpp"
+
+fuzz_target pipeline_fuzzer 20 8192 "$root/fuzz/corpus" "$root/fuzz/pipeline-regressions" \
+  "$root/fuzz/pipeline_fuzzer.cpp" "$root/src/platform/safe_output.cpp" \
+  "$root"/src/worksheet/*.cpp "$root"/src/stats/*.cpp "$root"/src/report/*.cpp \
+  "$root/src/plot/axes.cpp" "$root/src/plot/pair_layout.cpp" "$root/src/plot/pic_writer.cpp" \
+  "$root/src/plot/plot_layout.cpp" "$root/src/plot/scatter_plot.cpp" \
+  "$root/tests/support/recording_surface.cpp"
