@@ -298,12 +298,20 @@ int executeBatchRun(const RunOptions& options, AppState& state, std::vector<int>
         ++tally.computed;
     });
   }
+  const int createdBefore = state.results.created;
   run(ws, state, kNoWindow);
   ws.finishProgress();
 
   int exitCode = kExitSuccess;
   // The boxes of outputs that failed have told which file and why.
-  if (ws.outputFailed()) exitCode = kExitOutputFailed;
+  if (ws.outputFailed()) {
+    exitCode = kExitOutputFailed;
+  } else if (state.results.created == createdBefore) {
+    // The run ended before its results file: nothing was computed, and an earlier run's file
+    // is never shown as this one's.
+    printError("nothing was calculated, so no results file was written");
+    exitCode = kExitUnusableInput;
+  }
   if (table) {
     table->end();
     if (!tableOnStandardOutput && !tableFile.commit(failure)) {

@@ -9,6 +9,7 @@
 #include "batch/batch_run.h"
 #include "batch/exit_codes.h"
 #include "stats/left_out_rows.h"
+#include "worksheet/worksheet.h"
 
 namespace {
 
@@ -24,6 +25,14 @@ int runShoestrap(const RunOptions& options) {
     if (number < 1 || number > listed) {
       printError("the selection list of " + options.pair.file + " has columns 1 to " +
                  std::to_string(listed) + "; there is no column " + std::to_string(number));
+      return kExitBadArgument;
+    }
+  }
+  // A column whose name shows empty has no line in the list, so the run could not select it.
+  for (int number : {x, y}) {
+    if (shownColumnName(sheet, number - 1).empty()) {
+      printError("column " + std::to_string(number) + " of " + options.pair.file +
+                 " has no name, so the selection list has no line for it");
       return kExitBadArgument;
     }
   }

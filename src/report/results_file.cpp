@@ -76,6 +76,7 @@ bool openResultsFile(ResultsFile& results, const AnalysisSettings& settings,
     return false;
   }
   results.open = true;
+  ++results.created;
   char header[256];
   std::snprintf(header, sizeof header,
                 "Printed: %s\nVersion: %s, Program:ZELPO.EXE for Windows, Orvandel",

@@ -38,6 +38,8 @@ struct ResultsFile {
       rowWritten;
   // Why the last open or close failed.
   OutputFailure failure;
+  // How many times openResultsFile has opened a file (or, without toFile, the table) here.
+  int created = 0;
 };
 
 // Creates the file anew and writes the header (the date today, the version), the legend and
