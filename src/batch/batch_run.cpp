@@ -263,6 +263,9 @@ int executeBatchRun(const RunOptions& options, AppState& state, std::vector<int>
       }
       target = &tableFile;
     }
+    // The agreement figures (--agreement, from the method-comparison analyses) join each
+    // record as extra columns: their names go to the writer here and every record fills
+    // record.extra in the same order.
     table.emplace(format, kind == BatchRunKind::kShoestrap, *target);
     table->begin();
     state.results.rowWritten = [&](const Worksheet& sheet, const PairResult& result,

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <iterator>
+#include <utility>
 
 #include "worksheet/name_text.h"
 
@@ -111,7 +112,8 @@ bool parseTableFormat(const std::string& text, TableFormat& format) {
   return true;
 }
 
-std::string pairTableHeader(TableFormat format, bool withIteration) {
+std::string pairTableHeader(TableFormat format, bool withIteration,
+                            const std::vector<std::string>& extraNames) {
   const char separator = separatorOf(format);
   std::string header;
   auto add = [&](const char* name) {
@@ -122,17 +124,20 @@ std::string pairTableHeader(TableFormat format, bool withIteration) {
   for (const char* name : kLeadingNames) add(name);
   for (const PairField& field : kFields) add(field.name);
   for (const char* name : kTrailingNames) add(name);
+  for (const std::string& name : extraNames) add(name.c_str());
   return header;
 }
 
-PairTableWriter::PairTableWriter(TableFormat format, bool withIteration, SafeOutput& out)
-    : format_(format), withIteration_(withIteration), out_(out) {}
+PairTableWriter::PairTableWriter(TableFormat format, bool withIteration, SafeOutput& out,
+                                 std::vector<std::string> extraNames)
+    : format_(format), withIteration_(withIteration), extraNames_(std::move(extraNames)),
+      out_(out) {}
 
 void PairTableWriter::begin() {
   if (format_ == TableFormat::kJson)
     out_.write("[");
   else
-    out_.write(pairTableHeader(format_, withIteration_) + "\n");
+    out_.write(pairTableHeader(format_, withIteration_, extraNames_) + "\n");
 }
 
 void PairTableWriter::add(const PairRecord& record) {
@@ -147,6 +152,7 @@ void PairTableWriter::add(const PairRecord& record) {
     object["yName"] = utf8FromStoredText(record.yName);
     object["n"] = n;
     addPairResultFields(object, r);
+    for (const ExtraField& field : record.extra) object[field.name] = jsonNumber(field.value);
     out_.write(records_ == 0 ? "\n" : ",\n");
     out_.write(terminalSafeJson(object.dump()));
   } else {
@@ -165,6 +171,7 @@ void PairTableWriter::add(const PairRecord& record) {
     for (const PairField& f : kFields) field(shortestNumberText(r.*f.member));
     field(std::to_string(r.unpairedNx));
     field(std::to_string(r.unpairedNy));
+    for (const ExtraField& extra : record.extra) field(shortestNumberText(extra.value));
     out_.write(line + "\n");
   }
   ++records_;

@@ -6,6 +6,7 @@
 
 #include <span>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -42,12 +43,20 @@ enum class TableFormat { kCsv, kTsv, kJson };
 // "csv", "tsv" or "json"; false for anything else.
 bool parseTableFormat(const std::string& text, TableFormat& format);
 
+// A figure of a record beyond PairResult, under its column name. The agreement analyses
+// (--agreement) put theirs here, in the order of the writer's extra names.
+struct ExtraField {
+  std::string name;
+  double value = 0;
+};
+
 // One record: the pair as the computation took it (x and y after --switch-axes).
 struct PairRecord {
   int iteration = 0;         // 1-based resampling iteration; only in the shoestrap table
   int xColumn = 0, yColumn = 0;  // 1-based column numbers
   std::string xName, yName;  // the stored names without their prefix byte
   PairResult result;
+  std::vector<ExtraField> extra;  // one per extra name of the writer, in its order
 };
 
 // Writes the table into out as its records come. CSV (RFC 4180) and TSV start with a header
@@ -56,7 +65,9 @@ struct PairRecord {
 // control characters escaped. Lines end with LF.
 class PairTableWriter {
  public:
-  PairTableWriter(TableFormat format, bool withIteration, SafeOutput& out);
+  // extraNames: the columns after unpairedNy that every record fills (ExtraField).
+  PairTableWriter(TableFormat format, bool withIteration, SafeOutput& out,
+                  std::vector<std::string> extraNames = {});
   void begin();
   void add(const PairRecord& record);
   void end();
@@ -65,9 +76,11 @@ class PairTableWriter {
  private:
   TableFormat format_;
   bool withIteration_;
+  std::vector<std::string> extraNames_;
   SafeOutput& out_;
   int records_ = 0;
 };
 
 // The header names of the CSV and TSV tables (also the JSON keys), in order.
-std::string pairTableHeader(TableFormat format, bool withIteration);
+std::string pairTableHeader(TableFormat format, bool withIteration,
+                            const std::vector<std::string>& extraNames = {});
