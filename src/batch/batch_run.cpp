@@ -246,8 +246,28 @@ int executeBatchRun(const RunOptions& options, AppState& state, std::vector<int>
     printError("--results - and --table with --table-out - would both go to standard output");
     return kExitBadArgument;
   }
+  // The observers below refer to this function's outputs; they leave the state with it.
+  struct ObserversReset {
+    ResultsFile& results;
+    ~ObserversReset() {
+      results.echo = nullptr;
+      results.rowWritten = nullptr;
+    }
+  } observersReset{state.results};
+
+  // Standard output that cannot take more (a full disk, a pipe whose reader has gone while
+  // SIGPIPE is ignored) ends the run: what it was to show is lost, and so is the point of
+  // going on; the results file of the cut-off run does not replace the earlier one.
+  auto stopWhenOutputFails = [&](SafeOutput& output) {
+    if (!output.failed() || state.results.cutOff) return;
+    state.flags.stopRequested = 1;
+    state.results.cutOff = true;
+  };
   if (!resultsOnStandardOutput && !tableOnStandardOutput)
-    state.results.echo = [&](std::string_view line) { standardOutput.write(terminalLine(line)); };
+    state.results.echo = [&](std::string_view line) {
+      standardOutput.write(terminalLine(line));
+      stopWhenOutputFails(standardOutput);
+    };
 
   // The machine-readable table, one record per row of the results file.
   SafeOutput tableFile;
@@ -268,8 +288,9 @@ int executeBatchRun(const RunOptions& options, AppState& state, std::vector<int>
     // record.extra in the same order.
     table.emplace(format, kind == BatchRunKind::kShoestrap, *target);
     table->begin();
-    state.results.rowWritten = [&](const Worksheet& sheet, const PairResult& result,
-                                   const AnalysisSettings& settings, int16_t a, int16_t b) {
+    state.results.rowWritten = [&, target](const Worksheet& sheet, const PairResult& result,
+                                           const AnalysisSettings& settings, int16_t a,
+                                           int16_t b) {
       int16_t x = sheet.selection[static_cast<size_t>(a)];
       int16_t y = sheet.selection[static_cast<size_t>(b)];
       if (settings.switchAxes) std::swap(x, y);
@@ -281,6 +302,7 @@ int executeBatchRun(const RunOptions& options, AppState& state, std::vector<int>
       record.yName = storedNameWithoutPrefix(sheet, y);
       record.result = result;
       table->add(record);
+      stopWhenOutputFails(*target);
     };
   }
 

@@ -19,6 +19,9 @@ namespace {
 // time, so the buffer, not the system call, takes each one.
 constexpr std::size_t kBufferSize = 64 * 1024;
 
+// Of a file's own name, the temporary name keeps this much (NAME_MAX is 255 bytes).
+constexpr std::size_t kLongestNameKept = 200;
+
 // ---------------------------------------------------------------------------------------------
 // The registry of temporary files not yet committed, read by the signal handlers. A handler
 // may run between any two instructions of the program, so the registry is a fixed array whose
@@ -220,7 +223,9 @@ bool SafeOutput::open(const std::string& path, OutputFailure& failure, SpecialTa
     if (::access(finalPath_.c_str(), W_OK) != 0) return refuse(errno);
   }
   const std::string folder = folderOf(finalPath_);
-  const std::string stem = folder + "." + nameOf(finalPath_) + "." + std::to_string(::getpid());
+  // The name is shortened where the suffix would take the temporary name past NAME_MAX.
+  const std::string stem =
+      folder + "." + nameOf(finalPath_).substr(0, kLongestNameKept) + "." + std::to_string(::getpid());
   for (int attempt = 0; attempt < 100; ++attempt) {
     temporaryPath_ = stem + "-" + std::to_string(gTemporaryCounter.fetch_add(1)) + ".part";
     // Registered before it exists, so that no moment passes in which an interrupt would

@@ -137,6 +137,16 @@ TEST_F(CommandLine, APipeClosedEarlyEndsTheRunPromptly) {
   EXPECT_EQ(fileText(dir / "head.txt").size(), 1000u);
   EXPECT_EQ(fileText(dir / "RESCORR.TMP"), "earlier") << "an interrupted run changes no file";
   EXPECT_EQ(r.err.find("interrupted"), std::string::npos) << "a closed pipe is no interrupt";
+
+  // With SIGPIPE ignored (as some parents leave it) the write fails instead: the run stops at
+  // once with exit code 3, and its results file does not replace the earlier one.
+  const BatchRun ignored = shell(
+      "trap '' PIPE; timeout 300 \"$BATCH\" calc-all BIG.WK1 | head -c 1000 > head.txt; "
+      "echo \"${PIPESTATUS[0]}\"");
+  EXPECT_EQ(ignored.out, "3\n") << ignored.err;
+  EXPECT_NE(ignored.err.find("cannot write standard output: Broken pipe"), std::string::npos)
+      << ignored.err;
+  EXPECT_EQ(fileText(dir / "RESCORR.TMP"), "earlier");
 }
 
 TEST_F(CommandLine, StandardOutputCarriesOnlyData) {
