@@ -37,9 +37,9 @@ int ConsoleWindowSystem::runModalDialog(WindowHandle, const DialogTemplate&, Dia
 MessageResult ConsoleWindowSystem::messageBox(WindowHandle, const std::string& text,
                                               const std::string& title, MessageIcon,
                                               MessageButtons buttons) {
-  std::string oneLine = text;
-  for (char& c : oneLine)
-    if (c == '\n') c = ' ';
+  // One line: the box's lines joined by "; ".
+  std::string oneLine;
+  for (char c : text) oneLine += c == '\n' ? std::string("; ") : std::string(1, c);
   printError(title + ": " + oneLine);
   return buttons == MessageButtons::YesNo ? MessageResult::Yes : MessageResult::Ok;
 }

@@ -350,7 +350,7 @@ TEST_F(BatchRuns, MistakesAreRefusedWithAMessage) {
       {"calc-all TEST.WK1 --mode mixed", 2, "--mode"},
       {"calc-all MISSING.WK1", 1, "cannot read MISSING.WK1"},
       {"calc-all TEST.WK1 --results nowhere/R.TMP", 3,
-       "Can not open outputfile nowhere/R.TMP: No such file or directory"},
+       "Can not open outputfile; nowhere/R.TMP: No such file or directory"},
       {"shoestrap TEST.WK1 3 3", 2, "two different columns"},
       {"shoestrap TEST.WK1 3 9", 2, "there is no column 9"},
       {"calc-all TEST.WK1 --graphs "
