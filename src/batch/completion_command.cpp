@@ -1,7 +1,6 @@
 // velmora-batch completion: the bash completion script of velmora-batch, made from the
 // command line's own definitions, so that it always lists what the parser takes. The build
 // runs it once and installs its output.
-#include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
