@@ -14,12 +14,9 @@
 #include <string_view>
 
 #include "app/app_state.h"
-#include "plot/pair_layout.h"
+#include "app/pair_pipeline.h"
 #include "plot/pic_writer.h"
-#include "plot/scatter_plot.h"
 #include "report/results_file.h"
-#include "stats/pair_extraction.h"
-#include "stats/pair_statistics.h"
 #include "support/recording_surface.h"
 #include "worksheet/wk1_reader.h"
 
@@ -90,8 +87,7 @@ void drawAndCheckPic(AppState& state) {
   state.drawing.picEnabled = 1;
   OutputFailure failure;
   check(picOpen(state.drawing, "/dev/fd/" + std::to_string(fd), failure));
-  drawPairGraph(surface, state.drawing, state.layout, state.result, state.settings,
-                state.worksheet, confidenceHalfWidth);
+  drawGraph(surface, state);
   check(picClose(state.drawing, failure));
   state.drawing.picEnabled = 0;
   std::string bytes(static_cast<std::size_t>(::lseek(fd, 0, SEEK_END)), '\0');
@@ -118,15 +114,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int b = a + 1; b < columns; ++b) {
       sheet.selection[0] = static_cast<int16_t>(a);
       sheet.selection[1] = static_cast<int16_t>(b);
-      const auto x = static_cast<int16_t>(a), y = static_cast<int16_t>(b);
-      state->run = PairRunState{-1e21, -1e21, 1e21, 1e21};
-      beginPairLayout(state->settings, state->layout, x, y);
-      extractPair(sheet, state->sample, state->perturbation, state->settings, x, y);
-      computePairStatistics(sheet, state->sample, state->settings, state->result, x, y);
-      if (state->result.nPairs < 4) continue;
+      // The steps of the pair run: analyse, then the row and the graph of a pair of four.
+      analysePair(*state, static_cast<int16_t>(a), static_cast<int16_t>(b));
+      if (!pairHasGraph(*state)) continue;
       writeResultRow(state->results, sheet, state->result, state->settings, 0, 1);
       ++rows;
-      preparePairLayout(sheet, state->sample, state->settings, state->run, state->layout);
+      layOutPairGraph(*state);
       drawAndCheckPic(*state);
     }
   }

@@ -58,11 +58,10 @@ fuzz_target wk1_reader_fuzzer 20 8192 "$root/fuzz/corpus" "$root/fuzz/regression
 
 fuzz_target settings_file_fuzzer 5 256 "$root/fuzz/settings-corpus" \
   "$root/fuzz/settings-regressions" \
-  "$root/fuzz/settings_file_fuzzer.cpp" "$root/src/app/settings_text.cpp"
+  "$root/fuzz/settings_file_fuzzer.cpp" "$root/src/app/settings_text.cpp" \
+  "$root/src/core/number_text.cpp"
 
 fuzz_target pipeline_fuzzer 20 8192 "$root/fuzz/corpus" "$root/fuzz/pipeline-regressions" \
-  "$root/fuzz/pipeline_fuzzer.cpp" "$root/src/platform/safe_output.cpp" \
-  "$root"/src/worksheet/*.cpp "$root"/src/stats/*.cpp "$root"/src/report/*.cpp \
-  "$root/src/plot/axes.cpp" "$root/src/plot/pair_layout.cpp" "$root/src/plot/pic_writer.cpp" \
-  "$root/src/plot/plot_layout.cpp" "$root/src/plot/scatter_plot.cpp" \
-  "$root/tests/support/recording_surface.cpp"
+  "$root/fuzz/pipeline_fuzzer.cpp" "$root"/src/core/*.cpp "$root"/src/worksheet/*.cpp \
+  "$root"/src/stats/*.cpp "$root"/src/report/*.cpp "$root"/src/plot/*.cpp \
+  "$root/src/app/pair_pipeline.cpp" "$root/tests/support/recording_surface.cpp"

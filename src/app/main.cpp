@@ -7,7 +7,7 @@
 #include "app/app_state.h"
 #include "app/main_window.h"
 #include "platform/qt/qt_window_system.h"
-#include "platform/safe_output.h"
+#include "core/safe_output.h"
 #include "resources/pictures.h"
 
 int main(int argc, char** argv) {

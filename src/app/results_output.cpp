@@ -1,6 +1,6 @@
 #include "app/results_output.h"
 
-#include "app/app_state.h"
+#include "core/program_identity.h"
 
 namespace {
 

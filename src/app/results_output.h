@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "app/settings.h"
-#include "platform/safe_output.h"
+#include "core/analysis_settings.h"
+#include "core/safe_output.h"
 #include "platform/window_system.h"
 #include "report/results_file.h"
 

@@ -12,15 +12,14 @@
 #include "app/app_state.h"
 #include "app/settings_text.h"
 #include "platform/program_path.h"
-#include "platform/safe_output.h"
+#include "core/safe_output.h"
 #include "report/results_file.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-// The error number shown when the editor is not found: the one the original system gave
-// for a missing program, and ENOENT here.
+// The error number shown when the editor is not found (ENOENT).
 inline constexpr int kProgramNotFound = 2;
 
 // The two lines take at most 2 x 39 characters; anything after them is never read.

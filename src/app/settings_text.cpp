@@ -1,9 +1,9 @@
 #include "app/settings_text.h"
 
-#include <algorithm>
-#include <cctype>
 #include <cstddef>
 #include <limits>
+
+#include "core/number_text.h"
 
 namespace {
 
@@ -11,10 +11,10 @@ namespace {
 // buffer holds them.
 constexpr std::size_t kLineCharacters = 39;
 
-// fgets on a text-mode stream of the original platform, which delivered CR LF as one LF:
-// a line written CR CR LF reads as its text, CR and LF, and that count decides where a long
-// line is cut. A read that meets the end of the file at once leaves line as it was and
-// returns false.
+// One line of the settings file, as fgets reads it but with CR LF taken as one LF: at most 39
+// characters up to and including the line end, so a line written CR CR LF reads as its text,
+// CR and LF, and that count decides where a long line is cut. Like fgets, a read that meets
+// the end of the bytes at once leaves line as it was and returns false.
 bool readTextLine(std::string_view bytes, std::size_t& at, std::string& line) {
   std::string read;
   while (read.size() < kLineCharacters && at < bytes.size()) {
@@ -41,20 +41,10 @@ bool firstField(const std::string& line, std::string& field) {
   return true;
 }
 
-// atol: leading blanks, an optional sign, decimal digits; no digits give 0. Values outside
-// the 32-bit range are clamped to it.
+// The count as atol reads it; values outside the 32-bit range are clamped to it.
 int32_t parseCount(const std::string& text) {
-  std::size_t i = 0;
-  while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
-  bool negative = false;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-  constexpr int64_t limit = int64_t{std::numeric_limits<int32_t>::max()} + 1;
-  int64_t magnitude = 0;
-  for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i)
-    magnitude = std::min(magnitude * 10 + (text[i] - '0'), limit);
-  const int64_t value = negative ? -magnitude : magnitude;
-  return static_cast<int32_t>(std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(),
-                                                  std::numeric_limits<int32_t>::max()));
+  return static_cast<int32_t>(leadingInteger(text, std::numeric_limits<int32_t>::min(),
+                                             std::numeric_limits<int32_t>::max()));
 }
 
 }  // namespace
@@ -72,6 +62,6 @@ SettingsText parseSettingsText(std::string_view bytes) {
 }
 
 std::string settingsFileText(const std::string& editorName, int32_t startCount) {
-  // The lines were written through a text-mode stream that turned "\r\n" into CR CR LF.
+  // Each line ends CR CR LF, the bytes the settings file has always held.
   return editorName + ",Editor\r\r\n" + std::to_string(startCount) + ",Programstarted\r\r\n";
 }

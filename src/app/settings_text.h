@@ -14,13 +14,13 @@ struct SettingsText {
   int32_t startCount = 0;
 };
 
-// The values as the program reads them: each line is read as a text-mode fgets into a
-// 40-byte buffer did (CR LF taken as one LF, at most 39 characters, a longer line's rest read
-// as the next line, a read at the end of the file leaving the buffer as it was), and its
-// first run of characters other than commas is taken; the count as atol reads it, clamped to
-// 32 bits. The editor name has at most 39 bytes.
+// The values as the program reads them: each line is read as fgets reads it into a 40-byte
+// buffer, with CR LF taken as one LF (at most 39 characters, a longer line's rest read as the
+// next line, a read at the end of the bytes leaving the buffer as it was), and its first run
+// of characters other than commas is taken; the count as atol reads it, clamped to 32 bits.
+// The editor name has at most 39 bytes.
 SettingsText parseSettingsText(std::string_view bytes);
 
-// The file's bytes for these values: what a text-mode stream made of "%s,Editor\r\n" and
-// "%ld,Programstarted\r\n" (each "\n" written as CR LF).
+// The file's bytes for these values: "<editor name>,Editor" and "<count>,Programstarted",
+// each line ending CR CR LF.
 std::string settingsFileText(const std::string& editorName, int32_t startCount);

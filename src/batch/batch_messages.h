@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "platform/safe_output.h"
+#include "core/safe_output.h"
 
 void printError(const std::string& text);    // "velmora-batch: <text>"
 void printWarning(const std::string& text);  // "velmora-batch: warning: <text>"

@@ -3,8 +3,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <QGuiApplication>
-
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -21,6 +19,8 @@
 #include "batch/left_out_warning.h"
 #include "batch/option_checks.h"
 #include "batch/pair_table.h"
+#include "core/limits.h"
+#include "platform/qt/qt_offscreen.h"
 #include "stats/left_out_rows.h"
 #include "worksheet/name_text.h"
 
@@ -41,7 +41,7 @@ constexpr const char* kNoResultsFile = "none";
 bool parseGraphFormats(const std::string& text, std::set<std::string>& formats) {
   std::istringstream items(text);
   for (std::string item; std::getline(items, item, ',');) {
-    if (item != "pic" && item != "png" && item != "svg" && item != "pdf") {
+    if (std::find(kGraphFormats.begin(), kGraphFormats.end(), item) == kGraphFormats.end()) {
       printError("--format: " + item + " is none of pic, png, svg, pdf");
       return false;
     }
@@ -54,10 +54,10 @@ bool parseGraphFormats(const std::string& text, std::set<std::string>& formats) 
   return true;
 }
 
-int16_t testModeOf(const std::string& mode) {
-  if (mode == "paired") return 0;
-  if (mode == "nonpaired") return 1;
-  return 2;
+TestMode testModeOf(const std::string& mode) {
+  if (mode == "paired") return TestMode::Paired;
+  if (mode == "nonpaired") return TestMode::NonPaired;
+  return TestMode::Regression;
 }
 
 // The folder as the PIC names will carry it: as given, or relative to the current
@@ -306,8 +306,9 @@ int executeBatchRun(const RunOptions& options, AppState& state, std::vector<int>
     };
   }
 
-  // Fonts for the painted graphs; a run without graphs needs no GUI application.
-  std::unique_ptr<QGuiApplication> app = options.graphs.empty() ? nullptr : batchGuiApplication();
+  // Fonts for the painted graphs; a run without graphs needs no graphics session.
+  std::optional<OffscreenGraphics> graphics;
+  if (!options.graphs.empty()) graphics.emplace();
   BatchWindowSystem ws(answers, state);
   PairTally tally;
   std::optional<LeftOutRowCounter> counter;

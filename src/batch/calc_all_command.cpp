@@ -13,6 +13,7 @@
 #include "batch/batch_messages.h"
 #include "batch/batch_run.h"
 #include "batch/exit_codes.h"
+#include "core/number_text.h"
 
 namespace {
 
@@ -26,14 +27,8 @@ struct CalcAllOptions {
 bool parseColumns(const std::string& text, const Worksheet& sheet, std::vector<int>& columns) {
   std::istringstream items(text);
   for (std::string item; std::getline(items, item, ',');) {
-    size_t used = 0;
     int number = 0;
-    try {
-      number = std::stoi(item, &used);
-    } catch (const std::exception&) {
-      used = 0;
-    }
-    if (used == 0 || used != item.size() || number < 1 || number > sheet.columnCount) {
+    if (!wholeInteger(item, number) || number < 1 || number > sheet.columnCount) {
       printError("--columns: " + item + " is not a column of 1 to " +
                  std::to_string(sheet.columnCount));
       return false;

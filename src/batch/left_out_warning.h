@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/settings.h"
+#include "core/analysis_settings.h"
 #include "stats/left_out_rows.h"
 
 // Which limits the command line gave; the defaults are named as such.

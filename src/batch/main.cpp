@@ -5,7 +5,7 @@
 #include "batch/batch_messages.h"
 #include "batch/exit_codes.h"
 #include "batch/version.h"
-#include "platform/safe_output.h"
+#include "core/safe_output.h"
 
 namespace {
 

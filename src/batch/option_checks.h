@@ -5,6 +5,8 @@
 
 #include <CLI/CLI.hpp>
 
+#include "core/limits.h"
+
 // Any finite number (strtod's syntax); "nan", "inf" and values beyond the double range such
 // as 1e400 are refused.
 CLI::Validator finiteNumber();
@@ -21,6 +23,6 @@ CLI::Validator iterationRange();
 // percent (the panel would cut a fraction and clamp beyond that range).
 CLI::Validator randomizeRange();
 
-// Bounds of --variance-ratio.
-inline constexpr double kSmallestVarianceRatio = 1e-10;
+// The largest --variance-ratio: as far above 1 as the panel's smallest ratio
+// (kSmallestVarianceRatio) is below it.
 inline constexpr double kLargestVarianceRatio = 1e10;

@@ -5,7 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/settings.h"
+#include "core/analysis_settings.h"
 #include "batch/batch_commands.h"
 #include "batch/batch_messages.h"
 #include "batch/exit_codes.h"

@@ -90,7 +90,7 @@ void applyGraphOptions(const GraphOptions& options, AnalysisSettings& settings) 
   if (options.noIdentityLine) settings.identityLine = 0;
   settings.confidenceBands = options.confidenceBands;
   settings.numberedPoints = options.numberedPoints;
-  settings.tickDirection = options.ticksOut ? 2 : 0;
+  settings.tickDirection = options.ticksOut ? TickDirection::Outside : TickDirection::Inside;
   settings.xZeroForced = options.xZero;
   settings.yZeroForced = options.yZero;
   settings.switchAxes = options.switchAxes;

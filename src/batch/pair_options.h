@@ -7,8 +7,8 @@
 
 #include <CLI/CLI.hpp>
 
-#include "app/settings.h"
 #include "batch/left_out_warning.h"
+#include "core/analysis_settings.h"
 #include "worksheet/worksheet.h"
 
 struct PairOptions {

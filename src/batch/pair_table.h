@@ -10,7 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/safe_output.h"
+#include "core/safe_output.h"
 #include "stats/pair_result.h"
 
 // One statistic of PairResult under its name in every table and in the pair JSON.

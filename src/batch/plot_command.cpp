@@ -1,25 +1,23 @@
 // velmora-batch plot: the pair graph as the graph window paints it, into a PIC, PNG, SVG or
 // PDF file.
-#include <QGuiApplication>
-
 #include <algorithm>
 #include <cctype>
 #include <memory>
 #include <string>
 
 #include "app/app_state.h"
+#include "app/pair_pipeline.h"
 #include "batch/batch_commands.h"
 #include "batch/batch_messages.h"
 #include "batch/exit_codes.h"
 #include "batch/batch_window_system.h"
 #include "batch/console_window_system.h"
 #include "batch/pair_options.h"
+#include "core/limits.h"
 #include "graphwin/graph_window.h"
+#include "platform/qt/qt_offscreen.h"
 #include "platform/qt/qt_painter_surface.h"
-#include "platform/safe_output.h"
-#include "plot/pair_layout.h"
-#include "stats/pair_extraction.h"
-#include "stats/pair_statistics.h"
+#include "core/safe_output.h"
 
 namespace {
 
@@ -78,7 +76,7 @@ int writeImage(WindowSystem& ws, AppState& state, const PlotOptions& options,
 
 int runPlot(const PlotOptions& options) {
   const std::string ext = options.format.empty() ? lowerExtension(options.out) : options.format;
-  if (ext != "pic" && ext != "png" && ext != "svg" && ext != "pdf") {
+  if (std::find(kGraphFormats.begin(), kGraphFormats.end(), ext) == kGraphFormats.end()) {
     printError(options.out +
                ": the output must end in .pic, .png, .svg or .pdf, or --format must say which");
     return kExitBadArgument;
@@ -94,16 +92,15 @@ int runPlot(const PlotOptions& options) {
   warnAboutLeftOutRows(state->worksheet, state->settings, options.pair.given, x, y);
 
   // The pair run up to its graph: extraction, statistics, the gate of four pairs, layout.
-  state->layout.plotKind = 10;
-  beginPairLayout(state->settings, state->layout, x, y);
-  extractPair(state->worksheet, state->sample, state->perturbation, state->settings, x, y);
-  reportStatisticsOutcome(ws, kNoWindow,
-                          computePairStatistics(state->worksheet, state->sample, state->settings,
-                                                state->result, x, y));
-  if (!enoughPoints(x, y, state->sample.pointCount, "a graph")) return kExitUnusableInput;
-  preparePairLayout(state->worksheet, state->sample, state->settings, state->run, state->layout);
+  state->layout.plotKind = PlotKind::PairGraph;
+  reportStatisticsOutcome(ws, kNoWindow, analysePair(*state, x, y));
+  if (!pairHasGraph(*state)) {
+    enoughPoints(x, y, state->sample.pointCount, "a graph");
+    return kExitUnusableInput;
+  }
+  layOutPairGraph(*state);
 
-  std::unique_ptr<QGuiApplication> app = batchGuiApplication();
+  const OffscreenGraphics graphics;
   return ext == "pic" ? writePic(ws, *state, options) : writeImage(ws, *state, options, ext);
 }
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/safe_output.h"
+#include "core/safe_output.h"
 #include "plot/plot_layout.h"
 
 // With picEnabled clear does nothing and succeeds. Otherwise starts the file at path (a host

@@ -1,6 +1,8 @@
 #include "report/results_file.h"
 
-#include "app/app_state.h"
+#include <cstdio>
+
+#include "core/program_identity.h"
 
 namespace {
 
@@ -11,7 +13,7 @@ struct ModeText {
   const char* headings[2];
 };
 
-const ModeText& modeText(int16_t testMode) {
+const ModeText& modeText(TestMode testMode) {
   static const ModeText paired{
       {"T-test for paired samples, two tailed significance",
        "Wilcoxon matched pairs signed rank test, tie corrected, two tailed significance"},
@@ -35,8 +37,11 @@ const ModeText& modeText(int16_t testMode) {
        "slope    intercept",
        "          n      R        P       R         P        X-axis   <->   Y-axis          "
        "a         b"}};
-  if (testMode == 0) return paired;
-  if (testMode == 1) return nonPaired;
+  switch (testMode) {
+    case TestMode::Paired: return paired;
+    case TestMode::NonPaired: return nonPaired;
+    case TestMode::Regression: break;
+  }
   return regression;
 }
 
@@ -110,10 +115,10 @@ void writeResultRow(ResultsFile& results, const Worksheet& sheet, const PairResu
                            shownColumnName(sheet, columnB).c_str());
   char* rest = row + used;
   const size_t restSize = sizeof row - static_cast<size_t>(used);
-  if (settings.testMode == 0)
+  if (settings.testMode == TestMode::Paired)
     std::snprintf(rest, restSize, "% 7.03f % 9.02G  % 6.03f % 9.02G", result.pairedT,
                   result.pairedP, result.wilcoxonZ, result.wilcoxonP);
-  else if (settings.testMode == 1)
+  else if (settings.testMode == TestMode::NonPaired)
     std::snprintf(rest, restSize, "% 7.03f % 9.02G  % 6.03f % 9.02G  %4.0d  %4.0d",
                   result.unpairedT, result.unpairedP, result.mannWhitneyZ, result.mannWhitneyP,
                   result.unpairedNx, result.unpairedNy);

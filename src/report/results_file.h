@@ -8,9 +8,9 @@
 #include <string>
 #include <string_view>
 
-#include "app/settings.h"
-#include "platform/safe_output.h"
-#include "platform/window_system.h"  // CalendarDate
+#include "core/analysis_settings.h"
+#include "core/calendar_date.h"
+#include "core/safe_output.h"
 #include "stats/pair_result.h"
 #include "worksheet/worksheet.h"
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "app/settings.h"
+#include "core/analysis_settings.h"
 #include "worksheet/worksheet.h"
 
 struct LeftOutRows {

@@ -81,7 +81,7 @@ class ResultsFileTest : public ::testing::Test {
   }
 
   // Opens the file in the given mode, writes the rows of the selection pairs, closes it.
-  std::string writeRun(int16_t testMode, std::initializer_list<std::pair<int16_t, int16_t>> pairs) {
+  std::string writeRun(TestMode testMode, std::initializer_list<std::pair<int16_t, int16_t>> pairs) {
     settings.testMode = testMode;
     EXPECT_TRUE(openResultsFile(results, settings, date, path, reason)) << reason;
     for (auto [a, b] : pairs) writeResultRow(results, sheet, result, settings, a, b);
@@ -101,31 +101,32 @@ class ResultsFileTest : public ::testing::Test {
 
 TEST_F(ResultsFileTest, WholeFilePerMode) {
   struct Case {
-    int16_t testMode;
+    TestMode testMode;
     std::string expected;
   } cases[] = {
-      {0, kHeader +
+      {TestMode::Paired, kHeader +
               "T-test for paired samples, two tailed significance\r\n"
               "Wilcoxon matched pairs signed rank test, tie corrected, two tailed significance\r\n" +
               kHeadingStart + "Paired Ttest        Wilcoxon\r\n" + kSecondHeadingStart +
               "T        P        Z         P\r\n" + kRowStart +
               "  2.346      0.04  -1.988     0.047\r\n"},
-      {1, kHeader +
+      {TestMode::NonPaired, kHeader +
               "T-test for unpaired samples, two tailed significance\r\n"
               "Mann-Whitney U rank sum test, tie corrected, two tailed significance\r\n"
               "\r\n" +
               kHeadingStart + "Unpaired Ttest     Mann-Whitney\r\n" + kSecondHeadingStart +
               "T         P      Z          P     nx    ny\r\n" + kRowStart +
               " -0.123       0.9   0.500      0.62    12    11\r\n"},
-      {2, kHeader + kHeadingStart + "slope    intercept\r\n" + kSecondHeadingStart +
+      {TestMode::Regression, kHeader + kHeadingStart + "slope    intercept\r\n" + kSecondHeadingStart +
               "a         b\r\n" + kRowStart + "   1.2346   -0.5000\r\n"},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(writeRun(c.testMode, {{0, 1}}), c.expected) << "testMode " << c.testMode;
+    EXPECT_EQ(writeRun(c.testMode, {{0, 1}}), c.expected)
+        << "testMode " << static_cast<int>(c.testMode);
 }
 
 TEST_F(ResultsFileTest, RowsNumberColumnsFromOneAndCutLongNames) {
-  std::string file = writeRun(2, {{0, 2}, {1, 2}});
+  std::string file = writeRun(TestMode::Regression, {{0, 2}, {1, 2}});
   EXPECT_NE(file.find("\r\n( 1,10)   12"), std::string::npos);
   EXPECT_NE(file.find("      Noname <-> ABCDEFGHIJK     1.2346   -0.5000\r\n"), std::string::npos);
   EXPECT_NE(file.find("\r\n( 4,10) "), std::string::npos);
@@ -134,14 +135,14 @@ TEST_F(ResultsFileTest, RowsNumberColumnsFromOneAndCutLongNames) {
 
   // A name without even its prefix prints as blanks.
   sheet.columnNames[3].clear();
-  EXPECT_NE(writeRun(2, {{1, 2}}).find("( 4,10)   12  0.8765   0.00012 -0.5000     0.046"
+  EXPECT_NE(writeRun(TestMode::Regression, {{1, 2}}).find("( 4,10)   12  0.8765   0.00012 -0.5000     0.046"
                                        "              <-> ABCDEFGHIJK     1.2346   -0.5000\r\n"),
             std::string::npos);
 }
 
 TEST_F(ResultsFileTest, DateShowsTwoDigitYear) {
   date = {2005, 1, 7};
-  EXPECT_EQ(writeRun(2, {}).substr(0, 19), "Printed: 01/07/05\r\n");
+  EXPECT_EQ(writeRun(TestMode::Regression, {}).substr(0, 19), "Printed: 01/07/05\r\n");
 }
 
 TEST_F(ResultsFileTest, UnwritablePathIsRefusedWithItsReasonAndLeavesNothingOpen) {
@@ -156,7 +157,7 @@ TEST_F(ResultsFileTest, UnwritablePathIsRefusedWithItsReasonAndLeavesNothingOpen
 }
 
 TEST_F(ResultsFileTest, NothingCalculatedReplacesEarlierContent) {
-  writeRun(0, {{0, 1}, {0, 2}});
+  writeRun(TestMode::Paired, {{0, 1}, {0, 2}});
   EXPECT_TRUE(writeNothingCalculated(path, reason)) << reason;
   EXPECT_EQ(readBytes(path), "Nothing calculated");
   EXPECT_FALSE(writeNothingCalculated((dir / "no" / "R.TMP").string(), reason));
@@ -164,8 +165,8 @@ TEST_F(ResultsFileTest, NothingCalculatedReplacesEarlierContent) {
 }
 
 TEST_F(ResultsFileTest, TheFileAppearsOnlyWhenClosedComplete) {
-  const std::string earlier = writeRun(1, {{0, 1}});
-  settings.testMode = 2;
+  const std::string earlier = writeRun(TestMode::NonPaired, {{0, 1}});
+  settings.testMode = TestMode::Regression;
   ASSERT_TRUE(openResultsFile(results, settings, date, path, reason)) << reason;
   writeResultRow(results, sheet, result, settings, 0, 2);
   EXPECT_EQ(readBytes(path), earlier) << "the run's rows are not in place before the close";
@@ -199,7 +200,7 @@ TEST_F(ResultsFileTest, EchoAndRowObserverSeeWhatIsWritten) {
     EXPECT_EQ(r.nPairs, 12);
     rows.emplace_back(a, b);
   };
-  const std::string file = writeRun(0, {{0, 1}, {1, 2}});
+  const std::string file = writeRun(TestMode::Paired, {{0, 1}, {1, 2}});
   EXPECT_EQ(echoed, file);
   EXPECT_EQ(rows, (std::vector<std::pair<int16_t, int16_t>>{{0, 1}, {1, 2}}));
 
@@ -207,14 +208,14 @@ TEST_F(ResultsFileTest, EchoAndRowObserverSeeWhatIsWritten) {
   echoed.clear();
   fs::remove(path);
   results.toFile = false;
-  EXPECT_EQ(writeRun(0, {{0, 1}, {1, 2}}), "");
+  EXPECT_EQ(writeRun(TestMode::Paired, {{0, 1}, {1, 2}}), "");
   EXPECT_EQ(echoed, file);
   EXPECT_FALSE(fs::exists(path));
 }
 
 TEST_F(ResultsFileTest, NamesWithControlBytesKeepTheRowOnOneLine) {
   sheet.columnNames[3] = "'He\nig\x1b[2Jht";
-  const std::string file = writeRun(2, {{0, 1}});
+  const std::string file = writeRun(TestMode::Regression, {{0, 1}});
   EXPECT_NE(file.find("      Noname <-> He ig [2Jht "), std::string::npos) << file;
   EXPECT_EQ(file.find('\x1b'), std::string::npos);
   // Header 2, legend 2, headings 2, one row.

@@ -16,8 +16,9 @@
 #include <QPolygonF>
 #include <QSvgGenerator>
 
+#include "core/limits.h"
 #include "platform/qt/qt_text.h"
-#include "platform/safe_output.h"
+#include "core/safe_output.h"
 
 namespace {
 
@@ -167,7 +168,7 @@ bool renderToImageBytes(const std::string& format, int width, int height,
     error = "the picture size must be positive";
     return false;
   }
-  if (format != "png" && format != "svg" && format != "pdf") {
+  if (std::find(kImageFormats.begin(), kImageFormats.end(), format) == kImageFormats.end()) {
     error = "unknown picture format " + format + ": use png, svg or pdf";
     return false;
   }
@@ -204,13 +205,13 @@ bool renderToImageBytes(const std::string& format, int width, int height,
 
 bool renderToImageFile(const std::string& path, int width, int height,
                        const std::function<void(Surface&)>& draw, std::string& error) {
-  const QString format = QFileInfo(qtText(path)).suffix().toLower();
-  if (format != "png" && format != "svg" && format != "pdf") {
+  const std::string format = QFileInfo(qtText(path)).suffix().toLower().toStdString();
+  if (std::find(kImageFormats.begin(), kImageFormats.end(), format) == kImageFormats.end()) {
     error = "unknown picture format of " + path + ": use .png, .svg or .pdf";
     return false;
   }
   std::string bytes;
-  if (!renderToImageBytes(format.toStdString(), width, height, draw, bytes, error)) {
+  if (!renderToImageBytes(format, width, height, draw, bytes, error)) {
     error = "can not write " + path + ": " + error;
     return false;
   }

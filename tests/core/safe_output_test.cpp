@@ -1,6 +1,6 @@
 // SafeOutput: a file appears whole or not at all, the earlier file survives every failure and
 // interrupt, and devices, pipes and descriptors are written directly.
-#include "platform/safe_output.h"
+#include "core/safe_output.h"
 
 #include <gtest/gtest.h>
 

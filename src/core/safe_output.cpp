@@ -1,4 +1,4 @@
-#include "platform/safe_output.h"
+#include "core/safe_output.h"
 
 #include <fcntl.h>
 #include <limits.h>
