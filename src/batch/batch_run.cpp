@@ -214,7 +214,7 @@ bool prepareBatchRun(const RunOptions& options, AppState& state, int& exitCode) 
   settings.iterations = static_cast<int16_t>(options.iterations);
   settings.randomizePercent = options.randomize;
 
-  if (!loadWorksheet(options.pair.file, state.worksheet)) {
+  if (!loadWorksheet(options.pair.file, options.pair.sheet, state.worksheet)) {
     exitCode = kExitUnusableInput;
     return false;
   }

@@ -8,18 +8,19 @@
 #include "batch/exit_codes.h"
 #include "batch/pair_options.h"
 #include "batch/pair_table.h"
-#include "worksheet/name_text.h"
+#include "import/text_encoding.h"
 #include "worksheet/worksheet.h"
 
 namespace {
 
 struct DumpOptions {
   std::string file;
+  std::string sheet;
   std::string out = "-";
 };
 
-// Names are stored 8-bit text: UTF-8 sequences stay, other bytes above 127 are taken as
-// Latin-1; control characters are escaped by the JSON writer.
+// Names in UTF-8 (stored UTF-8 kept, other 8-bit names taken as Latin-1); control characters
+// are escaped by the JSON writer.
 nlohmann::ordered_json worksheetJson(const Worksheet& sheet) {
   nlohmann::ordered_json out;
   out["rowCount"] = sheet.rowCount;
@@ -31,8 +32,8 @@ nlohmann::ordered_json worksheetJson(const Worksheet& sheet) {
   for (int32_t c = 0; c < sheet.columnCount; ++c) {
     const std::string& name = sheet.columnNames[static_cast<std::size_t>(c)];
     columns.push_back({{"index", c},
-                       {"name", utf8FromStoredText(name)},
-                       {"shownName", utf8FromStoredText(shownColumnName(sheet, c))}});
+                       {"name", bytesAsUtf8(name)},
+                       {"shownName", bytesAsUtf8(shownColumnName(sheet, c))}});
     const std::vector<double>& column = sheet.values[static_cast<std::size_t>(c)];
     for (int32_t r = 0; r < sheet.rowCount; ++r) {
       const double value = column[static_cast<std::size_t>(r)];
@@ -45,7 +46,7 @@ nlohmann::ordered_json worksheetJson(const Worksheet& sheet) {
 // The JSON numbers are the shortest text that reads back as the same double.
 int dumpWorksheet(const DumpOptions& options) {
   Worksheet sheet;
-  if (!loadWorksheet(options.file, sheet)) return kExitUnusableInput;
+  if (!loadWorksheet(options.file, options.sheet, sheet)) return kExitUnusableInput;
   OutputFailure failure;
   if (!writeFileSafely(options.out, terminalSafeJson(worksheetJson(sheet).dump(2)) + "\n",
                        failure)) {
@@ -60,8 +61,8 @@ int dumpWorksheet(const DumpOptions& options) {
 void addDumpCommand(CLI::App& app, BatchResult& result) {
   auto* cmd = app.add_subcommand("dump", "Print a worksheet as JSON");
   auto options = std::make_shared<DumpOptions>();
-  cmd->add_option("file", options->file, "worksheet file (.WK1); - reads it from standard input")
-      ->required();
+  cmd->add_option("file", options->file, kWorksheetFileHelp)->required();
+  addSheetOption(*cmd, options->sheet);
   cmd->add_option("--out", options->out, "write the JSON to this file (- : standard output)")
       ->default_str("-");
   cmd->footer(

@@ -27,7 +27,7 @@ constexpr const char* kExamples =
 
 int main(int argc, char** argv) {
   installInterruptCleanup("velmora-batch");
-  CLI::App app{"Velmora batch: pair analyses of Lotus worksheets from the command line",
+  CLI::App app{"Velmora batch: pair analyses of worksheets (WK1, CSV, XLSX, ODS) from the command line",
                "velmora-batch"};
   app.require_subcommand(1);
   app.set_version_flag("--version", batchVersionText, "print the version, build date and Qt version");

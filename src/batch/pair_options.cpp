@@ -6,11 +6,9 @@
 #include "batch/batch_messages.h"
 #include "batch/exit_codes.h"
 #include "batch/option_checks.h"
-#include "worksheet/wk1_reader.h"
+#include "import/worksheet_reader.h"
 
 namespace {
-
-constexpr const char* kFileHelp = "worksheet file (.WK1); - reads it from standard input";
 
 // Standard input whole, as bytes; false with the reason when reading fails.
 bool readStandardInput(std::vector<uint8_t>& bytes, std::string& reason) {
@@ -31,13 +29,20 @@ bool readStandardInput(std::vector<uint8_t>& bytes, std::string& reason) {
 }  // namespace
 
 void addPairOptions(CLI::App& command, PairOptions& options) {
-  command.add_option("file", options.file, kFileHelp)->required();
+  command.add_option("file", options.file, kWorksheetFileHelp)->required();
   command.add_option("x", options.xNumber, "x column, numbered from 1")->required();
   command.add_option("y", options.yNumber, "y column, numbered from 1")->required();
   addFilterOptions(command, options);
 }
 
+void addSheetOption(CLI::App& command, std::string& sheet) {
+  command.add_option("--sheet", sheet,
+                     "the sheet of an XLSX or ODS workbook, by name or 1-based number "
+                     "(default: the first)");
+}
+
 void addFilterOptions(CLI::App& command, PairOptions& options) {
+  addSheetOption(command, options.sheet);
   command.add_option("--max-x", options.maxX, "leave out points with a larger x (default 1E+06)")
       ->check(finiteNumber());
   command.add_option("--max-y", options.maxY, "leave out points with a larger y (default 1E+06)")
@@ -96,23 +101,26 @@ void applyGraphOptions(const GraphOptions& options, AnalysisSettings& settings) 
   settings.switchAxes = options.switchAxes;
 }
 
-bool loadWorksheet(const std::string& path, Worksheet& sheet) {
+bool loadWorksheet(const std::string& path, const std::string& sheetChoice, Worksheet& sheet) {
   std::string reason;
+  ReadOptions options;
+  options.sheet = sheetChoice;
   if (path == "-") {
     std::vector<uint8_t> bytes;
-    if (readStandardInput(bytes, reason) && readWk1Bytes(bytes.data(), bytes.size(), sheet, reason))
+    if (readStandardInput(bytes, reason) &&
+        readWorksheetBytes(bytes.data(), bytes.size(), options, sheet, reason))
       return true;
     printError("cannot read the worksheet on standard input: " + reason);
     return false;
   }
-  if (readWk1File(path, sheet, reason)) return true;
+  if (readWorksheetFile(path, options, sheet, reason)) return true;
   printError("cannot read " + path + ": " + reason);
   return false;
 }
 
 bool loadPairColumns(const PairOptions& options, Worksheet& sheet, int16_t& xColumn,
                      int16_t& yColumn, int& exitCode) {
-  if (!loadWorksheet(options.file, sheet)) {
+  if (!loadWorksheet(options.file, options.sheet, sheet)) {
     exitCode = kExitUnusableInput;
     return false;
   }

@@ -5,6 +5,7 @@
 #include <iterator>
 #include <utility>
 
+#include "import/text_encoding.h"
 #include "worksheet/name_text.h"
 
 namespace {
@@ -147,9 +148,9 @@ void PairTableWriter::add(const PairRecord& record) {
     nlohmann::ordered_json object;
     if (withIteration_) object["iteration"] = record.iteration;
     object["xColumn"] = record.xColumn;
-    object["xName"] = utf8FromStoredText(record.xName);
+    object["xName"] = bytesAsUtf8(record.xName);
     object["yColumn"] = record.yColumn;
-    object["yName"] = utf8FromStoredText(record.yName);
+    object["yName"] = bytesAsUtf8(record.yName);
     object["n"] = n;
     addPairResultFields(object, r);
     for (const ExtraField& field : record.extra) object[field.name] = jsonNumber(field.value);
