@@ -91,6 +91,13 @@ TEST_F(CommandLine, DashIsStandardInputAndStandardOutput) {
   ASSERT_EQ(fromInput.exitCode, 0) << fromInput.err;
   EXPECT_EQ(fromInput.out, fromFile.out);
   EXPECT_EQ(batch("pair - 2 3 < SHEET.WK1").out, batch("pair SHEET.WK1 2 3").out);
+  // Any format the readers know, told by its content.
+  std::ofstream(dir / "SHEET.CSV", std::ios::binary)
+      << "Ref;New\r\n1,5;2\r\n2;2,5\r\n3;3,25\r\n4,5;4\r\n5;5,5\r\n";
+  const BatchRun csv = batch("pair - 1 2 < SHEET.CSV");
+  ASSERT_EQ(csv.exitCode, 0) << csv.err;
+  EXPECT_EQ(csv.out, batch("pair SHEET.CSV 1 2").out);
+  EXPECT_EQ(nlohmann::json::parse(csv.out).at("pointCount"), 5);
 
   // --results - puts the results file's own bytes (CR LF) on stdout, and only them.
   ASSERT_EQ(batch("calc-all SHEET.WK1 --results R1.TMP").exitCode, 0);
