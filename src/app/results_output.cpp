@@ -1,5 +1,7 @@
 #include "app/results_output.h"
 
+#include <cerrno>
+
 #include "core/program_identity.h"
 
 namespace {
@@ -35,8 +37,12 @@ bool writeNothingCalculated(WindowSystem& windows, WindowHandle owner, const std
 }
 
 std::string outputFailureBoxText(const OutputFailure& failure) {
-  std::string text = failure.diskFull() ? "Disk Full\n" + failure.text()
-                                        : "Can not write " + failure.text();
+  // The reasons a user can act on in plain words; the system's words otherwise.
+  std::string reason = failure.reason;
+  if (failure.error == ENOENT) reason = "the folder does not exist";
+  if (failure.error == EACCES || failure.error == EPERM) reason = "permission denied";
+  std::string text = failure.diskFull() ? "Disk Full\n" + failure.path + ": " + reason
+                                        : "Can not write " + failure.path + ":\n" + reason;
   if (failure.replacing) text += "\nThe earlier file is left as it was.";
   return text;
 }

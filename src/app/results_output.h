@@ -30,7 +30,8 @@ bool writeNothingCalculated(WindowSystem& windows, WindowHandle owner, const std
                             const std::string& path = kResultsFileName);
 
 // The box of an output that could not be written, captioned "Output error" with the stop
-// icon: "Disk Full" when the disk is full, "Can not write" otherwise, then the file and the
-// reason, and whether the earlier file was kept.
+// icon: "Disk Full" and the file when the disk is full, otherwise "Can not write" and the
+// file, with the reason (the folder does not exist, permission denied, the system's words),
+// and whether the earlier file was kept.
 void showOutputFailure(WindowSystem& windows, WindowHandle owner, const OutputFailure& failure);
 std::string outputFailureBoxText(const OutputFailure& failure);

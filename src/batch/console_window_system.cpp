@@ -37,9 +37,15 @@ int ConsoleWindowSystem::runModalDialog(WindowHandle, const DialogTemplate&, Dia
 MessageResult ConsoleWindowSystem::messageBox(WindowHandle, const std::string& text,
                                               const std::string& title, MessageIcon,
                                               MessageButtons buttons) {
-  // One line: the box's lines joined by "; ".
+  // One line: the box's lines joined by "; ", or by a space after a colon.
   std::string oneLine;
-  for (char c : text) oneLine += c == '\n' ? std::string("; ") : std::string(1, c);
+  for (char c : text) {
+    if (c != '\n') {
+      oneLine += c;
+      continue;
+    }
+    oneLine += !oneLine.empty() && oneLine.back() == ':' ? " " : "; ";
+  }
   printError(title + ": " + oneLine);
   return buttons == MessageButtons::YesNo ? MessageResult::Yes : MessageResult::Ok;
 }
@@ -50,7 +56,8 @@ OpenFileResult ConsoleWindowSystem::chooseOpenFile(WindowHandle, const OpenFileR
   return OpenFileResult{false, request.initialPath, 0};
 }
 
-std::unique_ptr<PrintJob> ConsoleWindowSystem::beginPrint(WindowHandle, const std::string&) {
+std::unique_ptr<PrintJob> ConsoleWindowSystem::beginPrint(WindowHandle, const std::string&,
+                                                          const std::string&) {
   return nullptr;
 }
 

@@ -1,11 +1,15 @@
 #include "graphwin/graph_window.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
 
-#include "app/results_output.h"
 #include "app/pair_pipeline.h"
+#include "app/results_output.h"
 #include "platform/dos_path.h"
 #include "plot/pair_layout.h"
 #include "plot/pic_writer.h"
@@ -67,12 +71,40 @@ double axisTolerance(bool logarithmic, double low, double high, double value) {
   return (high - low) / 200;
 }
 
+std::string upperCase(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+  return text;
+}
+
+// The picture formats a typed extension can ask for, by their lower-case names.
+std::string imageFormatOfExtension(const std::string& extension) {
+  const std::string upper = upperCase(extension);
+  if (upper == ".PNG" || upper == ".SVG" || upper == ".PDF") {
+    std::string format = upper.substr(1);
+    std::transform(format.begin(), format.end(), format.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return format;
+  }
+  return "";
+}
+
 }  // namespace
+
+std::string outputErrorText(int error, const std::string& hostPath) {
+  return outputFailureBoxText({hostPath, std::strerror(error), error, false});
+}
+
+std::string imageFormatOf(const std::string& picOutputName) {
+  return imageFormatOfExtension(splitDosPath(picOutputName, std::string::npos).extension);
+}
 
 PicFileName composePicFileName(const std::string& picOutputName, bool autoSave,
                                PlotKind plotKind, int xColumn, int yColumn) {
   DosPathParts parts = splitDosPath(picOutputName, kConsideredPathLength);
-  parts.extension = ".PIC";
+  PicFileName result;
+  result.imageFormat = imageFormatOfExtension(parts.extension);
+  if (result.imageFormat.empty()) parts.extension = ".PIC";
   if (autoSave) parts.name = std::to_string(xColumn) + "_" + std::to_string(yColumn);
   if (plotKind != PlotKind::PairGraph) parts.name += "________";
   // The sorted-sample plots put their letter in the eighth place of the padded name.
@@ -80,7 +112,6 @@ PicFileName composePicFileName(const std::string& picOutputName, bool autoSave,
   if (isSortedSampleKind(plotKind))
     parts.name = parts.name.substr(0, 7) +
                  kLetters[static_cast<int>(plotKind) - static_cast<int>(PlotKind::Slope)];
-  PicFileName result;
   if (parts.name.empty()) {
     parts.name = "noname";
     result.nameWasEmpty = true;
@@ -95,14 +126,19 @@ std::string picOpeningName(const std::string& picOutputName) {
   return joinDosPath(splitDosPath(picOutputName, std::string::npos));
 }
 
-void buildPicFileName(WindowSystem& ws, WindowHandle window, AnalysisSettings& settings,
-                      const PlotLayout& layout) {
+std::string buildPicFileName(WindowSystem& ws, WindowHandle window, AnalysisSettings& settings,
+                             const PlotLayout& layout) {
   PicFileName name = composePicFileName(settings.picOutputName, settings.autoSave != 0,
                                         layout.plotKind, layout.xColumn, layout.yColumn);
-  if (name.nameWasEmpty)
-    ws.messageBox(window, "Graph file had no name\nSaved as NONAME.PIC", "Graph saving oblivion",
-                  MessageIcon::Stop, MessageButtons::Ok);
   std::snprintf(settings.picOutputName, sizeof settings.picOutputName, "%s", name.path.c_str());
+  std::string hostPath = mapDosPath(picOpeningName(settings.picOutputName));
+  // The name on disk: a file of that name in another case is written over, as DOS did.
+  if (name.nameWasEmpty)
+    ws.messageBox(window,
+                  "Graph file had no name\nSaved as " +
+                      std::filesystem::path(hostPath).filename().string(),
+                  "Graph saving oblivion", MessageIcon::Stop, MessageButtons::Ok);
+  return hostPath;
 }
 
 void deletePointAt(WindowSystem& ws, AppState& state, WindowHandle window, int x, int y) {
@@ -171,20 +207,68 @@ bool paintGraphTo(WindowSystem& ws, WindowHandle window, AppState& state, Surfac
   drawGraph(surface, state);
   const bool complete = picClose(state.drawing, failure);
   state.drawing.picEnabled = 0;
-  if (!complete) {
+  if (!complete) showOutputFailure(ws, window, failure);
+  return complete;
+}
+
+namespace {
+
+// The records a drawing starts from and changes (the axes rewrite the ranges).
+struct DrawingStart {
+  PlotLayout layout;
+  DrawingState drawing;
+};
+
+bool saveGraphPicture(WindowSystem& ws, WindowHandle window, AppState& state,
+                      const std::string& format, const std::string& hostPath,
+                      const DrawingStart& start) {
+  // The file shows what the screen shows: the same drawing from the same records. They are
+  // left as the screen's drawing left them.
+  const DrawingStart shown{state.layout, state.drawing};
+  state.layout = start.layout;
+  state.drawing = start.drawing;
+  std::string bytes, reason;
+  const bool encoded = ws.encodePicture(
+      format, state.drawing.outputWidth, state.drawing.outputHeight,
+      [&](Surface& picture) {
+        state.drawing.baseTextHeight = truncToInt16(picture.defaultFontHeight());
+        drawGraph(picture, state);
+      },
+      bytes, reason);
+  state.layout = shown.layout;
+  state.drawing = shown.drawing;
+  if (!encoded) {
+    ws.messageBox(window, "Can not draw " + hostPath + ":\n" + reason, kOutputErrorTitle,
+                  MessageIcon::Stop, MessageButtons::Ok);
+    return false;
+  }
+  // Written whole beside the file and renamed into place: a failure leaves the earlier file.
+  OutputFailure failure;
+  if (!writeFileSafely(hostPath, bytes, failure)) {
     showOutputFailure(ws, window, failure);
     return false;
   }
   return true;
 }
 
+}  // namespace
+
 void paintGraph(WindowSystem& ws, AppState& state, WindowHandle window, Surface& surface) {
-  std::string picHostPath;
-  if (state.settings.picOutputName[0] != '\0') {
-    buildPicFileName(ws, window, state.settings, state.layout);
-    picHostPath = mapDosPath(picOpeningName(state.settings.picOutputName));
-  }
-  if (!paintGraphTo(ws, window, state, surface, picHostPath)) {
+  std::string hostPath;
+  if (state.settings.picOutputName[0] != '\0')
+    hostPath = buildPicFileName(ws, window, state.settings, state.layout);
+  const std::string format = hostPath.empty() ? "" : imageFormatOf(state.settings.picOutputName);
+  if (!format.empty()) {
+    // A picture file in place of the PIC file: the screen is drawn as without one, then the
+    // same graph is saved in the format the name asks for.
+    const DrawingStart start{state.layout, state.drawing};
+    paintGraphTo(ws, window, state, surface, "");
+    if (!saveGraphPicture(ws, window, state, format, hostPath, start)) {
+      state.flags.stopRequested = 1;
+      state.results.cutOff = true;
+      return;
+    }
+  } else if (!paintGraphTo(ws, window, state, surface, hostPath)) {
     // A run that lost a graph stops, and its results file does not take the earlier one's
     // place with a table cut short.
     state.flags.stopRequested = 1;

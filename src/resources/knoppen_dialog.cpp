@@ -18,6 +18,8 @@ DialogTemplate buildKnoppen() {
   d.y = 41;
   d.width = 211;
   d.height = 237;
+  // A worksheet dropped on the panel is loaded as Load does.
+  d.acceptsDroppedFiles = true;
   d.controls = {
       // Decoration first, so that it lies beneath the controls it surrounds.
       {1105, Kind::GroupFrame, "", 5, 75, 125, 156, 0},

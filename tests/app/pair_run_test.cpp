@@ -231,12 +231,12 @@ TEST_F(PairRunTest, AGraphThatCannotBeSavedStopsTheRunAndKeepsTheEarlierResults)
   // The question about unstoppable graphs, the graph's box, then the results file's.
   ASSERT_EQ(ws.messageBoxes.size(), 3u);
   EXPECT_EQ(ws.messageBoxes[1].title, "Output error");
-  EXPECT_EQ(ws.messageBoxes[1].text,
-            "Can not write " + (dir / "MISSING" / "1_4.PIC").string() + ": No such file or directory");
+  EXPECT_EQ(ws.messageBoxes[1].text, "Can not write " + (dir / "MISSING" / "1_4.PIC").string() +
+                                         ":\nthe folder does not exist");
   EXPECT_EQ(ws.messageBoxes[2].title, "Output error");
   EXPECT_EQ(ws.messageBoxes[2].text,
             "Can not write " + state->resultsPath +
-                ": the run stopped before its end\nThe earlier file is left as it was.");
+                ":\nthe run stopped before its end\nThe earlier file is left as it was.");
   EXPECT_FALSE(state->results.open);
   EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1)
       << "no temporary file is left";

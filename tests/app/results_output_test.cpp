@@ -77,7 +77,7 @@ TEST_F(ResultsOutputTest, AResultsFileThatCannotBeCompletedIsToldAndTheEarlierOn
   EXPECT_EQ(windows.messageBoxes[0].title, "Output error");
   EXPECT_EQ(windows.messageBoxes[0].icon, MessageIcon::Stop);
   EXPECT_EQ(windows.messageBoxes[0].text, "Can not write " + path +
-                                              ": the run stopped before its end\n"
+                                              ":\nthe run stopped before its end\n"
                                               "The earlier file is left as it was.");
 }
 
@@ -86,12 +86,16 @@ TEST(OutputFailureBox, SaysDiskFullOnlyWhenTheDiskIsFull) {
     OutputFailure failure;
     const char* text;
   };
+  // Reasons a user acts on in plain words, the system's words otherwise.
   const Case cases[] = {
       {{"3_5.PIC", "No space left on device", ENOSPC, true},
        "Disk Full\n3_5.PIC: No space left on device\nThe earlier file is left as it was."},
       {{"R.TMP", "Disk quota exceeded", EDQUOT, false}, "Disk Full\nR.TMP: Disk quota exceeded"},
-      {{"g/3_5.PIC", "Permission denied", EACCES, false}, "Can not write g/3_5.PIC: Permission denied"},
-      {{"/dev/sda", "Input/output error", EIO, false}, "Can not write /dev/sda: Input/output error"},
+      {{"g/3_5.PIC", "No such file or directory", ENOENT, false},
+       "Can not write g/3_5.PIC:\nthe folder does not exist"},
+      {{"g/3_5.PIC", "Permission denied (a new file in g/)", EACCES, false},
+       "Can not write g/3_5.PIC:\npermission denied"},
+      {{"/dev/sda", "Input/output error", EIO, false}, "Can not write /dev/sda:\nInput/output error"},
   };
   for (const Case& c : cases) EXPECT_EQ(outputFailureBoxText(c.failure), c.text);
 }

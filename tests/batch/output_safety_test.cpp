@@ -139,7 +139,8 @@ TEST_F(OutputSafety, AReadOnlyGraphFolderKeepsTheEarlierResults) {
   const BatchRun r =
       runShell(asUser + "\"$BATCH\" calc-all SMALL.WK1 --graphs g --format pic", dir);
   EXPECT_EQ(r.exitCode, 3) << r.err;
-  EXPECT_NE(r.err.find("Permission denied"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("Output error: Can not write g/0_1.PIC: permission denied"), std::string::npos)
+      << r.err;
   EXPECT_EQ(r.err.find("Disk Full"), std::string::npos) << "the disk is not full";
   EXPECT_EQ(fileText(dir / "RESCORR.TMP"), kEarlier);
   EXPECT_TRUE(fs::is_empty(dir / "g"));

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -119,7 +120,7 @@ TEST_F(PicFileTest, NothingIsWrittenWhilePicOutputIsOff) {
   EXPECT_EQ(surface_.opsOf(SurfaceOp::Kind::MoveTo).size(), 1u);
 }
 
-TEST_F(PicFileTest, FileThatCannotBeCreatedIsReportedAndTurnsOutputOff) {
+TEST_F(PicFileTest, FileThatCannotBeCreatedGivesItsReasonAndTurnsOutputOff) {
   const std::string missing = (dir_ / "no such folder" / "GRAPH.PIC").string();
   EXPECT_FALSE(picOpen(state_, missing, failure_));
   EXPECT_EQ(failure_.text(), missing + ": No such file or directory");

@@ -50,15 +50,17 @@ class QtPainterSurface : public Surface {
   Rgb textColor_{};
 };
 
-// Draws a width x height picture on a white ground as the bytes of a PNG, SVG or PDF file
-// (format "png", "svg" or "pdf"). On failure returns false with the reason in error. Needs a
-// QGuiApplication.
-bool renderToImageBytes(const std::string& format, int width, int height,
-                        const std::function<void(Surface&)>& draw, std::string& bytes,
-                        std::string& error);
-
-// The same into the file at path, as PNG, SVG or PDF by its extension (any case), written
-// through SafeOutput: the file appears only complete, and a failure leaves an earlier file as
-// it was. On failure returns false with the reason in error. Needs a QGuiApplication.
+// Draws a width x height picture on a white ground into the file at path, as PNG, SVG or
+// PDF by its extension (any case), written through SafeOutput: the file appears only
+// complete, and a failure leaves an earlier file as it was. On failure returns false with
+// the reason in error. Needs a QGuiApplication.
 bool renderToImageFile(const std::string& path, int width, int height,
                        const std::function<void(Surface&)>& draw, std::string& error);
+
+// The same picture encoded in memory as a file of the format ("png", "svg" or "pdf", any
+// case), for a screen pixelRatio times as dense as a plain one (the resolution the file
+// states, and the size of the system font in its pixels). On failure returns false with the
+// reason in error. Needs a QGuiApplication.
+bool renderToImageBytes(const std::string& format, int width, int height,
+                        const std::function<void(Surface&)>& draw, std::string& bytes,
+                        std::string& error, double pixelRatio = 1.0);
