@@ -10,6 +10,7 @@ packages=(
   libcli11-dev nlohmann-json3-dev
   libzip-dev libexpat1-dev
   libhwy-dev
+  help2man man-db groff-base
   xvfb xauth
 )
 

@@ -10,6 +10,7 @@
 #include "app/parallel_run.h"
 #include "app/pair_run.h"
 #include "graphwin/graph_window.h"
+#include "app/results_output.h"
 #include "report/results_file.h"
 #include "stats/many_pairs.h"
 
@@ -52,13 +53,19 @@ class PairOrder {
   std::vector<int64_t> firstOfRow_;
 };
 
-// A chunk's results until the rows are written: the rows' text and, per pair, where its row
-// ends in the text, whether it had four or more pairs, and the statistics' outcome.
+// A chunk's results until the rows are written: the rows' text and, per pair, its entries
+// and columns, where its row ends in the text, its statistics and their outcome.
+struct PairDone {
+  int16_t a = 0, b = 0;            // selection entries
+  int16_t xColumn = 0, yColumn = 0;
+  std::size_t rowEnd = 0;
+  PairResult result;
+  StatisticsOutcome outcome;
+};
+
 struct ChunkResult {
   std::string rows;
-  std::vector<std::size_t> rowEnd;
-  std::vector<uint8_t> complete;
-  std::vector<StatisticsOutcome> outcome;
+  std::vector<PairDone> pairs;
 };
 
 struct Worker {
@@ -95,9 +102,7 @@ bool runAllPairsOnThreads(WindowSystem& ws, AppState& state, WindowHandle owner,
     chunks.resize(static_cast<std::size_t>(window));
     for (ChunkResult& c : chunks) {
       c.rows.reserve(static_cast<std::size_t>(kPairsPerChunk) * 160);
-      c.rowEnd.reserve(kPairsPerChunk);
-      c.complete.reserve(kPairsPerChunk);
-      c.outcome.reserve(kPairsPerChunk);
+      c.pairs.reserve(kPairsPerChunk);
     }
   } catch (const std::bad_alloc&) {
     return false;
@@ -109,26 +114,27 @@ bool runAllPairsOnThreads(WindowSystem& ws, AppState& state, WindowHandle owner,
     ChunkResult& out = chunks[static_cast<std::size_t>(slot)];
     Worker& w = workers[static_cast<std::size_t>(worker)];
     out.rows.clear();
-    out.rowEnd.clear();
-    out.complete.clear();
-    out.outcome.clear();
+    out.pairs.clear();
     const int64_t first = chunk * kPairsPerChunk;
     const int64_t end = std::min(pairs, first + kPairsPerChunk);
     int a = 0, b = 0;
     order.entries(first, a, b);
     for (int64_t p = first; p < end; ++p, order.advance(a, b)) {
+      PairDone done;
+      done.a = static_cast<int16_t>(a);
+      done.b = static_cast<int16_t>(b);
       const int16_t entryA = selectionEntry(sheet, a), entryB = selectionEntry(sheet, b);
-      const int16_t x = settings.switchAxes ? entryB : entryA;
-      const int16_t y = settings.switchAxes ? entryA : entryB;
-      out.outcome.push_back(
-          computePairOnWorkspace(sheet, shared, settings, w.workspace, x, y, w.result));
+      done.xColumn = settings.switchAxes ? entryB : entryA;
+      done.yColumn = settings.switchAxes ? entryA : entryB;
+      done.outcome = computePairOnWorkspace(sheet, shared, settings, w.workspace, done.xColumn,
+                                            done.yColumn, w.result);
       const PairResult& r = w.result;
       const double pValue = spearmanDecides ? r.spearmanP : r.pearsonP;
       if (pairStatisticsComputed(r) && pValue <= maxP)
-        appendResultRow(out.rows, sheet, r, settings, static_cast<int16_t>(a),
-                        static_cast<int16_t>(b));
-      out.rowEnd.push_back(out.rows.size());
-      out.complete.push_back(pairStatisticsComputed(r));
+        appendResultRow(out.rows, sheet, r, settings, done.a, done.b);
+      done.rowEnd = out.rows.size();
+      done.result = r;
+      out.pairs.push_back(done);
     }
   };
 
@@ -137,25 +143,31 @@ bool runAllPairsOnThreads(WindowSystem& ws, AppState& state, WindowHandle owner,
   int64_t run = 0;
   int64_t lastComplete = 0;
   int done = 0;
+  const int total = static_cast<int>(std::min<int64_t>(pairs, INT32_MAX));
   auto consume = [&](int chunk, int slot) {
     const ChunkResult& in = chunks[static_cast<std::size_t>(slot)];
     const int64_t first = chunk * kPairsPerChunk;
-    std::size_t written = 0;
-    bool more = true;
-    for (std::size_t i = 0; i < in.rowEnd.size(); ++i) {
-      // After a stop the remaining pairs get neither a run nor a row.
-      if (state.flags.stopRequested || ws.runInterrupted()) {
-        more = false;
-        break;
-      }
-      reportStatisticsOutcome(ws, owner, in.outcome[i]);
-      ws.showRunProgress(++done, static_cast<int>(std::min<int64_t>(pairs, INT32_MAX)));
-      written = in.rowEnd[i];
-      if (in.complete[i]) lastComplete = first + static_cast<int64_t>(i);
+    std::size_t rowStart = 0;
+    for (std::size_t i = 0; i < in.pairs.size(); ++i) {
+      // After a stop (a graph, or an output that failed) the remaining pairs get neither a
+      // run nor a row.
+      if (state.flags.stopRequested) return false;
+      const PairDone& pair = in.pairs[i];
+      reportStatisticsOutcome(ws, owner, pair.outcome);
+      // What the pair's run leaves for those who follow the run (a batch tallies the pairs).
+      state.layout.xColumn = static_cast<uint8_t>(pair.xColumn);
+      state.layout.yColumn = static_cast<uint8_t>(pair.yColumn);
+      state.result = pair.result;
+      ws.showRunProgress(++done, total);
+      if (pair.rowEnd > rowStart)
+        writeFormattedRow(state.results,
+                          std::string_view(in.rows).substr(rowStart, pair.rowEnd - rowStart),
+                          sheet, pair.result, settings, pair.a, pair.b);
+      rowStart = pair.rowEnd;
+      if (pairStatisticsComputed(pair.result)) lastComplete = first + static_cast<int64_t>(i);
       run = first + static_cast<int64_t>(i) + 1;
     }
-    writeResultRows(state.results, std::string_view(in.rows).substr(0, written));
-    return more;
+    return true;
   };
   runOrdered(threads, chunkCount, window, produce, consume);
 

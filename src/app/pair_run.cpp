@@ -126,7 +126,7 @@ bool onlyLastPairGraphDrawn(const WindowSystem& ws, const AnalysisSettings& sett
 void runIterations(WindowSystem& ws, AppState& state, WindowHandle owner,
                    ResamplingSamples& samples, int count) {
   const bool onlyLast = onlyLastPairGraphDrawn(ws, state.settings);
-  for (int l = 0; l < count && !ws.runInterrupted(); ++l) {
+  for (int l = 0; l < count; ++l) {
     runOrderedPair(ws, state, owner, 0, 1, !onlyLast || l == count - 1);
     writeResultRow(state.results, state.worksheet, state.result, state.settings, 0, 1);
     char title[48];
@@ -178,15 +178,6 @@ void resampleFirstPair(WindowSystem& ws, AppState& state, WindowHandle owner) {
   drawSplash(ws, state, owner);
 
   runIterations(ws, state, owner, samples, count);
-  if (ws.runInterrupted()) {
-    // A run cut short draws no distributions of the samples it has.
-    closeResultsFile(state.results);
-    settings.xAxisLog = xAxisLog;
-    settings.yAxisLog = yAxisLog;
-    ws.setBusyCursor(wasBusy);
-    releaseBlock(perturbation.deviateHistogram);
-    return;
-  }
 
   ws.setBusyCursor(wasBusy);
   sortAndShow(ws, state, owner, samples.slope, count, PlotKind::Slope);
@@ -194,7 +185,7 @@ void resampleFirstPair(WindowSystem& ws, AppState& state, WindowHandle owner) {
   sortAndShow(ws, state, owner, samples.intercept, count, PlotKind::Intercept);
   sortAndShow(ws, state, owner, samples.pearson, count, PlotKind::Pearson);
   sortAndShow(ws, state, owner, samples.spearman, count, PlotKind::Spearman);
-  closeResultsFile(state.results);
+  closeResultsFile(state.results, ws, owner);
   for (std::vector<double>* block : {&samples.intercept, &samples.pearson, &samples.spearman})
     releaseBlock(*block);
 
@@ -266,7 +257,7 @@ void runAllPairs(WindowSystem& ws, AppState& state, WindowHandle owner) {
   if (state.settings.noGraph && !state.settings.autoSave &&
       runAllPairsOnThreads(ws, state, owner, last, threads)) {
     ws.setBusyCursor(wasBusy);
-    closeResultsFile(state.results);
+    closeResultsFile(state.results, ws, owner);
     return;
   }
   const int pairs = last * (last + 1) / 2;
@@ -274,7 +265,7 @@ void runAllPairs(WindowSystem& ws, AppState& state, WindowHandle owner) {
   for (int a = 0; a <= last; ++a) {
     for (int b = a + 1; b <= last; ++b) {
       // After a stop the remaining pairs get neither a run nor a row.
-      if (state.flags.stopRequested || ws.runInterrupted()) continue;
+      if (state.flags.stopRequested) continue;
       runOrderedPair(ws, state, owner, a, b);
       ws.showRunProgress(++done, pairs);
       const double p =
@@ -285,7 +276,7 @@ void runAllPairs(WindowSystem& ws, AppState& state, WindowHandle owner) {
     }
   }
   ws.setBusyCursor(wasBusy);
-  closeResultsFile(state.results);
+  closeResultsFile(state.results, ws, owner);
 }
 
 void runResampling(WindowSystem& ws, AppState& state, WindowHandle owner) {

@@ -1,24 +1,35 @@
-#include <cstdio>
+// velmora-batch dump FILE.wk1: the worksheet as the reader leaves it, as JSON.
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
 #include "batch/batch_commands.h"
+#include "batch/batch_messages.h"
+#include "batch/exit_codes.h"
 #include "batch/pair_options.h"
+#include "batch/pair_table.h"
+#include "core/safe_output.h"
 #include "import/text_encoding.h"
 #include "worksheet/worksheet.h"
 
 namespace {
+
+struct DumpOptions {
+  std::string file;
+  std::string sheet;
+  std::string out = "-";
+};
 
 // The JSON text of a worksheet, written as it is produced instead of built whole first (a full
 // sheet holds a million cells; as one document it took several hundred MiB). The layout is
 // that of nlohmann's dump(2): two blanks per level, "key": value, every element on its own
 // line, [] for an empty array. Each number and string is formatted by the library itself, so
 // the text is the one its serializer gives: shortest round-trip numbers, the same escapes.
+// Names are in UTF-8 (stored UTF-8 kept, other 8-bit names taken as Latin-1).
 class JsonStream {
  public:
-  explicit JsonStream(std::FILE* out) : out_(out) { buffer_.reserve(kFlushAt + 4096); }
+  explicit JsonStream(SafeOutput& out) : out_(out) { buffer_.reserve(kFlushAt + 4096); }
 
   // Opens the member key of the current object ("key": ), or an element of the current array.
   void key(const char* name) {
@@ -31,6 +42,11 @@ class JsonStream {
   template <typename T>
   void value(const T& v) {
     buffer_ += nlohmann::ordered_json(v).dump();
+    flushIfFull();
+  }
+  // A string as value, its C1 control characters and DEL escaped too.
+  void text(const std::string& v) {
+    buffer_ += terminalSafeJson(nlohmann::ordered_json(v).dump());
     flushIfFull();
   }
   void open(char bracket) {
@@ -46,11 +62,10 @@ class JsonStream {
     }
     buffer_ += bracket;
   }
-  // Writes what is left; false when any write failed.
-  bool finish() {
+  // Hands over what is left (the output's commit reports any write that failed).
+  void finish() {
     buffer_ += '\n';
     write();
-    return ok_ && std::fflush(out_) == 0;
   }
 
  private:
@@ -67,17 +82,16 @@ class JsonStream {
     if (buffer_.size() >= kFlushAt) write();
   }
   void write() {
-    if (std::fwrite(buffer_.data(), 1, buffer_.size(), out_) != buffer_.size()) ok_ = false;
+    out_.write(buffer_);
     buffer_.clear();
   }
 
-  std::FILE* out_;
+  SafeOutput& out_;
   std::string buffer_;
   std::vector<bool> first_;  // per open bracket: nothing written inside it yet
-  bool ok_ = true;
 };
 
-bool writeWorksheetJson(const Worksheet& sheet, std::FILE* out) {
+void writeWorksheetJson(const Worksheet& sheet, SafeOutput& out) {
   JsonStream json(out);
   json.open('{');
   json.key("rowCount");
@@ -96,9 +110,9 @@ bool writeWorksheetJson(const Worksheet& sheet, std::FILE* out) {
     json.key("index");
     json.value(c);
     json.key("name");
-    json.value(bytesAsUtf8(sheet.columnNames[static_cast<std::size_t>(c)]));
+    json.text(bytesAsUtf8(sheet.columnNames[static_cast<std::size_t>(c)]));
     json.key("shownName");
-    json.value(bytesAsUtf8(shownColumnName(sheet, c)));
+    json.text(bytesAsUtf8(shownColumnName(sheet, c)));
     json.close('}');
   }
   json.close(']');
@@ -122,27 +136,39 @@ bool writeWorksheetJson(const Worksheet& sheet, std::FILE* out) {
   }
   json.close(']');
   json.close('}');
-  return json.finish();
+  json.finish();
 }
 
 // The JSON numbers are the shortest text that reads back as the same double.
-int dumpWorksheet(const std::string& path, const std::string& sheetChoice) {
+int dumpWorksheet(const DumpOptions& options) {
   Worksheet sheet;
-  if (!loadWorksheet(path, sheetChoice, sheet)) return 1;
-  if (!writeWorksheetJson(sheet, stdout)) {
-    std::fprintf(stderr, "velmora-batch: cannot write the dump of %s\n", path.c_str());
-    return 1;
+  if (!loadWorksheet(options.file, options.sheet, sheet)) return kExitUnusableInput;
+  OutputFailure failure;
+  SafeOutput out;
+  if (!out.open(options.out, failure)) {
+    printError(outputFailureText(failure));
+    return kExitOutputFailed;
   }
-  return 0;
+  writeWorksheetJson(sheet, out);
+  if (!out.commit(failure)) {
+    printError(outputFailureText(failure));
+    return kExitOutputFailed;
+  }
+  return kExitSuccess;
 }
 
 }  // namespace
 
 void addDumpCommand(CLI::App& app, BatchResult& result) {
   auto* cmd = app.add_subcommand("dump", "Print a worksheet as JSON");
-  auto file = std::make_shared<std::string>();
-  auto sheet = std::make_shared<std::string>();
-  cmd->add_option("file", *file, kWorksheetFileHelp)->required();
-  addSheetOption(*cmd, *sheet);
-  cmd->callback([&result, file, sheet]() { result.exitCode = dumpWorksheet(*file, *sheet); });
+  auto options = std::make_shared<DumpOptions>();
+  cmd->add_option("file", options->file, kWorksheetFileHelp)->required();
+  addSheetOption(*cmd, options->sheet);
+  cmd->add_option("--out", options->out, "write the JSON to this file (- : standard output)")
+      ->default_str("-");
+  cmd->footer(
+      "Example:\n"
+      "  velmora-batch dump GLUCOSE.WK1 | jq '.columns[].shownName'\n"
+      "  The JSON holds the extent, every column's name and every number cell.");
+  cmd->callback([&result, options]() { result.exitCode = dumpWorksheet(*options); });
 }

@@ -162,9 +162,6 @@ class WindowSystem {
   // noGraph). On a screen the user watches each one go by; a window system that only keeps
   // the saved files lets a run leave out a graph whose files a later graph rewrites.
   virtual bool graphWindowsSeen() const { return true; }
-  // Whether the user asked, outside the program's windows, for the run under way to end (an
-  // interrupt signal to a console program). A long run then ends after the row it is at.
-  virtual bool runInterrupted() const { return false; }
 
   // Programs, files and time.
   // Starts the program with one argument in the working directory, without a shell.

@@ -1,7 +1,6 @@
 #include "report/results_file.h"
 
-#include <cerrno>
-#include <cstring>
+#include <cstdio>
 
 #include "core/program_identity.h"
 
@@ -46,20 +45,25 @@ const ModeText& modeText(TestMode testMode) {
   return regression;
 }
 
-// Appends text with every "\n" as CR LF, the line end of the results file.
-void appendText(std::string& out, const char* text) {
+// Appends text and a line end with every "\n" as CR LF, as a text-mode stream of the
+// original platform wrote it.
+void appendLine(std::string& out, const char* text) {
   for (const char* c = text; *c != '\0'; ++c) {
-    if (*c == '\n') out += '\r';
-    out += *c;
+    if (*c == '\n') out.push_back('\r');
+    out.push_back(*c);
   }
+  out += "\r\n";
 }
 
-// Writes text and a line end in one piece.
-void writeLine(std::FILE* file, const std::string& text) {
+void writeText(ResultsFile& results, std::string_view line) {
+  if (results.toFile) results.output->write(line);
+  if (results.echo) results.echo(line);
+}
+
+void writeLine(ResultsFile& results, const std::string& text) {
   std::string line;
-  appendText(line, text.c_str());
-  appendText(line, "\n");
-  std::fwrite(line.data(), 1, line.size(), file);
+  appendLine(line, text.c_str());
+  writeText(results, line);
 }
 
 // MM/DD/YY: the year's last two digits.
@@ -70,34 +74,31 @@ std::string dateText(const CalendarDate& date) {
   return text;
 }
 
-// The file at path created anew; null, with the reason, when it cannot be.
-std::FILE* createFile(const std::string& path, std::string& reason) {
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (!file) reason = path + " cannot be created: " + std::strerror(errno);
-  return file;
-}
-
 }  // namespace
 
 bool openResultsFile(ResultsFile& results, const AnalysisSettings& settings,
                      const CalendarDate& today, const std::string& path, std::string& reason) {
-  closeResultsFile(results);
-  results.file = createFile(path, reason);
-  if (!results.file) return false;
+  abandonResultsFile(results);
+  results.cutOff = false;
+  if (results.toFile && !results.output->open(path, results.failure)) {
+    reason = results.failure.text();
+    return false;
+  }
+  results.open = true;
   ++results.created;
   char header[256];
   std::snprintf(header, sizeof header,
                 "Printed: %s\nVersion: %s, Program:ZELPO.EXE for Windows, Orvandel",
                 dateText(today).c_str(), kVersionText);
-  writeLine(results.file, header);
-  writeLine(results.file, "Pearson correlation, R and significance");
-  writeLine(results.file, "Spearman rank correlation, R and tie corrected significance");
+  writeLine(results, header);
+  writeLine(results, "Pearson correlation, R and significance");
+  writeLine(results, "Spearman rank correlation, R and tie corrected significance");
 
   const ModeText& mode = modeText(settings.testMode);
   for (const char* legend : mode.legend)
-    if (legend) writeLine(results.file, legend);
-  if (mode.blankAfterLegend) writeLine(results.file, "");
-  for (const char* heading : mode.headings) writeLine(results.file, heading);
+    if (legend) writeLine(results, legend);
+  if (mode.blankAfterLegend) writeLine(results, "");
+  for (const char* heading : mode.headings) writeLine(results, heading);
   return true;
 }
 
@@ -126,33 +127,44 @@ void appendResultRow(std::string& rows, const Worksheet& sheet, const PairResult
                   result.unpairedNx, result.unpairedNy);
   else
     std::snprintf(rest, restSize, "% 9.04f % 9.04f", result.slope, result.intercept);
-  appendText(rows, row);
-  appendText(rows, "\n");
+  appendLine(rows, row);
+}
+
+void writeFormattedRow(ResultsFile& results, std::string_view line, const Worksheet& sheet,
+                       const PairResult& result, const AnalysisSettings& settings, int16_t a,
+                       int16_t b) {
+  if (!results.open) return;
+  writeText(results, line);
+  if (results.rowWritten) results.rowWritten(sheet, result, settings, a, b);
 }
 
 void writeResultRow(ResultsFile& results, const Worksheet& sheet, const PairResult& result,
                     const AnalysisSettings& settings, int16_t a, int16_t b) {
-  if (!results.file) return;
-  std::string row;
-  appendResultRow(row, sheet, result, settings, a, b);
-  writeResultRows(results, row);
+  if (!results.open) return;
+  std::string line;
+  appendResultRow(line, sheet, result, settings, a, b);
+  writeFormattedRow(results, line, sheet, result, settings, a, b);
 }
 
-void writeResultRows(ResultsFile& results, std::string_view rows) {
-  if (!results.file) return;
-  std::fwrite(rows.data(), 1, rows.size(), results.file);
+bool closeResultsFile(ResultsFile& results) {
+  if (!results.open) return true;
+  results.open = false;
+  if (results.cutOff) {
+    results.output->abandon();
+    results.failure = {results.output->path(), "the run stopped before its end", 0, true};
+    return false;
+  }
+  return !results.toFile || results.output->commit(results.failure);
 }
 
-void closeResultsFile(ResultsFile& results) {
-  if (!results.file) return;
-  std::fclose(results.file);
-  results.file = nullptr;
+void abandonResultsFile(ResultsFile& results) {
+  results.output->abandon();
+  results.open = false;
 }
 
 bool writeNothingCalculated(const std::string& path, std::string& reason) {
-  std::FILE* file = createFile(path, reason);
-  if (!file) return false;
-  std::fputs("Nothing calculated", file);
-  std::fclose(file);
-  return true;
+  OutputFailure failure;
+  if (writeFileSafely(path, "Nothing calculated", failure)) return true;
+  reason = failure.text();
+  return false;
 }

@@ -77,13 +77,19 @@ const Options kOptionSets[] = {
     {"variance ratio 0.25", [](AnalysisSettings& s) { s.varianceRatio = 0.25; }},
 };
 
-// A window system that reports an interrupt once it has been told of `after` pairs done.
-class InterruptingWindowSystem : public ScriptedWindowSystem {
+// A window system that asks the run to stop once it has been told of `after` pairs done, as
+// an output that fails does; it notes the pair each progress report comes with.
+class StoppingWindowSystem : public ScriptedWindowSystem {
  public:
+  AppState* state = nullptr;
   int after = -1;
   int progress = 0;
-  void showRunProgress(int done, int) override { progress = done; }
-  bool runInterrupted() const override { return after >= 0 && progress >= after; }
+  std::vector<std::pair<int, int>> pairsSeen;  // the layout's columns at each report
+  void showRunProgress(int done, int) override {
+    progress = done;
+    pairsSeen.emplace_back(state->layout.xColumn, state->layout.yColumn);
+    if (done == after) state->flags.stopRequested = 1;
+  }
 };
 
 // Every field of the records a pair run leaves, as bits.
@@ -198,20 +204,26 @@ TEST_F(AllPairsRun, SameResultsOnLongColumnsCutIntoManyParts) {
   }
 }
 
-TEST_F(AllPairsRun, AnInterruptEndsTheRunAfterTheRowOfThePairUnderWay) {
+TEST_F(AllPairsRun, AStopEndsTheRunAfterTheRowOfThePairUnderWay) {
   for (const int threads : {1, 4}) {
-    for (const int after : {0, 1, 17, 40}) {
+    for (const int after : {2, 17, 40}) {
       auto reference = freshState(300, 5, kOptionSets[0], TestMode::Regression);
       const std::string expected = referenceRun(*reference, after);
       auto s = freshState(300, 5, kOptionSets[0], TestMode::Regression);
       s->calcAllThreads = threads;
-      InterruptingWindowSystem ws;
+      StoppingWindowSystem ws;
+      ws.state = s.get();
       ws.after = after;
       runAllPairs(ws, *s, kOwner);
-      EXPECT_EQ(ws.progress, after) << "no pair runs after the interrupt";
-      EXPECT_EQ(fileText(s->resultsPath), expected) << threads << " threads, " << after;
-      EXPECT_TRUE(recordBits(*s) == recordBits(*reference)) << threads << " threads, " << after;
-      EXPECT_EQ(s->results.file, nullptr);
+      const std::string where = std::to_string(threads) + " threads, " + std::to_string(after);
+      EXPECT_EQ(ws.progress, after) << "no pair runs after the stop; " << where;
+      EXPECT_EQ(fileText(s->resultsPath), expected) << where;
+      EXPECT_TRUE(recordBits(*s) == recordBits(*reference)) << where;
+      EXPECT_FALSE(s->results.open);
+      // Each report came with the columns of its pair: 0, 1, then 0, 2, ...
+      ASSERT_GE(ws.pairsSeen.size(), 2u);
+      EXPECT_EQ(ws.pairsSeen[0], (std::pair<int, int>{0, 1})) << where;
+      EXPECT_EQ(ws.pairsSeen[1], (std::pair<int, int>{0, 2})) << where;
     }
   }
 }
