@@ -37,11 +37,11 @@ if [ -n "$reference" ]; then
                    "--x-axis-log --y-data-log" "--x-data-log --y-data-log --switch-axes" \
                    "--variance-ratio 0.25 --columns 1,7,8,30,31,200,256"; do
       # shellcheck disable=SC2086
-      "$reference" calc-all WIDE.WK1 --mode $mode $options --results REF.TMP >/dev/null
+      "$reference" calc-all WIDE.WK1 --mode $mode $options --results REF.TMP >/dev/null 2>&1
       for jobs in 1 2 "$threads"; do
         # shellcheck disable=SC2086
         "$batch" calc-all WIDE.WK1 --mode $mode $options --jobs "$jobs" --results NEW.TMP \
-          >/dev/null
+          >/dev/null 2>&1
         if cmp -s REF.TMP NEW.TMP; then
           echo "same bytes: --mode $mode $options --jobs $jobs ($(grep -c '^(' NEW.TMP) rows)"
         else
@@ -59,7 +59,7 @@ measure() {
   : >times.txt
   i=0
   while [ "$i" -lt "$runs" ]; do
-    /usr/bin/time -f "%e %M" -o time.txt "$batch" "$@" >/dev/null
+    /usr/bin/time -f "%e %M" -o time.txt "$batch" "$@" >/dev/null 2>&1
     cat time.txt >>times.txt
     i=$((i + 1))
   done
