@@ -241,11 +241,38 @@ double sampleValue(const PairwiseSlopes& s, double place) {
   return s.sample[low] + (k - static_cast<double>(low)) * (s.sample[high] - s.sample[low]);
 }
 
-// About how many slopes lie between a and b, from the sample.
-double slopesBetween(const PairwiseSlopes& s, double a, double b) {
+// About how many slopes lie below v: on the line through the two counts nearest to it when
+// they are close together (a few thousand slopes apart) and v is not far beyond them; else
+// from the sample.
+double estimatedCount(const PairwiseSlopes& s, double v) {
+  const PairwiseSlopes::CachedCount* first = nullptr;
+  const PairwiseSlopes::CachedCount* second = nullptr;
+  for (const auto& c : s.counts) {
+    if (c.value == v) return static_cast<double>(c.count.less);
+    if (first == nullptr || std::fabs(c.value - v) < std::fabs(first->value - v)) {
+      second = first;
+      first = &c;
+    } else if (second == nullptr || std::fabs(c.value - v) < std::fabs(second->value - v)) {
+      second = &c;
+    }
+  }
+  if (first != nullptr && second != nullptr) {
+    const double spacing = std::fabs(first->value - second->value);
+    const double apart = std::fabs(static_cast<double>(first->count.less - second->count.less));
+    if (spacing > 0.0 && apart <= 16.0 * static_cast<double>(pointCount(s)) &&
+        std::fabs(v - first->value) <= 4.0 * spacing)
+      return static_cast<double>(first->count.less) +
+             (v - first->value) / (second->value - first->value) *
+                 static_cast<double>(second->count.less - first->count.less);
+  }
   if (s.sample.empty()) return HUGE_VAL;
-  const double share = std::fabs(samplePlace(s, b) - samplePlace(s, a)) + 1.0;
-  return share / static_cast<double>(s.sample.size()) * static_cast<double>(s.finitePairs);
+  return samplePlace(s, v) / static_cast<double>(s.sample.size()) *
+         static_cast<double>(s.finitePairs);
+}
+
+// About how many slopes lie between a and b.
+double slopesBetween(const PairwiseSlopes& s, double a, double b) {
+  return std::fabs(estimatedCount(s, b) - estimatedCount(s, a)) + 1.0;
 }
 
 // A slot of the ring of kept orders to fill, never the one given (which is read meanwhile).

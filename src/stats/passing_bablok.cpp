@@ -91,9 +91,15 @@ struct Angles {
 }  // namespace
 
 double medianIntercept(std::span<const double> x, std::span<const double> y, double slope) {
+  std::vector<double> values;
+  return medianIntercept(x, y, slope, values);
+}
+
+double medianIntercept(std::span<const double> x, std::span<const double> y, double slope,
+                       std::vector<double>& values) {
   const std::size_t n = std::min(x.size(), y.size());
   if (n == 0 || std::isnan(slope)) return kNaN;
-  std::vector<double> values(n);
+  values.resize(n);
   for (std::size_t i = 0; i < n; ++i) values[i] = y[i] - slope * x[i];
   const auto middle = values.begin() + static_cast<std::ptrdiff_t>(n / 2);
   std::nth_element(values.begin(), middle, values.end());
@@ -117,9 +123,11 @@ void fitLine(std::span<const double> x, std::span<const double> y, std::size_t n
   out.slope.low = angles.pick(center - out.rankSpread);
   out.slope.estimate = angles.pick(center);
   out.slope.high = angles.pick(center + out.rankSpread);
-  out.intercept.estimate = medianIntercept(x, y, out.slope.estimate);
-  out.intercept.low = medianIntercept(x, y, out.slope.high);
-  out.intercept.high = medianIntercept(x, y, out.slope.low);
+  std::vector<double>& work = angles.slopes.bracket;  // free once the slopes are picked
+  out.intercept.estimate = medianIntercept(x, y, out.slope.estimate, work);
+  out.intercept.low = medianIntercept(x, y, out.slope.high, work);
+  out.intercept.high = medianIntercept(x, y, out.slope.low, work);
+  angles.slopes.bracketBase = -1;
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <span>
+#include <vector>
 
 #include "stats/interval_estimate.h"
 
@@ -30,3 +31,6 @@ PassingBablok passingBablok(std::span<const double> x, std::span<const double> y
 
 // median(y − slope·x) over the points; NaN for no points or a NaN slope.
 double medianIntercept(std::span<const double> x, std::span<const double> y, double slope);
+// The same with the values held in work.
+double medianIntercept(std::span<const double> x, std::span<const double> y, double slope,
+                       std::vector<double>& work);

@@ -130,7 +130,9 @@ double seriesChange(const MomentSeries& series, const WeightParameters& to) {
 bool evaluateMomentSeries(const MomentSeries& series, const WeightParameters& to,
                           WeightedSums& sums) {
   const double tau = seriesChange(series, to);
-  if (remainder(tau, series.order) > kRemainderLimit) return false;
+  // The terms this change needs, which near the expansion point are far fewer than built.
+  const int order = seriesOrderFor(tau);
+  if (order < 0 || order > series.order) return false;
   const double c1 = (to.theta1 - series.at.theta1) * series.scaleEta;
   const double c2 = (to.theta0 - series.at.theta0) * series.scaleZeta;
   WeightedSums s;
@@ -138,11 +140,11 @@ bool evaluateMomentSeries(const MomentSeries& series, const WeightParameters& to
   // Degree k: (k+1)(−1)ᵏ Σᵣ C(k,r) c1ʳ c2ᵏ⁻ʳ M[r][k−r], the binomials built along the row.
   double c1Power[kLargestOrder + 1], c2Power[kLargestOrder + 1];
   c1Power[0] = c2Power[0] = 1.0;
-  for (int k = 1; k <= series.order; ++k) {
+  for (int k = 1; k <= order; ++k) {
     c1Power[k] = c1Power[k - 1] * c1;
     c2Power[k] = c2Power[k - 1] * c2;
   }
-  for (int k = 0; k <= series.order; ++k) {
+  for (int k = 0; k <= order; ++k) {
     const double sign = (k % 2 == 0 ? 1.0 : -1.0) * (k + 1);
     double binomial = 1.0;
     for (int r = 0; r <= k; ++r, m += 6) {
