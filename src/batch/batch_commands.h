@@ -13,3 +13,4 @@ void addCalcAllCommand(CLI::App& app, BatchResult& result);
 void addShoestrapCommand(CLI::App& app, BatchResult& result);
 void addPairCommand(CLI::App& app, BatchResult& result);
 void addPlotCommand(CLI::App& app, BatchResult& result);
+void addAgreementCommand(CLI::App& app, BatchResult& result);

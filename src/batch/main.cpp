@@ -12,6 +12,7 @@ int main(int argc, char** argv) {
   addShoestrapCommand(app, result);
   addPairCommand(app, result);
   addPlotCommand(app, result);
+  addAgreementCommand(app, result);
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
