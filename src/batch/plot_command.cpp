@@ -1,5 +1,5 @@
-// velmora-batch plot: the pair graph as the graph window paints it, into a PIC, PNG, SVG or
-// PDF file.
+// velmora-batch plot: the pair graph (or the Bland-Altman graph of the pair) as the graph
+// window paints it, into a PIC, PNG, SVG or PDF file.
 #include <QGuiApplication>
 
 #include <algorithm>
@@ -14,6 +14,7 @@
 #include "batch/console_window_system.h"
 #include "batch/pair_options.h"
 #include "graphwin/graph_window.h"
+#include "plot/bland_altman_plot.h"
 #include "plot/pair_layout.h"
 #include "stats/pair_extraction.h"
 #include "stats/pair_statistics.h"
@@ -23,6 +24,8 @@ namespace {
 struct PlotOptions {
   PairOptions pair;
   GraphOptions graph;
+  std::string kind = "pair";  // pair or bland-altman
+  bool percent = false, passingBablokLine = false;
   std::string out;
   int width = 1280, height = 960;
 };
@@ -72,6 +75,8 @@ int runPlot(const PlotOptions& options) {
   auto state = std::make_unique<AppState>();
   applyPairOptions(options.pair, state->settings);
   applyGraphOptions(options.graph, state->settings);
+  state->settings.percentDifferences = options.percent;
+  state->settings.passingBablokLine = options.passingBablokLine;
   int16_t x = 0, y = 0;
   int exitCode = 0;
   if (!loadPairColumns(options.pair, state->worksheet, x, y, exitCode)) return exitCode;
@@ -92,6 +97,11 @@ int runPlot(const PlotOptions& options) {
     return 1;
   }
   preparePairLayout(state->worksheet, state->sample, state->settings, state->run, state->layout);
+  if (options.kind == "bland-altman") {
+    state->layout.plotKind = kBlandAltmanPlot;
+    prepareBlandAltmanLayout(blandAltmanGraph(keptX(*state), keptY(*state), state->settings),
+                             state->settings, state->layout);
+  }
 
   std::unique_ptr<QGuiApplication> app = batchGuiApplication();
   return ext == "pic" ? writePic(ws, *state, options) : writeImage(ws, *state, options);
@@ -105,6 +115,14 @@ void addPlotCommand(CLI::App& app, BatchResult& result) {
   auto options = std::make_shared<PlotOptions>();
   addPairOptions(*cmd, options->pair);
   addGraphOptions(*cmd, options->graph);
+  cmd->add_option("--kind", options->kind,
+                  "pair: the pair graph; bland-altman: differences against means")
+      ->check(CLI::IsMember({"pair", "bland-altman"}))
+      ->default_str("pair");
+  cmd->add_flag("--percent", options->percent,
+                "the Bland-Altman graph of percentage differences 100(y-x)/mean");
+  cmd->add_flag("--passing-bablok-line", options->passingBablokLine,
+                "the pair graph also draws the Passing-Bablok line");
   cmd->add_option("--out", options->out, "output file: .pic, .png, .svg or .pdf")->required();
   cmd->add_option("--width", options->width, "surface width in pixels")
       ->check(CLI::Range(16, 32767));

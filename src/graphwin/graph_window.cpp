@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "platform/dos_path.h"
+#include "plot/bland_altman_plot.h"
 #include "plot/bootstrap_plot.h"
 #include "plot/pair_layout.h"
 #include "plot/pic_writer.h"
@@ -79,6 +80,7 @@ PicFileName composePicFileName(const std::string& picOutputName, bool autoSave, 
   static constexpr char kLetters[] = "SIRN";
   if (plotKind >= 11 && plotKind <= 14)
     parts.name = parts.name.substr(0, 7) + kLetters[plotKind - 11];
+  if (plotKind == kBlandAltmanPlot) parts.name = parts.name.substr(0, 7) + 'B';
   PicFileName result;
   if (parts.name.empty()) {
     parts.name = "noname";
@@ -119,12 +121,17 @@ void deletePointAt(WindowSystem& ws, AppState& state, WindowHandle window, int x
   double dx = axisTolerance(layout.xLog, layout.xMin, layout.xMax, cx);
   double dy = axisTolerance(layout.yLog, layout.yMin, layout.yMax, cy);
 
+  // The Bland-Altman graph places pair i at its mean and difference.
+  const bool differences = layout.plotKind == kBlandAltmanPlot;
+  const BlandAltmanGraph graph =
+      differences ? blandAltmanGraph(keptX(state), keptY(state), state.settings) : BlandAltmanGraph{};
   // Nearest by the sum of distances; 999 is the largest sum that can win, and ties keep the
   // earlier point.
   double best = 999.0;
   int found = -1;
   for (int i = 0; i < sample.pointCount; ++i) {
-    double px = sheet.pointX[i], py = sheet.pointY[i];
+    double px = differences ? graph.means[i] : sheet.pointX[i];
+    double py = differences ? graph.differences[i] : sheet.pointY[i];
     if (cx - dx < px && px < cx + dx && cy - dy < py && py < cy + dy) {
       double d = std::fabs(px - cx) + std::fabs(py - cy);
       if (d < best) {
@@ -146,7 +153,11 @@ void deletePointAt(WindowSystem& ws, AppState& state, WindowHandle window, int x
     // resampling plots keep theirs, which counts their values.
     if (state.layout.plotKind == 10) state.layout.plotPointCount = sample.pointCount;
   }
-  recomputeRanges(sheet, sample, state.settings, state.run, state.layout);
+  if (differences)
+    prepareBlandAltmanLayout(blandAltmanGraph(keptX(state), keptY(state), state.settings),
+                             state.settings, state.layout);
+  else
+    recomputeRanges(sheet, sample, state.settings, state.run, state.layout);
 }
 
 void reportStatisticsOutcome(WindowSystem& ws, WindowHandle owner,
@@ -155,8 +166,20 @@ void reportStatisticsOutcome(WindowSystem& ws, WindowHandle owner,
     ws.messageBox(owner, kAllocationErrorText, title, MessageIcon::None, MessageButtons::Ok);
 }
 
+std::span<const double> keptX(const AppState& state) {
+  return std::span(state.worksheet.pointX).first(static_cast<std::size_t>(state.sample.pointCount));
+}
+
+std::span<const double> keptY(const AppState& state) {
+  return std::span(state.worksheet.pointY).first(static_cast<std::size_t>(state.sample.pointCount));
+}
+
 void drawGraph(Surface& surface, AppState& state) {
-  if (state.layout.plotKind == 10)
+  if (state.layout.plotKind == kBlandAltmanPlot)
+    drawBlandAltmanGraph(surface, state.drawing, state.layout,
+                         blandAltmanGraph(keptX(state), keptY(state), state.settings),
+                         state.settings, state.worksheet);
+  else if (state.layout.plotKind == 10)
     drawPairGraph(surface, state.drawing, state.layout, state.result, state.settings,
                   state.worksheet, confidenceHalfWidth);
   else

@@ -2,6 +2,7 @@
 // deletes points on a right click and ends on a left click or a key.
 #pragma once
 
+#include <span>
 #include <string>
 
 #include "app/app_state.h"
@@ -22,8 +23,13 @@ long GRAPHDRAWDLGPROC(WindowSystem& ws, AppState& state, WindowHandle window,
 void paintGraph(WindowSystem& ws, AppState& state, WindowHandle window, Surface& surface);
 
 // Draws the graph of plotKind with the drawing state as it stands (PIC output included when
-// picEnabled is set): the pair graph for kind 10, a resampling plot for 11..15.
+// picEnabled is set): the pair graph for kind 10, a resampling plot for 11..15, the
+// Bland-Altman graph of the kept pairs for kBlandAltmanPlot.
 void drawGraph(Surface& surface, AppState& state);
+
+// The kept pairs of the current pair (after any deletions).
+std::span<const double> keptX(const AppState& state);
+std::span<const double> keptY(const AppState& state);
 
 // One paint on a surface whose extent the drawing state already holds: baseTextHeight from
 // the surface, then the graph, written also to the PIC file at picHostPath when that is not
@@ -35,7 +41,7 @@ bool paintGraphTo(WindowSystem& ws, WindowHandle window, AppState& state, Surfac
 // The PIC naming rules applied to a DOS-style path: drive, directory (at most 65 characters),
 // name (at most 8), extension "PIC"; with autoSave the name is "x_y" from the columns; the
 // resampling kinds append 8 underscores, kinds 11..14 then end in S, I, R, N after 7
-// characters; an empty name becomes "noname".
+// characters and the Bland-Altman graph in B; an empty name becomes "noname".
 struct PicFileName {
   std::string path;           // the rewritten picOutputName
   bool nameWasEmpty = false;  // "noname" stood in for a missing name part

@@ -4,7 +4,11 @@
 #include <cmath>
 #include <cstddef>
 
+#include <optional>
+#include <span>
+
 #include "plot/axes.h"
+#include "stats/passing_bablok.h"
 
 namespace {
 
@@ -28,6 +32,7 @@ struct CurvePen {
 constexpr CurvePen kRegressionPen{2, 2};
 constexpr CurvePen kIdentityPen{0, 1};
 constexpr CurvePen kBandPen{3, 1};
+constexpr CurvePen kPassingBablokPen{5, 2};
 
 Pen graphPen(const PlotLayout& layout, CurvePen pen) {
   return {graphPenColor(layout, pen.colorIndex), pen.width};
@@ -65,20 +70,21 @@ struct Ranges {
   double x0, x1, y0, y1;
 };
 
-void drawRegressionLine(Surface& surface, DrawingState& state, const PlotLayout& layout,
-                        const PairResult& result, const Ranges& r) {
+// The line y = slope·x + intercept over the ranges.
+void drawStraightLine(Surface& surface, DrawingState& state, const PlotLayout& layout,
+                      double slope, double intercept, const Ranges& r) {
   CurveTrace curve;
   const auto withinY = [&](double y) { return r.y0 <= y && y <= r.y1; };
-  if (std::fabs(result.slope) <= 1) {
+  if (std::fabs(slope) <= 1) {
     walk(r.x0, r.x1, [&](double x) { return x <= r.x1; }, [&](double x) {
-      const double y = result.slope * x + result.intercept;
+      const double y = slope * x + intercept;
       traceSample(surface, state, layout, curve, x, y, r.x0 <= x && x <= r.x1 && withinY(y));
     });
   } else {
     // Walked over y so that a steep line gets as many samples as a flat one; a sample exactly
     // on the left edge is left out.
     walk(r.y0, r.y1, [&](double y) { return y <= r.y1; }, [&](double y) {
-      const double x = (y - result.intercept) / result.slope;
+      const double x = (y - intercept) / slope;
       traceSample(surface, state, layout, curve, x, y, r.x0 < x && x <= r.x1 && withinY(y));
     });
   }
@@ -107,7 +113,8 @@ void drawBand(Surface& surface, DrawingState& state, const PlotLayout& layout,
 }
 
 void drawLegend(Surface& surface, DrawingState& state, const PlotLayout& layout,
-                const PairResult& r, const AnalysisSettings& settings) {
+                const PairResult& r, const AnalysisSettings& settings,
+                const PassingBablok* passingBablok) {
   // The rank correlation was not computed when it holds the marker above 1.
   const bool spearmanMissing = r.spearmanR > 1;
   const double left = layout.plotLeft;
@@ -136,6 +143,8 @@ void drawLegend(Surface& surface, DrawingState& state, const PlotLayout& layout,
   entry(kRightColumn, kRow1, formatText("% s % 0.3G", "p Ttest =", r.pairedP));
   entry(kRightColumn, kRow2, formatText("% s % 0.3G", "p Wilcoxon =", r.wilcoxonP));
   entry(kRightColumn, kRow4, formatText("% s % 0.3G", "Vary/Varx =", settings.varianceRatio));
+  if (passingBablok != nullptr)
+    entry(kRightColumn, kRow3, formatText("% s % 0.4f", "P-B a =", passingBablok->slope.estimate));
 }
 
 }  // namespace
@@ -148,13 +157,21 @@ void drawPairAnnotations(Surface& surface, DrawingState& state, const PlotLayout
   plotSetColor(surface, state, 1, 1);
   plotTextBottomLeft(surface, state, layout.plotLeft, 0, 2, 0, shownColumnName(sheet, layout.xColumn));
   plotTextTopLeft(surface, state, 0, layout.plotBottom, 2, 90, shownColumnName(sheet, layout.yColumn));
-  drawLegend(surface, state, layout, result, settings);
+  // The Passing-Bablok line of the points drawn, when asked for: an addition to the legend's
+  // free place and to the lines, which otherwise stay as they are.
+  std::optional<PassingBablok> passingBablokLine;
+  if (settings.passingBablokLine) {
+    const auto n = static_cast<std::size_t>(std::max(layout.plotPointCount, 0));
+    passingBablokLine = passingBablok(std::span(sheet.pointX).first(n), std::span(sheet.pointY).first(n));
+  }
+  drawLegend(surface, state, layout, result, settings,
+             passingBablokLine ? &*passingBablokLine : nullptr);
   plotSetColor(surface, state, 0, 1);
 
   const Pen previous = surface.pen();
   surface.setPen(graphPen(layout, kRegressionPen));
   if (settings.regressionLine) {
-    drawRegressionLine(surface, state, layout, result, r);
+    drawStraightLine(surface, state, layout, result.slope, result.intercept, r);
     surface.setPen(graphPen(layout, kIdentityPen));
     if (settings.identityLine) drawIdentityLine(surface, state, layout, r);
   }
@@ -162,6 +179,11 @@ void drawPairAnnotations(Surface& surface, DrawingState& state, const PlotLayout
   if (settings.confidenceBands) {
     drawBand(surface, state, layout, result, r, bandHalfWidth, +1);
     drawBand(surface, state, layout, result, r, bandHalfWidth, -1);
+  }
+  if (passingBablokLine) {
+    surface.setPen(graphPen(layout, kPassingBablokPen));
+    drawStraightLine(surface, state, layout, passingBablokLine->slope.estimate,
+                     passingBablokLine->intercept.estimate, r);
   }
   surface.setPen(previous);
 }

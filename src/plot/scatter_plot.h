@@ -15,7 +15,9 @@
 using BandHalfWidth = double (*)(const PairResult& result, double x);
 
 // Titles of the layout's columns, the legend, and the lines the settings ask for, against
-// the ranges as the axes left them. The surface pen in force before is put back.
+// the ranges as the axes left them; with passingBablokLine also the Passing-Bablok line of
+// the points drawn (magenta) and its slope in the legend's free place. The surface pen in
+// force before is put back.
 void drawPairAnnotations(Surface& surface, DrawingState& state, const PlotLayout& layout,
                          const PairResult& result, const AnalysisSettings& settings,
                          const Worksheet& sheet, BandHalfWidth bandHalfWidth);
