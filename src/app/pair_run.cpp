@@ -10,6 +10,7 @@
 
 #include "app/main_window.h"
 #include "graphwin/graph_window.h"
+#include "plot/bland_altman_plot.h"
 #include "plot/pair_layout.h"
 #include "report/results_file.h"
 #include "selection/selection_list.h"
@@ -192,6 +193,21 @@ void resampleFirstPair(WindowSystem& ws, AppState& state, WindowHandle owner) {
   releaseBlock(state.layout.distributionValues);
 }
 
+// The first selected pair (the selection list first when fewer than two variables are
+// selected) with the graph of the given kind.
+void runFirstPairAs(WindowSystem& ws, AppState& state, WindowHandle owner, uint8_t kind) {
+  if (!state.flags.dataLoaded) {
+    ws.beep(BeepKind::One);
+    return;
+  }
+  if (picOutputMissing(ws, state, owner)) return;
+  state.layout.plotKind = kind;
+  const bool wasBusy = ws.setBusyCursor(true);
+  if (fewerThanTwoSelected(state.worksheet)) selectVariables(ws, owner, state.worksheet);
+  runOrderedPair(ws, state, owner, 0, 1);
+  ws.setBusyCursor(wasBusy);
+}
+
 }  // namespace
 
 void runPair(WindowSystem& ws, AppState& state, WindowHandle owner, int16_t xColumn,
@@ -207,6 +223,9 @@ void runPair(WindowSystem& ws, AppState& state, WindowHandle owner, int16_t xCol
   // With autoSave the window is still opened, to save the graph, and closes itself.
   if (state.settings.noGraph && !state.settings.autoSave) return;
   preparePairLayout(state.worksheet, state.sample, state.settings, state.run, state.layout);
+  if (state.layout.plotKind == kBlandAltmanPlot)
+    prepareBlandAltmanLayout(blandAltmanGraph(keptX(state), keptY(state), state.settings),
+                             state.settings, state.layout);
   showGraphWindow(ws, state, owner);
 }
 
@@ -220,16 +239,11 @@ void runOrderedPair(WindowSystem& ws, AppState& state, WindowHandle owner, int a
 }
 
 void runFirstPair(WindowSystem& ws, AppState& state, WindowHandle owner) {
-  if (!state.flags.dataLoaded) {
-    ws.beep(BeepKind::One);
-    return;
-  }
-  if (picOutputMissing(ws, state, owner)) return;
-  state.layout.plotKind = kPairGraph;
-  const bool wasBusy = ws.setBusyCursor(true);
-  if (fewerThanTwoSelected(state.worksheet)) selectVariables(ws, owner, state.worksheet);
-  runOrderedPair(ws, state, owner, 0, 1);
-  ws.setBusyCursor(wasBusy);
+  runFirstPairAs(ws, state, owner, kPairGraph);
+}
+
+void runFirstPairAgreement(WindowSystem& ws, AppState& state, WindowHandle owner) {
+  runFirstPairAs(ws, state, owner, kBlandAltmanPlot);
 }
 
 void runAllPairs(WindowSystem& ws, AppState& state, WindowHandle owner) {

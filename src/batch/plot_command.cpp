@@ -26,6 +26,7 @@ struct PlotOptions {
   GraphOptions graph;
   std::string kind = "pair";  // pair or bland-altman
   bool percent = false, passingBablokLine = false;
+  std::string decisionLevels;  // the Bland-Altman graph's bias table, e.g. 1,10,100
   std::string out;
   int width = 1280, height = 960;
 };
@@ -77,6 +78,8 @@ int runPlot(const PlotOptions& options) {
   applyGraphOptions(options.graph, state->settings);
   state->settings.percentDifferences = options.percent;
   state->settings.passingBablokLine = options.passingBablokLine;
+  std::snprintf(state->settings.decisionLevels, sizeof state->settings.decisionLevels, "%s",
+                options.decisionLevels.c_str());
   int16_t x = 0, y = 0;
   int exitCode = 0;
   if (!loadPairColumns(options.pair, state->worksheet, x, y, exitCode)) return exitCode;
@@ -123,6 +126,8 @@ void addPlotCommand(CLI::App& app, BatchResult& result) {
                 "the Bland-Altman graph of percentage differences 100(y-x)/mean");
   cmd->add_flag("--passing-bablok-line", options->passingBablokLine,
                 "the pair graph also draws the Passing-Bablok line");
+  cmd->add_option("--decision-levels", options->decisionLevels,
+                  "the Bland-Altman graph lists the Deming bias at these levels, e.g. 1,10,100");
   cmd->add_option("--out", options->out, "output file: .pic, .png, .svg or .pdf")->required();
   cmd->add_option("--width", options->width, "surface width in pixels")
       ->check(CLI::Range(16, 32767));

@@ -4,11 +4,15 @@
 #include <cmath>
 
 #include "plot/axes.h"
+#include "stats/agreement.h"
 
 namespace {
 
 // Legend columns and rows, as in the pair graph.
 constexpr double kMiddleColumn = 3300;
+// The bias table stands right of the middle column, its "=" where its entries still fit.
+constexpr double kBiasColumn = 7700;
+constexpr std::size_t kBiasRows = 3;
 constexpr double kRow1 = 9800, kRow2 = 9500, kRow3 = 9200, kRow4 = 8900;
 
 // Pens as table colour and width: the bias as the regression line, the limits red, the zero
@@ -82,6 +86,21 @@ void drawLegend(Surface& surface, DrawingState& state, const PlotLayout& layout,
   entry(1, kMiddleColumn, kRow4, withLimits("Trend =", a.trendSlope));
 }
 
+// The Deming bias at up to three decision levels under a heading (a text without "=", drawn
+// from the column's point).
+void drawBiasTable(Surface& surface, DrawingState& state, const std::vector<LevelBias>& table) {
+  if (table.empty()) return;
+  plotSetColor(surface, state, 1, 1);
+  plotTextAtEquals(surface, state, kBiasColumn, kRow1, 1, 0, "Deming bias at");
+  const double rows[] = {kRow2, kRow3, kRow4};
+  for (std::size_t i = 0; i < table.size() && i < kBiasRows; ++i) {
+    const IntervalEstimate& b = table[i].bias;
+    plotTextAtEquals(surface, state, kBiasColumn, rows[i], 1, 0,
+                     formatText("%.4G = %+.3G (%+.3G, %+.3G)", table[i].level, b.estimate, b.low,
+                                b.high));
+  }
+}
+
 }  // namespace
 
 BlandAltmanGraph blandAltmanGraph(std::span<const double> x, std::span<const double> y,
@@ -90,6 +109,9 @@ BlandAltmanGraph blandAltmanGraph(std::span<const double> x, std::span<const dou
   graph.scale = settings.percentDifferences ? DifferenceScale::Percent : DifferenceScale::Absolute;
   agreementDifferences(x, y, graph.scale, graph.means, graph.differences);
   graph.analysis = blandAltman(x, y, graph.scale);
+  const std::vector<double> levels = parseDecisionLevels(settings.decisionLevels);
+  if (!levels.empty())
+    graph.decisionBias = demingWithJackknife(x, y, settings.varianceRatio, levels).bias;
   return graph;
 }
 
@@ -131,6 +153,7 @@ void drawBlandAltmanGraph(Surface& surface, DrawingState& state, PlotLayout& lay
                   graph.scale == DifferenceScale::Percent ? "% (" + yName + " - " + xName + ")/mean"
                                                           : yName + " - " + xName);
   drawLegend(surface, state, layout, graph.analysis);
+  drawBiasTable(surface, state, graph.decisionBias);
   plotSetColor(surface, state, 0, 1);
   drawLines(surface, state, layout, graph.analysis);
 }

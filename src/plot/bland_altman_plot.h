@@ -11,6 +11,7 @@
 #include "platform/surface.h"
 #include "plot/plot_layout.h"
 #include "stats/bland_altman.h"
+#include "stats/deming_jackknife.h"
 #include "worksheet/worksheet.h"
 
 // The plot kind of the Bland-Altman graph.
@@ -21,9 +22,13 @@ struct BlandAltmanGraph {
   DifferenceScale scale = DifferenceScale::Absolute;
   std::vector<double> means, differences;
   BlandAltman analysis;
+  // The bias of the Deming line (ratio varianceRatio, jackknife limits) at the settings'
+  // decision levels, the first three of which the legend shows.
+  std::vector<LevelBias> decisionBias;
 };
 
-// The graph of the kept pairs x[i], y[i] on the scale the settings ask for.
+// The graph of the kept pairs x[i], y[i] on the scale the settings ask for, with the bias
+// table of their decision levels.
 BlandAltmanGraph blandAltmanGraph(std::span<const double> x, std::span<const double> y,
                                   const AnalysisSettings& settings);
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <span>
+#include <string_view>
 #include <vector>
 
 #include "stats/bland_altman.h"
@@ -33,6 +34,10 @@ struct AgreementResult {
   BlandAltman blandAltmanPercent;  // computed only with options.percent
   Concordance concordance;
 };
+
+// The decision levels of a typed list: the numbers separated by commas, semicolons or blanks,
+// in their order; a piece that is not a finite number is passed over.
+std::vector<double> parseDecisionLevels(std::string_view text);
 
 // X is the first method (x), Y the second (y); differences are y − x.
 AgreementResult analyseAgreement(std::span<const double> x, std::span<const double> y,

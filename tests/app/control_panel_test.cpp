@@ -131,6 +131,8 @@ TEST_F(ControlPanel, OpeningFillsTheControlsInItsOrder) {
       "text 121=", "text 122=WRITE.EXE",
       "text 107=10.0", "text 105=200", "text 124= 1E+06", "text 125=1E+06", "text 126=1",
       "text 128=1",
+      // The method-comparison controls of the grown panel come after all of the above.
+      "check 151=0", "text 152=",
   };
   EXPECT_EQ(controls.calls, expected);
 }
@@ -154,7 +156,7 @@ TEST_F(ControlPanel, EveryPushButtonEndsThePanelWithItsId) {
     ++buttons;
     EXPECT_EQ(open([&](ScriptedDialog& d) { d.click(c.id); }), c.id) << c.text;
   }
-  EXPECT_EQ(buttons, 9);
+  EXPECT_EQ(buttons, 10);  // the nine of the original panel and Agreement
 }
 
 TEST_F(ControlPanel, CheckBoxesFlipTheirFlagAndKeepThePanelOpen) {
@@ -170,6 +172,7 @@ TEST_F(ControlPanel, CheckBoxesFlipTheirFlagAndKeepThePanelOpen) {
       {116, &AnalysisSettings::xZeroForced},     {117, &AnalysisSettings::yZeroForced},
       {127, &AnalysisSettings::noGraph},         {129, &AnalysisSettings::autoSave},
       {132, &AnalysisSettings::numberedPoints},  {120, &AnalysisSettings::switchAxes},
+      {151, &AnalysisSettings::passingBablokLine},
   };
   for (const Box& b : boxes) {
     const int16_t before = settings.*b.flag;
@@ -183,7 +186,7 @@ TEST_F(ControlPanel, CheckBoxesFlipTheirFlagAndKeepThePanelOpen) {
   // Exactly the check boxes of the template, nothing more.
   int inTemplate = 0;
   for (const ControlSpec& c : knoppenDialog().controls) inTemplate += c.kind == ControlKind::CheckBox;
-  EXPECT_EQ(inTemplate, 14);
+  EXPECT_EQ(inTemplate, 15);  // the 14 of the original panel and Passing-Bablok
 }
 
 TEST_F(ControlPanel, RadioButtonsSetModeAndTicksAndReopenMarked) {
@@ -379,9 +382,11 @@ TEST(KnoppenTemplate, HasTheCaptionPlaceAndNameFields) {
   EXPECT_EQ(t.name, "KNOPPEN");
   EXPECT_EQ(t.className, "bordlg");
   EXPECT_EQ(t.caption, "Stat Kalvet Orvandel");
-  EXPECT_EQ((std::vector<int>{t.x, t.y, t.width, t.height}), (std::vector<int>{185, 41, 211, 237}));
+  // One row taller than the original 237 units, for the method-comparison controls.
+  EXPECT_EQ((std::vector<int>{t.x, t.y, t.width, t.height}), (std::vector<int>{185, 41, 211, 258}));
   for (const ControlSpec& c : t.controls) {
-    if (c.kind != ControlKind::Edit) continue;
+    // The decision levels field of the grown panel has a test of its own.
+    if (c.kind != ControlKind::Edit || c.id == 152) continue;
     const bool name = c.id == 121 || c.id == 122;
     const uint32_t nameStyle = ControlStyle::kUpperCase | ControlStyle::kAutoHScroll;
     EXPECT_EQ((c.style & nameStyle) == nameStyle, name) << c.id;
@@ -390,3 +395,42 @@ TEST(KnoppenTemplate, HasTheCaptionPlaceAndNameFields) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(KnoppenTemplate, MethodComparisonControlsInTheRowItGrewBy) {
+  // Every original control ends above y 232, where the new row begins.
+  for (const ControlSpec& c : knoppenDialog().controls) {
+    const bool added = c.id == 150 || c.id == 151 || c.id == 152 || c.text == "Decision levels";
+    if (added)
+      EXPECT_GE(c.y, 232) << c.text;
+    else
+      EXPECT_LE(c.y + c.height, 231) << c.id << " " << c.text;
+  }
+  const auto find = [](int id) {
+    for (const ControlSpec& c : knoppenDialog().controls)
+      if (c.id == id) return c;
+    return ControlSpec{};
+  };
+  EXPECT_EQ(find(150).text, "Agreement");
+  EXPECT_EQ(find(150).kind, ControlKind::PushButton);
+  EXPECT_EQ(find(151).text, "Passing-Bablok");
+  EXPECT_EQ(find(151).kind, ControlKind::CheckBox);
+  EXPECT_EQ(find(152).kind, ControlKind::Edit);
+  EXPECT_EQ(find(152).textLimit, 63);  // settings.decisionLevels less its NUL
+  EXPECT_EQ(find(152).style & ControlStyle::kUpperCase, 0u);
+}
+
+}  // namespace
+
+TEST_F(ControlPanel, DecisionLevelsFieldFollowsTheTypingAndReopensWithIt) {
+  ScriptedDialog d = reopenAfter([&](ScriptedDialog& panel) {
+    panel.type(152, "1, 10;100");
+    EXPECT_FALSE(panel.ended());
+  });
+  EXPECT_STREQ(settings.decisionLevels, "1, 10;100");
+  EXPECT_EQ(d.text(152), "1, 10;100");
+  // The field keeps what the record can hold.
+  reopenAfter([&](ScriptedDialog& panel) { panel.type(152, std::string(80, '5')); });
+  EXPECT_EQ(std::string(settings.decisionLevels), std::string(63, '5'));
+}
