@@ -11,7 +11,7 @@ namespace {
 // Legend columns and rows, as in the pair graph.
 constexpr double kMiddleColumn = 3300;
 // The bias table stands right of the middle column, its "=" where its entries still fit.
-constexpr double kBiasColumn = 7700;
+constexpr double kBiasColumn = 7300;
 constexpr std::size_t kBiasRows = 3;
 constexpr double kRow1 = 9800, kRow2 = 9500, kRow3 = 9200, kRow4 = 8900;
 
