@@ -1,14 +1,16 @@
 #include "app/main_window.h"
 
+#include <cstdio>
+
+#include "app/graph_print.h"
 #include "app/pair_run.h"
+#include "app/results_output.h"
 #include "app/settings_file.h"
-#include "plot/graph_print.h"
-#include "report/results_file.h"
+#include "import/worksheet_reader.h"
 #include "resources/about_dialog.h"
 #include "resources/knoppen_dialog.h"
 #include "resources/pictures.h"
 #include "selection/selection_list.h"
-#include "worksheet/wk1_reader.h"
 
 namespace {
 
@@ -31,7 +33,7 @@ void commandPrint(WindowSystem& ws, AppState& state, WindowHandle window) {
     printGraph(ws, state, window);
   else
     ws.beep(BeepKind::One);
-  if (state.flags.dataLoaded && state.layout.plotKind == 10) {
+  if (state.flags.dataLoaded && state.layout.plotKind == PlotKind::PairGraph) {
     if (fewerThanTwoSelected(state.worksheet))
       selectVariables(ws, window, state.worksheet);
     else
@@ -54,7 +56,7 @@ void commandSelect(WindowSystem& ws, AppState& state, WindowHandle window) {
 // A file that cannot be read leaves nothing loaded and the program running.
 void readChosenWorksheet(WindowSystem& ws, AppState& state, WindowHandle window) {
   std::string reason;
-  bool ok = readWk1File(state.flags.chosenPath, state.worksheet, reason);
+  bool ok = readWorksheetFile(state.flags.chosenPath, ReadOptions{}, state.worksheet, reason);
   if (!ok) {
     releaseWorksheet(state.worksheet);
     state.flags.dataLoaded = 0;
@@ -74,7 +76,8 @@ void commandLoad(WindowSystem& ws, AppState& state, WindowHandle window) {
     if (state.worksheet.worksheetAllocated) releaseWorksheet(state.worksheet);
     state.flags.currentFileName = state.flags.chosenPath;
     setMainTitle(ws, state, window, state.flags.currentFileName);
-    state.sample.pointCount = 0;
+    state.sample = PairSample{};
+    state.summaries = ColumnSummaries{};
     state.flags.dataLoaded = 1;
     readChosenWorksheet(ws, state, window);
   }
@@ -127,7 +130,7 @@ void onCreate(WindowSystem& ws, AppState& state, WindowHandle window) {
   state.flags.startDirectory = ws.currentDirectory();
   readSettingsFile(ws, window, state.settings, state.flags.startCount,
                    state.flags.startDirectory);
-  // A 32-bit count wraps at its end as the platform's long arithmetic did.
+  // The count is 32 bits wide and wraps from its largest value to its smallest.
   state.flags.startCount =
       static_cast<int32_t>(static_cast<uint32_t>(state.flags.startCount) + 1u);
   postReopenPanel(ws, window);
@@ -172,6 +175,34 @@ void onReopenPanel(WindowSystem& ws, AppState& state, WindowHandle window) {
 }
 
 }  // namespace
+
+bool chooseWorksheetFile(WindowSystem& ws, WindowHandle owner, std::string& fileDialogPath,
+                         std::string& chosenPath) {
+  OpenFileRequest request;
+  request.filters = {{"Lotus Files (*.WK1)", "*.WK1"},
+                     {"All Files (*.WK?)", "*.WK?"},
+                     {"Text files (*.CSV *.TSV *.TXT)", "*.CSV *.TSV *.TXT"},
+                     {"Excel files (*.XLSX)", "*.XLSX"},
+                     {"OpenDocument files (*.ODS)", "*.ODS"}};
+  request.filterIndex = 1;
+  request.initialPath = fileDialogPath;
+  request.title = "OPENFILENAME";
+  request.defaultExtension = "WK?";
+  request.hideReadOnly = true;
+  request.pathMustExist = true;
+  request.fileMustExist = true;
+  const OpenFileResult result = ws.chooseOpenFile(owner, request);
+  if (result.chosen) {
+    fileDialogPath = result.path;
+  } else if (result.errorCode != 0) {
+    char text[64];
+    std::snprintf(text, sizeof text, "GetOpenFileName returned Error #%ld", result.errorCode);
+    ws.messageBox(owner, text, "WARNING", MessageIcon::Stop, MessageButtons::Ok);
+  }
+  if (owner != kNoWindow) ws.invalidate(owner);
+  chosenPath = fileDialogPath;
+  return result.chosen;
+}
 
 std::string mainTitleText(const std::string& fileName, int32_t startCount) {
   const char* name = fileName.empty() ? "(untitled)" : fileName.c_str();

@@ -139,8 +139,8 @@ int runAgreement(const AgreementCommandOptions& options) {
   analysis.varianceRatio = settings.varianceRatio;
   analysis.decisionLevels = options.decisionLevels;
   analysis.percent = options.percent;
-  const AgreementResult r = analyseAgreement(std::span(sheet.pointX).first(n),
-                                             std::span(sheet.pointY).first(n), analysis);
+  const AgreementResult r = analyseAgreement(std::span(sample.pointX).first(n),
+                                             std::span(sample.pointY).first(n), analysis);
   const std::string text = resultJson(options, sheet, xColumn, yColumn, r).dump(2);
   std::printf("%s\n", text.c_str());
   return 0;

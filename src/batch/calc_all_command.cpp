@@ -11,6 +11,7 @@
 #include "app/pair_run.h"
 #include "batch/batch_commands.h"
 #include "batch/batch_run.h"
+#include "core/number_text.h"
 
 namespace {
 
@@ -24,14 +25,8 @@ struct CalcAllOptions {
 bool parseColumns(const std::string& text, const Worksheet& sheet, std::vector<int>& columns) {
   std::istringstream items(text);
   for (std::string item; std::getline(items, item, ',');) {
-    size_t used = 0;
     int number = 0;
-    try {
-      number = std::stoi(item, &used);
-    } catch (const std::exception&) {
-      used = 0;
-    }
-    if (used == 0 || used != item.size() || number < 1 || number > sheet.columnCount) {
+    if (!wholeInteger(item, number) || number < 1 || number > sheet.columnCount) {
       std::fprintf(stderr, "velmora-batch: --columns: %s is not a column of 1 to %d\n",
                    item.c_str(), static_cast<int>(sheet.columnCount));
       return false;
@@ -61,7 +56,7 @@ void addCalcAllCommand(CLI::App& app, BatchResult& result) {
   auto* cmd = app.add_subcommand(
       "calc-all", "Every pair of the chosen columns into the results table (the Calc All command)");
   auto options = std::make_shared<CalcAllOptions>();
-  cmd->add_option("file", options->run.pair.file, "worksheet file (.WK1)")->required();
+  cmd->add_option("file", options->run.pair.file, kWorksheetFileHelp)->required();
   cmd->add_option("--columns", options->columns,
                   "columns to pair, 1-based, for example 2,5,7; empty: every labelled column");
   addFilterOptions(*cmd, options->run.pair);

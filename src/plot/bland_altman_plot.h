@@ -7,15 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "app/settings.h"
+#include "core/analysis_settings.h"
 #include "platform/surface.h"
 #include "plot/plot_layout.h"
 #include "stats/bland_altman.h"
 #include "stats/deming_jackknife.h"
 #include "worksheet/worksheet.h"
-
-// The plot kind of the Bland-Altman graph.
-inline constexpr uint8_t kBlandAltmanPlot = 16;
 
 // What the graph shows of the first n kept pairs.
 struct BlandAltmanGraph {

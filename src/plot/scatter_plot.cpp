@@ -124,48 +124,41 @@ void drawLegend(Surface& surface, DrawingState& state, const PlotLayout& layout,
   // The ratio of the sums has no value when the x values sum to zero.
   const double ratio = r.sumY / r.sumX;
   const std::string ratioText =
-      std::isfinite(ratio) ? formatText("% s %+0.3f", "y/x =", ratio) : "y/x = -";
+      std::isfinite(ratio) ? formatText("%s %+0.3f", "y/x =", ratio) : "y/x = -";
 
-  entry(left, kRow1, spearmanMissing ? "-" : formatText("% s %0.3G", "Ps =", r.spearmanP));
-  entry(left, kRow2, formatText("% s %0.3G", "Pp =", r.pearsonP));
-  entry(left, kRow3, formatText("% s %s", "n =", formatText("%.4g", r.nPairs).c_str()));
+  entry(left, kRow1, spearmanMissing ? "-" : formatText("%s %0.3G", "Ps =", r.spearmanP));
+  entry(left, kRow2, formatText("%s %0.3G", "Pp =", r.pearsonP));
+  entry(left, kRow3, formatText("%s %s", "n =", formatText("%.4g", r.nPairs).c_str()));
   entry(left, kRow4, ratioText);
   entry(kMiddleColumn, kRow1,
         spearmanMissing ? "    ?    "
-                        : formatText("% s % 0.4f (%+5.4f <-> %+5.4f)", "Rs =", r.spearmanR,
+                        : formatText("%s % 0.4f (%+5.4f <-> %+5.4f)", "Rs =", r.spearmanR,
                                      r.spearmanLow, r.spearmanHigh));
-  entry(kMiddleColumn, kRow2, formatText("% s % 0.4f (%+5.4f <-> %+5.4f)", "Rp =", r.pearsonR,
+  entry(kMiddleColumn, kRow2, formatText("%s % 0.4f (%+5.4f <-> %+5.4f)", "Rp =", r.pearsonR,
                                          r.pearsonLow, r.pearsonHigh));
   entry(kMiddleColumn, kRow3,
-        formatText("% s % 0.4f (%+5.3f <-> %+5.3f)", "a =", r.slope, r.slopeLow, r.slopeHigh));
-  entry(kMiddleColumn, kRow4, formatText("% s % 0.4f (%+5.3f <-> %+5.3f)", "b =", r.intercept,
+        formatText("%s % 0.4f (%+5.3f <-> %+5.3f)", "a =", r.slope, r.slopeLow, r.slopeHigh));
+  entry(kMiddleColumn, kRow4, formatText("%s % 0.4f (%+5.3f <-> %+5.3f)", "b =", r.intercept,
                                          r.interceptLow, r.interceptHigh));
-  entry(kRightColumn, kRow1, formatText("% s % 0.3G", "p Ttest =", r.pairedP));
-  entry(kRightColumn, kRow2, formatText("% s % 0.3G", "p Wilcoxon =", r.wilcoxonP));
-  entry(kRightColumn, kRow4, formatText("% s % 0.3G", "Vary/Varx =", settings.varianceRatio));
+  entry(kRightColumn, kRow1, formatText("%s % 0.3G", "p Ttest =", r.pairedP));
+  entry(kRightColumn, kRow2, formatText("%s % 0.3G", "p Wilcoxon =", r.wilcoxonP));
+  entry(kRightColumn, kRow4, formatText("%s % 0.3G", "Vary/Varx =", settings.varianceRatio));
   if (passingBablok != nullptr)
-    entry(kRightColumn, kRow3, formatText("% s % 0.4f", "P-B a =", passingBablok->slope.estimate));
+    entry(kRightColumn, kRow3, formatText("%s % 0.4f", "P-B a =", passingBablok->slope.estimate));
 }
 
 }  // namespace
 
 void drawPairAnnotations(Surface& surface, DrawingState& state, const PlotLayout& layout,
                          const PairResult& result, const AnalysisSettings& settings,
-                         const Worksheet& sheet, BandHalfWidth bandHalfWidth) {
+                         const Worksheet& sheet, BandHalfWidth bandHalfWidth,
+                         const PassingBablok* passingBablokLine) {
   const Ranges r{layout.xMin, layout.xMax, layout.yMin, layout.yMax};
 
   plotSetColor(surface, state, 1, 1);
   plotTextBottomLeft(surface, state, layout.plotLeft, 0, 2, 0, shownColumnName(sheet, layout.xColumn));
   plotTextTopLeft(surface, state, 0, layout.plotBottom, 2, 90, shownColumnName(sheet, layout.yColumn));
-  // The Passing-Bablok line of the points drawn, when asked for: an addition to the legend's
-  // free place and to the lines, which otherwise stay as they are.
-  std::optional<PassingBablok> passingBablokLine;
-  if (settings.passingBablokLine) {
-    const auto n = static_cast<std::size_t>(std::max(layout.plotPointCount, 0));
-    passingBablokLine = passingBablok(std::span(sheet.pointX).first(n), std::span(sheet.pointY).first(n));
-  }
-  drawLegend(surface, state, layout, result, settings,
-             passingBablokLine ? &*passingBablokLine : nullptr);
+  drawLegend(surface, state, layout, result, settings, passingBablokLine);
   plotSetColor(surface, state, 0, 1);
 
   const Pen previous = surface.pen();
@@ -180,7 +173,7 @@ void drawPairAnnotations(Surface& surface, DrawingState& state, const PlotLayout
     drawBand(surface, state, layout, result, r, bandHalfWidth, +1);
     drawBand(surface, state, layout, result, r, bandHalfWidth, -1);
   }
-  if (passingBablokLine) {
+  if (passingBablokLine != nullptr) {
     surface.setPen(graphPen(layout, kPassingBablokPen));
     drawStraightLine(surface, state, layout, passingBablokLine->slope.estimate,
                      passingBablokLine->intercept.estimate, r);
@@ -190,8 +183,16 @@ void drawPairAnnotations(Surface& surface, DrawingState& state, const PlotLayout
 
 void drawPairGraph(Surface& surface, DrawingState& state, PlotLayout& layout,
                    const PairResult& result, const AnalysisSettings& settings,
-                   const Worksheet& sheet, BandHalfWidth bandHalfWidth) {
+                   const Worksheet& sheet, const PairSample& sample, BandHalfWidth bandHalfWidth) {
   drawAxes(surface, state, layout);
-  drawPoints(surface, state, layout, sheet.pointX, sheet.pointY, settings.numberedPoints != 0);
-  drawPairAnnotations(surface, state, layout, result, settings, sheet, bandHalfWidth);
+  drawPoints(surface, state, layout, sample.pointX, sample.pointY, settings.numberedPoints != 0);
+  // The Passing-Bablok line of the points drawn, when asked for.
+  std::optional<PassingBablok> line;
+  if (settings.passingBablokLine) {
+    const auto n = static_cast<std::size_t>(std::clamp<int32_t>(
+        layout.plotPointCount, 0, static_cast<int32_t>(sample.pointX.size())));
+    line = passingBablok(std::span(sample.pointX).first(n), std::span(sample.pointY).first(n));
+  }
+  drawPairAnnotations(surface, state, layout, result, settings, sheet, bandHalfWidth,
+                      line ? &*line : nullptr);
 }

@@ -1,17 +1,19 @@
-// The loaded worksheet: cell grid, column names, data extent, selection and work arrays.
+// The loaded worksheet: cell grid, column names, data extent and selection.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "worksheet/column_summary.h"
-
 // Marks a cell without a number (the single-precision pattern CC CC CC CC widened).
 inline constexpr double kEmptyCell = -107374176.0;
 
 // Size of one column-name slot, NUL included.
 inline constexpr int kColumnNameSlot = 41;
+
+// The largest worksheet: the WK1 format's 256 columns (A..IV) and 8192 rows.
+inline constexpr int32_t kMaxWorksheetColumns = 256;
+inline constexpr int32_t kMaxWorksheetRows = 8192;
 
 struct Worksheet {
   int16_t rowCount = 0;     // end row of the range record + 1
@@ -23,12 +25,6 @@ struct Worksheet {
   int16_t lastDataRow = 0;
   int16_t lastLabelledColumn = 0;
   std::vector<int16_t> selection;  // 2 * columnCount + 2 entries
-  std::vector<double> pointX;      // rowCount + 1: the current pair (see PairSample)
-  std::vector<double> pointY;
-  std::vector<double> workX;       // 2 * rowCount + 1: rank-test work arrays
-  std::vector<double> workY;
-  // Per column, made when a pair first needs it; empty after creation and release.
-  std::vector<ColumnSummary> columnSummaries;
   int16_t worksheetAllocated = 0;  // the arrays exist
 };
 

@@ -67,7 +67,7 @@ TEST_F(AgreementRun, ShowsTheBlandAltmanGraphOfTheFirstPair) {
   EXPECT_TRUE(hasText(painted, "B - A"));
   EXPECT_TRUE(hasText(painted, "Deming bias at"));
   EXPECT_TRUE(hasText(painted, "5 "));  // the first decision level's row
-  EXPECT_EQ(state.layout.plotKind, kBlandAltmanPlot);
+  EXPECT_EQ(state.layout.plotKind, PlotKind::BlandAltman);
   EXPECT_EQ(state.result.nPairs, 12.0);
   // Print, the next command, prints that graph.
   ws.printAnswers.push_back(true);
@@ -94,10 +94,10 @@ TEST_F(AgreementRun, TheCommandIdOfThePanelRunsIt) {
   agreement.id = CommandId::kAgreement;
   WNDPROC(ws, state, 1, agreement);
   EXPECT_EQ(ws.graphWindowsShown, 1);
-  EXPECT_EQ(state.layout.plotKind, kBlandAltmanPlot);
+  EXPECT_EQ(state.layout.plotKind, PlotKind::BlandAltman);
   // Calculate afterwards shows the pair graph again.
   runFirstPair(ws, state, kNoWindow);
-  EXPECT_EQ(state.layout.plotKind, 10);
+  EXPECT_EQ(state.layout.plotKind, PlotKind::PairGraph);
 }
 
 TEST_F(AgreementRun, WithoutAWorksheetItBeeps) {

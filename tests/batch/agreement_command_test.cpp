@@ -54,7 +54,7 @@ class AgreementCommand : public ::testing::Test {
     Perturbation perturbation;
     extractPair(sheet, sample, perturbation, settings, 1, 2);
     const auto n = static_cast<std::size_t>(sample.pointCount);
-    return analyseAgreement(std::span(sheet.pointX).first(n), std::span(sheet.pointY).first(n),
+    return analyseAgreement(std::span(sample.pointX).first(n), std::span(sample.pointY).first(n),
                             options);
   }
 

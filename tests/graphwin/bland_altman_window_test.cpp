@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/pair_pipeline.h"
 #include "graphwin/graph_window.h"
 #include "plot/bland_altman_plot.h"
 #include "stats/stats_worksheet.h"
@@ -23,15 +24,13 @@ AppState blandAltmanState(const std::vector<double>& x, const std::vector<double
   state.worksheet = makeStatsWorksheet(static_cast<int>(x.size()) + 2, 3);
   fillColumn(state.worksheet, 1, x);
   fillColumn(state.worksheet, 2, y);
-  for (std::size_t i = 0; i < x.size(); ++i) {
-    state.worksheet.pointX[i] = x[i];
-    state.worksheet.pointY[i] = y[i];
-  }
+  state.sample.pointX = x;
+  state.sample.pointY = y;
   state.worksheet.columnNames = {" ", "'A", "'B"};
   state.sample.pointCount = static_cast<int16_t>(x.size());
   state.drawing.outputWidth = 10000;
   state.drawing.outputHeight = 10000;
-  state.layout.plotKind = kBlandAltmanPlot;
+  state.layout.plotKind = PlotKind::BlandAltman;
   state.layout.xColumn = 1;
   state.layout.yColumn = 2;
   state.layout.plotLeft = 1000;
@@ -57,7 +56,7 @@ TEST(BlandAltmanWindow, RightClickDeletesThePairNearestInMeanAndDifference) {
   ASSERT_EQ(state.sample.pointCount, 4);
   ASSERT_EQ(ws.messageBoxes.size(), 1u);
   EXPECT_EQ(ws.messageBoxes[0].text, "  50.2   49.8 ");
-  EXPECT_EQ(state.worksheet.pointX[1], 80.0);
+  EXPECT_EQ(state.sample.pointX[1], 80.0);
   // Ranges, statistics and the graph follow the four pairs left.
   const BlandAltmanGraph left = blandAltmanGraph(keptX(state), keptY(state), state.settings);
   PlotLayout expected = state.layout;
@@ -65,7 +64,7 @@ TEST(BlandAltmanWindow, RightClickDeletesThePairNearestInMeanAndDifference) {
   EXPECT_EQ(state.layout.xMin, expected.xMin);
   EXPECT_EQ(state.layout.yMax, expected.yMax);
   EXPECT_EQ(state.layout.plotPointCount, 4);
-  EXPECT_EQ(state.layout.plotKind, kBlandAltmanPlot);
+  EXPECT_EQ(state.layout.plotKind, PlotKind::BlandAltman);
   EXPECT_EQ(state.result.nPairs, 4.0);
 }
 
@@ -77,9 +76,9 @@ TEST(BlandAltmanWindow, PaintsTheGraphAndNamesItsPicFile) {
   drawGraph(surface, state);
   const std::vector<std::string> texts = surface.texts();
   EXPECT_NE(std::find(texts.begin(), texts.end(), "Mean of A and B"), texts.end());
-  EXPECT_EQ(composePicFileName("C:\\OUT\\GRAPH.PIC", false, kBlandAltmanPlot, 3, 4).path,
+  EXPECT_EQ(composePicFileName("C:\\OUT\\GRAPH.PIC", false, PlotKind::BlandAltman, 3, 4).path,
             "C:\\OUT\\GRAPH__B.PIC");
-  EXPECT_EQ(composePicFileName("C:\\OUT\\", true, kBlandAltmanPlot, 3, 4).path,
+  EXPECT_EQ(composePicFileName("C:\\OUT\\", true, PlotKind::BlandAltman, 3, 4).path,
             "C:\\OUT\\3_4____B.PIC");
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "plot/scatter_plot.h"
+#include "stats/passing_bablok.h"
 #include "support/recording_surface.h"
 
 namespace {
@@ -125,8 +126,7 @@ TEST(PairGraphPassingBablokLine, AddsOnlyItsLineAndLegendEntry) {
   // legend entry at the end of their sections.
   Worksheet sheet;
   sheet.columnNames = {" Noname", "'Ref", "'New"};
-  sheet.pointX = kX;
-  sheet.pointY = kY;
+  const PassingBablok line = passingBablok(kX, kY);
   PairResult result;
   result.slope = 1.02;
   result.intercept = 1.5;
@@ -134,10 +134,9 @@ TEST(PairGraphPassingBablokLine, AddsOnlyItsLineAndLegendEntry) {
   result.sumX = 1;
   result.sumY = 1;
   AnalysisSettings settings;
-  const auto draw = [&](bool line) {
-    settings.passingBablokLine = line;
+  const auto draw = [&](bool withLine) {
     PlotLayout layout;
-    setStandardGraphStyle(layout, 0);
+    setStandardGraphStyle(layout, TickDirection::Inside);
     layout.xColumn = 1;
     layout.yColumn = 2;
     layout.xMin = 0;
@@ -150,7 +149,8 @@ TEST(PairGraphPassingBablokLine, AddsOnlyItsLineAndLegendEntry) {
     state.outputHeight = 480;
     RecordingSurface surface(640, 480);
     drawPairAnnotations(surface, state, layout, result, settings, sheet,
-                        [](const PairResult&, double) { return 0.0; });
+                        [](const PairResult&, double) { return 0.0; },
+                        withLine ? &line : nullptr);
     return surface.ops();
   };
   const std::vector<SurfaceOp> plain = draw(false), withLine = draw(true);

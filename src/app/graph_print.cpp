@@ -1,7 +1,6 @@
-#include "plot/graph_print.h"
+#include "app/graph_print.h"
 
-#include <span>
-
+#include "app/pair_pipeline.h"
 #include "plot/bland_altman_plot.h"
 #include "plot/scatter_plot.h"
 #include "stats/pair_statistics.h"
@@ -15,17 +14,13 @@ void printGraph(WindowSystem& ws, AppState& state, WindowHandle owner) {
   state.drawing.baseTextHeight = truncToInt16(page.defaultFontHeight());
   state.drawing.outputWidth = truncToInt16(page.width());
   state.drawing.outputHeight = truncToInt16(page.height());
-  if (state.layout.plotKind == kBlandAltmanPlot) {
-    const auto n = static_cast<std::size_t>(state.sample.pointCount);
+  if (state.layout.plotKind == PlotKind::BlandAltman)
     drawBlandAltmanGraph(page, state.drawing, state.layout,
-                         blandAltmanGraph(std::span(state.worksheet.pointX).first(n),
-                                          std::span(state.worksheet.pointY).first(n),
-                                          state.settings),
+                         blandAltmanGraph(keptX(state), keptY(state), state.settings),
                          state.settings, state.worksheet);
-  } else {
+  else
     drawPairGraph(page, state.drawing, state.layout, state.result, state.settings,
-                  state.worksheet, confidenceHalfWidth);
-  }
+                  state.worksheet, state.sample, confidenceHalfWidth);
   job->endPage();
   job->endDocument();
 }

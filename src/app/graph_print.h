@@ -6,6 +6,5 @@
 
 // Asks for a printer in the print dialog owned by owner; when the user confirms, draws the
 // pair graph of the kept records (their Bland-Altman graph when that was shown last) on one
-// page of the job "Print: Printing". A cancelled
-// dialog prints nothing and changes nothing.
+// page of the job "Print: Printing". A cancelled dialog prints nothing and changes nothing.
 void printGraph(WindowSystem& ws, AppState& state, WindowHandle owner);
