@@ -12,6 +12,7 @@
 #include "stats/weighted_moment_series.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace {
@@ -22,13 +23,31 @@ constexpr double kRemainderLimit = 1e-16;
 // The terms (r, s) with r + s <= order, ordered by degree k = r + s, then r.
 int termCount(int order) { return (order + 1) * (order + 2) / 2; }
 
-double remainder(double tau, int order) {
+constexpr double remainder(double tau, int order) {
   if (!(tau < 1.0)) return HUGE_VAL;
   double power = tau;  // tau^(order + 1)
   for (int k = 0; k < order; ++k) power *= tau;
   const double k = order;
   return power * ((k + 2.0) - (k + 1.0) * tau) / ((1.0 - tau) * (1.0 - tau));
 }
+
+// The largest change each order allows (the remainder grows with tau), by bisection at
+// compile time.
+constexpr std::array<double, kLargestOrder + 1> largestChanges() {
+  std::array<double, kLargestOrder + 1> out{};
+  for (int k = 0; k <= kLargestOrder; ++k) {
+    double lo = 0.0, hi = 0.5;
+    for (int i = 0; i < 100; ++i) {
+      const double mid = (lo + hi) / 2;
+      if (remainder(mid, k) <= kRemainderLimit) lo = mid;
+      else hi = mid;
+    }
+    out[static_cast<std::size_t>(k)] = lo;
+  }
+  return out;
+}
+
+constexpr std::array<double, kLargestOrder + 1> kLargestChange = largestChanges();
 
 void addScaled(WeightedSums& s, const double* m, double factor) {
   s.w += factor * m[0];
@@ -70,7 +89,7 @@ WeightedSums directSums(std::span<const double> x, std::span<const double> y,
 
 int seriesOrderFor(double tau) {
   for (int k = 0; k <= kLargestOrder; ++k)
-    if (remainder(tau, k) <= kRemainderLimit) return k;
+    if (tau <= kLargestChange[static_cast<std::size_t>(k)]) return k;
   return -1;
 }
 
