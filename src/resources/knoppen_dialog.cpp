@@ -21,6 +21,8 @@ DialogTemplate buildKnoppen() {
   d.width = 211;
   // Grown by one row below the original 237 units for the method-comparison controls.
   d.height = 258;
+  // A worksheet dropped on the panel is loaded as Load does.
+  d.acceptsDroppedFiles = true;
   d.controls = {
       // Decoration first, so that it lies beneath the controls it surrounds.
       {1105, Kind::GroupFrame, "", 5, 75, 125, 156, 0},
