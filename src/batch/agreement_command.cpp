@@ -1,7 +1,6 @@
 // velmora-batch agreement FILE X Y: the method-comparison analyses of the kept pairs of one
 // pair of columns (extracted as the pair run does), every figure with its limits, as JSON.
 #include <cmath>
-#include <cstdio>
 #include <memory>
 #include <span>
 #include <string>
@@ -9,9 +8,13 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/settings.h"
 #include "batch/batch_commands.h"
+#include "batch/batch_messages.h"
+#include "batch/exit_codes.h"
+#include "batch/option_checks.h"
 #include "batch/pair_options.h"
+#include "batch/pair_table.h"
+#include "import/text_encoding.h"
 #include "stats/agreement.h"
 #include "stats/pair_extraction.h"
 
@@ -23,6 +26,7 @@ struct AgreementCommandOptions {
   PairOptions pair;
   std::vector<double> decisionLevels;
   bool percent = false;
+  std::string out = "-";
 };
 
 // A figure that does not exist (a limit whose rank lies outside the slopes, a line that is not
@@ -76,8 +80,8 @@ Json blandAltmanJson(const BlandAltman& r) {
 Json resultJson(const AgreementCommandOptions& o, const Worksheet& sheet, int16_t xColumn,
                 int16_t yColumn, const AgreementResult& r) {
   Json out;
-  out["x"] = {{"column", xColumn + 1}, {"name", shownColumnName(sheet, xColumn)}};
-  out["y"] = {{"column", yColumn + 1}, {"name", shownColumnName(sheet, yColumn)}};
+  out["x"] = {{"column", xColumn + 1}, {"name", bytesAsUtf8(shownColumnName(sheet, xColumn))}};
+  out["y"] = {{"column", yColumn + 1}, {"name", bytesAsUtf8(shownColumnName(sheet, yColumn))}};
   out["n"] = r.n;
   out["options"] = {{"maxX", o.pair.maxX},
                     {"maxY", o.pair.maxY},
@@ -123,17 +127,17 @@ int runAgreement(const AgreementCommandOptions& options) {
   if (!loadPairColumns(options.pair, sheet, xColumn, yColumn, exitCode)) return exitCode;
   AnalysisSettings settings;
   applyPairOptions(options.pair, settings);
+  warnAboutLeftOutRows(sheet, settings, options.pair.given, xColumn, yColumn);
   PairSample sample;
   Perturbation perturbation;
   extractPair(sheet, sample, perturbation, settings, xColumn, yColumn);
   const auto n = static_cast<std::size_t>(sample.pointCount);
   if (sample.pointCount < kFewestAgreementPoints) {
-    std::fprintf(stderr,
-                 "velmora-batch: columns %d and %d have %d usable pairs; the agreement analyses "
-                 "need at least %d\n",
-                 xColumn + 1, yColumn + 1, static_cast<int>(sample.pointCount),
-                 kFewestAgreementPoints);
-    return 1;
+    printError("columns " + std::to_string(xColumn + 1) + " and " + std::to_string(yColumn + 1) +
+               " have " + std::to_string(sample.pointCount) +
+               " usable pairs; the agreement analyses need at least " +
+               std::to_string(kFewestAgreementPoints));
+    return kExitUnusableInput;
   }
   AgreementOptions analysis;
   analysis.varianceRatio = settings.varianceRatio;
@@ -141,9 +145,13 @@ int runAgreement(const AgreementCommandOptions& options) {
   analysis.percent = options.percent;
   const AgreementResult r = analyseAgreement(std::span(sample.pointX).first(n),
                                              std::span(sample.pointY).first(n), analysis);
-  const std::string text = resultJson(options, sheet, xColumn, yColumn, r).dump(2);
-  std::printf("%s\n", text.c_str());
-  return 0;
+  OutputFailure failure;
+  if (!writeFileSafely(options.out,
+                       terminalSafeJson(resultJson(options, sheet, xColumn, yColumn, r).dump(2)) + "\n", failure)) {
+    printError(outputFailureText(failure));
+    return kExitOutputFailed;
+  }
+  return kExitSuccess;
 }
 
 }  // namespace
@@ -157,8 +165,18 @@ void addAgreementCommand(CLI::App& app, BatchResult& result) {
   addPairOptions(*cmd, options->pair);
   cmd->add_option("--decision-levels", options->decisionLevels,
                   "levels of x for the bias tables, e.g. 1,10,100")
-      ->delimiter(',');
+      ->delimiter(',')
+      ->check(finiteNumber());
   cmd->add_flag("--percent", options->percent,
                 "Bland-Altman on percentage differences 100(y-x)/mean as well");
-  cmd->callback([options, &result]() { result.exitCode = runAgreement(*options); });
+  cmd->add_option("--out", options->out, "write the JSON to this file (- : standard output)")
+      ->default_str("-");
+  cmd->footer(
+      "Example:\n"
+      "  velmora-batch agreement GLUCOSE.WK1 2 3 --decision-levels 5,10,15 > agreement.json\n"
+      "  The JSON object holds n, the options used and every figure with its limits.");
+  cmd->callback([options, cmd, &result]() {
+    noteGivenLimits(*cmd, options->pair);
+    result.exitCode = runAgreement(*options);
+  });
 }

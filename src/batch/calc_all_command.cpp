@@ -10,7 +10,9 @@
 
 #include "app/pair_run.h"
 #include "batch/batch_commands.h"
+#include "batch/batch_messages.h"
 #include "batch/batch_run.h"
+#include "batch/exit_codes.h"
 #include "core/number_text.h"
 
 namespace {
@@ -27,8 +29,8 @@ bool parseColumns(const std::string& text, const Worksheet& sheet, std::vector<i
   for (std::string item; std::getline(items, item, ',');) {
     int number = 0;
     if (!wholeInteger(item, number) || number < 1 || number > sheet.columnCount) {
-      std::fprintf(stderr, "velmora-batch: --columns: %s is not a column of 1 to %d\n",
-                   item.c_str(), static_cast<int>(sheet.columnCount));
+      printError("--columns: " + item + " is not a column of 1 to " +
+                 std::to_string(sheet.columnCount));
       return false;
     }
     columns.push_back(number);
@@ -43,11 +45,11 @@ int runCalcAll(const CalcAllOptions& options) {
   int exitCode = 0;
   if (!prepareBatchRun(options.run, *state, exitCode)) return exitCode;
   std::vector<int> columns;
-  if (!parseColumns(options.columns, state->worksheet, columns)) return 2;
+  if (!parseColumns(options.columns, state->worksheet, columns)) return kExitBadArgument;
   // As the selection list leaves it; fewer than two columns let the run take every one.
   for (size_t k = 0; k < columns.size(); ++k)
     state->worksheet.selection[k] = static_cast<int16_t>(columns[k] - 1);
-  return executeBatchRun(options.run, *state, {}, runAllPairs);
+  return executeBatchRun(options.run, *state, {}, runAllPairs, BatchRunKind::kCalcAll);
 }
 
 }  // namespace
@@ -62,5 +64,16 @@ void addCalcAllCommand(CLI::App& app, BatchResult& result) {
   addFilterOptions(*cmd, options->run.pair);
   addGraphOptions(*cmd, options->run.graph);
   addRunOptions(*cmd, options->run);
-  cmd->callback([&result, options]() { result.exitCode = runCalcAll(*options); });
+  cmd->footer(
+      "Example:\n"
+      "  velmora-batch calc-all GLUCOSE.WK1 --columns 2,3,4 --mode paired --max-p 0.05 \\\n"
+      "      --graphs graphs --format pic,png\n"
+      "  velmora-batch calc-all GLUCOSE.WK1 --table csv --results none > pairs.csv\n"
+      "  The results table is printed as it is written; with --table and no --table-out the\n"
+      "  machine-readable table is printed instead. Pairs with fewer than four usable points\n"
+      "  are skipped with a warning.");
+  cmd->callback([&result, options, cmd]() {
+    noteGivenLimits(*cmd, options->run.pair);
+    result.exitCode = runCalcAll(*options);
+  });
 }

@@ -5,15 +5,23 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/app_state.h"
+#include "app/pair_pipeline.h"
 #include "batch/batch_commands.h"
+#include "batch/batch_messages.h"
+#include "batch/exit_codes.h"
+#include "batch/option_checks.h"
+#include "batch/pair_table.h"
 #include "batch/batch_window_system.h"
 #include "batch/console_window_system.h"
 #include "batch/pair_options.h"
 #include "core/limits.h"
-#include "app/pair_pipeline.h"
 #include "graphwin/graph_window.h"
+#include "platform/qt/qt_offscreen.h"
+#include "platform/qt/qt_painter_surface.h"
+#include "core/safe_output.h"
 
 namespace {
 
@@ -22,8 +30,9 @@ struct PlotOptions {
   GraphOptions graph;
   std::string kind = "pair";  // pair or bland-altman
   bool percent = false, passingBablokLine = false;
-  std::string decisionLevels;  // the Bland-Altman graph's bias table, e.g. 1,10,100
+  std::vector<double> decisionLevels;  // the Bland-Altman graph's bias table, e.g. 1,10,100
   std::string out;
+  std::string format;  // pic, png, svg or pdf; empty: from the extension of out
   int width = 1280, height = 960;
 };
 
@@ -50,23 +59,34 @@ int writePic(WindowSystem& ws, AppState& state, const PlotOptions& options) {
   paintForPicOnly(options.width, options.height, [&](Surface& surface) {
     written = paintGraphTo(ws, kNoWindow, state, surface, options.out);
   });
-  return written ? 0 : 1;
+  // The output error box has said which file and why.
+  return written ? kExitSuccess : kExitOutputFailed;
 }
 
-int writeImage(WindowSystem& ws, AppState& state, const PlotOptions& options) {
+int writeImage(WindowSystem& ws, AppState& state, const PlotOptions& options,
+               const std::string& format) {
   setOutputSize(state, options.width, options.height);
-  const bool written = writeImageFile(
-      options.out, options.width, options.height,
-      [&](Surface& surface) { paintGraphTo(ws, kNoWindow, state, surface, ""); });
-  return written ? 0 : 1;
+  std::string bytes, error;
+  if (!renderToImageBytes(format, options.width, options.height,
+                          [&](Surface& surface) { paintGraphTo(ws, kNoWindow, state, surface, ""); },
+                          bytes, error)) {
+    printError("cannot draw " + options.out + ": " + error);
+    return kExitOutputFailed;
+  }
+  OutputFailure failure;
+  if (!writeFileSafely(options.out, bytes, failure)) {
+    printError(outputFailureText(failure));
+    return kExitOutputFailed;
+  }
+  return kExitSuccess;
 }
 
 int runPlot(const PlotOptions& options) {
-  std::string ext = lowerExtension(options.out);
+  const std::string ext = options.format.empty() ? lowerExtension(options.out) : options.format;
   if (std::find(kGraphFormats.begin(), kGraphFormats.end(), ext) == kGraphFormats.end()) {
-    std::fprintf(stderr, "velmora-batch: %s: the output must end in .pic, .png, .svg or .pdf\n",
-                 options.out.c_str());
-    return 2;
+    printError(options.out +
+               ": the output must end in .pic, .png, .svg or .pdf, or --format must say which");
+    return kExitBadArgument;
   }
   ConsoleWindowSystem ws;
   auto state = std::make_unique<AppState>();
@@ -74,28 +94,36 @@ int runPlot(const PlotOptions& options) {
   applyGraphOptions(options.graph, state->settings);
   state->settings.percentDifferences = options.percent;
   state->settings.passingBablokLine = options.passingBablokLine;
+  // The levels as the panel's field would hold them typed.
+  std::string levels;
+  for (double level : options.decisionLevels)
+    levels += (levels.empty() ? "" : ",") + shortestNumberText(level);
+  if (levels.size() >= sizeof state->settings.decisionLevels) {
+    printError("--decision-levels: " + levels + " is longer than the " +
+               std::to_string(sizeof state->settings.decisionLevels - 1) +
+               " characters of the panel's field");
+    return kExitBadArgument;
+  }
   std::snprintf(state->settings.decisionLevels, sizeof state->settings.decisionLevels, "%s",
-                options.decisionLevels.c_str());
+                levels.c_str());
   int16_t x = 0, y = 0;
   int exitCode = 0;
   if (!loadPairColumns(options.pair, state->worksheet, x, y, exitCode)) return exitCode;
   if (state->settings.switchAxes) std::swap(x, y);
+  warnAboutLeftOutRows(state->worksheet, state->settings, options.pair.given, x, y);
 
   // The pair run up to its graph: extraction, statistics, the gate of four pairs, layout.
   state->layout.plotKind =
       options.kind == "bland-altman" ? PlotKind::BlandAltman : PlotKind::PairGraph;
   reportStatisticsOutcome(ws, kNoWindow, analysePair(*state, x, y));
   if (!pairHasGraph(*state)) {
-    std::fprintf(stderr,
-                 "velmora-batch: columns %d and %d have %d usable pairs; a graph needs at "
-                 "least 4\n",
-                 x + 1, y + 1, static_cast<int>(state->sample.pointCount));
-    return 1;
+    enoughPoints(x, y, state->sample.pointCount, "a graph");
+    return kExitUnusableInput;
   }
   layOutPairGraph(*state);
 
   const OffscreenGraphics graphics;
-  return ext == "pic" ? writePic(ws, *state, options) : writeImage(ws, *state, options);
+  return ext == "pic" ? writePic(ws, *state, options) : writeImage(ws, *state, options, ext);
 }
 
 }  // namespace
@@ -115,11 +143,25 @@ void addPlotCommand(CLI::App& app, BatchResult& result) {
   cmd->add_flag("--passing-bablok-line", options->passingBablokLine,
                 "the pair graph also draws the Passing-Bablok line");
   cmd->add_option("--decision-levels", options->decisionLevels,
-                  "the Bland-Altman graph lists the Deming bias at these levels, e.g. 1,10,100");
-  cmd->add_option("--out", options->out, "output file: .pic, .png, .svg or .pdf")->required();
+                  "the Bland-Altman graph lists the Deming bias at these levels, e.g. 1,10,100")
+      ->delimiter(',')
+      ->check(finiteNumber());
+  cmd->add_option("--out", options->out, "output file: .pic, .png, .svg or .pdf; - : standard output")
+      ->required();
+  cmd->add_option("--format", options->format, "pic, png, svg or pdf, when --out does not say")
+      ->check(CLI::IsMember({"pic", "png", "svg", "pdf"}));
   cmd->add_option("--width", options->width, "surface width in pixels")
       ->check(CLI::Range(16, 32767));
   cmd->add_option("--height", options->height, "surface height in pixels")
       ->check(CLI::Range(16, 32767));
-  cmd->callback([&result, options]() { result.exitCode = runPlot(*options); });
+  cmd->footer(
+      "Example:\n"
+      "  velmora-batch plot GLUCOSE.WK1 2 3 --out reference_vs_a.svg --confidence-bands\n"
+      "  velmora-batch plot GLUCOSE.WK1 2 3 --out - --format png > graph.png\n"
+      "  velmora-batch plot GLUCOSE.WK1 2 3 --kind bland-altman --decision-levels 5,10 \\\n"
+      "      --out differences.pdf");
+  cmd->callback([&result, options, cmd]() {
+    noteGivenLimits(*cmd, options->pair);
+    result.exitCode = runPlot(*options);
+  });
 }

@@ -64,7 +64,7 @@ void drawLines(Surface& surface, DrawingState& state, const PlotLayout& layout,
 }
 
 std::string withLimits(const char* label, const IntervalEstimate& e) {
-  return formatText("% s % 0.4f (%+5.3f <-> %+5.3f)", label, e.estimate, e.low, e.high);
+  return formatText("%s % 0.4f (%+5.3f <-> %+5.3f)", label, e.estimate, e.low, e.high);
 }
 
 // The figures, each in the colour of its line; the counts in the legend colour of the pair
@@ -76,10 +76,10 @@ void drawLegend(Surface& surface, DrawingState& state, const PlotLayout& layout,
     plotTextAtEquals(surface, state, x, y, 1, 0, text);
   };
   const double left = layout.plotLeft;
-  entry(1, left, kRow1, formatText("% s %d", "n =", a.n));
-  entry(1, left, kRow2, formatText("% s %0.4G", "SD =", a.sd));
-  entry(1, left, kRow3, formatText("% s %0.4G", "t =", a.tQuantile));
-  entry(1, left, kRow4, formatText("% s %0.3G", "Trend p =", a.trendP));
+  entry(1, left, kRow1, formatText("%s %d", "n =", a.n));
+  entry(1, left, kRow2, formatText("%s %0.4G", "SD =", a.sd));
+  entry(1, left, kRow3, formatText("%s %0.4G", "t =", a.tQuantile));
+  entry(1, left, kRow4, formatText("%s %0.3G", "Trend p =", a.trendP));
   entry(kLimitPen.colorIndex, kMiddleColumn, kRow1, withLimits("+1.96 SD =", a.upperLimit));
   entry(kBiasPen.colorIndex, kMiddleColumn, kRow2, withLimits("Bias =", a.bias));
   entry(kLimitPen.colorIndex, kMiddleColumn, kRow3, withLimits("-1.96 SD =", a.lowerLimit));

@@ -119,8 +119,26 @@ TEST_F(AgreementCommand, FewerThanFourPointsIsRefused) {
       << r.err;
 }
 
+TEST_F(AgreementCommand, JsonToStandardOutputOrOutAndTheLeftOutRowsOnStandardError) {
+  const BatchRun plain = run("2 3 --max-x 600");
+  ASSERT_EQ(plain.exitCode, 0) << plain.err;
+  // Two Wright readings exceed 600; the warning names the option as given.
+  EXPECT_NE(plain.err.find("2 of 17 rows left out by --max-x 600"), std::string::npos)
+      << plain.err;
+  EXPECT_EQ(plain.err.find("the default"), std::string::npos) << plain.err;
+  const BatchRun toFile = run("2 3 --max-x 600 --out A.JSON");
+  ASSERT_EQ(toFile.exitCode, 0) << toFile.err;
+  EXPECT_EQ(toFile.out, "");
+  const std::vector<uint8_t> bytes = readBytesFromFile((dir / "A.JSON").string());
+  EXPECT_EQ(std::string(bytes.begin(), bytes.end()), plain.out);
+  // Without a limit that leaves rows out, stderr stays empty.
+  EXPECT_EQ(run("2 3").err, "");
+}
+
 TEST_F(AgreementCommand, BadArgumentsAreUsageErrors) {
   EXPECT_EQ(run("2 3 --decision-levels 1,ten").exitCode, 2);
+  EXPECT_EQ(run("2 3 --decision-levels 1e400").exitCode, 2);
+  EXPECT_EQ(run("2 3 --variance-ratio 0").exitCode, 2);
   EXPECT_EQ(run("2 9").exitCode, 2);
   EXPECT_EQ(runBatch("agreement MISSING.WK1 2 3", dir).exitCode, 1);
 }
