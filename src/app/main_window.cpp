@@ -126,6 +126,9 @@ void dispatchCommand(WindowSystem& ws, AppState& state, WindowHandle window, int
     case CommandId::kShoestrap:
       runResampling(ws, state, window);
       break;
+    case CommandId::kAgreement:
+      runFirstPairAgreement(ws, state, window);
+      break;
     default:
       ws.beep(BeepKind::Zero);
       sendClose(ws, window);
