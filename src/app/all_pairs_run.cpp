@@ -13,6 +13,7 @@
 #include "app/results_output.h"
 #include "report/results_file.h"
 #include "stats/many_pairs.h"
+#include "stats/pair_extraction.h"
 
 namespace {
 
@@ -159,10 +160,16 @@ bool runAllPairsOnThreads(WindowSystem& ws, AppState& state, WindowHandle owner,
       state.layout.yColumn = static_cast<uint8_t>(pair.yColumn);
       state.result = pair.result;
       ws.showRunProgress(++done, total);
-      if (pair.rowEnd > rowStart)
+      if (pair.rowEnd > rowStart) {
+        // Who is told of each row may read the pair's kept pairs too (a batch table's
+        // agreement figures): they are extracted again for it, as the pair's run left them.
+        if (state.results.rowWritten)
+          extractPair(sheet, state.sample, state.perturbation, settings, pair.xColumn,
+                      pair.yColumn);
         writeFormattedRow(state.results,
                           std::string_view(in.rows).substr(rowStart, pair.rowEnd - rowStart),
                           sheet, pair.result, settings, pair.a, pair.b);
+      }
       rowStart = pair.rowEnd;
       if (pairStatisticsComputed(pair.result)) lastComplete = first + static_cast<int64_t>(i);
       run = first + static_cast<int64_t>(i) + 1;
