@@ -278,7 +278,13 @@ double slopesBetween(const PairwiseSlopes& s, double a, double b) {
 // A slot of the ring of kept orders to fill, never the one given (which is read meanwhile).
 KeyOrder& freeOrder(PairwiseSlopes& s, const KeyOrder* reading) {
   if (s.orders.size() < kKeptOrders) {
-    s.orders.emplace_back();  // the ring's room was reserved, so reading stays valid
+    // The ring's room was reserved, so reading stays valid.
+    if (s.spareOrders.empty()) {
+      s.orders.emplace_back();
+    } else {
+      s.orders.push_back(std::move(s.spareOrders.back()));
+      s.spareOrders.pop_back();
+    }
     return s.orders.back();
   }
   if (&s.orders[s.nextOrder] == reading) s.nextOrder = (s.nextOrder + 1) % kKeptOrders;
@@ -450,9 +456,13 @@ double nextValue(const PairwiseSlopes& s, int64_t rank, const Bracket& b, int64_
 void listBracket(PairwiseSlopes& s, const Bracket& b, std::vector<double>& inside) {
   const KeyOrder& low = orderAt(s, b.low);
   const std::size_t n = s.x.size();
-  std::vector<int32_t> placeLow(n);
+  std::vector<int32_t>& placeLow = s.places;
+  placeLow.resize(n);
   for (std::size_t t = 0; t < n; ++t) placeLow[low.points[t]] = static_cast<int32_t>(t);
-  std::vector<double> keyLow(n), keyHigh(n);
+  std::vector<double>& keyLow = s.keyLow;
+  std::vector<double>& keyHigh = s.keyHigh;
+  keyLow.resize(n);
+  keyHigh.resize(n);
   for (std::size_t p = 0; p < n; ++p) {
     keyLow[p] = keyOf(s, b.low, static_cast<int32_t>(p));
     keyHigh[p] = keyOf(s, b.high, static_cast<int32_t>(p));
@@ -495,9 +505,28 @@ void scanBracket(const PairwiseSlopes& s, const Bracket& b, std::vector<double>&
 
 PairwiseSlopes preparePairwiseSlopes(std::span<const double> x, std::span<const double> y) {
   PairwiseSlopes s;
+  preparePairwiseSlopes(x, y, s);
+  return s;
+}
+
+void preparePairwiseSlopes(std::span<const double> x, std::span<const double> y,
+                           PairwiseSlopes& s) {
+  // Everything a count or selection reads starts afresh; buffers keep their room.
+  s.finitePairs = s.verticalPairs = s.coincidentPairs = 0;
+  s.largestX = s.largestY = 0.0;
+  s.counts.clear();
+  for (KeyOrder& o : s.orders) s.spareOrders.push_back(std::move(o));
+  s.orders.clear();
+  s.nextOrder = 0;
+  s.sample.clear();
+  s.allSlopes.clear();
+  s.bracket.clear();
+  s.bracketBase = -1;
+  s.randomState = PairwiseSlopes{}.randomState;
   const std::size_t n = std::min(x.size(), y.size());
   // Sorted by x, then y: stable orders by y, then by x.
-  std::vector<int32_t> order(n);
+  std::vector<int32_t>& order = s.sortOrder;
+  order.resize(n);
   for (std::size_t i = 0; i < n; ++i) order[i] = static_cast<int32_t>(i);
   stableOrderByValue(y.first(n), order, s.radix);
   stableOrderByValue(x.first(n), order, s.radix);
@@ -528,7 +557,6 @@ PairwiseSlopes preparePairwiseSlopes(std::span<const double> x, std::span<const 
     s.largestY = std::max(s.largestY, std::fabs(s.y[i]));
   }
   s.verticalPairs = sameX - s.coincidentPairs;
-  return s;
 }
 
 SlopeCount countSlopes(PairwiseSlopes& s, double v) {
