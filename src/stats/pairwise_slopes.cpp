@@ -24,6 +24,8 @@
 #include "stats/pairwise_slopes.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <cmath>
 #include <limits>
 #include <utility>
@@ -37,6 +39,8 @@ constexpr int64_t kListedSlopesPerPoint = 4;
 constexpr int64_t kFewestListed = 64;
 constexpr std::size_t kKeptOrders = 8;
 constexpr std::size_t kLargestSample = 1024;
+// Inversions are counted with a bitset up to this many points (the counts fit 16 bits).
+constexpr std::size_t kBitsetPlaces = 16384;
 
 int64_t pairsAmong(int64_t k) { return k * (k - 1) / 2; }
 
@@ -59,6 +63,50 @@ double keyGuard(const PairwiseSlopes& s, double v) {
   return bound * kUnitRoundoff + 4.0 * std::numeric_limits<double>::denorm_min();
 }
 
+// How many pairs p < q have places[p] > places[q], for places a permutation of 0 .. n−1:
+// each point counts the earlier points placed before it. Up to kBitsetPlaces places those are
+// kept as a bitset with the number of set bits before each word, so a point costs one
+// popcount and a fixed run of increments, without branches; beyond, a Fenwick tree.
+int64_t inversionsOf(const std::vector<int32_t>& places, PairwiseSlopes& s) {
+  const std::size_t n = places.size();
+  int64_t inversions = 0;
+  if (n <= kBitsetPlaces) {
+    // Whole vectors of eight counts, so that the increments run over a fixed length.
+    const std::size_t words = (n + 511) / 512 * 8;
+    s.placedBits.assign(words, 0);
+    s.placedBefore.assign(words, 0);
+    uint64_t* bits = s.placedBits.data();
+    uint16_t* before = s.placedBefore.data();
+    for (std::size_t p = 0; p < n; ++p) {
+      const auto place = static_cast<uint32_t>(places[p]);
+      const uint32_t word = place >> 6;
+      const uint64_t bit = uint64_t{1} << (place & 63);
+      const int64_t placedBefore = before[word] + std::popcount(bits[word] & (bit - 1));
+      inversions += static_cast<int64_t>(p) - placedBefore;
+      bits[word] |= bit;
+      using Counts = uint16_t __attribute__((vector_size(16)));
+      Counts index = {0, 1, 2, 3, 4, 5, 6, 7};
+      const Counts limit = Counts{} + static_cast<uint16_t>(word);
+      for (std::size_t w = 0; w < words; w += 8, index += 8) {
+        Counts c;
+        std::memcpy(&c, before + w, sizeof c);
+        c -= __builtin_convertvector(index > limit, Counts);  // true lanes are −1
+        std::memcpy(before + w, &c, sizeof c);
+      }
+    }
+    return inversions;
+  }
+  s.tree.assign(n + 1, 0);
+  for (std::size_t p = 0; p < n; ++p) {
+    const int32_t place = places[p] + 1;
+    int64_t before = 0;
+    for (int32_t i = place; i > 0; i -= i & -i) before += s.tree[i];
+    inversions += static_cast<int64_t>(p) - before;
+    for (int32_t i = place; i <= static_cast<int32_t>(n); i += i & -i) ++s.tree[i];
+  }
+  return inversions;
+}
+
 // The key order at v, sorted afresh: a stable radix sort of the keys of the points in x order
 // (so equal keys stay in x order), then the pairs it puts against the x order counted with a
 // Fenwick tree over the places: point p in x order has p − #{earlier points placed before it}
@@ -78,17 +126,8 @@ void orderBySort(PairwiseSlopes& s, double v, KeyOrder& out) {
     s.places[out.points[t]] = static_cast<int32_t>(t);
     out.keys[t] = s.keys[out.points[t]];
   }
-  s.tree.assign(n + 1, 0);
-  int64_t inversions = 0;
-  for (std::size_t p = 0; p < n; ++p) {
-    const int32_t place = s.places[p] + 1;
-    int64_t before = 0;
-    for (int32_t i = place; i > 0; i -= i & -i) before += s.tree[i];
-    inversions += static_cast<int64_t>(p) - before;
-    for (int32_t i = place; i <= static_cast<int32_t>(n); i += i & -i) ++s.tree[i];
-  }
   out.value = v;
-  out.inversions = inversions;
+  out.inversions = inversionsOf(s.places, s);
 }
 
 // The key order at v from the order base, by insertion. Each pair the two orders disagree on

@@ -50,6 +50,8 @@ struct PairwiseSlopes {
   RadixSpace radix;
   std::vector<double> keys;      // of the points in x order, during a sort
   std::vector<int32_t> places, tree, sortOrder;
+  std::vector<uint64_t> placedBits;      // of an inversion count
+  std::vector<uint16_t> placedBefore;
   std::vector<double> keyLow, keyHigh;  // of a bracket being listed
   std::vector<double> sample;    // slopes of random pairs, ascending
   std::vector<double> allSlopes; // every slope, ascending, when there are few
