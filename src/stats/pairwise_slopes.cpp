@@ -358,7 +358,7 @@ const KeyOrder& orderAt(PairwiseSlopes& s, double v) {
 
 // A value above every slope in magnitude: the largest y difference over the smallest nonzero
 // x difference, widened beyond the rounding of any slope.
-double slopeBound(const PairwiseSlopes& s) {
+double boundOfSlopes(const PairwiseSlopes& s) {
   double smallestGap = HUGE_VAL;
   for (std::size_t i = 1; i < s.x.size(); ++i)
     if (s.x[i] != s.x[i - 1]) smallestGap = std::min(smallestGap, s.x[i] - s.x[i - 1]);
@@ -402,7 +402,7 @@ bool tryValue(PairwiseSlopes& s, int64_t rank, double v, Bracket& b, double& ans
 
 // The bracket of rank from the counts made so far (the bound where none lies on a side).
 Bracket bracketOfCounts(const PairwiseSlopes& s, int64_t rank) {
-  const double bound = slopeBound(s);
+  const double bound = s.slopeBound;
   Bracket b{-bound, bound, 0, s.finitePairs};
   for (const auto& [v, c] : s.counts) {
     if (rank <= c.less && v < b.high) {
@@ -596,6 +596,7 @@ void preparePairwiseSlopes(std::span<const double> x, std::span<const double> y,
     s.largestY = std::max(s.largestY, std::fabs(s.y[i]));
   }
   s.verticalPairs = sameX - s.coincidentPairs;
+  s.slopeBound = s.finitePairs > 0 ? boundOfSlopes(s) : 1.0;
 }
 
 SlopeCount countSlopes(PairwiseSlopes& s, double v) {

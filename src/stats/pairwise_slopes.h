@@ -37,6 +37,7 @@ struct PairwiseSlopes {
   int64_t verticalPairs = 0;    // pairs of equal x and different y
   int64_t coincidentPairs = 0;  // pairs of equal points
   double largestX = 0, largestY = 0;  // the largest |x| and |y|
+  double slopeBound = 1;        // above every slope in magnitude
 
   // Work space and what earlier counts found; results never depend on it.
   struct CachedCount {

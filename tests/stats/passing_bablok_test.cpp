@@ -240,6 +240,36 @@ TEST(PairwiseSlopes, EveryRankAndCountEqualsTheSortedSlopes) {
   }
 }
 
+// Beyond 16384 points the inversions are counted with a Fenwick tree instead of the bitset;
+// both must give the counts of the slopes themselves.
+TEST(PairwiseSlopes, CountsOnALargeSheetEqualTheSlopes) {
+  std::mt19937_64 g(5);
+  std::normal_distribution<double> noise(0.0, 1.0);
+  const std::size_t n = 16500;
+  std::vector<double> x(n), y(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    x[i] = std::round(1000.0 * std::exp(noise(g))) / 10.0;
+    y[i] = std::round(10.0 * (x[i] * (1.0 + 0.05 * noise(g)) + 1.0)) / 10.0;
+  }
+  const double values[] = {-1.0, 0.5, 1.0, 1.0 + 0x1p-40, 3.0};
+  int64_t less[5] = {}, equal[5] = {};
+  for (std::size_t i = 0; i < n; ++i)
+    for (std::size_t j = i + 1; j < n; ++j) {
+      if (x[i] == x[j]) continue;
+      const double slope = pairSlope(x[i], y[i], x[j], y[j]);
+      for (int k = 0; k < 5; ++k) {
+        less[k] += slope < values[k];
+        equal[k] += slope == values[k];
+      }
+    }
+  PairwiseSlopes slopes = preparePairwiseSlopes(x, y);
+  for (int k = 0; k < 5; ++k) {
+    const SlopeCount c = countSlopes(slopes, values[k]);
+    EXPECT_EQ(c.less, less[k]) << values[k];
+    EXPECT_EQ(c.equal, equal[k]) << values[k];
+  }
+}
+
 TEST(PairwiseSlopes, CountsPairsOfEqualXApart) {
   const std::vector<double> x = {1, 1, 1, 2, 2, 3}, y = {5, 5, 6, 1, 1, 0};
   const PairwiseSlopes s = preparePairwiseSlopes(x, y);
