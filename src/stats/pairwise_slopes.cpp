@@ -24,7 +24,6 @@
 #include "stats/pairwise_slopes.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
 #include <cmath>
 #include <limits>
@@ -63,6 +62,15 @@ double keyGuard(const PairwiseSlopes& s, double v) {
   return bound * kUnitRoundoff + 4.0 * std::numeric_limits<double>::denorm_min();
 }
 
+// The set bits of a word, by the parallel sums of Warren's Hacker's Delight (section 5-1):
+// inline on any processor, where std::popcount may become a library call.
+int64_t bitCount(uint64_t w) {
+  w -= (w >> 1) & 0x5555555555555555ull;
+  w = (w & 0x3333333333333333ull) + ((w >> 2) & 0x3333333333333333ull);
+  w = (w + (w >> 4)) & 0x0f0f0f0f0f0f0f0full;
+  return static_cast<int64_t>((w * 0x0101010101010101ull) >> 56);
+}
+
 // How many pairs p < q have places[p] > places[q], for places a permutation of 0 .. n−1:
 // each point counts the earlier points placed before it. Up to kBitsetPlaces places those are
 // kept as a bitset with the number of set bits before each word, so a point costs one
@@ -81,7 +89,7 @@ int64_t inversionsOf(const std::vector<int32_t>& places, PairwiseSlopes& s) {
       const auto place = static_cast<uint32_t>(places[p]);
       const uint32_t word = place >> 6;
       const uint64_t bit = uint64_t{1} << (place & 63);
-      const int64_t placedBefore = before[word] + std::popcount(bits[word] & (bit - 1));
+      const int64_t placedBefore = before[word] + bitCount(bits[word] & (bit - 1));
       inversions += static_cast<int64_t>(p) - placedBefore;
       bits[word] |= bit;
       using Counts = uint16_t __attribute__((vector_size(16)));
