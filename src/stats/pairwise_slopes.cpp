@@ -1,9 +1,10 @@
 // DESCRIPTION
 //   Selection of order statistics among the N = O(n²) slopes (yⱼ − yᵢ)/(xⱼ − xᵢ) without
 //   listing them. With the points in x order, the pairs whose slope lies below a value v are
-//   the inversions of the keys yᵢ − v·xᵢ, counted in O(n log n) by sorting the keys and
-//   summing, over a Fenwick tree, the earlier points placed after each (Cole, Salowe, Steiger &
-//   Szemerédi 1989). The key order at a nearby value v′ differs from the order at v
+//   the inversions of the keys yᵢ − v·xᵢ, counted by sorting the keys and summing the earlier
+//   points placed after each (Cole, Salowe, Steiger & Szemerédi 1989): over a bitset of the
+//   places with running word counts (O(n²/512) vector steps, no branches) up to 16384 points,
+//   over a Fenwick tree (O(n log n)) beyond. The key order at a nearby value v′ differs from the order at v
 //   exactly by the pairs whose slopes lie between v and v′, so an insertion sort from the
 //   order at v counts at v′ in O(n + those pairs), and its swaps are those pairs. A rank is
 //   found by narrowing a bracket (lo, hi) from the slopes of random pairs and by interpolation
