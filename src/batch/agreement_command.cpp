@@ -121,37 +121,26 @@ Json resultJson(const AgreementCommandOptions& o, const Worksheet& sheet, int16_
 }
 
 int runAgreement(const AgreementCommandOptions& options) {
-  Worksheet sheet;
-  int16_t xColumn = 0, yColumn = 0;
+  LoadedPair pair;
   int exitCode = 0;
-  if (!loadPairColumns(options.pair, sheet, xColumn, yColumn, exitCode)) return exitCode;
-  AnalysisSettings settings;
-  applyPairOptions(options.pair, settings);
-  warnAboutLeftOutRows(sheet, settings, options.pair.given, xColumn, yColumn);
-  PairSample sample;
-  Perturbation perturbation;
-  extractPair(sheet, sample, perturbation, settings, xColumn, yColumn);
+  if (!loadAndExtractPair(options.pair, pair, exitCode)) return exitCode;
+  const PairSample& sample = pair.sample;
   const auto n = static_cast<std::size_t>(sample.pointCount);
   if (sample.pointCount < kFewestAgreementPoints) {
-    printError("columns " + std::to_string(xColumn + 1) + " and " + std::to_string(yColumn + 1) +
-               " have " + std::to_string(sample.pointCount) +
+    printError("columns " + std::to_string(pair.xColumn + 1) + " and " +
+               std::to_string(pair.yColumn + 1) + " have " + std::to_string(sample.pointCount) +
                " usable pairs; the agreement analyses need at least " +
                std::to_string(kFewestAgreementPoints));
     return kExitUnusableInput;
   }
   AgreementOptions analysis;
-  analysis.varianceRatio = settings.varianceRatio;
+  analysis.varianceRatio = pair.settings.varianceRatio;
   analysis.decisionLevels = options.decisionLevels;
   analysis.percent = options.percent;
   const AgreementResult r = analyseAgreement(std::span(sample.pointX).first(n),
                                              std::span(sample.pointY).first(n), analysis);
-  OutputFailure failure;
-  if (!writeFileSafely(options.out,
-                       terminalSafeJson(resultJson(options, sheet, xColumn, yColumn, r).dump(2)) + "\n", failure)) {
-    printError(outputFailureText(failure));
-    return kExitOutputFailed;
-  }
-  return kExitSuccess;
+  const Json json = resultJson(options, pair.sheet, pair.xColumn, pair.yColumn, r);
+  return writeCommandOutput(options.out, terminalSafeJson(json.dump(2)) + "\n");
 }
 
 }  // namespace
@@ -169,8 +158,7 @@ void addAgreementCommand(CLI::App& app, BatchResult& result) {
       ->check(finiteNumber());
   cmd->add_flag("--percent", options->percent,
                 "Bland-Altman on percentage differences 100(y-x)/mean as well");
-  cmd->add_option("--out", options->out, "write the JSON to this file (- : standard output)")
-      ->default_str("-");
+  addJsonOutOption(*cmd, options->out);
   cmd->footer(
       "Example:\n"
       "  velmora-batch agreement GLUCOSE.WK1 2 3 --decision-levels 5,10,15 > agreement.json\n"

@@ -164,8 +164,7 @@ void addDumpCommand(CLI::App& app, BatchResult& result) {
   auto options = std::make_shared<DumpOptions>();
   cmd->add_option("file", options->file, kWorksheetFileHelp)->required();
   addSheetOption(*cmd, options->sheet);
-  cmd->add_option("--out", options->out, "write the JSON to this file (- : standard output)")
-      ->default_str("-");
+  addJsonOutOption(*cmd, options->out);
   cmd->footer(
       "Example:\n"
       "  velmora-batch dump GLUCOSE.WK1 | jq '.columns[].shownName'\n"

@@ -31,29 +31,17 @@ nlohmann::ordered_json resultJson(const PairSample& sample, const PairResult& r)
 }
 
 int runPairCommand(const PairCommandOptions& options) {
-  Worksheet sheet;
-  int16_t xColumn = 0, yColumn = 0;
+  LoadedPair pair;
   int exitCode = 0;
-  if (!loadPairColumns(options.pair, sheet, xColumn, yColumn, exitCode)) return exitCode;
-  AnalysisSettings settings;
-  applyPairOptions(options.pair, settings);
-  warnAboutLeftOutRows(sheet, settings, options.pair.given, xColumn, yColumn);
-  PairSample sample;
-  Perturbation perturbation;
-  PairResult result;
-  extractPair(sheet, sample, perturbation, settings, xColumn, yColumn);
-  if (!enoughPoints(xColumn, yColumn, sample.pointCount, "the pair command"))
+  if (!loadAndExtractPair(options.pair, pair, exitCode)) return exitCode;
+  if (!enoughPoints(pair.xColumn, pair.yColumn, pair.sample.pointCount, "the pair command"))
     return kExitUnusableInput;
-  const StatisticsOutcome outcome =
-      computePairStatistics(sheet, sample, settings, result, xColumn, yColumn);
+  PairResult result;
+  const StatisticsOutcome outcome = computePairStatistics(pair.sheet, pair.sample, pair.settings,
+                                                          result, pair.xColumn, pair.yColumn);
   if (const char* title = allocationErrorTitle(outcome))
     printError(std::string(title) + ": " + kAllocationErrorText);
-  OutputFailure failure;
-  if (!writeFileSafely(options.out, resultJson(sample, result).dump(2) + "\n", failure)) {
-    printError(outputFailureText(failure));
-    return kExitOutputFailed;
-  }
-  return kExitSuccess;
+  return writeCommandOutput(options.out, resultJson(pair.sample, result).dump(2) + "\n");
 }
 
 }  // namespace
@@ -62,8 +50,7 @@ void addPairCommand(CLI::App& app, BatchResult& result) {
   auto options = std::make_shared<PairCommandOptions>();
   auto* cmd = app.add_subcommand("pair", "Print every statistic of one pair of columns as JSON");
   addPairOptions(*cmd, options->pair);
-  cmd->add_option("--out", options->out, "write the JSON to this file (- : standard output)")
-      ->default_str("-");
+  addJsonOutOption(*cmd, options->out);
   cmd->footer(
       "Example:\n"
       "  velmora-batch pair GLUCOSE.WK1 2 3 --max-x 500 > pair.json\n"

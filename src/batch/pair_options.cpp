@@ -145,6 +145,27 @@ void warnAboutLeftOutRows(const Worksheet& sheet, const AnalysisSettings& settin
                  ": " + line);
 }
 
+bool loadAndExtractPair(const PairOptions& options, LoadedPair& pair, int& exitCode) {
+  if (!loadPairColumns(options, pair.sheet, pair.xColumn, pair.yColumn, exitCode)) return false;
+  applyPairOptions(options, pair.settings);
+  warnAboutLeftOutRows(pair.sheet, pair.settings, options.given, pair.xColumn, pair.yColumn);
+  extractPair(pair.sheet, pair.sample, pair.perturbation, pair.settings, pair.xColumn,
+              pair.yColumn);
+  return true;
+}
+
+void addJsonOutOption(CLI::App& command, std::string& out) {
+  command.add_option("--out", out, "write the JSON to this file (- : standard output)")
+      ->default_str("-");
+}
+
+int writeCommandOutput(const std::string& out, const std::string& text) {
+  OutputFailure failure;
+  if (writeFileSafely(out, text, failure)) return kExitSuccess;
+  printError(outputFailureText(failure));
+  return kExitOutputFailed;
+}
+
 bool enoughPoints(int xColumn, int yColumn, int pointCount, const char* what) {
   if (pointCount >= 4) return true;
   printError("columns " + std::to_string(xColumn + 1) + " and " + std::to_string(yColumn + 1) +

@@ -9,6 +9,7 @@
 
 #include "batch/left_out_warning.h"
 #include "core/analysis_settings.h"
+#include "stats/pair_extraction.h"
 #include "worksheet/worksheet.h"
 
 struct PairOptions {
@@ -65,6 +66,27 @@ bool loadPairColumns(const PairOptions& options, Worksheet& sheet, int16_t& xCol
 // The left-out warnings of one pair (x and y as the computation takes them), on stderr.
 void warnAboutLeftOutRows(const Worksheet& sheet, const AnalysisSettings& settings,
                           const LimitsGiven& given, int16_t xColumn, int16_t yColumn);
+
+// One pair as the single-pair commands take it: the worksheet, the column indices, the panel's
+// fields from the options, and the kept pairs extracted as the pair run does.
+struct LoadedPair {
+  Worksheet sheet;
+  int16_t xColumn = 0, yColumn = 0;
+  AnalysisSettings settings;
+  PairSample sample;
+  Perturbation perturbation;
+};
+
+// loadPairColumns, then applyPairOptions, warnAboutLeftOutRows and extractPair. On failure
+// gives loadPairColumns' message and exit code.
+bool loadAndExtractPair(const PairOptions& options, LoadedPair& pair, int& exitCode);
+
+// --out FILE: where a command writes its JSON ("-": standard output).
+void addJsonOutOption(CLI::App& command, std::string& out);
+
+// Writes text to out ("-": standard output) as writeFileSafely does; a failure is printed on
+// stderr. Gives the command's exit code: success, or kExitOutputFailed.
+int writeCommandOutput(const std::string& out, const std::string& text);
 
 // When fewer than four rows were kept, says so on stderr and returns false (exit code 1).
 bool enoughPoints(int xColumn, int yColumn, int pointCount, const char* what);
