@@ -28,7 +28,69 @@ bool readSign(std::string_view text, std::size_t& at) {
   return text[at++] == '-';
 }
 
+bool isHexDigit(char c) { return isDigit(c) || ((c | 0x20) >= 'a' && (c | 0x20) <= 'f'); }
+
+// Whether a number that from_chars found outside the double range lies above it rather than
+// below it. No number between 1e-308 and 1e308 is out of range, so the sign of its order of
+// magnitude decides: the power of the radix at its first nonzero digit, plus its exponent
+// (of ten for decimal digits, of two after 'p' for hexadecimal ones, whose digits count four
+// powers of two each).
+bool aboveRange(std::string_view number, bool hex) {
+  const auto isNumberDigit = [hex](char c) { return hex ? isHexDigit(c) : isDigit(c); };
+  int64_t leading = 0;  // the power of the radix at the first nonzero digit
+  bool seenPoint = false, seenNonzero = false;
+  int64_t integerDigits = 0, zerosAfterPoint = 0;
+  std::size_t at = 0;
+  for (; at < number.size(); ++at) {
+    const char c = number[at];
+    if (c == '.') {
+      seenPoint = true;
+    } else if (isNumberDigit(c)) {
+      if (c != '0') seenNonzero = true;
+      if (!seenPoint && seenNonzero) ++integerDigits;
+      if (seenPoint && !seenNonzero) ++zerosAfterPoint;
+    } else {
+      break;
+    }
+  }
+  leading = integerDigits > 0 ? integerDigits - 1 : -zerosAfterPoint - 1;
+  if (hex) leading *= 4;
+  int64_t exponent = 0;
+  if (at < number.size()) {  // e, E, p or P, then a sign and digits, saturated
+    ++at;
+    const bool negative = readSign(number, at);
+    for (; at < number.size() && isDigit(number[at]); ++at)
+      exponent = std::min<int64_t>(exponent * 10 + (number[at] - '0'), int64_t{1} << 40);
+    if (negative) exponent = -exponent;
+  }
+  return leading + exponent > 0;
+}
+
 }  // namespace
+
+bool parseNumber(std::string_view text, double& value) {
+  while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && isBlank(text.back())) text.remove_suffix(1);
+  std::size_t at = 0;
+  const bool negative = readSign(text, at);
+  std::string_view body = text.substr(at);
+  // from_chars reads what strtod reads except a leading '+' (taken above) and the 0x of a
+  // hexadecimal number; a second sign, or a sign or inf/nan after the 0x, is no number.
+  if (body.empty() || body.front() == '+' || body.front() == '-') return false;
+  const bool hex = body.size() >= 2 && body[0] == '0' && (body[1] | 0x20) == 'x';
+  if (hex) {
+    body.remove_prefix(2);
+    if (body.empty() || !(isHexDigit(body.front()) || body.front() == '.')) return false;
+  }
+  double read = 0.0;
+  const char* last = body.data() + body.size();
+  const auto [end, error] = std::from_chars(
+      body.data(), last, read, hex ? std::chars_format::hex : std::chars_format::general);
+  if (end != last || error == std::errc::invalid_argument) return false;
+  if (error == std::errc::result_out_of_range) read = aboveRange(body, hex) ? HUGE_VAL : 0.0;
+  value = negative ? -read : read;
+  return true;
+}
 
 double leadingDecimal(std::string_view text) {
   std::size_t at = skipBlanks(text, 0);

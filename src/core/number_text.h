@@ -13,6 +13,13 @@
 // "inf" and "nan" are not numbers here. Beyond the double range: +-HUGE_VAL; below it: 0.
 double leadingDecimal(std::string_view text);
 
+// True when the whole text, white space around it dropped, is one number as strtod reads it
+// in the C locale (an optional sign; decimal digits with an optional point and exponent; 0x
+// and hexadecimal digits with an optional binary exponent; inf, infinity, nan, nan(...));
+// value is then that number, correctly rounded, +-HUGE_VAL beyond the double range and +-0
+// below it. False for an empty text or any character left over.
+bool parseNumber(std::string_view text, double& value);
+
 // The leading integer of a text as atol reads it (blanks, an optional sign, decimal digits;
 // none gives 0), brought into [lowest, highest] (lowest <= highest). Any number of digits is
 // read without overflow.

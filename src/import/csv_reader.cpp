@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "import/number_text.h"
+#include "core/number_text.h"
 #include "import/sheet_builder.h"
 #include "import/text_encoding.h"
 

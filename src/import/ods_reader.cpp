@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "import/number_text.h"
+#include "core/number_text.h"
 #include "import/serial_date.h"
 #include "import/sheet_builder.h"
 #include "import/workbook_parts.h"

@@ -27,6 +27,47 @@ TEST(NumberText, LeadingDecimalReadsAsStrtod) {
   for (const Case& c : cases) EXPECT_EQ(leadingDecimal(c.text), c.expected) << '"' << c.text << '"';
 }
 
+// A whole cell text as strtod reads it: white space around it, a '+', hexadecimal, inf and nan
+// are taken; anything left over, a second sign or a sign after 0x is no number. Beyond the
+// double range strtod gives +-HUGE_VAL and below it +-0, also when the digits alone (no
+// exponent) leave the range.
+TEST(NumberText, ParseNumberReadsAWholeTextAsStrtod) {
+  const std::string manyDigits(400, '9');
+  const std::string manyZeros(400, '0');
+  struct Case {
+    std::string text;
+    bool number;
+    double expected;  // NaN: any NaN, with the sign the text gives
+  };
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const Case cases[] = {
+      {"12.5", true, 12.5},          {" \t-3e2\n", true, -300.0},   {"+.5", true, 0.5},
+      {"5.", true, 5.0},             {"0x1p3", true, 8.0},          {"-0X.8", true, -0.5},
+      {"Infinity", true, HUGE_VAL},  {"-inf", true, -HUGE_VAL},     {"nan", true, nan},
+      {"-NaN(12)", true, -nan},      {"4.9e-324", true, 4.9e-324},  {"1e400", true, HUGE_VAL},
+      {"-1e400", true, -HUGE_VAL},   {"1e-400", true, 0.0},         {"-1e-400", true, -0.0},
+      {"0x1p-1080", true, 0.0},      {"0x1p1024", true, HUGE_VAL},
+      {manyDigits, true, HUGE_VAL},  {"-0." + manyZeros + "1", true, -0.0},
+      {"0." + manyZeros + "1e500", true, 1e99},
+      {"", false, 0.0},              {" ", false, 0.0},             {"+-1", false, 0.0},
+      {"- 1", false, 0.0},           {"1e", false, 0.0},            {"1 2", false, 0.0},
+      {"7,5", false, 0.0},           {"0x", false, 0.0},            {"0x-1", false, 0.0},
+      {"0xinf", false, 0.0},         {"0x1p", false, 0.0},          {".", false, 0.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE('"' + c.text + '"');
+    double value = 0.0;
+    ASSERT_EQ(parseNumber(c.text, value), c.number);
+    if (!c.number) continue;
+    if (std::isnan(c.expected)) {
+      EXPECT_TRUE(std::isnan(value));
+    } else {
+      EXPECT_EQ(value, c.expected);
+    }
+    EXPECT_EQ(std::signbit(value), std::signbit(c.expected));
+  }
+}
+
 TEST(NumberText, LeadingIntegerReadsAsAtolWithinTheLimits) {
   constexpr int64_t kMin32 = std::numeric_limits<int32_t>::min();
   constexpr int64_t kMax32 = std::numeric_limits<int32_t>::max();
