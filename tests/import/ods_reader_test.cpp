@@ -9,17 +9,9 @@
 #include "import/ods_reader.h"
 #include "import/worksheet_reader.h"
 #include "support/workbook_builder.h"
+#include "support/workbook_reading.h"
 
 namespace {
-
-bool readBytes(const std::vector<uint8_t>& bytes, const ReadOptions& options, Worksheet& sheet,
-               std::string& reason) {
-  return readWorksheetBytes(bytes.data(), bytes.size(), options, sheet, reason);
-}
-
-double cell(const Worksheet& sheet, int column, int row) {
-  return sheet.values[static_cast<std::size_t>(column)][static_cast<std::size_t>(row)];
-}
 
 std::string table(const std::string& name, const std::string& rows) {
   return "<table:table table:name=\"" + name + "\">" + rows + "</table:table>";
@@ -84,7 +76,7 @@ TEST(OdsReader, ReadsEveryKindOfCell) {
       table("Second", row(floatCell("99")));
   Worksheet sheet;
   std::string reason;
-  ASSERT_TRUE(readBytes(odsDocument(xml), {}, sheet, reason)) << reason;
+  ASSERT_TRUE(readWorkbookBytes(odsDocument(xml), {}, sheet, reason)) << reason;
   EXPECT_EQ(sheet.rowCount, 4);
   EXPECT_EQ(sheet.columnCount, 8);
   EXPECT_EQ(sheet.lastDataRow, 3);
@@ -111,7 +103,7 @@ TEST(OdsReader, ReadsEveryKindOfCell) {
       {1, 3, kEmptyCell, "an empty cell"},
       {2, 3, kEmptyCell, "a boolean is a label"},
   };
-  for (const auto& e : cells) EXPECT_EQ(cell(sheet, e.column, e.row), e.value) << e.what;
+  for (const auto& e : cells) EXPECT_EQ(sheetCell(sheet, e.column, e.row), e.value) << e.what;
 }
 
 TEST(OdsReader, DatesCountFromTheDocumentsNullDate) {
@@ -126,19 +118,15 @@ TEST(OdsReader, DatesCountFromTheDocumentsNullDate) {
                                     nullDate + "\"/></table:calculation-settings>";
     Worksheet sheet;
     std::string reason;
-    ASSERT_TRUE(readBytes(odsDocument(settings + table("T", dated)), {}, sheet, reason)) << reason;
-    EXPECT_EQ(cell(sheet, 0, 0), serial);
+    ASSERT_TRUE(readWorkbookBytes(odsDocument(settings + table("T", dated)), {}, sheet, reason)) << reason;
+    EXPECT_EQ(sheetCell(sheet, 0, 0), serial);
   }
 }
 
 TEST(OdsReader, TheTableIsChosenByNameOrNumber) {
   const std::vector<uint8_t> bytes = odsDocument(
       table("A", row(floatCell("1"))) + table("3", row(floatCell("2"))) + table("B", row(floatCell("3"))));
-  struct Case {
-    std::string choice;
-    double mark;  // 0: refused
-    std::string reason;
-  } cases[] = {
+  const std::vector<SheetChoiceCase> cases = {
       {"", 1, ""},
       {"B", 3, ""},
       {"b", 3, ""},
@@ -147,21 +135,7 @@ TEST(OdsReader, TheTableIsChosenByNameOrNumber) {
       {"9", 0, "the workbook has 3 sheets (\"A\", \"3\", \"B\"); there is no sheet 9"},
       {"C", 0, "the workbook has no sheet named \"C\" (its sheets: \"A\", \"3\", \"B\")"},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE("--sheet " + c.choice);
-    ReadOptions options;
-    options.sheet = c.choice;
-    Worksheet sheet;
-    std::string reason;
-    const bool read = readBytes(bytes, options, sheet, reason);
-    if (c.mark == 0) {
-      EXPECT_FALSE(read);
-      EXPECT_EQ(reason, c.reason);
-    } else {
-      ASSERT_TRUE(read) << reason;
-      EXPECT_EQ(cell(sheet, 0, 0), c.mark);
-    }
-  }
+  expectSheetChoices(bytes, cases);
 }
 
 // Repeats are counted, not expanded, beyond the worksheet's limits, so even a count of a
@@ -183,18 +157,18 @@ TEST(OdsReader, RepeatsBeyondAWorksheetAreRefusedWithTheSheetsSize) {
   for (const auto& c : cases) {
     Worksheet sheet;
     std::string reason;
-    EXPECT_FALSE(readBytes(odsDocument(table("T", c.rows)), {}, sheet, reason));
+    EXPECT_FALSE(readWorkbookBytes(odsDocument(table("T", c.rows)), {}, sheet, reason));
     EXPECT_EQ(reason, c.reason);
   }
   Worksheet sheet;
   std::string reason;
-  ASSERT_TRUE(readBytes(odsDocument(table("T", row(floatCell("2", "table:number-columns-repeated=\"256\""),
+  ASSERT_TRUE(readWorkbookBytes(odsDocument(table("T", row(floatCell("2", "table:number-columns-repeated=\"256\""),
                                                    "table:number-rows-repeated=\"8192\""))),
                         {}, sheet, reason))
       << reason;
   EXPECT_EQ(sheet.columnCount, 256);
   EXPECT_EQ(sheet.rowCount, 8192);
-  EXPECT_EQ(cell(sheet, 255, 8191), 2.0);
+  EXPECT_EQ(sheetCell(sheet, 255, 8191), 2.0);
 }
 
 TEST(OdsReader, RefusedFilesSayWhy) {
@@ -229,7 +203,7 @@ TEST(OdsReader, RefusedFilesSayWhy) {
     SCOPED_TRACE(c.why);
     Worksheet sheet;
     std::string reason;
-    EXPECT_FALSE(readBytes(c.bytes, {}, sheet, reason));
+    EXPECT_FALSE(readWorkbookBytes(c.bytes, {}, sheet, reason));
     EXPECT_NE(reason.find(c.reasonPart), std::string::npos) << reason;
     EXPECT_EQ(sheet.worksheetAllocated, 0);
   }
@@ -240,7 +214,7 @@ TEST(OdsReader, ReadsContentXmlGivenWhole) {
   std::string reason;
   ASSERT_TRUE(readOdsContentXml(odsContent(table("T", row(floatCell("4.5")))), {}, sheet, reason))
       << reason;
-  EXPECT_EQ(cell(sheet, 0, 0), 4.5);
+  EXPECT_EQ(sheetCell(sheet, 0, 0), 4.5);
   EXPECT_FALSE(readOdsContentXml("<a><b></a>", {}, sheet, reason));
   EXPECT_EQ(reason, "content.xml, line 1, column 9: mismatched tag");
 }

@@ -9,17 +9,9 @@
 #include "import/worksheet_reader.h"
 #include "import/xlsx_reader.h"
 #include "support/workbook_builder.h"
+#include "support/workbook_reading.h"
 
 namespace {
-
-bool readBytes(const std::vector<uint8_t>& bytes, const ReadOptions& options, Worksheet& sheet,
-               std::string& reason) {
-  return readWorksheetBytes(bytes.data(), bytes.size(), options, sheet, reason);
-}
-
-double cell(const Worksheet& sheet, int column, int row) {
-  return sheet.values[static_cast<std::size_t>(column)][static_cast<std::size_t>(row)];
-}
 
 // A sheet holding one number in A1, to tell sheets apart by their value.
 XlsxSheet markedSheet(const std::string& name, int mark) {
@@ -58,7 +50,7 @@ TEST(XlsxReader, ReadsEveryKindOfCell) {
       "<pageMargins left=\"0.7\" right=\"0.7\" top=\"0.75\" bottom=\"0.75\" header=\"0.3\" footer=\"0.3\"/>";
   Worksheet sheet;
   std::string reason;
-  ASSERT_TRUE(readBytes(xlsxWorkbook({{"Data", body}}, strings), {}, sheet, reason)) << reason;
+  ASSERT_TRUE(readWorkbookBytes(xlsxWorkbook({{"Data", body}}, strings), {}, sheet, reason)) << reason;
   EXPECT_EQ(sheet.rowCount, 6);
   EXPECT_EQ(sheet.columnCount, 6);
   EXPECT_EQ(sheet.lastDataRow, 5);
@@ -88,18 +80,14 @@ TEST(XlsxReader, ReadsEveryKindOfCell) {
       {0, 5, 10.0, "a cell without a reference follows the row"},
       {1, 5, 11.0, "and the cell before it"},
   };
-  for (const auto& e : cells) EXPECT_EQ(cell(sheet, e.column, e.row), e.value) << e.what;
+  for (const auto& e : cells) EXPECT_EQ(sheetCell(sheet, e.column, e.row), e.value) << e.what;
 }
 
 TEST(XlsxReader, TheSheetIsChosenByNameOrNumber) {
   const std::vector<XlsxSheet> sheets = {
       {"Chart1", "", true}, {"Hidden", markedSheet("", 2).body, false, true},
       markedSheet("Data", 3), markedSheet("Second", 4), markedSheet("7", 5)};
-  struct Case {
-    std::string choice;
-    double mark;  // 0: refused with reason
-    std::string reason;
-  } cases[] = {
+  const std::vector<SheetChoiceCase> cases = {
       {"", 3, "the first visible worksheet by default"},
       {"Second", 4, ""},
       {"second", 4, ""},
@@ -115,21 +103,7 @@ TEST(XlsxReader, TheSheetIsChosenByNameOrNumber) {
        "\"Second\", \"7\")"},
   };
   const std::vector<uint8_t> bytes = xlsxWorkbook(sheets);
-  for (const auto& c : cases) {
-    SCOPED_TRACE("--sheet " + c.choice);
-    ReadOptions options;
-    options.sheet = c.choice;
-    Worksheet sheet;
-    std::string reason;
-    const bool read = readBytes(bytes, options, sheet, reason);
-    if (c.mark == 0) {
-      EXPECT_FALSE(read);
-      EXPECT_EQ(reason, c.reason);
-    } else {
-      ASSERT_TRUE(read) << reason;
-      EXPECT_EQ(cell(sheet, 0, 0), c.mark);
-    }
-  }
+  expectSheetChoices(bytes, cases);
 }
 
 // A date cell counts from the workbook's null date; numbers stay as stored.
@@ -141,9 +115,9 @@ TEST(XlsxReader, DateCellsCountFromTheWorkbooksNullDate) {
     SCOPED_TRACE(date1904 ? "1904-based" : "1900-based");
     Worksheet sheet;
     std::string reason;
-    ASSERT_TRUE(readBytes(xlsxWorkbook({{"S", body}}, {}, date1904), {}, sheet, reason)) << reason;
-    EXPECT_EQ(cell(sheet, 0, 0), date1904 ? 43904.0 : 45366.0);  // 1462 days between the two
-    EXPECT_EQ(cell(sheet, 1, 0), 43904.0);
+    ASSERT_TRUE(readWorkbookBytes(xlsxWorkbook({{"S", body}}, {}, date1904), {}, sheet, reason)) << reason;
+    EXPECT_EQ(sheetCell(sheet, 0, 0), date1904 ? 43904.0 : 45366.0);  // 1462 days between the two
+    EXPECT_EQ(sheetCell(sheet, 1, 0), 43904.0);
   }
 }
 
@@ -165,18 +139,18 @@ TEST(XlsxReader, SheetsLargerThanAWorksheetAreRefusedWithTheirSize) {
                              c.cellRef + "\"><v>2</v></c></row></sheetData>";
     Worksheet sheet;
     std::string reason;
-    EXPECT_FALSE(readBytes(xlsxWorkbook({{"Wide", body}}), {}, sheet, reason));
+    EXPECT_FALSE(readWorkbookBytes(xlsxWorkbook({{"Wide", body}}), {}, sheet, reason));
     EXPECT_EQ(reason, c.reason);
   }
   Worksheet sheet;
   std::string reason;
-  ASSERT_TRUE(readBytes(xlsxWorkbook({{"Full", "<sheetData><row r=\"8192\"><c r=\"IV8192\">"
+  ASSERT_TRUE(readWorkbookBytes(xlsxWorkbook({{"Full", "<sheetData><row r=\"8192\"><c r=\"IV8192\">"
                                                "<v>6.5</v></c></row></sheetData>"}}),
                         {}, sheet, reason))
       << reason;
   EXPECT_EQ(sheet.columnCount, 256);
   EXPECT_EQ(sheet.rowCount, 8192);
-  EXPECT_EQ(cell(sheet, 255, 8191), 6.5);
+  EXPECT_EQ(sheetCell(sheet, 255, 8191), 6.5);
 }
 
 // Each damaged part is refused with a reason naming the part and what is wrong in it.
@@ -250,7 +224,7 @@ TEST(XlsxReader, DamagedPartsAreRefusedWithAReason) {
     SCOPED_TRACE(c.why);
     Worksheet sheet;
     std::string reason;
-    EXPECT_FALSE(readBytes(c.bytes, {}, sheet, reason));
+    EXPECT_FALSE(readWorkbookBytes(c.bytes, {}, sheet, reason));
     EXPECT_NE(reason.find(c.reasonPart), std::string::npos) << reason;
     EXPECT_EQ(reason.find('\n'), std::string::npos) << reason;
     EXPECT_EQ(sheet.worksheetAllocated, 0);
@@ -272,7 +246,7 @@ TEST(XlsxReader, ZipBombsAreRefused) {
     SCOPED_TRACE("the declared size is over the limit");
     Worksheet sheet;
     std::string reason;
-    EXPECT_FALSE(readBytes(bomb, small, sheet, reason));
+    EXPECT_FALSE(readWorkbookBytes(bomb, small, sheet, reason));
     EXPECT_EQ(reason, "the archive member \"xl/worksheets/sheet1.xml\" declares 5 MiB "
                       "uncompressed, more than the 1 MiB a workbook may expand to (a zip bomb?)");
   }
@@ -282,7 +256,7 @@ TEST(XlsxReader, ZipBombsAreRefused) {
     ASSERT_TRUE(patchDeclaredSize(lying, "xl/worksheets/sheet1.xml", 1000));
     Worksheet sheet;
     std::string reason;
-    EXPECT_FALSE(readBytes(lying, small, sheet, reason));
+    EXPECT_FALSE(readWorkbookBytes(lying, small, sheet, reason));
     EXPECT_EQ(reason, "the archive member \"xl/worksheets/sheet1.xml\" expands beyond the "
                       "1 MiB a workbook may expand to (a zip bomb?)");
     EXPECT_EQ(sheet.worksheetAllocated, 0);
@@ -293,7 +267,7 @@ TEST(XlsxReader, ZipBombsAreRefused) {
     ASSERT_TRUE(patchDeclaredSize(huge, "xl/worksheets/sheet1.xml", 0xF0000000u));
     Worksheet sheet;
     std::string reason;
-    EXPECT_FALSE(readBytes(huge, {}, sheet, reason));
+    EXPECT_FALSE(readWorkbookBytes(huge, {}, sheet, reason));
     EXPECT_EQ(reason, "the archive member \"xl/worksheets/sheet1.xml\" declares 3840 MiB "
                       "uncompressed, more than the 512 MiB a workbook may expand to (a zip bomb?)");
   }
@@ -301,8 +275,8 @@ TEST(XlsxReader, ZipBombsAreRefused) {
     SCOPED_TRACE("under the default limit the same file is read");
     Worksheet sheet;
     std::string reason;
-    ASSERT_TRUE(readBytes(bomb, {}, sheet, reason)) << reason;
-    EXPECT_EQ(cell(sheet, 0, 0), 1.0);
+    ASSERT_TRUE(readWorkbookBytes(bomb, {}, sheet, reason)) << reason;
+    EXPECT_EQ(sheetCell(sheet, 0, 0), 1.0);
   }
 }
 
@@ -317,7 +291,7 @@ TEST(XlsxReader, ReadsASheetPartWithItsSharedStrings) {
       std::string("<sst ") + kXlsxNamespaces + "><si><t>Name</t></si></sst>", sheet, reason))
       << reason;
   EXPECT_EQ(sheet.columnNames[1], "'Name");
-  EXPECT_EQ(cell(sheet, 1, 1), 4.0);
+  EXPECT_EQ(sheetCell(sheet, 1, 1), 4.0);
   EXPECT_FALSE(readXlsxSheetXml("<chartsheet/>", "", sheet, reason));
   EXPECT_EQ(reason, "xl/worksheets/sheet1.xml, line 1, column 1: the part is not a worksheet");
 }
