@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "support/read_checks.h"
+
 namespace {
 
 struct Cell {
@@ -171,9 +173,7 @@ TEST(CsvReader, RefusedFilesSayWhy) {
     SCOPED_TRACE(c.why);
     Worksheet sheet;
     std::string reason;
-    EXPECT_FALSE(readText(c.text, sheet, reason));
-    EXPECT_EQ(reason, c.reason);
-    EXPECT_EQ(sheet.worksheetAllocated, 0);
+    expectRefused(readText(c.text, sheet, reason), sheet, reason, c.reason);
   }
   Worksheet sheet;
   std::string reason;

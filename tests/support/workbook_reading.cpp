@@ -9,10 +9,6 @@ bool readWorkbookBytes(const std::vector<uint8_t>& bytes, const ReadOptions& opt
   return readWorksheetBytes(bytes.data(), bytes.size(), options, sheet, reason);
 }
 
-double sheetCell(const Worksheet& sheet, int column, int row) {
-  return sheet.values[static_cast<std::size_t>(column)][static_cast<std::size_t>(row)];
-}
-
 void expectSheetChoices(const std::vector<uint8_t>& bytes,
                         const std::vector<SheetChoiceCase>& cases) {
   for (const SheetChoiceCase& c : cases) {

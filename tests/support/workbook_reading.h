@@ -7,14 +7,12 @@
 #include <vector>
 
 #include "import/read_options.h"
+#include "support/read_checks.h"
 #include "worksheet/worksheet.h"
 
 // readWorksheetBytes over a whole byte vector.
 bool readWorkbookBytes(const std::vector<uint8_t>& bytes, const ReadOptions& options,
                        Worksheet& sheet, std::string& reason);
-
-// The value of one cell, by 0-based column and row.
-double sheetCell(const Worksheet& sheet, int column, int row);
 
 // One --sheet choice and what it reads: the number in A1 of the chosen sheet, or 0 for a
 // refusal with reason (for a sheet that is read, reason only says why it is the one).

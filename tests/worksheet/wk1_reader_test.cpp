@@ -9,24 +9,17 @@
 #include <string>
 #include <vector>
 
+#include "support/read_checks.h"
 #include "support/wk1_builder.h"
 #include "support/test_directory.h"
 
 namespace {
-
-bool readBytes(const std::vector<uint8_t>& bytes, Worksheet& sheet, std::string& reason) {
-  return readWk1Bytes(bytes.data(), bytes.size(), sheet, reason);
-}
 
 // A sheet of columns 0..3 and rows 0..9 with its BOF and range records.
 Wk1Builder smallSheet() {
   Wk1Builder b;
   b.beginningOfFile().range(3, 9);
   return b;
-}
-
-double cell(const Worksheet& sheet, int column, int row) {
-  return sheet.values[static_cast<std::size_t>(column)][static_cast<std::size_t>(row)];
 }
 
 // Cells of columns 0..columnCount and rows 0..rowCount that differ from the empty marker.
@@ -54,15 +47,15 @@ TEST(Wk1Reader, ReadsEveryCellKindAndSkipsOtherRecords) {
       .endOfFile();
   Worksheet sheet;
   std::string reason;
-  ASSERT_TRUE(readBytes(b.bytes, sheet, reason)) << reason;
+  ASSERT_TRUE(readWk1Vector(b.bytes, sheet, reason)) << reason;
   EXPECT_EQ(sheet.rowCount, 10);
   EXPECT_EQ(sheet.columnCount, 4);
-  EXPECT_EQ(cell(sheet, 1, 1), 72.0);
-  EXPECT_EQ(cell(sheet, 1, 2), -1.0);
-  EXPECT_EQ(cell(sheet, 2, 1), 1.8125);
-  EXPECT_EQ(cell(sheet, 2, 2), 1.75);
-  EXPECT_EQ(cell(sheet, 0, 2), kEmptyCell);
-  EXPECT_EQ(cell(sheet, 3, 3), kEmptyCell);
+  EXPECT_EQ(sheetCell(sheet, 1, 1), 72.0);
+  EXPECT_EQ(sheetCell(sheet, 1, 2), -1.0);
+  EXPECT_EQ(sheetCell(sheet, 2, 1), 1.8125);
+  EXPECT_EQ(sheetCell(sheet, 2, 2), 1.75);
+  EXPECT_EQ(sheetCell(sheet, 0, 2), kEmptyCell);
+  EXPECT_EQ(sheetCell(sheet, 3, 3), kEmptyCell);
   EXPECT_EQ(filledCells(sheet), 4);
   EXPECT_EQ(sheet.columnNames[1], "'Weight");
   EXPECT_EQ(sheet.columnNames[2], "^Height");
@@ -96,8 +89,8 @@ TEST(Wk1Reader, TheLastRecordForACellWins) {
     b.endOfFile();
     Worksheet sheet;
     std::string reason;
-    ASSERT_TRUE(readBytes(b.bytes, sheet, reason)) << reason;
-    EXPECT_EQ(cell(sheet, 1, 4), c.expected);
+    ASSERT_TRUE(readWk1Vector(b.bytes, sheet, reason)) << reason;
+    EXPECT_EQ(sheetCell(sheet, 1, 4), c.expected);
   }
 }
 
@@ -125,7 +118,7 @@ TEST(Wk1Reader, ColumnNamesComeFromRowZeroLabels) {
     b.labelCell(2, 5, "'not a name").endOfFile();
     Worksheet sheet;
     std::string reason;
-    ASSERT_TRUE(readBytes(b.bytes, sheet, reason)) << reason;
+    ASSERT_TRUE(readWk1Vector(b.bytes, sheet, reason)) << reason;
     EXPECT_EQ(sheet.columnNames[1], c.stored);
     EXPECT_EQ(sheet.columnNames[1].substr(1), c.shown);
     EXPECT_EQ(sheet.columnNames[2], " Noname");
@@ -159,9 +152,9 @@ TEST(Wk1Reader, CellsOutsideTheRangeAreIgnoredAtBothEnds) {
       b.integerCell(0, 2, 8).endOfFile();
       Worksheet sheet;
       std::string reason;
-      ASSERT_TRUE(readBytes(b.bytes, sheet, reason)) << reason;
+      ASSERT_TRUE(readWk1Vector(b.bytes, sheet, reason)) << reason;
       EXPECT_EQ(filledCells(sheet), 2);
-      EXPECT_EQ(cell(sheet, 0, 2), 8.0);
+      EXPECT_EQ(sheetCell(sheet, 0, 2), 8.0);
       EXPECT_EQ(sheet.lastDataRow, 2);
       EXPECT_EQ(sheet.lastLabelledColumn, 0);
       for (const auto& name : sheet.columnNames) EXPECT_EQ(name, " Noname");
@@ -196,8 +189,8 @@ TEST(Wk1Reader, NonFiniteValuesAreStoredAsEmpty) {
     b.endOfFile();
     Worksheet sheet;
     std::string reason;
-    ASSERT_TRUE(readBytes(b.bytes, sheet, reason)) << reason;
-    EXPECT_EQ(cell(sheet, 1, 3), kEmptyCell);
+    ASSERT_TRUE(readWk1Vector(b.bytes, sheet, reason)) << reason;
+    EXPECT_EQ(sheetCell(sheet, 1, 3), kEmptyCell);
     EXPECT_EQ(sheet.lastDataRow, 3);
   }
 }
@@ -209,7 +202,7 @@ TEST(Wk1Reader, RangeRecordRules) {
     b.beginningOfFile().range(2, 0).labelCell(1, 0, "'Only").integerCell(1, 1, 3).endOfFile();
     Worksheet sheet;
     std::string reason;
-    ASSERT_TRUE(readBytes(b.bytes, sheet, reason)) << reason;
+    ASSERT_TRUE(readWk1Vector(b.bytes, sheet, reason)) << reason;
     EXPECT_EQ(sheet.rowCount, 1);
     EXPECT_EQ(sheet.lastDataRow, 0);
     EXPECT_EQ(filledCells(sheet), 0);
@@ -221,11 +214,11 @@ TEST(Wk1Reader, RangeRecordRules) {
     b.numberCell(1, 1, 2.0).range(100, 100).numberCell(1, 2, 3.0).endOfFile();
     Worksheet sheet;
     std::string reason;
-    ASSERT_TRUE(readBytes(b.bytes, sheet, reason)) << reason;
+    ASSERT_TRUE(readWk1Vector(b.bytes, sheet, reason)) << reason;
     EXPECT_EQ(sheet.rowCount, 10);
     EXPECT_EQ(sheet.columnCount, 4);
-    EXPECT_EQ(cell(sheet, 1, 1), 2.0);
-    EXPECT_EQ(cell(sheet, 1, 2), 3.0);
+    EXPECT_EQ(sheetCell(sheet, 1, 1), 2.0);
+    EXPECT_EQ(sheetCell(sheet, 1, 2), 3.0);
   }
   {
     SCOPED_TRACE("the format's full size, with its far corner filled");
@@ -233,10 +226,10 @@ TEST(Wk1Reader, RangeRecordRules) {
     b.beginningOfFile().range(255, 8191).numberCell(255, 8191, 6.5).endOfFile();
     Worksheet sheet;
     std::string reason;
-    ASSERT_TRUE(readBytes(b.bytes, sheet, reason)) << reason;
+    ASSERT_TRUE(readWk1Vector(b.bytes, sheet, reason)) << reason;
     EXPECT_EQ(sheet.rowCount, 8192);
     EXPECT_EQ(sheet.columnCount, 256);
-    EXPECT_EQ(cell(sheet, 255, 8191), 6.5);
+    EXPECT_EQ(sheetCell(sheet, 255, 8191), 6.5);
     EXPECT_EQ(sheet.lastDataRow, 8191);
   }
 }
@@ -315,9 +308,7 @@ TEST(Wk1Reader, DamagedFilesAreRefusedWithAReason) {
     SCOPED_TRACE(c.why);
     Worksheet sheet;
     std::string reason;
-    EXPECT_FALSE(readBytes(c.bytes, sheet, reason));
-    EXPECT_EQ(reason, c.reason);
-    EXPECT_EQ(sheet.worksheetAllocated, 0);
+    expectRefused(readWk1Vector(c.bytes, sheet, reason), sheet, reason, c.reason);
     EXPECT_TRUE(sheet.values.empty());
   }
 }
@@ -331,14 +322,14 @@ TEST(Wk1Reader, EveryTruncationIsRefused) {
     Worksheet sheet;
     std::string reason;
     std::vector<uint8_t> cut(b.bytes.begin(), b.bytes.begin() + static_cast<long>(size));
-    EXPECT_FALSE(readBytes(cut, sheet, reason)) << size;
+    EXPECT_FALSE(readWk1Vector(cut, sheet, reason)) << size;
     EXPECT_FALSE(reason.empty()) << size;
     EXPECT_EQ(sheet.worksheetAllocated, 0) << size;
   }
   Worksheet sheet;
   std::string reason;
   std::vector<uint8_t> withOpcodeOnly(b.bytes.begin(), b.bytes.end() - 2);
-  EXPECT_TRUE(readBytes(withOpcodeOnly, sheet, reason)) << reason;
+  EXPECT_TRUE(readWk1Vector(withOpcodeOnly, sheet, reason)) << reason;
 }
 
 TEST(Wk1Reader, AnEarlierWorksheetIsReplaced) {
@@ -347,10 +338,10 @@ TEST(Wk1Reader, AnEarlierWorksheetIsReplaced) {
   ASSERT_TRUE(createWorksheet(sheet, 50, 20, reason));
   sheet.values[1][1] = 99.0;
   sheet.lastLabelledColumn = 15;
-  ASSERT_TRUE(readBytes(smallSheet().integerCell(2, 2, 1).endOfFile().bytes, sheet, reason));
+  ASSERT_TRUE(readWk1Vector(smallSheet().integerCell(2, 2, 1).endOfFile().bytes, sheet, reason));
   EXPECT_EQ(sheet.rowCount, 10);
   EXPECT_EQ(sheet.columnCount, 4);
-  EXPECT_EQ(cell(sheet, 1, 1), kEmptyCell);
+  EXPECT_EQ(sheetCell(sheet, 1, 1), kEmptyCell);
   EXPECT_EQ(sheet.lastLabelledColumn, 0);
 }
 
@@ -364,7 +355,7 @@ TEST(Wk1Reader, ReadsFilesFromDisk) {
   Worksheet sheet;
   std::string reason;
   ASSERT_TRUE(readWk1File(path, sheet, reason)) << reason;
-  EXPECT_EQ(cell(sheet, 1, 5), 0.1);
+  EXPECT_EQ(sheetCell(sheet, 1, 5), 0.1);
   EXPECT_EQ(sheet.columnNames[1], "'Dose");
 
   EXPECT_FALSE(readWk1File((dir / "MISSING.WK1").string(), sheet, reason));

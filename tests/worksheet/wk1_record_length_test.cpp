@@ -6,18 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "support/read_checks.h"
 #include "support/wk1_builder.h"
 #include "worksheet/wk1_reader.h"
 
 namespace {
-
-bool readBytes(const std::vector<uint8_t>& bytes, Worksheet& sheet, std::string& reason) {
-  return readWk1Bytes(bytes.data(), bytes.size(), sheet, reason);
-}
-
-double cell(const Worksheet& sheet, int column, int row) {
-  return sheet.values[static_cast<std::size_t>(column)][static_cast<std::size_t>(row)];
-}
 
 // The cell header (format, column, row) of hand-made record bodies.
 std::vector<uint8_t> address(uint8_t column, uint8_t row) { return {0xFF, column, 0, row, 0}; }
@@ -86,11 +79,11 @@ TEST(Wk1RecordLengths, BytesAfterTheFieldsArePassedOver) {
     b.numberCell(3, 9, 1.5).endOfFile();
     Worksheet sheet;
     std::string reason;
-    ASSERT_TRUE(readBytes(b.bytes, sheet, reason)) << reason;
+    ASSERT_TRUE(readWk1Vector(b.bytes, sheet, reason)) << reason;
     EXPECT_EQ(sheet.rowCount, 10);
     EXPECT_EQ(sheet.columnCount, 4);
-    EXPECT_EQ(cell(sheet, c.column, c.row), c.value);
-    EXPECT_EQ(cell(sheet, 3, 9), 1.5) << "the record after it is read in step";
+    EXPECT_EQ(sheetCell(sheet, c.column, c.row), c.value);
+    EXPECT_EQ(sheetCell(sheet, 3, 9), 1.5) << "the record after it is read in step";
     EXPECT_EQ(sheet.columnNames[1], c.name);
   }
 }
@@ -104,11 +97,11 @@ TEST(Wk1RecordLengths, FilesWhoseLengthsMatchLoadAsBefore) {
   b.formulaCell(2, 2, 8.0).endOfFile();
   Worksheet sheet;
   std::string reason;
-  ASSERT_TRUE(readBytes(b.bytes, sheet, reason)) << reason;
-  EXPECT_EQ(cell(sheet, 0, 1), 4.0);
-  EXPECT_EQ(cell(sheet, 1, 2), 0.1);
-  EXPECT_EQ(cell(sheet, 2, 2), 8.0);
-  EXPECT_EQ(cell(sheet, 2, 3), kEmptyCell);
+  ASSERT_TRUE(readWk1Vector(b.bytes, sheet, reason)) << reason;
+  EXPECT_EQ(sheetCell(sheet, 0, 1), 4.0);
+  EXPECT_EQ(sheetCell(sheet, 1, 2), 0.1);
+  EXPECT_EQ(sheetCell(sheet, 2, 2), 8.0);
+  EXPECT_EQ(sheetCell(sheet, 2, 3), kEmptyCell);
   EXPECT_EQ(sheet.columnNames[1], "^Other");
   EXPECT_EQ(sheet.lastDataRow, 3);
   EXPECT_EQ(sheet.lastLabelledColumn, 1);
@@ -152,9 +145,7 @@ TEST(Wk1RecordLengths, ALengthShorterThanTheFieldsIsADamagedFile) {
     SCOPED_TRACE(c.why);
     Worksheet sheet;
     std::string reason;
-    EXPECT_FALSE(readBytes(c.bytes, sheet, reason));
-    EXPECT_EQ(reason, c.reason);
-    EXPECT_EQ(sheet.worksheetAllocated, 0);
+    expectRefused(readWk1Vector(c.bytes, sheet, reason), sheet, reason, c.reason);
   }
 }
 
@@ -206,9 +197,7 @@ TEST(Wk1Reader, AFileThatIsNoLotusWorksheetIsRefusedSayingWhatItIs) {
     SCOPED_TRACE(c.why);
     Worksheet sheet;
     std::string reason;
-    EXPECT_FALSE(readBytes(c.bytes, sheet, reason));
-    EXPECT_EQ(reason, c.reason);
-    EXPECT_EQ(sheet.worksheetAllocated, 0);
+    expectRefused(readWk1Vector(c.bytes, sheet, reason), sheet, reason, c.reason);
   }
   // The three worksheet versions are read.
   for (const int version : {0x0404, 0x0405, 0x0406}) {
@@ -216,6 +205,6 @@ TEST(Wk1Reader, AFileThatIsNoLotusWorksheetIsRefusedSayingWhatItIs) {
     b.beginningOfFile(static_cast<int16_t>(version)).range(1, 1).numberCell(1, 1, 2.0).endOfFile();
     Worksheet sheet;
     std::string reason;
-    EXPECT_TRUE(readBytes(b.bytes, sheet, reason)) << version << ": " << reason;
+    EXPECT_TRUE(readWk1Vector(b.bytes, sheet, reason)) << version << ": " << reason;
   }
 }
