@@ -289,6 +289,20 @@ void unpairedTTest(std::span<const double> columnX, std::span<const double> colu
   }
 }
 
+void unpairedTTestOfKnownCells(std::span<const double> sortedX, double meanX, double varianceX,
+                               std::span<const double> sortedY, double meanY, double varianceY,
+                               std::span<const double> columnX, std::span<const double> columnY,
+                               int16_t rows, std::span<double> workX, std::span<double> workY,
+                               PairResult& result) {
+  // Moments that overflowed or underflowed are taken again from the cells themselves.
+  if (welchMomentsArePlain(sortedX, meanX, varianceX, sortedY, meanY, varianceY)) {
+    welchTTest(static_cast<int16_t>(sortedX.size()), meanX, varianceX,
+               static_cast<int16_t>(sortedY.size()), meanY, varianceY, result);
+  } else {
+    unpairedTTest(columnX, columnY, rows, workX, workY, result);
+  }
+}
+
 void welchTTest(int16_t countX, double meanX, double varianceX, int16_t countY, double meanY,
                 double varianceY, PairResult& result) {
   result.unpairedNx = countX;

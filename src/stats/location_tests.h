@@ -31,6 +31,15 @@ void unpairedTTest(std::span<const double> columnX, std::span<const double> colu
 bool welchMomentsArePlain(std::span<const double> valuesX, double meanX, double varianceX,
                           std::span<const double> valuesY, double meanY, double varianceY);
 
+// The unpaired t test of two columns whose non-empty cells are known (sortedX, sortedY) with
+// their means and sample variances: welchTTest from those when welchMomentsArePlain allows,
+// else unpairedTTest from the columns themselves.
+void unpairedTTestOfKnownCells(std::span<const double> sortedX, double meanX, double varianceX,
+                               std::span<const double> sortedY, double meanY, double varianceY,
+                               std::span<const double> columnX, std::span<const double> columnY,
+                               int16_t rows, std::span<double> workX, std::span<double> workY,
+                               PairResult& result);
+
 // unpairedT, unpairedP, unpairedNx and unpairedNy from the counts, means and sample variances
 // of the two samples (as meanAndVariance gives them, with welchMomentsArePlain).
 void welchTTest(int16_t countX, double meanX, double varianceX, int16_t countY, double meanY,

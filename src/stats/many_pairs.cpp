@@ -157,16 +157,10 @@ StatisticsOutcome computePairOnWorkspace(const Worksheet& sheet, const ManyPairs
   } else {
     mannWhitneyOfSorted(columnX.sorted, columnY.sorted, result);
   }
-  // Moments that overflowed or underflowed are taken again from the cells themselves.
-  if (welchMomentsArePlain(columnX.sorted, columnX.mean, columnX.variance, columnY.sorted,
-                           columnY.mean, columnY.variance)) {
-    welchTTest(static_cast<int16_t>(columnX.sorted.size()), columnX.mean, columnX.variance,
-               static_cast<int16_t>(columnY.sorted.size()), columnY.mean, columnY.variance,
-               result);
-  } else {
-    unpairedTTest(sheet.values[cx], sheet.values[cy], sheet.rowCount,
-                  workspace.statistics.workX, workspace.statistics.workY, result);
-  }
+  unpairedTTestOfKnownCells(columnX.sorted, columnX.mean, columnX.variance, columnY.sorted,
+                            columnY.mean, columnY.variance, sheet.values[cx], sheet.values[cy],
+                            sheet.rowCount, workspace.statistics.workX,
+                            workspace.statistics.workY, result);
   rankCorrelationLimits(result);
   return outcome;
 }

@@ -285,17 +285,11 @@ void twoSampleTests(const Worksheet& sheet, const ColumnSummary& summaryX,
                     const ColumnSummary& summaryY, int16_t xColumn, int16_t yColumn,
                     std::span<double> workX, std::span<double> workY, PairResult& result) {
   mannWhitneyOfSorted(summaryX.sorted, summaryY.sorted, result);
-  // Moments that overflowed or underflowed are taken again from the cells themselves.
-  if (welchMomentsArePlain(summaryX.sorted, summaryX.mean, summaryX.variance, summaryY.sorted,
-                           summaryY.mean, summaryY.variance)) {
-    welchTTest(static_cast<int16_t>(summaryX.sorted.size()), summaryX.mean, summaryX.variance,
-               static_cast<int16_t>(summaryY.sorted.size()), summaryY.mean, summaryY.variance,
-               result);
-  } else {
-    unpairedTTest(sheet.values[static_cast<std::size_t>(xColumn)],
-                  sheet.values[static_cast<std::size_t>(yColumn)], sheet.rowCount, workX, workY,
-                  result);
-  }
+  unpairedTTestOfKnownCells(summaryX.sorted, summaryX.mean, summaryX.variance, summaryY.sorted,
+                            summaryY.mean, summaryY.variance,
+                            sheet.values[static_cast<std::size_t>(xColumn)],
+                            sheet.values[static_cast<std::size_t>(yColumn)], sheet.rowCount,
+                            workX, workY, result);
 }
 
 void runRankTests(const Worksheet& sheet, const PairSample& sample, const PairSums& sums,
