@@ -334,17 +334,17 @@ bool SafeOutput::commit(OutputFailure& failure) {
     failure = {path_, errorText(error_), error_, !direct_};
     if (!temporaryPath_.empty()) ::unlink(temporaryPath_.c_str());
   }
-  forgetTemporary(temporarySlot_);
-  temporarySlot_ = -1;
-  temporaryPath_.clear();
-  direct_ = false;
-  buffer_.clear();
+  release();
   return error_ == 0;
 }
 
 void SafeOutput::abandon() {
   closeDescriptor();
   if (!temporaryPath_.empty()) ::unlink(temporaryPath_.c_str());
+  release();
+}
+
+void SafeOutput::release() {
   forgetTemporary(temporarySlot_);
   temporarySlot_ = -1;
   temporaryPath_.clear();

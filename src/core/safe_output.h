@@ -74,6 +74,9 @@ class SafeOutput {
   bool flushBuffer();
   void fail(int error);
   void closeDescriptor();
+  // After commit or abandon: the temporary file is no longer the signal handlers' to remove,
+  // and the object holds no file.
+  void release();
 
   int fd_ = -1;
   bool direct_ = false;
