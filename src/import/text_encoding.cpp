@@ -1,34 +1,8 @@
 #include "import/text_encoding.h"
 
-namespace {
+#include "core/utf8_text.h"
 
-// Length of the UTF-8 sequence that starts at text[i], or 0 when none does
-// (RFC 3629, table 3-7 of the Unicode standard).
-std::size_t utf8SequenceAt(std::string_view text, std::size_t i) {
-  const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
-  const unsigned char b0 = byte(i);
-  if (b0 < 0x80) return 1;
-  std::size_t length = 0;
-  unsigned char low = 0x80, high = 0xBF;  // range of the second byte
-  if (b0 >= 0xC2 && b0 <= 0xDF) {
-    length = 2;
-  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-    length = 3;
-    if (b0 == 0xE0) low = 0xA0;   // no overlong forms
-    if (b0 == 0xED) high = 0x9F;  // no surrogates
-  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-    length = 4;
-    if (b0 == 0xF0) low = 0x90;
-    if (b0 == 0xF4) high = 0x8F;  // nothing above U+10FFFF
-  } else {
-    return 0;
-  }
-  if (text.size() - i < length) return 0;
-  if (byte(i + 1) < low || byte(i + 1) > high) return 0;
-  for (std::size_t k = 2; k < length; ++k)
-    if (byte(i + k) < 0x80 || byte(i + k) > 0xBF) return 0;
-  return length;
-}
+namespace {
 
 void appendUtf8(std::string& out, uint32_t code) {
   if (code < 0x80) {
@@ -52,7 +26,7 @@ void appendUtf8(std::string& out, uint32_t code) {
 
 bool isValidUtf8(std::string_view bytes) {
   for (std::size_t i = 0; i < bytes.size();) {
-    const std::size_t length = utf8SequenceAt(bytes, i);
+    const std::size_t length = utf8SequenceLength(bytes, i);
     if (length == 0) return false;
     i += length;
   }
@@ -72,7 +46,7 @@ std::string_view cutToBytes(std::string_view text, std::size_t maxBytes) {
   if (!isValidUtf8(text)) return text.substr(0, maxBytes);
   std::size_t end = 0;
   while (end < text.size()) {
-    const std::size_t next = end + utf8SequenceAt(text, end);
+    const std::size_t next = end + utf8SequenceLength(text, end);
     if (next > maxBytes) break;
     end = next;
   }
