@@ -17,14 +17,10 @@ constexpr double kRow1 = 9800, kRow2 = 9500, kRow3 = 9200, kRow4 = 8900;
 
 // Pens as table colour and width: the bias as the regression line, the limits red, the zero
 // line as X=Y, the confidence limits as the band of the pair graph.
-struct LinePen {
-  int colorIndex;
-  int width;
-};
-constexpr LinePen kBiasPen{2, 2};
-constexpr LinePen kLimitPen{12, 2};
-constexpr LinePen kZeroPen{0, 1};
-constexpr LinePen kConfidencePen{3, 1};
+constexpr TablePen kBiasPen = kRegressionPen;
+constexpr TablePen kLimitPen{12, 2};
+constexpr TablePen kZeroPen = kIdentityPen;
+constexpr TablePen kConfidencePen = kBandPen;
 
 // The values every horizontal line of the graph stands at: 0, then each of bias, lower limit,
 // upper limit with its confidence limits.
@@ -47,7 +43,7 @@ void horizontalLine(Surface& surface, DrawingState& state, const PlotLayout& lay
 void drawLines(Surface& surface, DrawingState& state, const PlotLayout& layout,
                const BlandAltman& a) {
   const Pen previous = surface.pen();
-  const auto pen = [&](LinePen p) { surface.setPen({graphPenColor(layout, p.colorIndex), p.width}); };
+  const auto pen = [&](TablePen p) { surface.setPen(graphPen(layout, p)); };
   pen(kConfidencePen);
   for (const IntervalEstimate* e : {&a.bias, &a.lowerLimit, &a.upperLimit}) {
     horizontalLine(surface, state, layout, e->low);

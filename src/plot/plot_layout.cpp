@@ -200,6 +200,10 @@ Rgb graphPenColor(const PlotLayout& layout, int colorIndex) {
   return colorTable[static_cast<size_t>(colorIndex & 0x0F)];
 }
 
+Pen graphPen(const PlotLayout& layout, TablePen pen) {
+  return {graphPenColor(layout, pen.colorIndex), pen.width};
+}
+
 void setStandardGraphStyle(PlotLayout& layout, TickDirection tickDirection) {
   layout.customRed = GraphStyle::kCustomRed;
   layout.customGreen = GraphStyle::kCustomGreen;

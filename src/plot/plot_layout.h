@@ -137,6 +137,19 @@ bool yHasWorldPosition(const PlotLayout& layout, double v);
 // axisColor is 255.
 Rgb graphPenColor(const PlotLayout& layout, int colorIndex);
 
+// A graph pen as table colour and width.
+struct TablePen {
+  int colorIndex;
+  int width;
+};
+// The pens the pair graph's lines share with the other graphs: the regression line dark
+// green 2, X=Y black 1, the confidence band cyan 1.
+constexpr TablePen kRegressionPen{2, 2};
+constexpr TablePen kIdentityPen{0, 1};
+constexpr TablePen kBandPen{3, 1};
+// The pen of a table pen, its colour as graphPenColor gives it.
+Pen graphPen(const PlotLayout& layout, TablePen pen);
+
 // The style, frame and tick fields every graph starts from (GraphStyle: custom colour 55, 33,
 // 122, axis colour 1, point colour 4, pen widths 1 and 2, frame 1499, 1499, 8000, 6999, tick
 // counts 5 and 7), both tick directions tickDirection.

@@ -24,19 +24,8 @@ constexpr std::size_t kLegendEntryLength = 79;
 // Every curve is sampled in this many steps over the range walked.
 constexpr int kCurveSteps = 200;
 
-// Pens as table colour and width: dark green 2, black 1, cyan 1.
-struct CurvePen {
-  int colorIndex;
-  int width;
-};
-constexpr CurvePen kRegressionPen{2, 2};
-constexpr CurvePen kIdentityPen{0, 1};
-constexpr CurvePen kBandPen{3, 1};
-constexpr CurvePen kPassingBablokPen{5, 2};
-
-Pen graphPen(const PlotLayout& layout, CurvePen pen) {
-  return {graphPenColor(layout, pen.colorIndex), pen.width};
-}
+// The Passing-Bablok line's pen beside the shared ones of plot_layout.h.
+constexpr TablePen kPassingBablokPen{5, 2};
 
 // One curve in data units: the first sample that has a place is reached with a move, every
 // later one with a line, so samples left out do not lift the pen.
