@@ -2,6 +2,7 @@
 
 #include "app/pair_run.h"
 #include "app/settings_file.h"
+#include "app/study_report.h"
 #include "plot/graph_print.h"
 #include "report/results_file.h"
 #include "resources/about_dialog.h"
@@ -109,6 +110,9 @@ void dispatchCommand(WindowSystem& ws, AppState& state, WindowHandle window, int
       break;
     case CommandId::kShoestrap:
       runResampling(ws, state, window);
+      break;
+    case CommandId::kReport:
+      runReport(ws, state, window);
       break;
     default:
       ws.beep(BeepKind::Zero);

@@ -22,6 +22,13 @@ void runOrderedPair(WindowSystem& ws, AppState& state, WindowHandle owner, int a
 // than two variables are selected). Beeps without a worksheet.
 void runFirstPair(WindowSystem& ws, AppState& state, WindowHandle owner);
 
+// Selects every column up to the last labelled one, column 0 included: what Calc All runs
+// when fewer than two variables are selected.
+void selectAllLabelledColumns(Worksheet& sheet);
+
+// Index of the last selected entry.
+int lastSelectedIndex(const Worksheet& sheet);
+
 // Calc All: every pair a < b of the selected variables (all columns up to the last labelled
 // one when fewer than two are selected), one results row per pair with more than three
 // points and p <= maxP, into the file at state.resultsPath. Escape in a graph ends the run.

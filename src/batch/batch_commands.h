@@ -2,10 +2,14 @@
 // leaves its exit code in the result.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include <CLI/CLI.hpp>
 
 struct BatchResult {
   int exitCode = 0;
+  std::vector<std::string> arguments;  // the command line as given, program name first
 };
 
 void addDumpCommand(CLI::App& app, BatchResult& result);
@@ -13,3 +17,4 @@ void addCalcAllCommand(CLI::App& app, BatchResult& result);
 void addShoestrapCommand(CLI::App& app, BatchResult& result);
 void addPairCommand(CLI::App& app, BatchResult& result);
 void addPlotCommand(CLI::App& app, BatchResult& result);
+void addReportCommand(CLI::App& app, BatchResult& result);

@@ -7,11 +7,13 @@ int main(int argc, char** argv) {
   CLI::App app{"Velmora batch: pair analyses of Lotus worksheets from the command line"};
   app.require_subcommand(1);
   BatchResult result;
+  result.arguments.assign(argv, argv + argc);
   addDumpCommand(app, result);
   addCalcAllCommand(app, result);
   addShoestrapCommand(app, result);
   addPairCommand(app, result);
   addPlotCommand(app, result);
+  addReportCommand(app, result);
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {

@@ -1,6 +1,9 @@
 #include "batch/pair_options.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <sstream>
+#include <stdexcept>
 
 #include "worksheet/wk1_reader.h"
 
@@ -86,5 +89,27 @@ bool loadPairColumns(const PairOptions& options, Worksheet& sheet, int16_t& xCol
   }
   xColumn = static_cast<int16_t>(options.xNumber - 1);
   yColumn = static_cast<int16_t>(options.yNumber - 1);
+  return true;
+}
+
+bool parseColumnList(const std::string& text, const Worksheet& sheet, std::vector<int>& columns) {
+  std::istringstream items(text);
+  for (std::string item; std::getline(items, item, ',');) {
+    size_t used = 0;
+    int number = 0;
+    try {
+      number = std::stoi(item, &used);
+    } catch (const std::exception&) {
+      used = 0;
+    }
+    if (used == 0 || used != item.size() || number < 1 || number > sheet.columnCount) {
+      std::fprintf(stderr, "velmora-batch: --columns: %s is not a column of 1 to %d\n",
+                   item.c_str(), static_cast<int>(sheet.columnCount));
+      return false;
+    }
+    columns.push_back(number);
+  }
+  std::sort(columns.begin(), columns.end());
+  columns.erase(std::unique(columns.begin(), columns.end()), columns.end());
   return true;
 }

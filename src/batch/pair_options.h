@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include <CLI/CLI.hpp>
 
@@ -48,3 +49,7 @@ bool loadWorksheet(const std::string& path, Worksheet& sheet);
 // column the worksheet does not have.
 bool loadPairColumns(const PairOptions& options, Worksheet& sheet, int16_t& xColumn,
                      int16_t& yColumn, int& exitCode);
+
+// The column numbers of --columns (1-based, comma-separated), ascending and once each as the
+// selection list gives them; false with a message for one the worksheet does not have.
+bool parseColumnList(const std::string& text, const Worksheet& sheet, std::vector<int>& columns);

@@ -79,15 +79,21 @@ bool openResultsFile(ResultsFile& results, WindowSystem& windows, WindowHandle o
                 "Printed: %s\nVersion: %s, Program:ZELPO.EXE for Windows, Orvandel",
                 dateText(windows.today()).c_str(), kVersionText);
   writeLine(results.file, header);
-  writeLine(results.file, "Pearson correlation, R and significance");
-  writeLine(results.file, "Spearman rank correlation, R and tie corrected significance");
+  for (const std::string& legend : resultsLegendLines(settings.testMode))
+    writeLine(results.file, legend);
 
   const ModeText& mode = modeText(settings.testMode);
-  for (const char* legend : mode.legend)
-    if (legend) writeLine(results.file, legend);
   if (mode.blankAfterLegend) writeLine(results.file, "");
   for (const char* heading : mode.headings) writeLine(results.file, heading);
   return true;
+}
+
+std::vector<std::string> resultsLegendLines(int16_t testMode) {
+  std::vector<std::string> lines = {"Pearson correlation, R and significance",
+                                    "Spearman rank correlation, R and tie corrected significance"};
+  for (const char* legend : modeText(testMode).legend)
+    if (legend) lines.emplace_back(legend);
+  return lines;
 }
 
 void writeResultRow(ResultsFile& results, const Worksheet& sheet, const PairResult& result,

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "app/settings.h"
 #include "platform/window_system.h"
@@ -24,6 +25,10 @@ struct ResultsFile {
 bool openResultsFile(ResultsFile& results, WindowSystem& windows, WindowHandle owner,
                      const AnalysisSettings& settings,
                      const std::string& path = kResultsFileName);
+
+// The legend lines of the file for the test mode: the two that every mode has, then the
+// mode's own.
+std::vector<std::string> resultsLegendLines(int16_t testMode);
 
 // Writes the row of the pair of selection entries a and b for settings.testMode. Does
 // nothing when the file is not open; write errors are not reported.

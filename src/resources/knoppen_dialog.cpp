@@ -17,7 +17,8 @@ DialogTemplate buildKnoppen() {
   d.x = 185;
   d.y = 41;
   d.width = 211;
-  d.height = 237;
+  // Grown by 16 units below the original panel for the Report button.
+  d.height = 253;
   d.controls = {
       // Decoration first, so that it lies beneath the controls it surrounds.
       {1105, Kind::GroupFrame, "", 5, 75, 125, 156, 0},
@@ -41,6 +42,7 @@ DialogTemplate buildKnoppen() {
       {CommandId::kCalculate, Kind::PushButton, "&Calculate", 12, 60, 45, 10, Style::kTabStop},
       {CommandId::kCalcAll, Kind::PushButton, "&0 Calc All", 78, 60, 45, 10, Style::kTabStop},
       {CommandId::kShoestrap, Kind::PushButton, "&Shoestrap", 141, 6, 56, 10, Style::kTabStop},
+      {CommandId::kReport, Kind::PushButton, "&Report", 12, 237, 45, 10, Style::kTabStop},
 
       // Option controls.
       {PanelId::kPaired, Kind::RadioButton, "Paired", 10, 93, 48, 10, Style::kTabStop},

@@ -68,10 +68,14 @@ MessageResult QtWindowSystem::messageBox(WindowHandle owner, const std::string& 
 
 void QtWindowSystem::beep(BeepKind) { QApplication::beep(); }
 
-OpenFileResult QtWindowSystem::chooseOpenFile(WindowHandle owner, const OpenFileRequest& request) {
-  QFileDialog dialog(widgetOf(owner), QString::fromLatin1(request.title.c_str()));
-  dialog.setAcceptMode(QFileDialog::AcceptOpen);
-  dialog.setFileMode(request.fileMustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+namespace {
+
+// The file dialog for opening or for saving; saving asks before it replaces a file.
+OpenFileResult runFileDialog(QWidget* parent, const OpenFileRequest& request, bool save) {
+  QFileDialog dialog(parent, QString::fromLatin1(request.title.c_str()));
+  dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+  dialog.setFileMode(request.fileMustExist && !save ? QFileDialog::ExistingFile
+                                                    : QFileDialog::AnyFile);
   QStringList filters;
   for (const auto& [description, pattern] : request.filters)
     filters << qtNameFilter(description, pattern);
@@ -99,4 +103,14 @@ OpenFileResult QtWindowSystem::chooseOpenFile(WindowHandle owner, const OpenFile
     result.path = QFile::encodeName(dialog.selectedFiles().first()).toStdString();
   }
   return result;
+}
+
+}  // namespace
+
+OpenFileResult QtWindowSystem::chooseOpenFile(WindowHandle owner, const OpenFileRequest& request) {
+  return runFileDialog(widgetOf(owner), request, false);
+}
+
+OpenFileResult QtWindowSystem::chooseSaveFile(WindowHandle owner, const OpenFileRequest& request) {
+  return runFileDialog(widgetOf(owner), request, true);
 }

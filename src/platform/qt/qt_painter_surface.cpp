@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 #include <QFontDatabase>
@@ -157,7 +158,28 @@ bool paintPicture(QPaintDevice& device, int width, int height,
   return painter.end();
 }
 
+// An SVG document of the picture into device: 96 units per inch, so that pixel-sized fonts
+// and the system font agree with a screen.
+bool paintSvg(QIODevice& device, int width, int height, const std::function<void(Surface&)>& draw) {
+  QSvgGenerator svg;
+  svg.setOutputDevice(&device);
+  svg.setSize(QSize(width, height));
+  svg.setViewBox(QRect(0, 0, width, height));
+  svg.setResolution(96);
+  return paintPicture(svg, width, height, draw);
+}
+
 }  // namespace
+
+bool renderToSvgText(int width, int height, const std::function<void(Surface&)>& draw,
+                     std::string& svg) {
+  if (width <= 0 || height <= 0) return false;
+  QBuffer buffer;
+  if (!buffer.open(QIODevice::WriteOnly) || !paintSvg(buffer, width, height, draw)) return false;
+  buffer.close();
+  svg.assign(buffer.data().constData(), static_cast<size_t>(buffer.data().size()));
+  return true;
+}
 
 bool renderToImageFile(const std::string& path, int width, int height,
                        const std::function<void(Surface&)>& draw, std::string& error) {
@@ -182,13 +204,7 @@ bool renderToImageFile(const std::string& path, int width, int height,
     QImage image(width, height, QImage::Format_RGB32);
     painted = paintPicture(image, width, height, draw) && image.save(&file, "PNG");
   } else if (format == "svg") {
-    // 96 units per inch, so that pixel-sized fonts and the system font agree with a screen.
-    QSvgGenerator svg;
-    svg.setOutputDevice(&file);
-    svg.setSize(QSize(width, height));
-    svg.setViewBox(QRect(0, 0, width, height));
-    svg.setResolution(96);
-    painted = paintPicture(svg, width, height, draw);
+    painted = paintSvg(file, width, height, draw);
   } else {
     QPdfWriter pdf(&file);
     pdf.setResolution(96);

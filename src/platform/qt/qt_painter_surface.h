@@ -55,3 +55,8 @@ class QtPainterSurface : public Surface {
 // Needs a QGuiApplication.
 bool renderToImageFile(const std::string& path, int width, int height,
                        const std::function<void(Surface&)>& draw, std::string& error);
+
+// The same picture as an SVG document in memory, as renderToImageFile writes it into a .svg
+// file. False when the size is not positive or the drawing failed. Needs a QGuiApplication.
+bool renderToSvgText(int width, int height, const std::function<void(Surface&)>& draw,
+                     std::string& svg);

@@ -1,0 +1,131 @@
+// velmora-batch report FILE.wk1 --out study.html: the study report of the chosen columns,
+// one self-contained HTML page with the Calc All table, every figure and every pair graph.
+#include <QGuiApplication>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/study_report.h"
+#include "batch/batch_commands.h"
+#include "batch/batch_window_system.h"
+#include "batch/console_window_system.h"
+#include "batch/pair_options.h"
+#include "platform/qt/qt_painter_surface.h"
+#include "report/output_file.h"
+
+namespace {
+
+struct ReportOptions {
+  PairOptions pair;
+  GraphOptions graph;
+  std::string columns;
+  std::string mode = "regression";
+  double maxP = 1.0;
+  bool spearmanP = false;
+  std::string out;
+  int width = 1024, height = 768;
+};
+
+// The console window system, drawing the report's graphs as SVG documents.
+class ReportWindowSystem : public ConsoleWindowSystem {
+ public:
+  bool drawSvgPicture(int width, int height, const std::function<void(Surface&)>& draw,
+                      std::string& svg) override {
+    return renderToSvgText(width, height, draw, svg);
+  }
+};
+
+int16_t testModeOf(const std::string& mode) {
+  if (mode == "paired") return 0;
+  if (mode == "nonpaired") return 1;
+  return 2;
+}
+
+// The command line as a POSIX shell would take it back: words of plain characters as they
+// are, every other word in single quotes.
+std::string shellLine(const std::vector<std::string>& arguments) {
+  std::string line;
+  for (const std::string& word : arguments) {
+    if (!line.empty()) line += ' ';
+    const bool plain = !word.empty() && word.find_first_not_of(
+                                            "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
+                                            "0123456789_./,=:+-@%") == std::string::npos;
+    if (plain) {
+      line += word;
+      continue;
+    }
+    line += '\'';
+    for (char c : word) line += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    line += '\'';
+  }
+  return line;
+}
+
+int runReportCommand(const ReportOptions& options, const std::vector<std::string>& arguments) {
+  auto state = std::make_unique<AppState>();
+  AnalysisSettings& settings = state->settings;
+  applyPairOptions(options.pair, settings);
+  applyGraphOptions(options.graph, settings);
+  settings.testMode = testModeOf(options.mode);
+  settings.maxP = options.maxP;
+  settings.maxPUsesSpearman = options.spearmanP;
+  settings.noGraph = 1;
+  if (!loadWorksheet(options.pair.file, state->worksheet)) return 1;
+  state->flags.dataLoaded = 1;
+  state->flags.currentFileName = options.pair.file;
+  std::vector<int> columns;
+  if (!parseColumnList(options.columns, state->worksheet, columns)) return 2;
+  for (size_t k = 0; k < columns.size(); ++k)
+    state->worksheet.selection[k] = static_cast<int16_t>(columns[k] - 1);
+
+  StudyReportRequest request;
+  request.commandLine = shellLine(arguments);
+  request.writtenAt = localTimeText();
+  request.program = reportProgramText();
+  request.graphWidth = options.width;
+  request.graphHeight = options.height;
+
+  std::unique_ptr<QGuiApplication> app = batchGuiApplication();
+  ReportWindowSystem ws;
+  ReportContent content;
+  std::string reason;
+  if (!buildStudyReport(ws, *state, kNoWindow, request, content, reason)) {
+    std::fprintf(stderr, "velmora-batch: %s\n", reason.c_str());
+    return 1;
+  }
+  if (!writeWholeFile(options.out, htmlReport(content), reason)) {
+    std::fprintf(stderr, "velmora-batch: %s\n", reason.c_str());
+    return 3;
+  }
+  std::fprintf(stderr, "Report: %zu pairs in %s\n", content.pairs.size(), options.out.c_str());
+  return 0;
+}
+
+}  // namespace
+
+void addReportCommand(CLI::App& app, BatchResult& result) {
+  auto* cmd = app.add_subcommand(
+      "report", "Write the study report of the chosen columns as one self-contained HTML page");
+  auto options = std::make_shared<ReportOptions>();
+  cmd->add_option("file", options->pair.file, "worksheet file (.WK1)")->required();
+  cmd->add_option("--columns", options->columns,
+                  "columns to pair, 1-based, for example 2,5,7; empty: every labelled column");
+  addFilterOptions(*cmd, options->pair);
+  addGraphOptions(*cmd, options->graph);
+  cmd->add_option("--mode", options->mode, "tests the Calc All table reports")
+      ->check(CLI::IsMember({"paired", "nonpaired", "regression"}))
+      ->default_str("regression");
+  cmd->add_option("--max-p", options->maxP, "table rows for pairs with p at most this");
+  cmd->add_flag("--spearman-p", options->spearmanP, "the Spearman p decides, not Pearson's");
+  cmd->add_option("--out", options->out, "the report file, for example study.html")->required();
+  cmd->add_option("--width", options->width, "graph width in pixels")
+      ->check(CLI::Range(16, 32767));
+  cmd->add_option("--height", options->height, "graph height in pixels")
+      ->check(CLI::Range(16, 32767));
+  cmd->footer("Example: velmora-batch report examples/GLUCOSE.WK1 --columns 2,3,4 --out study.html");
+  cmd->callback([&result, options]() {
+    result.exitCode = runReportCommand(*options, result.arguments);
+  });
+}
