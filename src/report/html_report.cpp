@@ -30,7 +30,7 @@ table.figures td, table.figures th { font-size: 8.5pt; }
 p.legend { font-size: 9pt; color: #333; margin: 0; }
 section.pair { margin-top: 28px; }
 div.graphs { display: flex; gap: 12px; align-items: flex-start; }
-figure { flex: 1 1 0; min-width: 0; margin: 0; }
+figure { flex: 0 1 50%; min-width: 0; margin: 0; }
 figure svg { display: block; width: 100%; height: auto; border: 1px solid #ccd; }
 figcaption { font-size: 9pt; color: #333; margin-top: 2px; }
 p.note { font-style: italic; }
