@@ -154,7 +154,7 @@ TEST_F(ControlPanel, EveryPushButtonEndsThePanelWithItsId) {
     ++buttons;
     EXPECT_EQ(open([&](ScriptedDialog& d) { d.click(c.id); }), c.id) << c.text;
   }
-  EXPECT_EQ(buttons, 9);
+  EXPECT_EQ(buttons, 10);  // the nine of the original panel and Report
 }
 
 TEST_F(ControlPanel, CheckBoxesFlipTheirFlagAndKeepThePanelOpen) {
@@ -373,7 +373,7 @@ TEST(KnoppenTemplate, HasTheCaptionPlaceAndNameFields) {
   EXPECT_EQ(t.name, "KNOPPEN");
   EXPECT_EQ(t.className, "bordlg");
   EXPECT_EQ(t.caption, "Stat Kalvet Orvandel");
-  EXPECT_EQ((std::vector<int>{t.x, t.y, t.width, t.height}), (std::vector<int>{185, 41, 211, 237}));
+  EXPECT_EQ((std::vector<int>{t.x, t.y, t.width, t.height}), (std::vector<int>{185, 41, 211, 253}));
   for (const ControlSpec& c : t.controls) {
     if (c.kind != ControlKind::Edit) continue;
     const bool name = c.id == 121 || c.id == 122;
