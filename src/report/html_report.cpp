@@ -494,12 +494,19 @@ std::string inlineSvg(const std::string& document, const std::string& title) {
   appendMarkupText(out, title);
   out += "</title>";
   out.reserve(close - rootEnd + out.size() + 8);
+  // The drawing between the root's tags, less what is skipped, in runs copied as ASCII.
+  size_t run = rootEnd + 1;
   for (size_t i = rootEnd + 1; i < close;) {
+    const size_t at = i;
     if (document[i] == '<' && (skipElement(document, i, "title") ||
-                               skipElement(document, i, "desc") || skipEmptyGroup(document, i)))
+                               skipElement(document, i, "desc") || skipEmptyGroup(document, i))) {
+      appendAsciiMarkup(out, std::string_view(document).substr(run, at - run));
+      run = i;
       continue;
-    out += document[i++];
+    }
+    ++i;
   }
+  appendAsciiMarkup(out, std::string_view(document).substr(run, close - run));
   out += "</svg>";
   return out;
 }

@@ -68,12 +68,29 @@ void appendHexReference(std::string& out, const char* format, unsigned value) {
   out += reference;
 }
 
+// A character of character data or an attribute value outside ASCII, or a control.
+void appendNonAscii(std::string& out, char32_t code) {
+  if (isControl(code)) {
+    out += ' ';
+    return;
+  }
+  if (code == 0xFFFE || code == 0xFFFF) code = kReplacement;
+  appendHexReference(out, "&#x%X;", static_cast<unsigned>(code));
+}
+
 }  // namespace
+
+void appendAsciiMarkup(std::string& out, std::string_view markup) {
+  forEachCodePoint(markup, [&out](char32_t code) {
+    if (code == '\t' || code == '\n' || code == '\r' || (code >= 0x20 && code < 0x7F))
+      out += static_cast<char>(code);
+    else
+      appendNonAscii(out, code);
+  });
+}
 
 void appendMarkupText(std::string& out, std::string_view text) {
   forEachCodePoint(text, [&out](char32_t code) {
-    if (isControl(code)) code = ' ';
-    if (code == 0xFFFE || code == 0xFFFF) code = kReplacement;
     switch (code) {
       case '&': out += "&amp;"; break;
       case '<': out += "&lt;"; break;
@@ -81,10 +98,10 @@ void appendMarkupText(std::string& out, std::string_view text) {
       case '"': out += "&quot;"; break;
       case '\'': out += "&#39;"; break;
       default:
-        if (code < 0x80)
+        if (code >= 0x20 && code < 0x7F)
           out += static_cast<char>(code);
         else
-          appendHexReference(out, "&#x%X;", static_cast<unsigned>(code));
+          appendNonAscii(out, code);
     }
   });
 }

@@ -14,6 +14,12 @@
 void appendMarkupText(std::string& out, std::string_view text);
 std::string markupText(std::string_view text);
 
+// Markup written by another program (an SVG document) made as ASCII as the rest of the
+// page: its characters outside ASCII become &#xH; references and its control characters
+// (but tab, line feed and carriage return) spaces, by the rules above; markup characters
+// are left as they are. Bytes that are no UTF-8 are read as Latin-1.
+void appendAsciiMarkup(std::string& out, std::string_view markup);
+
 // A JSON string literal, quotes included, in ASCII: \" \\ and \uXXXX escapes (surrogate pairs
 // above U+FFFF), with < > & escaped as well, so that the literal can stand inside a script
 // element of an HTML or XHTML page without ending it or being read as markup. Control
