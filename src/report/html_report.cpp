@@ -450,6 +450,33 @@ std::string rootStartTag(std::string_view tag) {
   return out;
 }
 
+// Attributes that the painter surface's SVG writer repeats on every element with the value
+// they have anyway: leaving them out keeps a report of many graphs a third smaller.
+constexpr std::string_view kDefaultAttributes[] = {
+    " vector-effect=\"none\"", " transform=\"matrix(1,0,0,1,0,0)\"", " stroke-opacity=\"1\"",
+    " fill-opacity=\"1\""};
+
+// The markup without those attributes, then as ASCII. Attribute values and texts hold no raw
+// quotes, so the patterns can only match attributes.
+void appendDrawing(std::string& out, std::string_view markup) {
+  std::string kept;
+  kept.reserve(markup.size());
+  for (size_t i = 0; i < markup.size();) {
+    bool dropped = false;
+    if (markup[i] == ' ') {
+      for (std::string_view attribute : kDefaultAttributes) {
+        if (markup.compare(i, attribute.size(), attribute) == 0) {
+          i += attribute.size();
+          dropped = true;
+          break;
+        }
+      }
+    }
+    if (!dropped) kept += markup[i++];
+  }
+  appendAsciiMarkup(out, kept);
+}
+
 // Skips an element named name (start tag to its end tag) at text[i], if one begins there.
 bool skipElement(const std::string& text, size_t& i, std::string_view name) {
   if (i + 1 + name.size() >= text.size() || text.compare(i + 1, name.size(), name) != 0)
@@ -500,13 +527,13 @@ std::string inlineSvg(const std::string& document, const std::string& title) {
     const size_t at = i;
     if (document[i] == '<' && (skipElement(document, i, "title") ||
                                skipElement(document, i, "desc") || skipEmptyGroup(document, i))) {
-      appendAsciiMarkup(out, std::string_view(document).substr(run, at - run));
+      appendDrawing(out, std::string_view(document).substr(run, at - run));
       run = i;
       continue;
     }
     ++i;
   }
-  appendAsciiMarkup(out, std::string_view(document).substr(run, close - run));
+  appendDrawing(out, std::string_view(document).substr(run, close - run));
   out += "</svg>";
   return out;
 }

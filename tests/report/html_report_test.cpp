@@ -35,7 +35,8 @@ const std::string kQtSvg =
     "<title>Qt SVG Document</title>\n<desc>Generated with Qt</desc>\n<defs>\n</defs>\n"
     "<g fill=\"none\" stroke=\"black\" font-family=\"Sans Serif\" >\n"
     "<g fill=\"#ffffff\" stroke=\"none\"\nfont-size=\"12\" \n>\n</g>\n"
-    "<g fill=\"none\" stroke=\"#000080\" >\n<polyline points=\"191,817 1215,817 \" />\n</g>\n"
+    "<g fill=\"none\" stroke=\"#000080\" stroke-opacity=\"1\" transform=\"matrix(1,0,0,1,0,0)\""
+    " >\n<polyline fill=\"none\" vector-effect=\"none\" points=\"191,817 1215,817 \" />\n</g>\n"
     "<text x=\"1\" y=\"2\" xml:space=\"preserve\">width=\"3\"</text>\n"
     "</g>\n</svg>\n";
 
@@ -53,7 +54,10 @@ TEST(InlineSvg, KeepsTheDrawingAndDropsWhatThePageProvides) {
   EXPECT_EQ(count(svg, "<title>"), 1u);
   EXPECT_EQ(svg.find("<desc>"), std::string::npos);
   EXPECT_EQ(svg.find("fill=\"#ffffff\""), std::string::npos) << "the empty group is left out";
-  EXPECT_NE(svg.find("<polyline points=\"191,817 1215,817 \" />"), std::string::npos);
+  EXPECT_NE(svg.find("<g fill=\"none\" stroke=\"#000080\" >\n<polyline fill=\"none\" "
+                     "points=\"191,817 1215,817 \" />"),
+            std::string::npos)
+      << "attributes that say what holds anyway are left out";
   EXPECT_NE(svg.find(">width=\"3\"</text>"), std::string::npos) << "text content is kept";
   EXPECT_EQ(count(svg, "<g "), 2u);
   EXPECT_EQ(count(svg, "</g>"), 2u);
