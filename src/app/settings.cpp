@@ -12,6 +12,11 @@
 
 void resetAnalysisSettings(AnalysisSettings& settings) { settings = AnalysisSettings{}; }
 
+double randomizePercentInRange(double percent) {
+  if (!std::isfinite(percent)) return 0.0;
+  return std::clamp(percent, -32768.0, 32767.0);
+}
+
 namespace {
 
 // Control ids of the panel that do not end it.
@@ -143,8 +148,12 @@ void showSettings(const AnalysisSettings& settings, DialogControls& dialog) {
   showNumber(dialog, kVarianceRatio, "%0.6G", settings.varianceRatio);
 }
 
+// No number field takes a value that is not finite: a text beyond the double range (1e400,
+// which the conversion makes infinite) gives the field's fallback 0 like a text without a
+// number.
 double readNumberField(DialogControls& dialog, int id) {
-  return readDecimal(dialog.itemText(id, kNumberFieldBytes));
+  const double value = readDecimal(dialog.itemText(id, kNumberFieldBytes));
+  return std::isfinite(value) ? value : 0.0;
 }
 
 // Flips the flag of a check box; false when the id is not one of the check boxes.
@@ -180,7 +189,7 @@ bool applyOption(AnalysisSettings& settings, DialogControls& dialog, int id) {
       settings.iterations = readIterations(dialog.itemText(id, kNumberFieldBytes));
       return true;
     case kRandomize:
-      settings.randomizePercent = readNumberField(dialog, id);
+      settings.randomizePercent = randomizePercentInRange(readNumberField(dialog, id));
       return true;
     case kMaxX:
       settings.maxX = readNumberField(dialog, id);

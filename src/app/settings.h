@@ -35,6 +35,12 @@ struct AnalysisSettings {
 // Sets every field to its default.
 void resetAnalysisSettings(AnalysisSettings& settings);
 
+// The percentage of the resampling perturbation brought into what it may hold: a value that
+// is not a finite number gives 0, the field's fallback; then, as the iteration count is
+// clamped, it is held within -32768..32767, the 16-bit range to which the perturbation
+// truncates it.
+double randomizePercentInRange(double percent);
+
 // The dialog procedure of the control panel KNOPPEN; callers bind the settings into a
 // DialogProc. InitDialog fills the controls from the settings; every notification of an
 // option control writes straight into the settings and keeps the panel open; any other id

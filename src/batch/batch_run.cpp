@@ -153,7 +153,7 @@ bool prepareBatchRun(const RunOptions& options, AppState& state, int& exitCode) 
   settings.maxPUsesSpearman = options.spearmanP;
   settings.iterations =
       static_cast<int16_t>(std::clamp(options.iterations, kFewestIterations, kMaxIterations));
-  settings.randomizePercent = options.randomize;
+  settings.randomizePercent = randomizePercentInRange(options.randomize);
   if (!applyGraphFolder(options, settings, exitCode)) return false;
   state.resultsPath = options.results;
 
@@ -176,9 +176,16 @@ int executeBatchRun(const RunOptions& options, AppState& state, std::vector<int>
   // Fonts for the painted graphs; a run without graphs needs no GUI application.
   std::unique_ptr<QGuiApplication> app = options.graphs.empty() ? nullptr : batchGuiApplication();
   BatchWindowSystem ws(answers, state);
+  const int createdBefore = state.results.created;
   run(ws, state, kNoWindow);
   ws.finishProgress();
   if (ws.failed()) return 1;
+  // A results file that this run did not write is an earlier run's: never shown as this one.
+  if (state.results.created == createdBefore) {
+    std::fprintf(stderr, "velmora-batch: nothing was calculated, so no results file was "
+                 "written\n");
+    return 1;
+  }
   printResultsTable(state.resultsPath);
   printWhereGraphsWent(options, ws.graphFiles());
   return 0;

@@ -6,6 +6,7 @@
 #include "app/pair_run.h"
 #include "batch/batch_commands.h"
 #include "batch/batch_run.h"
+#include "worksheet/worksheet.h"
 
 namespace {
 
@@ -21,6 +22,14 @@ int runShoestrap(const RunOptions& options) {
     if (number < 1 || number > listed) {
       std::fprintf(stderr, "velmora-batch: the selection list of %s has columns 1 to %d; "
                    "there is no column %d\n", options.pair.file.c_str(), listed, number);
+      return 2;
+    }
+  }
+  // A column whose name shows empty has no line in the list, so the run could not select it.
+  for (int number : {x, y}) {
+    if (shownColumnName(sheet, number - 1).empty()) {
+      std::fprintf(stderr, "velmora-batch: column %d of %s has no name, so the selection "
+                   "list has no line for it\n", number, options.pair.file.c_str());
       return 2;
     }
   }

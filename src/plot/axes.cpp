@@ -67,10 +67,30 @@ void widenDegenerateRange(double& low, double& high) {
 
 int decimalsFor(int exponent, int extra) { return std::max(extra - exponent, 0); }
 
-void setLabel(TickTable& table, int i, int decimals) {
-  char text[40];
-  std::snprintf(text, sizeof text, "%.*lf", decimals, table.tickValues[static_cast<size_t>(i)]);
-  table.tickLabels[static_cast<size_t>(i)] = text;
+// A label holds at most 39 characters (a 40-byte slot).
+constexpr size_t kLabelLength = 39;
+
+// The tick printed with "%.*lf" and its decimals. A text that does not fit the slot would be
+// cut into another number, and one that shows a tick of the grid other than 0 as zero (a
+// tick that is not merely the rounding noise of 0, less than half a step) says nothing:
+// both are written in exponent form ("%.*G") instead, with the significant digits down to
+// the step's last one (lastDigit, the decimal exponent of that digit), which tell the ticks
+// apart. Labels that fit and show their tick stay as they are.
+void setLabel(TickTable& table, int i, int decimals, int lastDigit, double step) {
+  const double value = table.tickValues[static_cast<size_t>(i)];
+  const std::string fixed = formatText("%.*lf", decimals, value);
+  const bool showsZero = fixed.find_first_of("123456789") == std::string::npos;
+  const bool gridValue = value != 0 && std::fabs(value) >= step / 2;
+  if (fixed.size() <= kLabelLength && !(showsZero && gridValue)) {
+    table.tickLabels[static_cast<size_t>(i)] = fixed;
+    return;
+  }
+  int digits = 1;
+  if (value != 0) {
+    const int leading = static_cast<int>(std::floor(std::log10(std::fabs(value))));
+    digits = std::clamp(leading - lastDigit + 1, 1, std::numeric_limits<double>::max_digits10);
+  }
+  table.tickLabels[static_cast<size_t>(i)] = formatText("%.*G", digits, value);
 }
 
 // Offsets across the axis of a tick's two ends: 0 inward, 1 across, 2 outward.
@@ -179,9 +199,11 @@ uint8_t computeTicks(TickTable& table, int16_t& count, float& min, float& max, u
     const double limit = max > 0 ? max * 1.0001 : max * 0.9999;
     for (int i = 0; i < ticks; ++i) {
       if (table.tickValues[static_cast<size_t>(i)] > limit) break;
-      const int decimals = logFlag ? decimalsFor(exponent[static_cast<size_t>(i)], 0)
-                                   : decimalsFor(exponent[static_cast<size_t>(i)], extra);
-      setLabel(table, i, decimals);
+      const int e = exponent[static_cast<size_t>(i)];
+      const int decimals = logFlag ? decimalsFor(e, 0) : decimalsFor(e, extra);
+      // A logarithmic tick is itself a grid value; a linear one is a multiple of the step.
+      const double tick = table.tickValues[static_cast<size_t>(i)];
+      setLabel(table, i, decimals, logFlag ? e : e - extra, logFlag ? tick : step / 10);
     }
   }
   if (logFlag)

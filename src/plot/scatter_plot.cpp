@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 
 #include "plot/axes.h"
 
@@ -11,6 +12,10 @@ namespace {
 constexpr double kMiddleColumn = 3300;
 constexpr double kRightColumn = 8500;
 constexpr double kRow1 = 9800, kRow2 = 9500, kRow3 = 9200, kRow4 = 8900;
+
+// Each legend entry is formatted into one text of at most this many characters (an 80-byte
+// buffer); a longer one is cut as a whole before its parts are placed about its "=".
+constexpr std::size_t kLegendEntryLength = 79;
 
 // Every curve is sampled in this many steps over the range walked.
 constexpr int kCurveSteps = 200;
@@ -107,7 +112,7 @@ void drawLegend(Surface& surface, DrawingState& state, const PlotLayout& layout,
   const bool spearmanMissing = r.spearmanR > 1;
   const double left = layout.plotLeft;
   const auto entry = [&](double x, double y, const std::string& text) {
-    plotTextAtEquals(surface, state, x, y, 1, 0, text);
+    plotTextAtEquals(surface, state, x, y, 1, 0, text.substr(0, kLegendEntryLength));
   };
   // The ratio of the sums has no value when the x values sum to zero.
   const double ratio = r.sumY / r.sumX;

@@ -74,6 +74,7 @@ bool openResultsFile(ResultsFile& results, WindowSystem& windows, WindowHandle o
     showOpenFailed(windows, owner, kProgramTitle);
     return false;
   }
+  ++results.created;
   char header[256];
   std::snprintf(header, sizeof header,
                 "Printed: %s\nVersion: %s, Program:ZELPO.EXE for Windows, Orvandel",

@@ -17,6 +17,7 @@ inline constexpr const char* kResultsFileName = "RESCORR.TMP";
 // The results file's own handle, open from openResultsFile to closeResultsFile.
 struct ResultsFile {
   std::FILE* file = nullptr;
+  int created = 0;  // how many times openResultsFile has created the file through this record
 };
 
 // Creates the file anew and writes the header (today's date, the version), the legend and

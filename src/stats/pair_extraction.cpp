@@ -91,13 +91,19 @@ float nextNormalDeviate(Perturbation& perturbation) {
   }
   // Polar method: a point uniform in the unit disc, s its squared radius. s = 0 (both
   // uniforms 16384) has no logarithm, so it is rejected like a point outside the disc.
+  // a and b are floats; a^2 + b^2 is formed in double, where it is exact (a and b have at most
+  // 16 significant bits), and rounded once when it is stored as the float s. Squaring and
+  // adding in float would round up to three times and move about one deviate in ten by a
+  // float step.
   float a = 0.0f;
   float b = 0.0f;
   float s = 0.0f;
   do {
     a = static_cast<float>(2.0 * nextUniform(perturbation) / 32768.0 - 1.0);
     b = static_cast<float>(2.0 * nextUniform(perturbation) / 32768.0 - 1.0);
-    s = a * a + b * b;
+    const double wideA = a;
+    const double wideB = b;
+    s = static_cast<float>(wideA * wideA + wideB * wideB);
   } while (s >= 1.0f || s == 0.0f);
   const float f = static_cast<float>(std::sqrt(-2.0 * std::log(static_cast<double>(s)) / s));
   perturbation.spareDeviate = a * f;

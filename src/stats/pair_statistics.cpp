@@ -4,12 +4,14 @@
 // formulas stay finite on exact data; the few limits they still cannot reach are taken here.
 #include "stats/pair_statistics.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <new>
 #include <span>
+#include <tuple>
 
 #include "stats/probability.h"
 
@@ -32,8 +34,6 @@ constexpr double kBeyondTable = 1.96;
 constexpr double kFisherQuantile = 1.96;
 constexpr double kSumOffset = 1e-19;
 constexpr double kCorrelationOffset = 1e-10;
-// Relative rounding error of a raw sum of squares, per term, that a corrected sum must exceed.
-constexpr double kSpreadRounding = 4e-16;
 // Fisher z given to a rank correlation of exactly +-1 in place of the infinite logarithm.
 constexpr double kSpearmanBoundZ = 20.0;
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
@@ -45,33 +45,212 @@ double tCriticalFor(double df) {
   return kBeyondTable;
 }
 
-// A corrected sum that is not positive, or no larger than the rounding error of the raw
-// sums it is the difference of, shows a column without spread among the kept pairs.
-bool hasSpread(double correctedSum, double rawSquares, double n) {
-  return correctedSum > kSpreadRounding * n * rawSquares;
-}
-
-// Fisher z of r; r <= -1 (which the -1e-10 offset reaches from a perfect negative relation)
-// is the limit -inf, from which both limits come out as -1.
+// Fisher z of r; r = -1 and r = 1 (to which r is held) are the limits -inf and +inf, from
+// which both limits come out as -1 and 1.
 double fisherZ(double r) {
   if (1.0 + r <= 0.0) return -kInfinity;
+  if (r >= 1.0) return kInfinity;
   return 0.5 * std::log((1.0 + r) / (1.0 - r));
+}
+
+// tanh(z) as (e^2z - 1)/(e^2z + 1); where e^2z overflows the quotient is 1.
+double fisherLimit(double z) {
+  const double e = std::exp(2.0 * z);
+  return std::isinf(e) ? 1.0 : (e - 1.0) / (e + 1.0);
 }
 
 void correlationLimits(double z, double n, double& low, double& high) {
   const double halfWidth = kFisherQuantile / std::sqrt(n - 3.0);
-  const double zLow = z - halfWidth;
-  const double zHigh = z + halfWidth;
-  low = (std::exp(2.0 * zLow) - 1.0) / (std::exp(2.0 * zLow) + 1.0);
-  high = (std::exp(2.0 * zHigh) - 1.0) / (std::exp(2.0 * zHigh) + 1.0);
+  low = fisherLimit(z - halfWidth);
+  high = fisherLimit(z + halfWidth);
 }
 
-// t of Pearson's r; at r <= -1 the factor 1 + r + 1e-19 is no longer positive and the
-// statistic is the limit -inf (p 0).
+// t of Pearson's r; at r = -1 and r = 1 one of the factors (1 -+ r + 1e-19) is down to the
+// offset alone, and the statistic is the limit -inf or +inf (p 0).
 double pearsonT(double r, double n) {
+  if (r <= -1.0) return -kInfinity;
+  if (r >= 1.0) return kInfinity;
   const double lowerFactor = 1.0 + r + kSumOffset;
-  if (lowerFactor <= 0.0) return -kInfinity;
   return r * std::sqrt((n - 2.0) / ((1.0 - r + kSumOffset) * lowerFactor));
+}
+
+// ---- Corrected sums that keep their digits.
+//
+// The one-pass corrected sum C = Sum x^2 - (Sum x)^2 / n carries a rounding error of up to
+// about 3·n·u·Sum x^2 (u = 2^-53; Higham, Accuracy and Stability of Numerical Algorithms,
+// 2nd ed., sections 1.9 and 4.2): when the values sit on an offset that is large against their
+// spread, Sum x^2 / C is large and the difference keeps few of its digits, or none; and the
+// squares overflow beyond about 1e154 and underflow below about 1e-154, the quantities built
+// from two corrected sums (D, Sxx·Syy) beyond about 1e77 and 1e-77. The one-pass sums are
+// used wherever they are accurate, so that ordinary sheets keep every bit; elsewhere the sums
+// come from a second pass about the mean (the corrected two-pass algorithm of Chan, Golub and
+// LeVeque, Am. Stat. 37 (1983) 242-247) over the values scaled by powers of two, which is
+// exact and leaves the deviations of each variable within [1, 2) at their largest.
+
+constexpr double kUnitRoundoff = 0x1p-53;
+// A one-pass result is kept when it agrees with the stable one to 2^-30 (about 1e-9) of its
+// size: far below every printed digit.
+constexpr double kAgreement = 0x1p-30;
+// Near r = +-1 the p value and the limits depend on 1 - |r| + 1e-10 rather than on r, which
+// must then agree to 2^-12 of that distance.
+constexpr double kNearUnitAgreement = 0x1p-12;
+// Corrected sums within this range leave D and Sxx·Syy far from overflow and underflow.
+constexpr double kSmallestPlainSum = 0x1p-300;
+constexpr double kLargestPlainSum = 0x1p300;
+
+// The exponent e that brings the largest magnitude into [1, 2) by a factor 2^-e (0 for 0).
+int magnitudeExponent(double largest) { return largest > 0.0 ? std::ilogb(largest) : 0; }
+
+// Corrected sums of the kept pairs about their means, each variable scaled: the deviations
+// of x by 2^-ex and those of y by 2^-ey, so that Sxx = xx·4^ex, Syy = yy·4^ey and
+// Sxy = xy·2^(ex + ey); no offsets. A constant column has sums 0 and takes the exponent of
+// the other column, so that its offset 1e-19 is in the same units; two constant columns keep
+// their data units, in which the formulas give what they give at any scale.
+struct ScaledSums {
+  double xx = 0.0, yy = 0.0, xy = 0.0;
+  int ex = 0, ey = 0;
+  double meanX = 0.0, meanY = 0.0;
+};
+
+// The mean of the values scaled by 2^-s, and the exponent of their largest deviation from it.
+struct ScaledCentre {
+  int s = 0;
+  double mean = 0.0;
+  int f = 0;
+};
+
+ScaledCentre scaledCentre(std::span<const double> v, bool constant) {
+  ScaledCentre c;
+  double largest = 0.0;
+  for (const double value : v) largest = std::max(largest, std::fabs(value));
+  c.s = magnitudeExponent(largest);
+  if (constant) return c;
+  double sum = 0.0;
+  for (const double value : v) sum += std::ldexp(value, -c.s);
+  c.mean = sum / static_cast<double>(v.size());
+  double deviation = 0.0;
+  for (const double value : v)
+    deviation = std::max(deviation, std::fabs(std::ldexp(value, -c.s) - c.mean));
+  c.f = magnitudeExponent(deviation);
+  return c;
+}
+
+double scaledDeviation(double value, const ScaledCentre& c) {
+  return std::ldexp(std::ldexp(value, -c.s) - c.mean, -c.f);
+}
+
+ScaledSums scaledSums(std::span<const double> x, std::span<const double> y, bool constantX,
+                      bool constantY) {
+  const ScaledCentre cx = scaledCentre(x, constantX);
+  const ScaledCentre cy = scaledCentre(y, constantY);
+  ScaledSums s;
+  s.ex = constantX ? (constantY ? 0 : cy.s + cy.f) : cx.s + cx.f;
+  s.ey = constantY ? (constantX ? 0 : cx.s + cx.f) : cy.s + cy.f;
+  s.meanX = constantX ? x[0] : std::ldexp(cx.mean, cx.s);
+  s.meanY = constantY ? y[0] : std::ldexp(cy.mean, cy.s);
+  double dx = 0.0, dy = 0.0, xx = 0.0, yy = 0.0, xy = 0.0;
+  for (std::size_t i = 0; i < x.size(); ++i) {
+    const double u = constantX ? 0.0 : scaledDeviation(x[i], cx);
+    const double w = constantY ? 0.0 : scaledDeviation(y[i], cy);
+    dx += u;
+    dy += w;
+    xx += u * u;
+    yy += w * w;
+    xy += u * w;
+  }
+  const double n = static_cast<double>(x.size());
+  // The deviations from a rounded mean sum to a small remainder, whose share is taken out.
+  s.xx = xx - dx * dx / n;
+  s.yy = yy - dy * dy / n;
+  s.xy = xy - dx * dy / n;
+  return s;
+}
+
+// The one-pass corrected sums, their raw sums and what follows from them, as the one-pass
+// formulas give them.
+struct OnePass {
+  double xx, yy, xy;        // corrected sums, no offsets
+  double rawX, rawY;        // Sum x^2, Sum y^2
+  double d;                 // D of the slope
+  double r;                 // Sxy / sqrt(Sxx·Syy), with the offsets, before the -1e-10
+  bool spreadX, spreadY;
+};
+
+// What r must agree to.
+double correlationTolerance(double r) {
+  return std::min(kAgreement, kNearUnitAgreement * (1.0 - std::fabs(r) + kCorrelationOffset));
+}
+
+bool plainRange(double corrected) {
+  return corrected >= kSmallestPlainSum && corrected <= kLargestPlainSum;
+}
+
+// Overflow or underflow anywhere in the one-pass results, or a column with spread whose sum
+// is out of the safe range: the one-pass formulas cannot be used.
+bool onePassRepresentable(const OnePass& p, double sumX, double sumY, double products) {
+  if (!std::isfinite(sumX) || !std::isfinite(sumY) || !std::isfinite(p.rawX) ||
+      !std::isfinite(p.rawY) || !std::isfinite(products))
+    return false;
+  if (p.spreadX && !plainRange(p.xx)) return false;
+  if (p.spreadY && !plainRange(p.yy)) return false;
+  return std::isnormal(p.d) && std::isfinite(p.d) && std::isfinite(p.r);
+}
+
+// The a-priori bounds already show the one-pass sums accurate (most sheets stop here): the
+// rounding error of each corrected sum, and the share of the 1e-19 offsets, which the stable
+// sums take in their own units, are far below what r and the sums must agree to.
+bool onePassSurelyAccurate(const OnePass& p, double n) {
+  double ratios = 0.0;
+  double offsetShare = 0.0;
+  for (const auto& [spread, corrected, raw] :
+       {std::tuple{p.spreadX, p.xx, p.rawX}, std::tuple{p.spreadY, p.yy, p.rawY}}) {
+    if (!spread) continue;
+    const double ratio = raw / corrected;
+    if (3.0 * n * kUnitRoundoff * ratio > kAgreement) return false;
+    ratios += ratio;
+    offsetShare += kSumOffset / corrected;
+  }
+  if (!(p.spreadX && p.spreadY)) return true;
+  return 8.0 * n * kUnitRoundoff * ratios + 2.0 * offsetShare <= correlationTolerance(p.r);
+}
+
+// The one-pass sums agree with the stable ones, offsets included, to the tolerances above.
+bool onePassAgrees(const OnePass& p, const ScaledSums& s) {
+  const auto sumAgrees = [](double onePass, int exponent, double stable) {
+    const double scaled = std::ldexp(onePass + kSumOffset, -2 * exponent);
+    const double reference = stable + kSumOffset;
+    return std::fabs(scaled - reference) <= kAgreement * reference;
+  };
+  if (p.spreadX && !sumAgrees(p.xx, s.ex, s.xx)) return false;
+  if (p.spreadY && !sumAgrees(p.yy, s.ey, s.yy)) return false;
+  if (!(p.spreadX && p.spreadY)) return true;
+  const double r = (s.xy + kSumOffset) / std::sqrt((s.xx + kSumOffset) * (s.yy + kSumOffset));
+  return std::fabs(p.r - r) <= correlationTolerance(r);
+}
+
+// The Deming slope (sqrt(D) + L·Syy - Sxx) / (2·L·Sxy), D = (Sxx - L·Syy)^2 + 4·L·Sxy^2, in
+// the forms without cancellation: with u = Sxx - L·Syy, 2·Sxy / (sqrt(D) + u) for u > 0 and
+// (sqrt(D) - u) / (2·L·Sxy) otherwise. L = lambda·2^k may be far outside the double range
+// (variables of very different size); beyond 1 everything is divided by L, which tends to
+// the limit Syy/Sxy, below it L·Syy tends to 0 and the slope to Sxy/Sxx.
+double demingSlope(double sxx, double syy, double sxy, double lambda, int k) {
+  const double l = std::ldexp(lambda, k);
+  if (l <= 1.0) {
+    const double u = sxx - l * syy;
+    const double root = std::sqrt(u * u + 4.0 * l * sxy * sxy);
+    return u > 0.0 ? 2.0 * sxy / (root + u) : (root - u) / (2.0 * l * sxy);
+  }
+  const double m = std::ldexp(1.0 / lambda, -k);
+  const double u = m * sxx - syy;
+  const double root = std::sqrt(u * u + 4.0 * m * sxy * sxy);
+  return u > 0.0 ? 2.0 * sxy * m / (root + u) : (root - u) / (2.0 * sxy);
+}
+
+// An estimate plus or minus its half-width. A slope beyond the double range (the variables
+// hundreds of decades apart in size) is infinite, and so are its limits, rather than the
+// value-less inf - inf.
+double limitOf(double estimate, double offset) {
+  return std::isinf(estimate) ? estimate : estimate + offset;
 }
 
 // The summary of a whole column, brought up to date; null when there is no memory for it.
@@ -113,9 +292,15 @@ void runRankTests(Worksheet& sheet, int16_t pointCount, int16_t xColumn, int16_t
   wilcoxonSignedRank(pointX, pointY, pointCount, workX, workY, result);
   if (summaryX && summaryY) {
     mannWhitneyOfSorted(summaryX->sorted, summaryY->sorted, result);
-    welchTTest(static_cast<int16_t>(summaryX->sorted.size()), summaryX->mean,
-               summaryX->variance, static_cast<int16_t>(summaryY->sorted.size()),
-               summaryY->mean, summaryY->variance, result);
+    // Moments that overflowed or underflowed are taken again from the cells themselves.
+    if (welchMomentsArePlain(summaryX->sorted, summaryX->mean, summaryX->variance,
+                             summaryY->sorted, summaryY->mean, summaryY->variance)) {
+      welchTTest(static_cast<int16_t>(summaryX->sorted.size()), summaryX->mean,
+                 summaryX->variance, static_cast<int16_t>(summaryY->sorted.size()),
+                 summaryY->mean, summaryY->variance, result);
+    } else {
+      unpairedTTest(columnX, columnY, sheet.rowCount, workX, workY, result);
+    }
     return;
   }
   mannWhitney(columnX, columnY, sheet.rowCount, workX, workY, result);
@@ -140,55 +325,114 @@ StatisticsOutcome computePairStatistics(Worksheet& sheet, const PairSample& samp
   result.sumY = 0.0;
   result.nPairs = 0.0;
   result.spearmanP = 0.0;
+  const std::size_t count = static_cast<std::size_t>(std::max<int16_t>(sample.pointCount, 0));
+  const std::span<const double> pointX(sheet.pointX.data(), count);
+  const std::span<const double> pointY(sheet.pointY.data(), count);
   double squaresX = 0.0, squaresY = 0.0, products = 0.0;
-  for (std::size_t i = 0; i < static_cast<std::size_t>(sample.pointCount); ++i) {
-    const double x = sheet.pointX[i];
-    const double y = sheet.pointY[i];
+  // A column is constant when all its kept values are equal (compared, so -0 equals +0).
+  bool constantX = true, constantY = true;
+  bool finiteCells = true;
+  for (std::size_t i = 0; i < count; ++i) {
+    const double x = pointX[i];
+    const double y = pointY[i];
     result.sumX += x;
     result.sumY += y;
     squaresX += x * x;
     squaresY += y * y;
     products += x * y;
     result.nPairs += 1.0;
+    constantX = constantX && x == pointX[0];
+    constantY = constantY && y == pointY[0];
+    finiteCells = finiteCells && std::isfinite(x) && std::isfinite(y);
   }
   const double n = result.nPairs;
   if (n < 4.0) return outcome;
 
-  double correctedXY = products - result.sumX * result.sumY / n;
-  double correctedXX = squaresX - result.sumX * result.sumX / n;
-  double correctedYY = squaresY - result.sumY * result.sumY / n;
-  const bool spreadX = hasSpread(correctedXX, squaresX, n);
-  const bool spreadY = hasSpread(correctedYY, squaresY, n);
+  OnePass plain;
+  plain.spreadX = !constantX;
+  plain.spreadY = !constantY;
+  plain.rawX = squaresX;
+  plain.rawY = squaresY;
+  plain.xy = products - result.sumX * result.sumY / n;
+  plain.xx = squaresX - result.sumX * result.sumX / n;
+  plain.yy = squaresY - result.sumY * result.sumY / n;
   // A column without spread has, exactly, zero corrected sum and zero co-variation; what the
   // subtraction left is rounding noise, which would otherwise pose as a correlation.
-  if (!spreadX) correctedXX = 0.0;
-  if (!spreadY) correctedYY = 0.0;
-  if (!spreadX || !spreadY) correctedXY = 0.0;
-  const double sxy = correctedXY + kSumOffset;
-  const double sxx = correctedXX + kSumOffset;
-  const double syy = correctedYY + kSumOffset;
-
+  if (constantX) plain.xx = 0.0;
+  if (constantY) plain.yy = 0.0;
+  if (constantX || constantY) plain.xy = 0.0;
+  const double sxy = plain.xy + kSumOffset;
+  const double sxx = plain.xx + kSumOffset;
+  const double syy = plain.yy + kSumOffset;
   const double lambda = settings.varianceRatio;
-  result.varX = sxx / (n - 1.0);
-  const double varY = syy / (n - 1.0);
-  const double d = (sxx - lambda * syy) * (sxx - lambda * syy) + 4.0 * lambda * sxy * sxy;
-  // Without spread in a column there is no evidence of correlation: r 0, p 1 (the offsets
-  // alone would give two constant columns r = 0.9999999999).
-  result.pearsonR = spreadX && spreadY ? sxy / std::sqrt(sxx * syy) - kCorrelationOffset : 0.0;
-  result.slope = (std::sqrt(d) + lambda * syy - sxx) / (2.0 * lambda * sxy);
-  result.intercept = result.sumY / n - (result.sumX / n) * result.slope;
+  plain.d = (sxx - lambda * syy) * (sxx - lambda * syy) + 4.0 * lambda * sxy * sxy;
+  plain.r = plain.spreadX && plain.spreadY ? sxy / std::sqrt(sxx * syy) : 0.0;
+
+  // Cells holding infinities or NaNs leave nothing to repair; finite ones are checked for
+  // lost digits.
+  bool onePass = !finiteCells || (onePassRepresentable(plain, result.sumX, result.sumY, products) &&
+                              onePassSurelyAccurate(plain, n));
+  ScaledSums scaled;
+  if (!onePass) {
+    scaled = scaledSums(pointX, pointY, constantX, constantY);
+    onePass = onePassRepresentable(plain, result.sumX, result.sumY, products) &&
+              onePassAgrees(plain, scaled);
+  }
+
+  double meanX = result.sumX / n;
+  const double meanY = result.sumY / n;
+  double interceptSe = 0.0;
+  double slopeSe = 0.0;
+  if (onePass) {
+    result.varX = sxx / (n - 1.0);
+    const double varY = syy / (n - 1.0);
+    // Without spread in a column there is no evidence of correlation: r 0, p 1 (the offsets
+    // alone would give two constant columns r = 0.9999999999).
+    result.pearsonR = plain.spreadX && plain.spreadY ? plain.r - kCorrelationOffset : 0.0;
+    result.slope = (std::sqrt(plain.d) + lambda * syy - sxx) / (2.0 * lambda * sxy);
+    result.intercept = meanY - meanX * result.slope;
+    result.residualSd =
+        std::sqrt(std::fabs((n - 1.0) * (varY - result.slope * result.slope * result.varX) /
+                            (n - 2.0)));
+    slopeSe = result.residualSd / std::sqrt((n - 1.0) * result.varX);
+    interceptSe = result.residualSd * std::sqrt(meanX * meanX / sxx + 1.0 / n);
+  } else {
+    // The same formulas on the scaled sums, whose offsets are taken in the scaled units, so
+    // that they stay as negligible as they are for data of unit size. The slope in scaled
+    // units belongs to the ratio lambda·4^(ey - ex); it is brought back by 2^(ey - ex).
+    const double a = scaled.xx + kSumOffset;
+    const double b = scaled.yy + kSumOffset;
+    const double c = scaled.xy + kSumOffset;
+    if (!std::isfinite(result.sumX)) meanX = scaled.meanX;
+    const double meanYStable = std::isfinite(result.sumY) ? meanY : scaled.meanY;
+    const double varXScaled = a / (n - 1.0);
+    const double varYScaled = b / (n - 1.0);
+    result.varX = std::ldexp(varXScaled, 2 * scaled.ex);
+    result.pearsonR = plain.spreadX && plain.spreadY
+                          ? c / std::sqrt(a * b) - kCorrelationOffset
+                          : 0.0;
+    const double slopeScaled = demingSlope(a, b, c, lambda, 2 * (scaled.ey - scaled.ex));
+    result.slope = std::ldexp(slopeScaled, scaled.ey - scaled.ex);
+    // A line through (0, mean y) has that intercept even when its slope is beyond the double
+    // range (x hundreds of decades narrower than y).
+    result.intercept = meanX == 0.0 ? meanYStable : meanYStable - meanX * result.slope;
+    const double residualScaled = std::sqrt(std::fabs(
+        (n - 1.0) * (varYScaled - slopeScaled * slopeScaled * varXScaled) / (n - 2.0)));
+    result.residualSd = std::ldexp(residualScaled, scaled.ey);
+    slopeSe = std::ldexp(residualScaled / std::sqrt((n - 1.0) * varXScaled),
+                         scaled.ey - scaled.ex);
+    // sqrt(meanX^2/Sxx + 1/n) as a hypotenuse, whose square may overflow when x is constant.
+    const double meanShare = std::fabs(std::ldexp(meanX, -scaled.ex)) / std::sqrt(a);
+    interceptSe = result.residualSd * std::hypot(meanShare, 1.0 / std::sqrt(n));
+  }
+  // Rounding can carry r a step beyond +-1, where t and the limits have no value.
+  result.pearsonR = std::clamp(result.pearsonR, -1.0, 1.0);
   result.pearsonP = studentTwoTailedP(pearsonT(result.pearsonR, n), n - 2.0);
   result.tCritical = tCriticalFor(n - 2.0);
-  result.residualSd =
-      std::sqrt(std::fabs((n - 1.0) * (varY - result.slope * result.slope * result.varX) /
-                          (n - 2.0)));
-  const double slopeSe = result.residualSd / std::sqrt((n - 1.0) * result.varX);
-  const double meanX = result.sumX / n;
-  const double interceptSe = result.residualSd * std::sqrt(meanX * meanX / sxx + 1.0 / n);
-  result.slopeHigh = result.slope + result.tCritical * slopeSe;
-  result.slopeLow = result.slope - result.tCritical * slopeSe;
-  result.interceptHigh = result.intercept + result.tCritical * interceptSe;
-  result.interceptLow = result.intercept - result.tCritical * interceptSe;
+  result.slopeHigh = limitOf(result.slope, result.tCritical * slopeSe);
+  result.slopeLow = limitOf(result.slope, -(result.tCritical * slopeSe));
+  result.interceptHigh = limitOf(result.intercept, result.tCritical * interceptSe);
+  result.interceptLow = limitOf(result.intercept, -(result.tCritical * interceptSe));
   correlationLimits(fisherZ(result.pearsonR), n, result.pearsonLow, result.pearsonHigh);
 
   runRankTests(sheet, sample.pointCount, xColumn, yColumn, source, result, outcome);

@@ -91,7 +91,14 @@ void unpairedTTest(std::span<const double> columnX, std::span<const double> colu
 // for it cannot be had.
 bool refreshColumnSummary(std::span<const double> column, int16_t rows, ColumnSummary& summary);
 
+// Whether welchTTest may take the means and variances that meanAndVariance gave for the two
+// samples: false when squared deviations overflowed or underflowed (values beyond about
+// 1e154 or below 1e-154), or when the means sit so far off against the spread that their
+// difference keeps too few digits; unpairedTTest then takes the values themselves.
+bool welchMomentsArePlain(std::span<const double> valuesX, double meanX, double varianceX,
+                          std::span<const double> valuesY, double meanY, double varianceY);
+
 // unpairedT, unpairedP, unpairedNx and unpairedNy from the counts, means and sample variances
-// of the two samples (as meanAndVariance gives them).
+// of the two samples (as meanAndVariance gives them, with welchMomentsArePlain).
 void welchTTest(int16_t countX, double meanX, double varianceX, int16_t countY, double meanY,
                 double varianceY, PairResult& result);

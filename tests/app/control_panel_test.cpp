@@ -270,7 +270,13 @@ TEST_F(ControlPanel, NumberFieldsAreReadLikeStrtod) {
       {124, "0x10", 0.0, "     0"},    // decimal numbers only
       {124, "inf", 0.0, "     0"},
       {125, "1e-400", 0.0, "0"},       // underflow gives 0 as strtod does
-      {124, "1e400", HUGE_VAL, "   INF"},
+      {124, "1e400", 0.0, "     0"},  // beyond the double range: not a finite number
+      {128, "1e400", 1e-10, "1E-10"},
+      {107, "1e400", 0.0, "0.0"},
+      {107, "-1e400", 0.0, "0.0"},
+      {107, "40000", 32767.0, "32767.0"},  // held within the perturbation's 16-bit range
+      {107, "-99999", -32768.0, "-32768.0"},
+      {107, "32767", 32767.0, "32767.0"},
       {124, "00000000000000000012", 12.0, "    12"},   // 20 characters are read
       {124, "000000000000000000123", 12.0, "    12"},  // the 21st is not
   };

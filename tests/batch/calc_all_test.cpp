@@ -15,10 +15,14 @@
 #include <iterator>
 #include <memory>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "app/pair_run.h"
+#include "report/results_file.h"
+#include "stats/pair_statistics.h"
+#include "support/polar_deviates.h"
 #include "resources/listselect_dialog.h"
 #include "support/scripted_window_system.h"
 #include "support/wk1_builder.h"
@@ -185,6 +189,65 @@ TEST_F(BatchRuns, ShoestrapWritesTheResultsFileTheProgramWrites) {
       << "no countdown when stderr is not a terminal";
 }
 
+// The rows of a resampling run from the deviates recomputed at the wider precision: every
+// iteration multiplies each kept x, then its y, by 1 + p·v/100 with the next deviate; the
+// statistics of those values give the row. A wide perturbation makes a float step of a
+// deviate visible in the printed digits, so that rows of float-summed deviates differ.
+std::vector<std::string> expectedShoestrapRows(const Worksheet& loaded, int iterations,
+                                               double percent, bool wideSum,
+                                               const fs::path& rowsFile) {
+  Worksheet sheet = loaded;
+  sheet.selection[0] = 1;
+  sheet.selection[1] = 2;
+  std::vector<std::size_t> keptRows;
+  for (std::size_t r = 0; r <= static_cast<std::size_t>(sheet.lastDataRow); ++r) {
+    const double x = sheet.values[1][r], y = sheet.values[2][r];
+    if (x != kEmptyCell && y != kEmptyCell && x <= 1e6 && y <= 1e6) keptRows.push_back(r);
+  }
+  const std::vector<float> v =
+      polarDeviates(2 * keptRows.size() * static_cast<std::size_t>(iterations), wideSum);
+  AnalysisSettings settings;
+  ResultsFile results{std::fopen(rowsFile.c_str(), "wb")};
+  std::size_t k = 0;
+  for (int l = 0; l < iterations; ++l) {
+    for (std::size_t i = 0; i < keptRows.size(); ++i) {
+      sheet.pointX[i] = sheet.values[1][keptRows[i]] * (1.0 + percent * v[k++] / 100.0);
+      sheet.pointY[i] = sheet.values[2][keptRows[i]] * (1.0 + percent * v[k++] / 100.0);
+    }
+    PairSample sample;
+    sample.pointCount = static_cast<int16_t>(keptRows.size());
+    PairResult result;
+    computePairStatistics(sheet, sample, settings, result, 1, 2);
+    writeResultRow(results, sheet, result, settings, 0, 1);
+  }
+  closeResultsFile(results);
+  std::vector<std::string> rows;
+  std::istringstream lines(fileText(rowsFile));
+  for (std::string line; std::getline(lines, line);) rows.push_back(line);
+  fs::remove(rowsFile);
+  return rows;
+}
+
+TEST_F(BatchRuns, ShoestrapRowsFollowTheDeviatesOfTheWiderPrecision) {
+  const int iterations = 60;
+  const BatchRun r = batch("shoestrap TEST.WK1 2 3 --iterations 60 --randomize 400");
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  std::vector<std::string> rows;
+  std::istringstream lines(fileText(dir / "RESCORR.TMP"));
+  for (std::string line; std::getline(lines, line);)
+    if (line.rfind("( 2, 3)", 0) == 0) rows.push_back(line);
+  ASSERT_EQ(rows.size(), static_cast<std::size_t>(iterations)) << "one row per iteration";
+  Worksheet sheet;
+  std::string reason;
+  ASSERT_TRUE(readWk1File(sheetPath, sheet, reason)) << reason;
+  const std::vector<std::string> wide =
+      expectedShoestrapRows(sheet, iterations, 400, true, dir / "WIDE.TMP");
+  const std::vector<std::string> narrow =
+      expectedShoestrapRows(sheet, iterations, 400, false, dir / "NARROW.TMP");
+  EXPECT_EQ(rows, wide);
+  EXPECT_NE(wide, narrow) << "the fixture tells the two rules apart";
+}
+
 TEST_F(BatchRuns, IterationsAreKeptWithinThePanelsLimits) {
   struct Case {
     const char* iterations;
@@ -197,6 +260,28 @@ TEST_F(BatchRuns, IterationsAreKeptWithinThePanelsLimits) {
     size_t rows = 0;
     for (size_t at = 0; (at = text.find("\r\n( 2, 3)", at)) != std::string::npos; ++at) ++rows;
     EXPECT_EQ(rows, c.rows) << c.iterations;
+  }
+}
+
+// --randomize follows the panel's field: not a finite number gives 0, and the value is held
+// within the perturbation's 16-bit range.
+TEST_F(BatchRuns, RandomizeIsKeptFiniteAndWithinTheFieldsRange) {
+  struct Case {
+    const char* given;
+    const char* sameAs;
+  };
+  for (const Case& c : {Case{"1e400", "0"}, Case{"nan", "0"}, Case{"99999", "32767"},
+                        Case{"-1e9", "-32768"}}) {
+    const auto rows = [&](const char* percent) {
+      const BatchRun r = batch(std::string("shoestrap TEST.WK1 2 3 --iterations 21 --randomize ") +
+                               percent);
+      EXPECT_EQ(r.exitCode, 0) << percent << "\n" << r.err;
+      const std::string text = fileText(dir / "RESCORR.TMP");
+      return text.substr(text.find("\r\n( 2, 3)"));
+    };
+    const std::string given = rows(c.given);
+    EXPECT_EQ(given, rows(c.sameAs)) << c.given;
+    EXPECT_EQ(given.find("nan"), std::string::npos) << c.given;
   }
 }
 
@@ -227,6 +312,37 @@ TEST_F(BatchRuns, ShoestrapSavesThePairAndTheFiveDistributions) {
                                    "3_5____N.PIC", "3_5_____.PIC"}));
   const std::string text = fileText(dir / "RESCORR.TMP");
   EXPECT_NE(text.find("slope    intercept\r\n"), std::string::npos) << "Regression layout";
+}
+
+// A column whose label is only its prefix shows an empty name and has no line in the
+// selection list: shoestrap refuses it like a column outside the list, and what an earlier
+// run left in the results file is neither changed nor printed.
+TEST_F(BatchRuns, ShoestrapRefusesAColumnWithoutAListLine) {
+  Wk1Builder sheet;
+  sheet.beginningOfFile().range(2, 6);
+  sheet.labelCell(0, 0, "'Sample").labelCell(1, 0, "'").labelCell(2, 0, "^Result");
+  for (int16_t r = 1; r <= 6; ++r) {
+    sheet.integerCell(0, r, r);
+    sheet.numberCell(1, r, 2.5 * r);
+    sheet.numberCell(2, r, 3.0 * r + (r % 2));
+  }
+  ASSERT_TRUE(writeBytesToFile((dir / "GAP.WK1").string(), sheet.endOfFile().bytes));
+  const std::string stale = "Printed: an earlier run\r\n( 1, 3)    6  0.9999 ...\r\n";
+  {
+    std::ofstream(dir / "RESCORR.TMP", std::ios::binary) << stale;
+  }
+  for (const char* arguments : {"shoestrap GAP.WK1 2 3", "shoestrap GAP.WK1 1 2"}) {
+    const BatchRun r = batch(arguments);
+    EXPECT_EQ(r.exitCode, 2) << arguments;
+    EXPECT_NE(r.err.find("column 2 of GAP.WK1 has no name"), std::string::npos)
+        << arguments << "\n" << r.err;
+    EXPECT_EQ(r.out.find("earlier run"), std::string::npos) << arguments;
+    EXPECT_EQ(fileText(dir / "RESCORR.TMP"), stale) << arguments;
+  }
+  const BatchRun named = batch("shoestrap GAP.WK1 1 3 --iterations 21");
+  EXPECT_EQ(named.exitCode, 0) << named.err;
+  EXPECT_NE(named.out.find("( 1, 3)"), std::string::npos) << "named columns still run";
+  EXPECT_EQ(named.out.find("earlier run"), std::string::npos);
 }
 
 TEST_F(BatchRuns, MistakesAreRefusedWithAMessage) {

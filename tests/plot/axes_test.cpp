@@ -91,7 +91,22 @@ INSTANTIATE_TEST_SUITE_P(
         TickCase{"log 0..105 falls back to linear", 0, 105, 1, 5, {"0", "20", "40", "60", "80",
                  "100", "120"}, 0, 120, 0},
         TickCase{"log 0.001..1e6 needs more than eight", 0.001f, 1e6f, 1, 5,
-                 {"0.001", "0.01", "0.1", "1", "10"}, 0.001f, 999990, 1}),
+                 {"0.001", "0.01", "0.1", "1", "10"}, 0.001f, 999990, 1},
+        // Labels that do not fit the 39 characters of their slot, or would show a tick of
+        // the grid as zero, take exponent form; labels that fit stay as they print.
+        TickCase{"linear -3e38..3e38: only the 40-character label", -3e38f, 3e38f, 0, 5,
+                 {"-3E+38", "-2E+38", "-1E+38", "0", "99999999999999978859343891977453174784",
+                  "199999999999999957718687783954906349568",
+                  "300000000000000012135895401846682943488"},
+                 -3e38f, 3e38f, 0},
+        TickCase{"linear 1e-38..6e-38 would all read 0.000", 1e-38f, 6e-38f, 0, 5,
+                 {"1E-38", "2E-38", "3E-38", "4E-38", "5E-38", "6E-38"}, 1e-38f, 6e-38f, 0},
+        TickCase{"linear 1.22e-38..1.31e-38 with its step's digits", 1.22e-38f, 1.31e-38f, 0,
+                 5, {"1.22E-38", "1.24E-38", "1.26E-38", "1.28E-38", "1.3E-38", "1.32E-38"},
+                 1.22e-38f, 1.32e-38f, 0},
+        TickCase{"log 1.2e-38..5.5e-38", 1.2e-38f, 5.5e-38f, 1, 5,
+                 {"1E-38", "2E-38", "5E-38", "0.0000000000000000000000000000000000001"},
+                 1e-38f, 1e-37f, 1}),
     [](const ::testing::TestParamInfo<TickCase>& row) {
       std::string name;
       for (const char* p = row.param.source; *p; ++p)

@@ -154,6 +154,29 @@ TEST_F(PairAnnotationsTest, RatioOfSumsWithoutValueIsShownAsADash) {
   EXPECT_EQ(surface_.texts()[9], "= -");
 }
 
+// Each entry is one text of at most 79 characters, cut as a whole: with a slope near 1e22
+// the line entry formats to 107 characters, of which the label part and the part from "="
+// together show the first 79.
+TEST_F(PairAnnotationsTest, LongEntriesAreCutToSeventyNineCharactersAsAWhole) {
+  result_.slope = 1.234e22;
+  result_.slopeLow = -9.87e21;
+  result_.slopeHigh = 3.21e22;
+  draw();
+  const auto texts = surface_.texts();
+  ASSERT_EQ(texts.size(), 24u);
+  // The entry's format "% s % 0.4f (%+5.3f <-> %+5.3f)"; the blank flag does nothing to %s.
+  char full[256];
+  std::snprintf(full, sizeof full, "%s % 0.4f (%+5.3f <-> %+5.3f)", "a =", result_.slope,
+                result_.slopeLow, result_.slopeHigh);
+  ASSERT_GT(std::string(full).size(), 79u);
+  EXPECT_EQ(texts[14], "a ");
+  EXPECT_EQ(texts[14] + texts[15], std::string(full).substr(0, 79));
+  for (std::size_t i = 2; i < texts.size(); i += 2) {
+    EXPECT_LE(texts[i].size() + texts[i + 1].size(), 79u) << texts[i];
+  }
+  EXPECT_EQ(texts[17], "= -2.0000 (-3.500 <-> -0.500)") << "short entries stay whole";
+}
+
 TEST_F(PairAnnotationsTest, FlatLineIsWalkedOverXWhenItLiesInsideTheRange) {
   settings_.regressionLine = 1;
   result_.slope = 0;

@@ -86,7 +86,8 @@ N = 8000
 print("mann-whitney 4000:", mp.nstr((rx + 0.5 - 4000 * mp.mpf(N + 1) / 2) / mp.sqrt(mp.mpf(4000) * 4000 * (N + 1) / 12), 17))
 
 # The generator: LCG 22695477 s + 1 from state 1, uniforms (s >> 16) & 0x7FFF, polar method in
-# single precision (every float result rounded with struct).
+# single precision (every float result rounded with struct); a^2 + b^2 is formed in double,
+# where it is exact, and rounded once to the float s.
 import struct
 
 
@@ -104,7 +105,7 @@ def deviates(count, state=1):
             ub = (state >> 16) & 0x7FFF
             a = f32(2.0 * ua / 32768 - 1)
             b = f32(2.0 * ub / 32768 - 1)
-            s = f32(f32(a * a) + f32(b * b))
+            s = f32(a * a + b * b)
             if 0 < s < 1:
                 break
         f = f32(math.sqrt(-2 * math.log(s) / s))

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <vector>
 
 #include "stats/pair_extraction.h"
+#include "support/polar_deviates.h"
 #include "stats_worksheet.h"
 
 namespace {
@@ -214,6 +216,53 @@ TEST(ExtractPair, ConsumesTwoDeviatesPerKeptPair) {
   // The first kept x is multiplied by 1 + 10 v / 100 with the first deviate of the run.
   EXPECT_DOUBLE_EQ(sheet.pointX[0], 1.0 + 10.0 * static_cast<double>(-0.1891554892063141f) / 100.0);
   EXPECT_DOUBLE_EQ(sheet.pointY[0], 1.0 + 10.0 * static_cast<double>(-0.0668116882443428f) / 100.0);
+}
+
+// The deviates recomputed from their definition (support/polar_deviates): s = a^2 + b^2 at
+// the wider precision, rounded once to a float.
+TEST(NextNormalDeviate, FormsTheSquaredRadiusAtTheWiderPrecision) {
+  const std::size_t count = 4000;
+  const std::vector<float> wide = polarDeviates(count, true);
+  const std::vector<float> narrow = polarDeviates(count, false);
+  Perturbation perturbation;
+  std::size_t differing = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    ASSERT_EQ(nextNormalDeviate(perturbation), wide[i]) << "deviate " << i;
+    differing += wide[i] != narrow[i] ? 1 : 0;
+  }
+  // The rule matters: squaring in float moves a share of the deviates (the first at index 28).
+  EXPECT_GT(differing, count / 40);
+  EXPECT_NE(wide[28], narrow[28]);
+}
+
+// Each kept value is multiplied by 1 + p·v/100 with the next deviate, x before y.
+TEST(ExtractPair, PerturbsWithTheDeviatesInTheirOrder) {
+  const int rows = 40;
+  Worksheet sheet = makeStatsWorksheet(rows + 2, 2);
+  std::vector<double> x, y;
+  for (int i = 0; i < rows; ++i) {
+    x.push_back(10.0 + i);
+    y.push_back(i % 7 == 3 ? E : 30.0 - 0.5 * i);
+  }
+  fillColumn(sheet, 0, x);
+  fillColumn(sheet, 1, y);
+  AnalysisSettings settings;
+  settings.randomizePercent = 25.0;
+  PairSample sample;
+  Perturbation perturbation;
+  perturbation.bootstrapActive = 1;
+  perturbation.deviateHistogram.assign(105, 0.0);
+  extractPair(sheet, sample, perturbation, settings, 0, 1);
+  const std::vector<float> v = polarDeviates(2 * rows, true);
+  std::size_t k = 0;
+  int16_t kept = 0;
+  for (int i = 0; i < rows; ++i) {
+    if (y[static_cast<std::size_t>(i)] == E) continue;
+    const std::size_t at = static_cast<std::size_t>(kept++);
+    EXPECT_EQ(sheet.pointX[at], x[static_cast<std::size_t>(i)] * (1.0 + 25 * static_cast<double>(v[k++]) / 100.0)) << i;
+    EXPECT_EQ(sheet.pointY[at], y[static_cast<std::size_t>(i)] * (1.0 + 25 * static_cast<double>(v[k++]) / 100.0)) << i;
+  }
+  EXPECT_EQ(sample.pointCount, kept);
 }
 
 }  // namespace

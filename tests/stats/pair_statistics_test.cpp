@@ -218,7 +218,7 @@ TEST(PairStatistics, PerfectNegativeRelationTakesTheLimits) {
   const std::vector<double> x = ramp(8, 1, 1);
   PairFixture f(x, affine(x, 3.0, -2.0));
   f.compute();
-  EXPECT_NEAR(f.result.pearsonR, -1.0 - 1e-10, 1e-15);
+  EXPECT_EQ(f.result.pearsonR, -1.0) << "-1 - 1e-10 is held at -1";
   EXPECT_EQ(f.result.pearsonP, 0.0);  // t = -inf
   EXPECT_EQ(f.result.pearsonLow, -1.0);
   EXPECT_EQ(f.result.pearsonHigh, -1.0);
@@ -315,28 +315,34 @@ struct SpreadCase {
   bool spread;
 };
 
-// The raw sum of squares is 5e6; its rounding error, a few times n·1e-16 of it, is about
-// 1e-8. A corrected sum of 1e-5 (steps of 1e-3) stands well above it; 1e-11 (steps of 1e-6)
-// is below the rounding of the squares themselves (ulp of 1e6 is 1.2e-10) and is noise.
+// A column is constant only when its values are all equal. The raw sum of squares is 5e6,
+// whose rounding (ulp 9.3e-10) is far above the corrected sum 1e-11 of steps of 1e-6 or
+// 1e-17 of steps of 1e-9: the one-pass sums hold no digit of them, the stable sums do. The
+// steps themselves are rounded to the ulp of 1000 (1.1e-13), so r falls short of 1 by a
+// little more than its 1e-10 offset.
 const SpreadCase kSpreadCases[] = {
     {"steps of 1e-3", 1e-3, true},
-    {"steps of 1e-6", 1e-6, false},
+    {"steps of 1e-6", 1e-6, true},
+    {"steps of 1e-9", 1e-9, true},
+    {"no steps", 0.0, false},
 };
 
 class SpreadThresholdTest : public ::testing::TestWithParam<SpreadCase> {};
 
-TEST_P(SpreadThresholdTest, SeparatesSpreadFromRoundingNoise) {
+TEST_P(SpreadThresholdTest, SeparatesSpreadFromNone) {
   const SpreadCase& c = GetParam();
   PairFixture f(affine(ramp(5, 1, 1), 1000.0, c.step), ramp(5, 1, 1));
   f.compute();
   if (c.spread) {
-    EXPECT_NEAR(f.result.pearsonR, 1.0, 1e-3) << c.name;
+    EXPECT_NEAR(f.result.pearsonR, 1.0, 1e-6) << c.name;
+    EXPECT_LT(f.result.pearsonR, 1.0) << c.name;
     EXPECT_LT(f.result.pearsonP, 1e-3) << c.name;
+    EXPECT_NEAR(f.result.slope * c.step, 1.0, 1e-3) << c.name;
+    EXPECT_NEAR(f.result.spearmanR, 1.0, 1e-10) << c.name;
   } else {
     EXPECT_EQ(f.result.pearsonR, 0.0) << c.name;
     EXPECT_EQ(f.result.pearsonP, 1.0) << c.name;
   }
-  EXPECT_NEAR(f.result.spearmanR, 1.0, 1e-10) << "ranks see the order either way";
 }
 
 INSTANTIATE_TEST_SUITE_P(Steps, SpreadThresholdTest, ::testing::ValuesIn(kSpreadCases));
