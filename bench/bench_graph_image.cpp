@@ -2,7 +2,6 @@
 // surface, as the graph window paints it (target: at most 20 ms per paint).
 #include <benchmark/benchmark.h>
 
-#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 
@@ -10,11 +9,10 @@
 #include <memory>
 #include <string>
 
+#include "app/pair_pipeline.h"
 #include "graphwin/graph_window.h"
+#include "platform/qt/qt_offscreen.h"
 #include "platform/qt/qt_painter_surface.h"
-#include "plot/pair_layout.h"
-#include "stats/pair_extraction.h"
-#include "stats/pair_statistics.h"
 #include "support/scripted_window_system.h"
 
 namespace {
@@ -36,10 +34,8 @@ std::unique_ptr<AppState> pairGraphState(bool bands) {
   state->worksheet.lastDataRow = kPoints;
   state->worksheet.lastLabelledColumn = 1;
   state->settings.confidenceBands = bands;
-  beginPairLayout(state->settings, state->layout, 0, 1);
-  extractPair(state->worksheet, state->sample, state->perturbation, state->settings, 0, 1);
-  computePairStatistics(state->worksheet, state->sample, state->settings, state->result, 0, 1);
-  preparePairLayout(state->worksheet, state->sample, state->settings, state->run, state->layout);
+  analysePair(*state, 0, 1);
+  layOutPairGraph(*state);
   state->drawing.outputWidth = 1920;
   state->drawing.outputHeight = 1080;
   return state;
@@ -67,9 +63,7 @@ BENCHMARK(BM_PaintPairGraph)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-  QGuiApplication app(argc, argv);
+  const OffscreenGraphics graphics;
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

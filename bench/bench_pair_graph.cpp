@@ -3,10 +3,11 @@
 // the picture: ticks, mapping, squares, legend, lines and band.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <cstdint>
+#include <memory>
+#include <string>
 
-#include "plot/scatter_plot.h"
+#include "app/pair_pipeline.h"
 
 namespace {
 
@@ -34,50 +35,47 @@ class CountingSurface : public Surface {
   uint64_t ops_ = 0;
 };
 
-// A band of constant width stands in for the statistics' confidenceHalfWidth.
-double constantBand(const PairResult&, double) { return 2.0; }
-
-void BM_PairGraph4095Points(benchmark::State& bench) {
-  constexpr int kPoints = 4095;
-  Worksheet sheet;
-  sheet.columnNames = {" Noname", "'Dose", "'Response"};
+// Dose against response with a deterministic scatter, run as the pair run does up to its
+// graph: extracted, computed and laid out once.
+std::unique_ptr<AppState> pairGraphState(int points) {
+  auto state = std::make_unique<AppState>();
+  std::string reason;
+  if (!createWorksheet(state->worksheet, points + 1, 3, reason)) return nullptr;
+  state->worksheet.columnNames[1] = "'Dose";
+  state->worksheet.columnNames[2] = "'Response";
   uint32_t seed = 12345;
   const auto next = [&seed] {
     seed = seed * 1103515245u + 12345u;
     return static_cast<double>(seed >> 8) / (1u << 24);
   };
-  for (int i = 0; i < kPoints; ++i) {
+  for (int r = 1; r <= points; ++r) {
     const double x = 10 + 90 * next();
-    sheet.pointX.push_back(x);
-    sheet.pointY.push_back(0.8 * x + 5 + 10 * next());
+    state->worksheet.values[1][static_cast<size_t>(r)] = x;
+    state->worksheet.values[2][static_cast<size_t>(r)] = 0.8 * x + 5 + 10 * next();
   }
-  PairResult result;
-  result.nPairs = kPoints;
-  result.slope = 0.8;
-  result.intercept = 10;
-  result.sumX = 225000;
-  result.sumY = 225000;
-  result.spearmanR = 0.9;
-  AnalysisSettings settings;
-  settings.confidenceBands = 1;
-  const auto [minX, maxX] = std::minmax_element(sheet.pointX.begin(), sheet.pointX.end());
-  const auto [minY, maxY] = std::minmax_element(sheet.pointY.begin(), sheet.pointY.end());
+  state->worksheet.lastDataRow = static_cast<int16_t>(points);
+  state->worksheet.lastLabelledColumn = 2;
+  state->settings.confidenceBands = 1;
+  analysePair(*state, 1, 2);
+  layOutPairGraph(*state);
+  state->drawing.outputWidth = 1920;
+  state->drawing.outputHeight = 1080;
+  return state;
+}
 
+void BM_PairGraph4095Points(benchmark::State& bench) {
+  constexpr int kPoints = 4095;
+  const std::unique_ptr<AppState> state = pairGraphState(kPoints);
+  if (!state || state->sample.pointCount != kPoints) {
+    bench.SkipWithError("the worksheet could not be built");
+    return;
+  }
+  // Every drawing starts from the layout as the pair run leaves it.
+  const PlotLayout laidOut = state->layout;
   CountingSurface surface;
-  DrawingState state;
-  state.outputWidth = 1920;
-  state.outputHeight = 1080;
   for (auto _ : bench) {
-    PlotLayout layout;
-    setStandardGraphStyle(layout, 0);
-    layout.xColumn = 1;
-    layout.yColumn = 2;
-    layout.xMin = static_cast<float>(*minX);
-    layout.xMax = static_cast<float>(*maxX * 1.05);
-    layout.yMin = static_cast<float>(*minY);
-    layout.yMax = static_cast<float>(*maxY * 1.05);
-    layout.plotPointCount = kPoints;
-    drawPairGraph(surface, state, layout, result, settings, sheet, constantBand);
+    state->layout = laidOut;
+    drawGraph(surface, *state);
     benchmark::DoNotOptimize(surface.ops());
   }
 }

@@ -34,9 +34,11 @@ void BM_PairStatistics(benchmark::State& state) {
   PairSample sample;
   Perturbation perturbation;
   PairResult result;
+  ColumnSummaries summaries;
+  StatisticsWorkspace workspace;
   for (auto _ : state) {
     extractPair(sheet, sample, perturbation, settings, 0, 1);
-    computePairStatistics(sheet, sample, settings, result, 0, 1);
+    computePairStatistics(sheet, sample, settings, result, 0, 1, summaries, workspace);
     benchmark::DoNotOptimize(result);
   }
   state.counters["pairs"] = sample.pointCount;

@@ -4,15 +4,16 @@
 #include <cstdint>
 #include <string>
 
-#include "app/settings.h"
+#include "core/analysis_settings.h"
+#include "core/pair_run_state.h"
+#include "core/program_identity.h"
 #include "plot/plot_layout.h"
 #include "report/results_file.h"
+#include "stats/column_summary.h"
 #include "stats/pair_result.h"
 #include "stats/pair_sample.h"
+#include "stats/statistics_workspace.h"
 #include "worksheet/worksheet.h"
-
-inline constexpr const char* kProgramTitle = "Velmora QVD 09/98";
-inline constexpr const char* kVersionText = "Sep 21 1998";
 
 struct AppFlags {
   int16_t dataLoaded = 0;        // a worksheet was chosen and handed to the reader
@@ -25,14 +26,11 @@ struct AppFlags {
   std::string chosenPath;        // copy of it after every dialog
 };
 
-// Working values of a pair run.
-struct PairRunState {
-  double dataMaxX = 0, dataMaxY = 0, dataMinX = 0, dataMinY = 0;
-};
-
 struct AppState {
   AnalysisSettings settings;
   Worksheet worksheet;
+  ColumnSummaries summaries;      // of the worksheet's columns, shared by its pairs
+  StatisticsWorkspace workspace;  // scratch of the statistics of one pair
   PairSample sample;
   Perturbation perturbation;
   PairResult result;

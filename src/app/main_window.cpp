@@ -1,10 +1,12 @@
 #include "app/main_window.h"
 
+#include <cstdio>
+
+#include "app/graph_print.h"
 #include "app/pair_run.h"
+#include "app/results_output.h"
 #include "app/settings_file.h"
 #include "app/study_report.h"
-#include "plot/graph_print.h"
-#include "report/results_file.h"
 #include "resources/about_dialog.h"
 #include "resources/knoppen_dialog.h"
 #include "resources/pictures.h"
@@ -32,7 +34,7 @@ void commandPrint(WindowSystem& ws, AppState& state, WindowHandle window) {
     printGraph(ws, state, window);
   else
     ws.beep(BeepKind::One);
-  if (state.flags.dataLoaded && state.layout.plotKind == 10) {
+  if (state.flags.dataLoaded && state.layout.plotKind == PlotKind::PairGraph) {
     if (fewerThanTwoSelected(state.worksheet))
       selectVariables(ws, window, state.worksheet);
     else
@@ -75,7 +77,8 @@ void commandLoad(WindowSystem& ws, AppState& state, WindowHandle window) {
     if (state.worksheet.worksheetAllocated) releaseWorksheet(state.worksheet);
     state.flags.currentFileName = state.flags.chosenPath;
     setMainTitle(ws, state, window, state.flags.currentFileName);
-    state.sample.pointCount = 0;
+    state.sample = PairSample{};
+    state.summaries = ColumnSummaries{};
     state.flags.dataLoaded = 1;
     readChosenWorksheet(ws, state, window);
   }
@@ -128,7 +131,7 @@ void onCreate(WindowSystem& ws, AppState& state, WindowHandle window) {
   state.flags.startDirectory = ws.currentDirectory();
   readSettingsFile(ws, window, state.settings, state.flags.startCount,
                    state.flags.startDirectory);
-  // A 32-bit count wraps at its end as the platform's long arithmetic did.
+  // The count is 32 bits wide and wraps from its largest value to its smallest.
   state.flags.startCount =
       static_cast<int32_t>(static_cast<uint32_t>(state.flags.startCount) + 1u);
   postReopenPanel(ws, window);
@@ -173,6 +176,30 @@ void onReopenPanel(WindowSystem& ws, AppState& state, WindowHandle window) {
 }
 
 }  // namespace
+
+bool chooseWorksheetFile(WindowSystem& ws, WindowHandle owner, std::string& fileDialogPath,
+                         std::string& chosenPath) {
+  OpenFileRequest request;
+  request.filters = {{"Lotus Files (*.WK1)", "*.WK1"}, {"All Files (*.WK?)", "*.WK?"}};
+  request.filterIndex = 1;
+  request.initialPath = fileDialogPath;
+  request.title = "OPENFILENAME";
+  request.defaultExtension = "WK?";
+  request.hideReadOnly = true;
+  request.pathMustExist = true;
+  request.fileMustExist = true;
+  const OpenFileResult result = ws.chooseOpenFile(owner, request);
+  if (result.chosen) {
+    fileDialogPath = result.path;
+  } else if (result.errorCode != 0) {
+    char text[64];
+    std::snprintf(text, sizeof text, "GetOpenFileName returned Error #%ld", result.errorCode);
+    ws.messageBox(owner, text, "WARNING", MessageIcon::Stop, MessageButtons::Ok);
+  }
+  if (owner != kNoWindow) ws.invalidate(owner);
+  chosenPath = fileDialogPath;
+  return result.chosen;
+}
 
 std::string mainTitleText(const std::string& fileName, int32_t startCount) {
   const char* name = fileName.empty() ? "(untitled)" : fileName.c_str();

@@ -20,6 +20,12 @@ long WNDPROC(WindowSystem& ws, AppState& state, WindowHandle window,
 // The About box procedure.
 int ABOUTDLGPROC(DialogControls& dialog, const DialogMessage& message);
 
+// The Load command's open-file dialog for a worksheet: true when the user chose a file.
+// fileDialogPath keeps the last choice between dialogs; chosenPath receives a copy of it after
+// every dialog. A failed dialog shows its error code.
+bool chooseWorksheetFile(WindowSystem& ws, WindowHandle owner, std::string& fileDialogPath,
+                         std::string& chosenPath);
+
 // "File:%s Version:%s  S%ld" with the name, or "(untitled)" when it is empty.
 std::string mainTitleText(const std::string& fileName, int32_t startCount);
 void setMainTitle(WindowSystem& ws, AppState& state, WindowHandle window,

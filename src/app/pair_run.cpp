@@ -9,24 +9,19 @@
 #include <vector>
 
 #include "app/main_window.h"
+#include "app/pair_pipeline.h"
+#include "app/results_output.h"
+#include "core/limits.h"
 #include "graphwin/graph_window.h"
-#include "plot/pair_layout.h"
-#include "report/results_file.h"
 #include "selection/selection_list.h"
-#include "stats/pair_extraction.h"
-#include "stats/pair_statistics.h"
 
 namespace {
 
 // Room of every sample array: one more than the most iterations. The histogram block has
-// room for 105 bins, of which the extraction counts into the first 100.
-constexpr size_t kSampleRoom = kMaxIterations + 1;
-constexpr size_t kHistogramRoom = 105;
-constexpr int32_t kHistogramLastBin = 100;
-
-// Plot kinds of the resampling graphs.
-constexpr uint8_t kPairGraph = 10, kSlopeGraph = 11, kInterceptGraph = 12, kPearsonGraph = 13,
-                  kSpearmanGraph = 14, kHistogramGraph = 15;
+// room for five bins more than the extraction counts into; the histogram plot draws entry
+// kHistogramBins, which stays empty, as its last.
+constexpr size_t kSampleRoom = kMostIterations + 1;
+constexpr size_t kHistogramRoom = kHistogramBins + 5;
 
 // autoSave names every graph after its pair, which needs a place to put the files.
 bool picOutputMissing(WindowSystem& ws, const AppState& state, WindowHandle owner) {
@@ -86,7 +81,7 @@ void sortSamples(std::vector<double>& values, int count) {
 
 // One resampling graph of the given values; plotPointCount holds the index of the last one.
 void showDistribution(WindowSystem& ws, AppState& state, WindowHandle owner,
-                      std::vector<double> values, int32_t lastIndex, uint8_t kind) {
+                      std::vector<double> values, int32_t lastIndex, PlotKind kind) {
   state.layout.distributionValues = std::move(values);
   state.layout.plotPointCount = lastIndex;
   state.layout.plotKind = kind;
@@ -94,7 +89,7 @@ void showDistribution(WindowSystem& ws, AppState& state, WindowHandle owner,
 }
 
 void sortAndShow(WindowSystem& ws, AppState& state, WindowHandle owner,
-                 std::vector<double>& samples, int count, uint8_t kind) {
+                 std::vector<double>& samples, int count, PlotKind kind) {
   sortSamples(samples, count);
   showDistribution(ws, state, owner, std::vector<double>(samples.begin(), samples.begin() + count),
                    count - 1, kind);
@@ -135,12 +130,12 @@ void resampleFirstPair(WindowSystem& ws, AppState& state, WindowHandle owner) {
     releaseBlock(perturbation.deviateHistogram);
     return;
   }
-  settings.testMode = 2;
+  settings.testMode = TestMode::Regression;
   if (!openResultsFile(state.results, ws, owner, settings, state.resultsPath)) {
     releaseBlock(perturbation.deviateHistogram);
     return;
   }
-  state.layout.plotKind = kPairGraph;
+  state.layout.plotKind = PlotKind::PairGraph;
   runOrderedPair(ws, state, owner, 0, 1);
 
   const bool wasBusy = ws.setBusyCursor(true);
@@ -152,15 +147,15 @@ void resampleFirstPair(WindowSystem& ws, AppState& state, WindowHandle owner) {
   settings.yAxisLog = 0;
   drawSplash(ws, state, owner);
 
-  const int count = std::clamp<int>(settings.iterations, 0, kMaxIterations);
+  const int count = std::clamp<int>(settings.iterations, 0, kMostIterations);
   runIterations(ws, state, owner, samples, count);
 
   ws.setBusyCursor(wasBusy);
-  sortAndShow(ws, state, owner, samples.slope, count, kSlopeGraph);
+  sortAndShow(ws, state, owner, samples.slope, count, PlotKind::Slope);
   releaseBlock(samples.slope);
-  sortAndShow(ws, state, owner, samples.intercept, count, kInterceptGraph);
-  sortAndShow(ws, state, owner, samples.pearson, count, kPearsonGraph);
-  sortAndShow(ws, state, owner, samples.spearman, count, kSpearmanGraph);
+  sortAndShow(ws, state, owner, samples.intercept, count, PlotKind::Intercept);
+  sortAndShow(ws, state, owner, samples.pearson, count, PlotKind::Pearson);
+  sortAndShow(ws, state, owner, samples.spearman, count, PlotKind::Spearman);
   closeResultsFile(state.results);
   for (std::vector<double>* block : {&samples.intercept, &samples.pearson, &samples.spearman})
     releaseBlock(*block);
@@ -168,8 +163,8 @@ void resampleFirstPair(WindowSystem& ws, AppState& state, WindowHandle owner) {
   settings.xAxisLog = xAxisLog;
   settings.yAxisLog = yAxisLog;
   ws.setBusyCursor(wasBusy);
-  showDistribution(ws, state, owner, perturbation.deviateHistogram, kHistogramLastBin,
-                   kHistogramGraph);
+  showDistribution(ws, state, owner, perturbation.deviateHistogram, kHistogramBins,
+                   PlotKind::Histogram);
   releaseBlock(perturbation.deviateHistogram);
   releaseBlock(state.layout.distributionValues);
 }
@@ -195,17 +190,11 @@ int lastSelectedIndex(const Worksheet& sheet) {
 
 void runPair(WindowSystem& ws, AppState& state, WindowHandle owner, int16_t xColumn,
              int16_t yColumn) {
-  state.run = PairRunState{-1e21, -1e21, 1e21, 1e21};
-  beginPairLayout(state.settings, state.layout, xColumn, yColumn);
-  extractPair(state.worksheet, state.sample, state.perturbation, state.settings, xColumn,
-              yColumn);
-  reportStatisticsOutcome(ws, owner,
-                          computePairStatistics(state.worksheet, state.sample, state.settings,
-                                                state.result, xColumn, yColumn));
-  if (state.result.nPairs < 4) return;
+  reportStatisticsOutcome(ws, owner, analysePair(state, xColumn, yColumn));
+  if (!pairHasGraph(state)) return;
   // With autoSave the window is still opened, to save the graph, and closes itself.
   if (state.settings.noGraph && !state.settings.autoSave) return;
-  preparePairLayout(state.worksheet, state.sample, state.settings, state.run, state.layout);
+  layOutPairGraph(state);
   showGraphWindow(ws, state, owner);
 }
 
@@ -224,7 +213,7 @@ void runFirstPair(WindowSystem& ws, AppState& state, WindowHandle owner) {
     return;
   }
   if (picOutputMissing(ws, state, owner)) return;
-  state.layout.plotKind = kPairGraph;
+  state.layout.plotKind = PlotKind::PairGraph;
   const bool wasBusy = ws.setBusyCursor(true);
   if (fewerThanTwoSelected(state.worksheet)) selectVariables(ws, owner, state.worksheet);
   runOrderedPair(ws, state, owner, 0, 1);
@@ -239,7 +228,7 @@ void runAllPairs(WindowSystem& ws, AppState& state, WindowHandle owner) {
   if (picOutputMissing(ws, state, owner)) return;
   if (!confirmUnstoppableGraphs(ws, state, owner)) return;
   const bool wasBusy = ws.setBusyCursor(true);
-  state.layout.plotKind = kPairGraph;
+  state.layout.plotKind = PlotKind::PairGraph;
   state.flags.stopRequested = 0;
   if (!openResultsFile(state.results, ws, owner, state.settings, state.resultsPath)) {
     ws.setBusyCursor(wasBusy);
@@ -269,7 +258,7 @@ void runAllPairs(WindowSystem& ws, AppState& state, WindowHandle owner) {
 
 void runResampling(WindowSystem& ws, AppState& state, WindowHandle owner) {
   if (state.flags.dataLoaded) resampleFirstPair(ws, state, owner);
-  state.layout.plotKind = kPairGraph;
+  state.layout.plotKind = PlotKind::PairGraph;
   state.perturbation.bootstrapActive = 0;
   state.settings.noGraph = 0;
 }

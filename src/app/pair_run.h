@@ -7,9 +7,6 @@
 #include "app/app_state.h"
 #include "platform/window_system.h"
 
-// The most iterations a resampling run holds samples for.
-inline constexpr int kMaxIterations = 2500;
-
 // Extracts and computes the pair, then shows its graph unless the options forbid it.
 void runPair(WindowSystem& ws, AppState& state, WindowHandle owner, int16_t xColumn,
              int16_t yColumn);
@@ -36,5 +33,5 @@ void runAllPairs(WindowSystem& ws, AppState& state, WindowHandle owner);
 
 // Shoestrap: the first pair of a new selection, then `iterations` perturbed runs with one
 // results row each, then the four sorted samples and the deviate histogram as graphs.
-// Leaves testMode 2, noGraph 0, plotKind 10.
+// Leaves testMode Regression, noGraph 0, plotKind PairGraph.
 void runResampling(WindowSystem& ws, AppState& state, WindowHandle owner);

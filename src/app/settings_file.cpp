@@ -9,6 +9,7 @@
 #include <limits>
 
 #include "app/app_state.h"
+#include "core/number_text.h"
 #include "platform/program_path.h"
 #include "report/results_file.h"
 
@@ -16,18 +17,17 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The error number shown when the editor is not found: the one the original system gave
-// for a missing program, and ENOENT here.
+// The error number shown when the editor is not found (ENOENT).
 inline constexpr int kProgramNotFound = 2;
 
 // One read of a settings line: at most 39 characters including the line end, as a 40-byte
 // buffer holds them; the rest of a longer line is left for the next read.
 inline constexpr int kLineBuffer = 40;
 
-// fgets on a text-mode stream of the original platform, which delivered CR LF as one LF:
-// a line written CR CR LF reads as its text, CR and LF, and that count decides where a long
-// line is cut. Like fgets, a read that meets the end of the file at once leaves the buffer
-// as it was and returns false.
+// One line of the settings file, as fgets reads it but with CR LF taken as one LF: at most
+// size - 1 characters up to and including the line end, so a line written CR CR LF reads as
+// its text, CR and LF, and that count decides where a long line is cut. Like fgets, a read
+// that meets the end of the file at once leaves the buffer as it was and returns false.
 bool readTextLine(std::FILE* file, char* buffer, int size) {
   int length = 0;
   while (length < size - 1) {
@@ -62,20 +62,10 @@ bool firstField(const char* text, std::string& field) {
   return true;
 }
 
-// atol: leading blanks, an optional sign, decimal digits; no digits give 0. Values outside
-// the 32-bit range are clamped to it.
+// The count as atol reads it; values outside the 32-bit range are clamped to it.
 int32_t parseCount(const std::string& text) {
-  size_t i = 0;
-  while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
-  bool negative = false;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-  constexpr int64_t limit = int64_t{std::numeric_limits<int32_t>::max()} + 1;
-  int64_t magnitude = 0;
-  for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i)
-    magnitude = std::min(magnitude * 10 + (text[i] - '0'), limit);
-  int64_t value = negative ? -magnitude : magnitude;
-  return static_cast<int32_t>(std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(),
-                                                  std::numeric_limits<int32_t>::max()));
+  return static_cast<int32_t>(leadingInteger(text, std::numeric_limits<int32_t>::min(),
+                                             std::numeric_limits<int32_t>::max()));
 }
 
 }  // namespace
@@ -108,7 +98,7 @@ bool writeSettingsFile(WindowSystem& windows, WindowHandle owner,
                        MessageButtons::Ok);
     return false;
   }
-  // The lines were written through a text-mode stream that turned "\r\n" into CR CR LF.
+  // Each line ends CR CR LF, which readTextLine reads back as CR and LF.
   std::fprintf(file, "%s,Editor\r\r\n", settings.editorName);
   std::fprintf(file, "%ld,Programstarted\r\r\n", static_cast<long>(startCount));
   std::fclose(file);

@@ -5,22 +5,18 @@
 #include <filesystem>
 #include <utility>
 
+#include "app/pair_pipeline.h"
 #include "app/pair_run.h"
 #include "graphwin/graph_window.h"
-#include "plot/pair_layout.h"
 #include "report/file_digest.h"
 #include "report/output_file.h"
 #include "report/results_file.h"
-#include "stats/pair_extraction.h"
-#include "stats/pair_statistics.h"
 
 namespace {
 
-constexpr uint8_t kPairGraph = 10;
-
-const char* modeOption(int16_t testMode) {
-  if (testMode == 0) return "paired";
-  if (testMode == 1) return "nonpaired";
+const char* modeOption(TestMode testMode) {
+  if (testMode == TestMode::Paired) return "paired";
+  if (testMode == TestMode::NonPaired) return "nonpaired";
   return "regression";
 }
 
@@ -58,20 +54,15 @@ bool reportPair(WindowSystem& ws, AppState& state, WindowHandle owner,
   pair.yName = shownColumnName(state.worksheet, second);
   pair.axesSwitched = settings.switchAxes != 0;
 
-  state.run = PairRunState{-1e21, -1e21, 1e21, 1e21};
-  state.layout.plotKind = kPairGraph;
-  beginPairLayout(settings, state.layout, x, y);
-  extractPair(state.worksheet, state.sample, state.perturbation, settings, x, y);
-  reportStatisticsOutcome(ws, owner,
-                          computePairStatistics(state.worksheet, state.sample, settings,
-                                                state.result, x, y));
+  state.layout.plotKind = PlotKind::PairGraph;
+  reportStatisticsOutcome(ws, owner, analysePair(state, x, y));
   pair.pointCount = static_cast<int>(state.result.nPairs);
   pair.result = state.result;
   const double p = settings.maxPUsesSpearman ? state.result.spearmanP : state.result.pearsonP;
   pair.listed = state.result.nPairs > 3 && p <= settings.maxP;
-  if (pair.pointCount < kFewestReportPoints) return true;
+  if (!pairHasGraph(state)) return true;
 
-  preparePairLayout(state.worksheet, state.sample, settings, state.run, state.layout);
+  layOutPairGraph(state);
   state.drawing.outputWidth = static_cast<int16_t>(request.graphWidth);
   state.drawing.outputHeight = static_cast<int16_t>(request.graphHeight);
   const bool drawn = ws.drawSvgPicture(
@@ -132,7 +123,7 @@ std::vector<ReportSetting> reportSettings(const AnalysisSettings& s,
       {"--confidence-bands (95% prob)", flagText(s.confidenceBands)},
       {"--identity-line (X=Y)", flagText(s.identityLine)},
       {"--numbered-points (Num Graph)", flagText(s.numberedPoints)},
-      {"--ticks-out (Ticksout)", flagText(s.tickDirection != 0)},
+      {"--ticks-out (Ticksout)", flagText(s.tickDirection != TickDirection::Inside)},
   };
 }
 

@@ -1,19 +1,19 @@
 #include "batch/batch_run.h"
 
-#include <QGuiApplication>
-
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <memory>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <system_error>
 
 #include "app/pair_run.h"
+#include "app/settings.h"
 #include "batch/batch_window_system.h"
+#include "core/limits.h"
 
 namespace {
 
@@ -23,13 +23,11 @@ namespace fs = std::filesystem;
 // added after the folder included.
 constexpr size_t kLongestGraphFolder = 64;
 
-constexpr int kFewestIterations = 21;
-
 // The formats of --format; false with a message for one that is not known.
 bool parseGraphFormats(const std::string& text, std::set<std::string>& formats) {
   std::istringstream items(text);
   for (std::string item; std::getline(items, item, ',');) {
-    if (item != "pic" && item != "png" && item != "svg" && item != "pdf") {
+    if (std::find(kGraphFormats.begin(), kGraphFormats.end(), item) == kGraphFormats.end()) {
       std::fprintf(stderr, "velmora-batch: --format: %s is none of pic, png, svg, pdf\n",
                    item.c_str());
       return false;
@@ -41,12 +39,6 @@ bool parseGraphFormats(const std::string& text, std::set<std::string>& formats) 
     return false;
   }
   return true;
-}
-
-int16_t testModeOf(const std::string& mode) {
-  if (mode == "paired") return 0;
-  if (mode == "nonpaired") return 1;
-  return 2;
 }
 
 // The folder as the PIC names will carry it: as given, or relative to the current
@@ -118,6 +110,12 @@ void printWhereGraphsWent(const RunOptions& options, const std::vector<std::stri
 
 }  // namespace
 
+TestMode testModeOf(const std::string& mode) {
+  if (mode == "paired") return TestMode::Paired;
+  if (mode == "nonpaired") return TestMode::NonPaired;
+  return TestMode::Regression;
+}
+
 void addRunOptions(CLI::App& command, RunOptions& options) {
   command.add_option("--mode", options.mode, "tests the results table reports")
       ->check(CLI::IsMember({"paired", "nonpaired", "regression"}))
@@ -152,7 +150,7 @@ bool prepareBatchRun(const RunOptions& options, AppState& state, int& exitCode) 
   settings.maxP = options.maxP;
   settings.maxPUsesSpearman = options.spearmanP;
   settings.iterations =
-      static_cast<int16_t>(std::clamp(options.iterations, kFewestIterations, kMaxIterations));
+      static_cast<int16_t>(std::clamp<int>(options.iterations, kFewestIterations, kMostIterations));
   settings.randomizePercent = randomizePercentInRange(options.randomize);
   if (!applyGraphFolder(options, settings, exitCode)) return false;
   state.resultsPath = options.results;
@@ -173,8 +171,9 @@ int executeBatchRun(const RunOptions& options, AppState& state, std::vector<int>
   answers.graphWidth = options.width;
   answers.graphHeight = options.height;
   parseGraphFormats(options.formats, answers.graphFormats);
-  // Fonts for the painted graphs; a run without graphs needs no GUI application.
-  std::unique_ptr<QGuiApplication> app = options.graphs.empty() ? nullptr : batchGuiApplication();
+  // Fonts for the painted graphs; a run without graphs needs no graphics session.
+  std::optional<OffscreenGraphics> graphics;
+  if (!options.graphs.empty()) graphics.emplace();
   BatchWindowSystem ws(answers, state);
   const int createdBefore = state.results.created;
   run(ws, state, kNoWindow);

@@ -2,20 +2,17 @@
 
 #include <unistd.h>
 
-#include <QFile>
-#include <QGuiApplication>
-#include <QImage>
-#include <QPainter>
-#include <QTemporaryDir>
-
 #include <algorithm>
 #include <cctype>
-#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <limits>
+#include <string_view>
 #include <system_error>
 
+#include "core/limits.h"
+#include "core/number_text.h"
 #include "graphwin/graph_window.h"
 #include "platform/dos_path.h"
 #include "platform/qt/qt_painter_surface.h"
@@ -39,7 +36,10 @@ class AnsweredSelectionList : public DialogControls {
   // Each line starts with its 1-based column number in three characters.
   bool isListLineSelected(int, int index) override {
     if (index < 0 || static_cast<size_t>(index) >= lines_.size()) return false;
-    const int number = std::atoi(lines_[static_cast<size_t>(index)].substr(0, 3).c_str());
+    const std::string_view start =
+        std::string_view(lines_[static_cast<size_t>(index)]).substr(0, 3);
+    const int64_t number = leadingInteger(start, std::numeric_limits<int>::min(),
+                                          std::numeric_limits<int>::max());
     return std::find(columns_.begin(), columns_.end(), number) != columns_.end();
   }
   void endDialog(int result) override {
@@ -87,7 +87,7 @@ std::string withFormat(const std::string& picPath, const std::string& format) {
 
 }  // namespace
 
-BatchWindowSystem::BatchWindowSystem(BatchAnswers answers, const AppState& state)
+BatchWindowSystem::BatchWindowSystem(BatchAnswers answers, AppState& state)
     : answers_(std::move(answers)), state_(state) {}
 
 void BatchWindowSystem::showGraphWindow(WindowHandle, WindowProc proc) {
@@ -96,10 +96,15 @@ void BatchWindowSystem::showGraphWindow(WindowHandle, WindowProc proc) {
   deliver(proc, window, WindowMessage::Kind::Size, answers_.graphWidth, answers_.graphHeight);
   const std::string picPath = nextPicHostPath(state_);
   if (!picPath.empty()) {
-    for (const char* format : {"png", "svg", "pdf"})
-      if (answers_.graphFormats.count(format)) paintOnImage(window, proc, withFormat(picPath, format));
+    const PlotLayout opened = state_.layout;
+    for (const std::string_view format : kImageFormats)
+      if (answers_.graphFormats.count(std::string(format))) {
+        state_.layout = opened;
+        paintOnImage(window, proc, withFormat(picPath, std::string(format)));
+      }
     // Painted last on a raster surface, the PIC file is the one a window's paint writes.
     if (answers_.graphFormats.count("pic")) {
+      state_.layout = opened;
       paintForPicOnly(answers_.graphWidth, answers_.graphHeight, [&](Surface& surface) {
         deliver(proc, window, WindowMessage::Kind::Paint, 0, 0, &surface);
       });
@@ -175,37 +180,4 @@ bool writeImageFile(const std::string& path, int width, int height,
   if (renderToImageFile(path, width, height, draw, error)) return true;
   std::fprintf(stderr, "velmora-batch: cannot write %s: %s\n", path.c_str(), error.c_str());
   return false;
-}
-
-// The PIC output depends on the surface only through its extent and its font, so the
-// surface claims the full extent over a one-pixel image whose drawing is clipped away.
-void paintForPicOnly(int width, int height, const std::function<void(Surface&)>& draw) {
-  QImage image(1, 1, QImage::Format_RGB32);
-  QPainter painter(&image);
-  QtPainterSurface surface(painter, width, height);
-  draw(surface);
-}
-
-std::unique_ptr<QGuiApplication> batchGuiApplication() {
-  if (QGuiApplication::instance()) return nullptr;
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
-      qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-  // Without a session Qt falls back to a shared runtime folder and says so on stderr; a
-  // private folder of our own keeps the batch's output to what it reports itself.
-  if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
-    static QTemporaryDir runtime;
-    if (runtime.isValid()) {
-      QFile::setPermissions(runtime.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                                QFileDevice::ExeOwner);
-      qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
-    }
-  }
-  static int argc = 1;
-  static char name[] = "velmora-batch";
-  static char* argv[] = {name, nullptr};
-  auto application = std::make_unique<QGuiApplication>(argc, argv);
-  // Qt takes the locale from the environment; numbers are written the C way.
-  std::setlocale(LC_NUMERIC, "C");
-  return application;
 }

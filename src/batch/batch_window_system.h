@@ -12,8 +12,7 @@
 
 #include "app/app_state.h"
 #include "batch/console_window_system.h"
-
-class QGuiApplication;
+#include "platform/qt/qt_offscreen.h"
 
 // What the batch user decided in advance.
 struct BatchAnswers {
@@ -26,12 +25,15 @@ struct BatchAnswers {
 
 class BatchWindowSystem : public ConsoleWindowSystem {
  public:
-  // state: the layout and PIC name by which every graph is named.
-  BatchWindowSystem(BatchAnswers answers, const AppState& state);
+  // state: the layout and PIC name by which every graph is named, and the layout every paint
+  // of a graph starts from.
+  BatchWindowSystem(BatchAnswers answers, AppState& state);
 
-  // Create, Size, one Paint per requested format, then Close. Without a PIC output name
-  // nothing would be kept, so nothing is painted; a PIC file that was not asked for (only
-  // images were) is removed after the paints that wrote it.
+  // Create, Size, one Paint per requested format, then Close. Every paint starts from the
+  // layout the window was opened with, so all the files of one graph show the same graph
+  // whatever formats are asked for (a paint rewrites the ranges to its ticks). Without a PIC
+  // output name nothing would be kept, so nothing is painted; a PIC file that was not asked
+  // for (only images were) is removed after the paints that wrote it.
   void showGraphWindow(WindowHandle owner, WindowProc proc) override;
   // Answers the selection list with the lines of listColumns, then OK; -1 for any other.
   int runModalDialog(WindowHandle owner, const DialogTemplate& dialog, DialogProc proc) override;
@@ -55,7 +57,7 @@ class BatchWindowSystem : public ConsoleWindowSystem {
   void noteGraphFile(const std::string& path);
 
   BatchAnswers answers_;
-  const AppState& state_;
+  AppState& state_;
   std::vector<std::string> graphFiles_;
   std::set<std::string> graphFilesSeen_;
   WindowHandle nextWindow_ = 100;
@@ -64,14 +66,6 @@ class BatchWindowSystem : public ConsoleWindowSystem {
 };
 
 // Draws into the PNG, SVG or PDF file at path as renderToImageFile does; on failure prints
-// why to stderr and returns false. Needs a QGuiApplication.
+// why to stderr and returns false. Needs an OffscreenGraphics.
 bool writeImageFile(const std::string& path, int width, int height,
                     const std::function<void(Surface&)>& draw);
-
-// Runs draw on a width x height surface that keeps no picture, for a paint whose only output
-// is the PIC file it writes. Needs a QGuiApplication.
-void paintForPicOnly(int width, int height, const std::function<void(Surface&)>& draw);
-
-// A GUI application for the fonts of the painted graphs, on the offscreen platform when no
-// display is at hand; null when one exists already.
-std::unique_ptr<QGuiApplication> batchGuiApplication();

@@ -8,6 +8,7 @@
 #include "app/pair_run.h"
 #include "batch/batch_commands.h"
 #include "batch/batch_run.h"
+#include "core/number_text.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/settings.h"
+#include "core/analysis_settings.h"
 #include "batch/batch_commands.h"
 #include "batch/pair_options.h"
 #include "stats/pair_extraction.h"

@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <sstream>
-#include <stdexcept>
 
+#include "core/limits.h"
+#include "core/number_text.h"
 #include "worksheet/wk1_reader.h"
 
 void addPairOptions(CLI::App& command, PairOptions& options) {
@@ -45,8 +46,9 @@ void addGraphOptions(CLI::App& command, GraphOptions& options) {
 void applyPairOptions(const PairOptions& options, AnalysisSettings& settings) {
   settings.maxX = options.maxX;
   settings.maxY = options.maxY;
-  // The panel's ratio rule: a ratio of 0 or less stands for 1e-10.
-  settings.varianceRatio = options.varianceRatio > 0.0 ? options.varianceRatio : 1e-10;
+  // The panel's ratio rule: a ratio of 0 or less stands for the smallest ratio.
+  settings.varianceRatio =
+      options.varianceRatio > 0.0 ? options.varianceRatio : kSmallestVarianceRatio;
   settings.xDataLog = options.xDataLog;
   settings.yDataLog = options.yDataLog;
   settings.xAxisLog = options.xAxisLog;
@@ -60,7 +62,7 @@ void applyGraphOptions(const GraphOptions& options, AnalysisSettings& settings) 
   if (options.noIdentityLine) settings.identityLine = 0;
   settings.confidenceBands = options.confidenceBands;
   settings.numberedPoints = options.numberedPoints;
-  settings.tickDirection = options.ticksOut ? 2 : 0;
+  settings.tickDirection = options.ticksOut ? TickDirection::Outside : TickDirection::Inside;
   settings.xZeroForced = options.xZero;
   settings.yZeroForced = options.yZero;
   settings.switchAxes = options.switchAxes;
@@ -95,14 +97,8 @@ bool loadPairColumns(const PairOptions& options, Worksheet& sheet, int16_t& xCol
 bool parseColumnList(const std::string& text, const Worksheet& sheet, std::vector<int>& columns) {
   std::istringstream items(text);
   for (std::string item; std::getline(items, item, ',');) {
-    size_t used = 0;
     int number = 0;
-    try {
-      number = std::stoi(item, &used);
-    } catch (const std::exception&) {
-      used = 0;
-    }
-    if (used == 0 || used != item.size() || number < 1 || number > sheet.columnCount) {
+    if (!wholeInteger(item, number) || number < 1 || number > sheet.columnCount) {
       std::fprintf(stderr, "velmora-batch: --columns: %s is not a column of 1 to %d\n",
                    item.c_str(), static_cast<int>(sheet.columnCount));
       return false;

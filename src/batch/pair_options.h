@@ -8,7 +8,7 @@
 
 #include <CLI/CLI.hpp>
 
-#include "app/settings.h"
+#include "core/analysis_settings.h"
 #include "worksheet/worksheet.h"
 
 struct PairOptions {
@@ -34,8 +34,8 @@ void addFilterOptions(CLI::App& command, PairOptions& options);
 // --confidence-bands, --numbered-points, --ticks-out, --x-zero, --y-zero, --switch-axes.
 void addGraphOptions(CLI::App& command, GraphOptions& options);
 
-// Writes the options into the panel's fields (a variance ratio of 0 or less becomes 1e-10,
-// as in the panel).
+// Writes the options into the panel's fields (a variance ratio of 0 or less becomes
+// kSmallestVarianceRatio, as in the panel).
 void applyPairOptions(const PairOptions& options, AnalysisSettings& settings);
 // The same for the graph options; the regression line and X=Y stay as the settings have
 // them unless an option turns them on or off.

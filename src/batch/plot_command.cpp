@@ -1,7 +1,5 @@
 // velmora-batch plot: the pair graph as the graph window paints it, into a PIC, PNG, SVG or
 // PDF file.
-#include <QGuiApplication>
-
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -13,10 +11,9 @@
 #include "batch/batch_window_system.h"
 #include "batch/console_window_system.h"
 #include "batch/pair_options.h"
+#include "core/limits.h"
+#include "app/pair_pipeline.h"
 #include "graphwin/graph_window.h"
-#include "plot/pair_layout.h"
-#include "stats/pair_extraction.h"
-#include "stats/pair_statistics.h"
 
 namespace {
 
@@ -63,7 +60,7 @@ int writeImage(WindowSystem& ws, AppState& state, const PlotOptions& options) {
 
 int runPlot(const PlotOptions& options) {
   std::string ext = lowerExtension(options.out);
-  if (ext != "pic" && ext != "png" && ext != "svg" && ext != "pdf") {
+  if (std::find(kGraphFormats.begin(), kGraphFormats.end(), ext) == kGraphFormats.end()) {
     std::fprintf(stderr, "velmora-batch: %s: the output must end in .pic, .png, .svg or .pdf\n",
                  options.out.c_str());
     return 2;
@@ -78,22 +75,18 @@ int runPlot(const PlotOptions& options) {
   if (state->settings.switchAxes) std::swap(x, y);
 
   // The pair run up to its graph: extraction, statistics, the gate of four pairs, layout.
-  state->layout.plotKind = 10;
-  beginPairLayout(state->settings, state->layout, x, y);
-  extractPair(state->worksheet, state->sample, state->perturbation, state->settings, x, y);
-  reportStatisticsOutcome(ws, kNoWindow,
-                          computePairStatistics(state->worksheet, state->sample, state->settings,
-                                                state->result, x, y));
-  if (state->result.nPairs < 4) {
+  state->layout.plotKind = PlotKind::PairGraph;
+  reportStatisticsOutcome(ws, kNoWindow, analysePair(*state, x, y));
+  if (!pairHasGraph(*state)) {
     std::fprintf(stderr,
                  "velmora-batch: columns %d and %d have %d usable pairs; a graph needs at "
                  "least 4\n",
                  x + 1, y + 1, static_cast<int>(state->sample.pointCount));
     return 1;
   }
-  preparePairLayout(state->worksheet, state->sample, state->settings, state->run, state->layout);
+  layOutPairGraph(*state);
 
-  std::unique_ptr<QGuiApplication> app = batchGuiApplication();
+  const OffscreenGraphics graphics;
   return ext == "pic" ? writePic(ws, *state, options) : writeImage(ws, *state, options);
 }
 

@@ -1,7 +1,5 @@
 // velmora-batch report FILE.wk1 --out study.html: the study report of the chosen columns,
 // one self-contained HTML page with the Calc All table, every figure and every pair graph.
-#include <QGuiApplication>
-
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -9,9 +7,10 @@
 
 #include "app/study_report.h"
 #include "batch/batch_commands.h"
-#include "batch/batch_window_system.h"
+#include "batch/batch_run.h"
 #include "batch/console_window_system.h"
 #include "batch/pair_options.h"
+#include "platform/qt/qt_offscreen.h"
 #include "platform/qt/qt_painter_surface.h"
 #include "report/output_file.h"
 
@@ -36,12 +35,6 @@ class ReportWindowSystem : public ConsoleWindowSystem {
     return renderToSvgText(width, height, draw, svg);
   }
 };
-
-int16_t testModeOf(const std::string& mode) {
-  if (mode == "paired") return 0;
-  if (mode == "nonpaired") return 1;
-  return 2;
-}
 
 // The command line as a POSIX shell would take it back: words of plain characters as they
 // are, every other word in single quotes.
@@ -87,7 +80,7 @@ int runReportCommand(const ReportOptions& options, const std::vector<std::string
   request.graphWidth = options.width;
   request.graphHeight = options.height;
 
-  std::unique_ptr<QGuiApplication> app = batchGuiApplication();
+  const OffscreenGraphics graphics;
   ReportWindowSystem ws;
   ReportContent content;
   std::string reason;

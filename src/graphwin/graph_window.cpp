@@ -4,11 +4,10 @@
 #include <cmath>
 #include <cstdio>
 
+#include "app/pair_pipeline.h"
 #include "platform/dos_path.h"
-#include "plot/bootstrap_plot.h"
 #include "plot/pair_layout.h"
 #include "plot/pic_writer.h"
-#include "plot/scatter_plot.h"
 
 namespace {
 
@@ -69,16 +68,17 @@ double axisTolerance(bool logarithmic, double low, double high, double value) {
 
 }  // namespace
 
-PicFileName composePicFileName(const std::string& picOutputName, bool autoSave, int plotKind,
-                               int xColumn, int yColumn) {
+PicFileName composePicFileName(const std::string& picOutputName, bool autoSave,
+                               PlotKind plotKind, int xColumn, int yColumn) {
   DosPathParts parts = splitDosPath(picOutputName, kConsideredPathLength);
   parts.extension = ".PIC";
   if (autoSave) parts.name = std::to_string(xColumn) + "_" + std::to_string(yColumn);
-  if (plotKind != 10) parts.name += "________";
+  if (plotKind != PlotKind::PairGraph) parts.name += "________";
   // The sorted-sample plots put their letter in the eighth place of the padded name.
   static constexpr char kLetters[] = "SIRN";
-  if (plotKind >= 11 && plotKind <= 14)
-    parts.name = parts.name.substr(0, 7) + kLetters[plotKind - 11];
+  if (isSortedSampleKind(plotKind))
+    parts.name = parts.name.substr(0, 7) +
+                 kLetters[static_cast<int>(plotKind) - static_cast<int>(PlotKind::Slope)];
   PicFileName result;
   if (parts.name.empty()) {
     parts.name = "noname";
@@ -106,7 +106,6 @@ void buildPicFileName(WindowSystem& ws, WindowHandle window, AnalysisSettings& s
 
 void deletePointAt(WindowSystem& ws, AppState& state, WindowHandle window, int x, int y) {
   const PlotLayout& layout = state.layout;
-  Worksheet& sheet = state.worksheet;
   PairSample& sample = state.sample;
   // The click in world units from the top-left corner; y therefore runs down from yMax, with
   // plotBottom standing for the margin above the frame.
@@ -124,7 +123,7 @@ void deletePointAt(WindowSystem& ws, AppState& state, WindowHandle window, int x
   double best = 999.0;
   int found = -1;
   for (int i = 0; i < sample.pointCount; ++i) {
-    double px = sheet.pointX[i], py = sheet.pointY[i];
+    double px = sample.pointX[i], py = sample.pointY[i];
     if (cx - dx < px && px < cx + dx && cy - dy < py && py < cy + dy) {
       double d = std::fabs(px - cx) + std::fabs(py - cy);
       if (d < best) {
@@ -134,19 +133,19 @@ void deletePointAt(WindowSystem& ws, AppState& state, WindowHandle window, int x
     }
   }
   if (found >= 0) {
-    ws.messageBox(window, formatText("%6.1f %6.1f ", sheet.pointX[found], sheet.pointY[found]),
+    ws.messageBox(window, formatText("%6.1f %6.1f ", sample.pointX[found], sample.pointY[found]),
                   "Point will be deleted", MessageIcon::None, MessageButtons::Ok);
     for (int i = found; i < sample.pointCount - 1; ++i) {
-      sheet.pointX[i] = sheet.pointX[i + 1];
-      sheet.pointY[i] = sheet.pointY[i + 1];
+      sample.pointX[i] = sample.pointX[i + 1];
+      sample.pointY[i] = sample.pointY[i + 1];
     }
     --sample.pointCount;
     // The pair graph draws plotPointCount points: it follows the deletion, or the last array
     // entry would be drawn twice and a deleted last point would stay on screen. The
     // resampling plots keep theirs, which counts their values.
-    if (state.layout.plotKind == 10) state.layout.plotPointCount = sample.pointCount;
+    if (state.layout.plotKind == PlotKind::PairGraph) state.layout.plotPointCount = sample.pointCount;
   }
-  recomputeRanges(sheet, sample, state.settings, state.run, state.layout);
+  recomputeRanges(sample, state.settings, state.run, state.layout);
 }
 
 void reportStatisticsOutcome(WindowSystem& ws, WindowHandle owner,
@@ -155,13 +154,11 @@ void reportStatisticsOutcome(WindowSystem& ws, WindowHandle owner,
     ws.messageBox(owner, kAllocationErrorText, title, MessageIcon::None, MessageButtons::Ok);
 }
 
-void drawGraph(Surface& surface, AppState& state) {
-  if (state.layout.plotKind == 10)
-    drawPairGraph(surface, state.drawing, state.layout, state.result, state.settings,
-                  state.worksheet, confidenceHalfWidth);
-  else
-    drawBootstrapPlot(surface, state.drawing, state.layout, state.settings, state.perturbation,
-                      state.result, state.worksheet);
+bool picOpen(WindowSystem& ws, WindowHandle owner, DrawingState& state, const std::string& path) {
+  std::string reason;
+  if (picOpen(state, path, reason)) return true;
+  ws.messageBox(owner, "Disk Full", "Output error", MessageIcon::Stop, MessageButtons::Ok);
+  return false;
 }
 
 bool paintGraphTo(WindowSystem& ws, WindowHandle window, AppState& state, Surface& surface,
@@ -207,9 +204,9 @@ long GRAPHDRAWDLGPROC(WindowSystem& ws, AppState& state, WindowHandle window,
     case WindowMessage::Kind::RightButtonDown: {
       deletePointAt(ws, state, window, message.x, message.y);
       // The unpaired tests read the whole columns and so keep their values.
-      StatisticsOutcome outcome =
-          computePairStatistics(state.worksheet, state.sample, state.settings, state.result,
-                                state.layout.xColumn, state.layout.yColumn);
+      StatisticsOutcome outcome = computePairStatistics(
+          state.worksheet, state.sample, state.settings, state.result, state.layout.xColumn,
+          state.layout.yColumn, state.summaries, state.workspace);
       reportStatisticsOutcome(ws, window, outcome);
       ws.invalidate(window);
       return 0;

@@ -21,27 +21,27 @@ long GRAPHDRAWDLGPROC(WindowSystem& ws, AppState& state, WindowHandle window,
 // the window afterwards when autoSave and noGraph are both set.
 void paintGraph(WindowSystem& ws, AppState& state, WindowHandle window, Surface& surface);
 
-// Draws the graph of plotKind with the drawing state as it stands (PIC output included when
-// picEnabled is set): the pair graph for kind 10, a resampling plot for 11..15.
-void drawGraph(Surface& surface, AppState& state);
+// picOpen of the PIC writer; when the file cannot be created, shows the "Disk Full" box
+// (caption "Output error", stop icon) owned by owner and returns false, PIC output off.
+bool picOpen(WindowSystem& ws, WindowHandle owner, DrawingState& state, const std::string& path);
 
 // One paint on a surface whose extent the drawing state already holds: baseTextHeight from
 // the surface, then the graph, written also to the PIC file at picHostPath when that is not
-// empty. False, with nothing drawn and PIC output off, when the file cannot be created (the
-// PIC writer has shown its message).
+// empty. False, with nothing drawn and PIC output off, when the file cannot be created (after
+// the "Disk Full" box).
 bool paintGraphTo(WindowSystem& ws, WindowHandle window, AppState& state, Surface& surface,
                   const std::string& picHostPath);
 
 // The PIC naming rules applied to a DOS-style path: drive, directory (at most 65 characters),
 // name (at most 8), extension "PIC"; with autoSave the name is "x_y" from the columns; the
-// resampling kinds append 8 underscores, kinds 11..14 then end in S, I, R, N after 7
+// resampling kinds append 8 underscores, the sorted-sample kinds then end in S, I, R, N after 7
 // characters; an empty name becomes "noname".
 struct PicFileName {
   std::string path;           // the rewritten picOutputName
   bool nameWasEmpty = false;  // "noname" stood in for a missing name part
 };
-PicFileName composePicFileName(const std::string& picOutputName, bool autoSave, int plotKind,
-                               int xColumn, int yColumn);
+PicFileName composePicFileName(const std::string& picOutputName, bool autoSave,
+                               PlotKind plotKind, int xColumn, int yColumn);
 
 // The DOS name a PIC file is opened under: the name part cut to 8 characters.
 std::string picOpeningName(const std::string& picOutputName);

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/calendar_date.h"
 #include "platform/dialog_template.h"
 #include "platform/surface.h"
 
@@ -91,10 +92,6 @@ class PrintJob {
   virtual Surface& surface() = 0;
   virtual void endPage() = 0;
   virtual void endDocument() = 0;
-};
-
-struct CalendarDate {
-  int year = 1998, month = 1, day = 1;
 };
 
 class WindowSystem {

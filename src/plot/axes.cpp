@@ -93,14 +93,14 @@ void setLabel(TickTable& table, int i, int decimals, int lastDigit, double step)
   table.tickLabels[static_cast<size_t>(i)] = formatText("%.*G", digits, value);
 }
 
-// Offsets across the axis of a tick's two ends: 0 inward, 1 across, 2 outward.
-bool tickSpan(int direction, double length, double& from, double& to) {
+// Offsets across the axis of a tick's two ends.
+bool tickSpan(TickDirection direction, double length, double& from, double& to) {
   switch (direction) {
-    case 0: from = 0; to = length; return true;
-    case 1: from = -length; to = length; return true;
-    case 2: from = 0; to = -length; return true;
-    default: return false;
+    case TickDirection::Inside: from = 0; to = length; return true;
+    case TickDirection::Across: from = -length; to = length; return true;
+    case TickDirection::Outside: from = 0; to = -length; return true;
   }
+  return false;
 }
 
 int visibleTicks(int16_t count) { return std::clamp<int>(count, 0, kMaxTicks); }

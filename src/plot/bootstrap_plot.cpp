@@ -7,7 +7,6 @@
 
 namespace {
 
-constexpr int kHistogramBins = 100;  // bins of 0.1 standard deviation from -5 to +5
 constexpr int kMinimumSamples = 20;
 
 // Text places in world units.
@@ -20,18 +19,17 @@ constexpr int kCurveColor = 12;  // red
 constexpr int kMarkColor = 2;    // dark green
 constexpr int kPenWidth = 2;
 
-bool isSampleKind(int kind) { return kind >= 11 && kind <= 14; }
-
 bool hasEnoughValues(const PlotLayout& layout) {
   const size_t size = layout.distributionValues.size();
-  if (layout.plotKind == 15) return size > kHistogramBins;
+  if (layout.plotKind == PlotKind::Histogram) return size > kHistogramBins;
   const int32_t n = layout.plotPointCount + 1;
-  return isSampleKind(layout.plotKind) && n >= kMinimumSamples && size >= static_cast<size_t>(n);
+  return isSortedSampleKind(layout.plotKind) && n >= kMinimumSamples &&
+         size >= static_cast<size_t>(n);
 }
 
 void setRanges(PlotLayout& layout, const AnalysisSettings& settings) {
   const std::vector<double>& v = layout.distributionValues;
-  if (layout.plotKind == 15) {
+  if (layout.plotKind == PlotKind::Histogram) {
     layout.xMin = toFloat(-5.0 * settings.randomizePercent);
     layout.xMax = toFloat(5.0 * settings.randomizePercent);
     layout.yMin = 0;
@@ -44,12 +42,12 @@ void setRanges(PlotLayout& layout, const AnalysisSettings& settings) {
   }
 }
 
-const char* yTitle(int kind) {
+const char* yTitle(PlotKind kind) {
   switch (kind) {
-    case 11: return "Slope";
-    case 12: return "Intercept";
-    case 13: return "Pearson correlation";
-    case 14: return "Spearman correlation";
+    case PlotKind::Slope: return "Slope";
+    case PlotKind::Intercept: return "Intercept";
+    case PlotKind::Pearson: return "Pearson correlation";
+    case PlotKind::Spearman: return "Spearman correlation";
     default: return "Number";
   }
 }
@@ -102,7 +100,7 @@ void drawMarks(Surface& surface, DrawingState& state, const PlotLayout& layout) 
     plotMoveTo(surface, state, xToWorld(layout, 0), worldY);
     plotLineTo(surface, state, xToWorld(layout, layout.xMax), worldY);
     plotTextLeft(surface, state, layout.plotLeft, mark.y, 1, 0,
-                 formatText("% s %0.4G", mark.label, v));
+                 formatText("%s %0.4G", mark.label, v));
   }
 }
 
@@ -112,7 +110,7 @@ bool drawBootstrapPlot(Surface& surface, DrawingState& state, PlotLayout& layout
                        const AnalysisSettings& settings, const Perturbation& perturbation,
                        const PairResult& result, const Worksheet& sheet) {
   if (!hasEnoughValues(layout)) return false;
-  const bool samples = isSampleKind(layout.plotKind);
+  const bool samples = isSortedSampleKind(layout.plotKind);
 
   setRanges(layout, settings);
   setStandardGraphStyle(layout, settings.tickDirection);
@@ -148,9 +146,9 @@ bool drawBootstrapPlot(Surface& surface, DrawingState& state, PlotLayout& layout
   }
 
   plotTextAtEquals(surface, state, kRightColumn, kRow1, 1, 0,
-                   formatText("% s %d", "No of shoestraps = ", static_cast<int>(settings.iterations)));
+                   formatText("%s %d", "No of shoestraps = ", static_cast<int>(settings.iterations)));
   plotTextAtEquals(surface, state, kRightColumn, kRow2, 1, 0,
-                   formatText("% s %s", "No of datapoints = ",
+                   formatText("%s %s", "No of datapoints = ",
                               formatText("%.4g", result.nPairs).c_str()));
   surface.setPen(previous);
   return true;

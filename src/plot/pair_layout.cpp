@@ -8,15 +8,15 @@ void beginPairLayout(const AnalysisSettings& settings, PlotLayout& layout, int16
   layout.yColumn = static_cast<uint8_t>(yColumn);
 }
 
-void recomputeRanges(const Worksheet& sheet, const PairSample& sample,
-                     const AnalysisSettings& settings, PairRunState& run, PlotLayout& layout) {
+void recomputeRanges(const PairSample& sample, const AnalysisSettings& settings,
+                     PairRunState& run, PlotLayout& layout) {
   run.dataMaxX = run.dataMaxY = -1e21;
   run.dataMinX = run.dataMinY = 1e21;
   for (int i = 0; i < sample.pointCount; ++i) {
-    if (sheet.pointX[i] > run.dataMaxX) run.dataMaxX = sheet.pointX[i];
-    if (sheet.pointX[i] < run.dataMinX) run.dataMinX = sheet.pointX[i];
-    if (sheet.pointY[i] > run.dataMaxY) run.dataMaxY = sheet.pointY[i];
-    if (sheet.pointY[i] < run.dataMinY) run.dataMinY = sheet.pointY[i];
+    if (sample.pointX[i] > run.dataMaxX) run.dataMaxX = sample.pointX[i];
+    if (sample.pointX[i] < run.dataMinX) run.dataMinX = sample.pointX[i];
+    if (sample.pointY[i] > run.dataMaxY) run.dataMaxY = sample.pointY[i];
+    if (sample.pointY[i] < run.dataMinY) run.dataMinY = sample.pointY[i];
   }
   // A logarithmic axis has no place for 0, so only a linear one may start there.
   if (settings.xZeroForced && !settings.xAxisLog) run.dataMinX = 0;
@@ -29,9 +29,9 @@ void recomputeRanges(const Worksheet& sheet, const PairSample& sample,
   layout.yMax = toFloat(run.dataMaxY * 1.05);
 }
 
-void preparePairLayout(const Worksheet& sheet, const PairSample& sample,
-                       const AnalysisSettings& settings, PairRunState& run, PlotLayout& layout) {
-  recomputeRanges(sheet, sample, settings, run, layout);
+void preparePairLayout(const PairSample& sample, const AnalysisSettings& settings,
+                       PairRunState& run, PlotLayout& layout) {
+  recomputeRanges(sample, settings, run, layout);
   setStandardGraphStyle(layout, settings.tickDirection);
   layout.plotPointCount = sample.pointCount;
 }

@@ -4,7 +4,10 @@
 
 #include <cstdint>
 
-#include "app/app_state.h"
+#include "core/analysis_settings.h"
+#include "core/pair_run_state.h"
+#include "plot/plot_layout.h"
+#include "stats/pair_sample.h"
 
 // Columns and logarithmic-axis flags of the pair about to be extracted.
 void beginPairLayout(const AnalysisSettings& settings, PlotLayout& layout, int16_t xColumn,
@@ -14,10 +17,10 @@ void beginPairLayout(const AnalysisSettings& settings, PlotLayout& layout, int16
 // lower ends forced to 0 on linear axes when asked, the upper ends times 1.05, stored as
 // floats (held within the float range). With no points the ranges stay inverted
 // (1e21 .. -1.05e21).
-void recomputeRanges(const Worksheet& sheet, const PairSample& sample,
-                     const AnalysisSettings& settings, PairRunState& run, PlotLayout& layout);
+void recomputeRanges(const PairSample& sample, const AnalysisSettings& settings,
+                     PairRunState& run, PlotLayout& layout);
 
 // Everything a pair graph needs after extraction: the ranges above, the colours and pens,
 // the frame 1499 / 1499 / 8000 / 6999, the tick directions and counts, the point count.
-void preparePairLayout(const Worksheet& sheet, const PairSample& sample,
-                       const AnalysisSettings& settings, PairRunState& run, PlotLayout& layout);
+void preparePairLayout(const PairSample& sample, const AnalysisSettings& settings,
+                       PairRunState& run, PlotLayout& layout);

@@ -1,6 +1,8 @@
 #include "plot/pic_writer.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -24,11 +26,11 @@ void writeOpcodeWithPoint(DrawingState& state, int opcode, int16_t a, int16_t b)
 
 }  // namespace
 
-bool picOpen(WindowSystem& ws, WindowHandle owner, DrawingState& state, const std::string& path) {
+bool picOpen(DrawingState& state, const std::string& path, std::string& reason) {
   if (!state.picEnabled) return true;
   state.picFile = std::fopen(path.c_str(), "wb");
   if (!state.picFile) {
-    ws.messageBox(owner, "Disk Full", "Output error", MessageIcon::Stop, MessageButtons::Ok);
+    reason = path + " cannot be created: " + std::strerror(errno);
     // No later primitive may write to a stream that is not open.
     state.picEnabled = 0;
     return false;

@@ -5,14 +5,12 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/window_system.h"
 #include "plot/plot_layout.h"
 
 // With picEnabled clear does nothing and succeeds. Otherwise creates the file at path (a host
 // path) and writes the 17-byte header, the character size 80 by 80 and font 1. When the file
-// cannot be created: the "Disk Full" box (caption "Output error", stop icon) owned by owner,
-// picEnabled cleared, nothing written, false.
-bool picOpen(WindowSystem& ws, WindowHandle owner, DrawingState& state, const std::string& path);
+// cannot be created: picEnabled cleared, nothing written, false with the reason.
+bool picOpen(DrawingState& state, const std::string& path, std::string& reason);
 
 // With picEnabled set: writes the end record and closes the file. Write errors are ignored.
 void picClose(DrawingState& state);

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdarg>
 #include <limits>
 
 #include "plot/pic_writer.h"
@@ -201,38 +200,20 @@ Rgb graphPenColor(const PlotLayout& layout, int colorIndex) {
   return colorTable[static_cast<size_t>(colorIndex & 0x0F)];
 }
 
-void setStandardGraphStyle(PlotLayout& layout, int16_t tickDirection) {
-  layout.customRed = 55;
-  layout.customGreen = 33;
-  layout.customBlue = 122;
-  layout.axisColor = 1;
-  layout.pointColor = 4;
-  layout.axisPenWidth = 1;
-  layout.pointPenWidth = 2;
-  // The frame fractions are the doubles nearest 0.15, 0.8 and 0.7, multiplied in extended
-  // precision: 0.15 and 0.7 lie just below, so the frame is 1499 and 6999, not 1500 and 7000.
-  const auto fractionOfWorld = [](double fraction) {
-    return static_cast<int16_t>(static_cast<long double>(fraction) * 10000);
-  };
-  layout.plotLeft = fractionOfWorld(0.15);
-  layout.plotBottom = fractionOfWorld(0.15);
-  layout.plotWidth = fractionOfWorld(0.8);
-  layout.plotHeight = fractionOfWorld(0.7);
-  layout.xTickDirection = static_cast<uint8_t>(tickDirection);
-  layout.yTickDirection = static_cast<uint8_t>(tickDirection);
-  layout.xTickCount = 5;
-  layout.yTickCount = 7;
-}
-
-std::string formatText(const char* format, ...) {
-  va_list args;
-  va_start(args, format);
-  va_list copy;
-  va_copy(copy, args);
-  const int length = std::vsnprintf(nullptr, 0, format, copy);
-  va_end(copy);
-  std::string text(length > 0 ? static_cast<size_t>(length) : 0, '\0');
-  if (length > 0) std::vsnprintf(text.data(), text.size() + 1, format, args);
-  va_end(args);
-  return text;
+void setStandardGraphStyle(PlotLayout& layout, TickDirection tickDirection) {
+  layout.customRed = GraphStyle::kCustomRed;
+  layout.customGreen = GraphStyle::kCustomGreen;
+  layout.customBlue = GraphStyle::kCustomBlue;
+  layout.axisColor = GraphStyle::kAxisColor;
+  layout.pointColor = GraphStyle::kPointColor;
+  layout.axisPenWidth = GraphStyle::kAxisPenWidth;
+  layout.pointPenWidth = GraphStyle::kPointPenWidth;
+  layout.plotLeft = GraphStyle::kPlotLeft;
+  layout.plotBottom = GraphStyle::kPlotBottom;
+  layout.plotWidth = GraphStyle::kPlotWidth;
+  layout.plotHeight = GraphStyle::kPlotHeight;
+  layout.xTickDirection = tickDirection;
+  layout.yTickDirection = tickDirection;
+  layout.xTickCount = GraphStyle::kXTickCount;
+  layout.yTickCount = GraphStyle::kYTickCount;
 }

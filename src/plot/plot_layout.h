@@ -7,6 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "core/analysis_settings.h"
+#include "core/format_text.h"
+#include "core/limits.h"
+#include "core/plot_kind.h"
 #include "platform/surface.h"
 
 // The 16 colours addressed by index; the same index is written to PIC files.
@@ -18,17 +22,19 @@ inline constexpr std::array<Rgb, 16> colorTable = {{
 }};
 
 struct PlotLayout {
-  uint8_t plotKind = 10;  // 10 pair graph; 11..15 resampling plots
+  PlotKind plotKind = PlotKind::PairGraph;
   uint8_t xColumn = 0, yColumn = 0;
   float xMin = 0, xMax = 0, yMin = 0, yMax = 0;
   uint8_t xLog = 0, yLog = 0;
-  uint8_t customRed = 55, customGreen = 33, customBlue = 122;
-  uint8_t axisColor = 1;  // 255: every graph pen uses the custom colour
-  uint8_t pointColor = 4;
-  uint8_t axisPenWidth = 1, pointPenWidth = 2;
-  int16_t plotLeft = 1499, plotBottom = 1499, plotWidth = 8000, plotHeight = 6999;
-  uint8_t xTickDirection = 0, yTickDirection = 0;
-  int16_t xTickCount = 5, yTickCount = 7;
+  uint8_t customRed = GraphStyle::kCustomRed, customGreen = GraphStyle::kCustomGreen,
+          customBlue = GraphStyle::kCustomBlue;
+  uint8_t axisColor = GraphStyle::kAxisColor;  // 255: every graph pen uses the custom colour
+  uint8_t pointColor = GraphStyle::kPointColor;
+  uint8_t axisPenWidth = GraphStyle::kAxisPenWidth, pointPenWidth = GraphStyle::kPointPenWidth;
+  int16_t plotLeft = GraphStyle::kPlotLeft, plotBottom = GraphStyle::kPlotBottom,
+          plotWidth = GraphStyle::kPlotWidth, plotHeight = GraphStyle::kPlotHeight;
+  TickDirection xTickDirection = TickDirection::Inside, yTickDirection = TickDirection::Inside;
+  int16_t xTickCount = GraphStyle::kXTickCount, yTickCount = GraphStyle::kYTickCount;
   int32_t plotPointCount = 0;
   // Input of the resampling plots: sorted samples (kinds 11..14) or the deviate histogram (15).
   std::vector<double> distributionValues;
@@ -128,10 +134,7 @@ bool yHasWorldPosition(const PlotLayout& layout, double v);
 // axisColor is 255.
 Rgb graphPenColor(const PlotLayout& layout, int colorIndex);
 
-// The style, frame and tick fields every graph starts from: custom colour 55, 33, 122, axis
-// colour 1, point colour 4, pen widths 1 and 2, frame 1499, 1499, 8000, 6999, both tick
-// directions tickDirection, tick counts 5 and 7.
-void setStandardGraphStyle(PlotLayout& layout, int16_t tickDirection);
-
-// printf-style formatting into a text (the formats of the graph texts, used verbatim).
-std::string formatText(const char* format, ...);
+// The style, frame and tick fields every graph starts from (GraphStyle: custom colour 55, 33,
+// 122, axis colour 1, point colour 4, pen widths 1 and 2, frame 1499, 1499, 8000, 6999, tick
+// counts 5 and 7), both tick directions tickDirection.
+void setStandardGraphStyle(PlotLayout& layout, TickDirection tickDirection);

@@ -117,25 +117,25 @@ void drawLegend(Surface& surface, DrawingState& state, const PlotLayout& layout,
   // The ratio of the sums has no value when the x values sum to zero.
   const double ratio = r.sumY / r.sumX;
   const std::string ratioText =
-      std::isfinite(ratio) ? formatText("% s %+0.3f", "y/x =", ratio) : "y/x = -";
+      std::isfinite(ratio) ? formatText("%s %+0.3f", "y/x =", ratio) : "y/x = -";
 
-  entry(left, kRow1, spearmanMissing ? "-" : formatText("% s %0.3G", "Ps =", r.spearmanP));
-  entry(left, kRow2, formatText("% s %0.3G", "Pp =", r.pearsonP));
-  entry(left, kRow3, formatText("% s %s", "n =", formatText("%.4g", r.nPairs).c_str()));
+  entry(left, kRow1, spearmanMissing ? "-" : formatText("%s %0.3G", "Ps =", r.spearmanP));
+  entry(left, kRow2, formatText("%s %0.3G", "Pp =", r.pearsonP));
+  entry(left, kRow3, formatText("%s %s", "n =", formatText("%.4g", r.nPairs).c_str()));
   entry(left, kRow4, ratioText);
   entry(kMiddleColumn, kRow1,
         spearmanMissing ? "    ?    "
-                        : formatText("% s % 0.4f (%+5.4f <-> %+5.4f)", "Rs =", r.spearmanR,
+                        : formatText("%s % 0.4f (%+5.4f <-> %+5.4f)", "Rs =", r.spearmanR,
                                      r.spearmanLow, r.spearmanHigh));
-  entry(kMiddleColumn, kRow2, formatText("% s % 0.4f (%+5.4f <-> %+5.4f)", "Rp =", r.pearsonR,
+  entry(kMiddleColumn, kRow2, formatText("%s % 0.4f (%+5.4f <-> %+5.4f)", "Rp =", r.pearsonR,
                                          r.pearsonLow, r.pearsonHigh));
   entry(kMiddleColumn, kRow3,
-        formatText("% s % 0.4f (%+5.3f <-> %+5.3f)", "a =", r.slope, r.slopeLow, r.slopeHigh));
-  entry(kMiddleColumn, kRow4, formatText("% s % 0.4f (%+5.3f <-> %+5.3f)", "b =", r.intercept,
+        formatText("%s % 0.4f (%+5.3f <-> %+5.3f)", "a =", r.slope, r.slopeLow, r.slopeHigh));
+  entry(kMiddleColumn, kRow4, formatText("%s % 0.4f (%+5.3f <-> %+5.3f)", "b =", r.intercept,
                                          r.interceptLow, r.interceptHigh));
-  entry(kRightColumn, kRow1, formatText("% s % 0.3G", "p Ttest =", r.pairedP));
-  entry(kRightColumn, kRow2, formatText("% s % 0.3G", "p Wilcoxon =", r.wilcoxonP));
-  entry(kRightColumn, kRow4, formatText("% s % 0.3G", "Vary/Varx =", settings.varianceRatio));
+  entry(kRightColumn, kRow1, formatText("%s % 0.3G", "p Ttest =", r.pairedP));
+  entry(kRightColumn, kRow2, formatText("%s % 0.3G", "p Wilcoxon =", r.wilcoxonP));
+  entry(kRightColumn, kRow4, formatText("%s % 0.3G", "Vary/Varx =", settings.varianceRatio));
 }
 
 }  // namespace
@@ -168,8 +168,8 @@ void drawPairAnnotations(Surface& surface, DrawingState& state, const PlotLayout
 
 void drawPairGraph(Surface& surface, DrawingState& state, PlotLayout& layout,
                    const PairResult& result, const AnalysisSettings& settings,
-                   const Worksheet& sheet, BandHalfWidth bandHalfWidth) {
+                   const Worksheet& sheet, const PairSample& sample, BandHalfWidth bandHalfWidth) {
   drawAxes(surface, state, layout);
-  drawPoints(surface, state, layout, sheet.pointX, sheet.pointY, settings.numberedPoints != 0);
+  drawPoints(surface, state, layout, sample.pointX, sample.pointY, settings.numberedPoints != 0);
   drawPairAnnotations(surface, state, layout, result, settings, sheet, bandHalfWidth);
 }

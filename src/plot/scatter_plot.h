@@ -4,10 +4,11 @@
 
 #include <string>
 
-#include "app/settings.h"
+#include "core/analysis_settings.h"
 #include "platform/surface.h"
 #include "plot/plot_layout.h"
 #include "stats/pair_result.h"
+#include "stats/pair_sample.h"
 #include "worksheet/worksheet.h"
 
 // Half-width of the 95 % band of the line at abscissa x for a computed pair; the program
@@ -21,7 +22,8 @@ void drawPairAnnotations(Surface& surface, DrawingState& state, const PlotLayout
                          const Worksheet& sheet, BandHalfWidth bandHalfWidth);
 
 // The whole pair graph as the graph window, printing and the batch plot draw it: axes
-// (which rewrite the ranges), the kept pairs in sheet.pointX / pointY, then the annotations.
+// (which rewrite the ranges), the kept pairs of sample, then the annotations with the column
+// names of sheet.
 void drawPairGraph(Surface& surface, DrawingState& state, PlotLayout& layout,
                    const PairResult& result, const AnalysisSettings& settings,
-                   const Worksheet& sheet, BandHalfWidth bandHalfWidth);
+                   const Worksheet& sheet, const PairSample& sample, BandHalfWidth bandHalfWidth);

@@ -85,9 +85,9 @@ constexpr ResultField kResultFields[] = {
     {"unpairedP", &PairResult::unpairedP},
 };
 
-const char* modeName(int16_t testMode) {
-  if (testMode == 0) return "Paired";
-  if (testMode == 1) return "NonPaired";
+const char* modeName(TestMode testMode) {
+  if (testMode == TestMode::Paired) return "Paired";
+  if (testMode == TestMode::NonPaired) return "NonPaired";
   return "Regression";
 }
 
@@ -165,12 +165,12 @@ void writeSettings(Page& page, const ReportHeader& h) {
 }
 
 // The headings of the results file's columns, one table column each.
-void writeCalcAllHeadings(Page& page, int16_t testMode) {
+void writeCalcAllHeadings(Page& page, TestMode testMode) {
   page.raw("<tr><th>Pair</th><th>n</th><th>Pearson R</th><th>Pearson P</th>"
            "<th>Spearman R</th><th>Spearman P</th><th>X-axis</th><th>Y-axis</th>");
-  if (testMode == 0)
+  if (testMode == TestMode::Paired)
     page.raw("<th>Paired Ttest T</th><th>P</th><th>Wilcoxon Z</th><th>P</th>");
-  else if (testMode == 1)
+  else if (testMode == TestMode::NonPaired)
     page.raw("<th>Unpaired Ttest T</th><th>P</th><th>Mann-Whitney Z</th><th>P</th>"
              "<th>nx</th><th>ny</th>");
   else
@@ -179,7 +179,7 @@ void writeCalcAllHeadings(Page& page, int16_t testMode) {
 }
 
 // One row with the values and conversions of the results file's row for the mode.
-void writeCalcAllRow(Page& page, const ReportPair& pair, int16_t testMode) {
+void writeCalcAllRow(Page& page, const ReportPair& pair, TestMode testMode) {
   const PairResult& r = pair.result;
   const std::string label = "(" + countText(pair.xNumber) + "," + countText(pair.yNumber) + ")";
   page.raw("<tr><td><a href=\"#").raw(pairId(pair)).raw("\">").text(label).raw("</a></td>");
@@ -190,12 +190,12 @@ void writeCalcAllRow(Page& page, const ReportPair& pair, int16_t testMode) {
       .cell("td", cellText("% 9.02G", r.spearmanP), "num")
       .cell("td", pair.xName)
       .cell("td", pair.yName);
-  if (testMode == 0) {
+  if (testMode == TestMode::Paired) {
     page.cell("td", cellText("% 7.03f", r.pairedT), "num")
         .cell("td", cellText("% 9.02G", r.pairedP), "num")
         .cell("td", cellText("% 6.03f", r.wilcoxonZ), "num")
         .cell("td", cellText("% 9.02G", r.wilcoxonP), "num");
-  } else if (testMode == 1) {
+  } else if (testMode == TestMode::NonPaired) {
     page.cell("td", cellText("% 7.03f", r.unpairedT), "num")
         .cell("td", cellText("% 9.02G", r.unpairedP), "num")
         .cell("td", cellText("% 6.03f", r.mannWhitneyZ), "num")

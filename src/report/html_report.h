@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/analysis_settings.h"
 #include "stats/pair_result.h"
 
 struct ReportSetting {
@@ -53,7 +54,7 @@ struct ReportPair {
 
 struct ReportContent {
   ReportHeader header;
-  int16_t testMode = 2;                  // 0 Paired, 1 NonPaired, 2 Regression
+  TestMode testMode = TestMode::Regression;
   std::vector<std::string> modeLegend;   // the results file's legend lines for the mode
   std::vector<ReportPair> pairs;         // in Calc All order
 };

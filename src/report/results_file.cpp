@@ -1,10 +1,11 @@
 #include "report/results_file.h"
 
-#include "app/app_state.h"
+#include <cerrno>
+#include <cstring>
+
+#include "core/program_identity.h"
 
 namespace {
-
-constexpr const char* kOpenFailedText = "Can not open outputfile";
 
 // The lines that follow the header for one test mode: legend, then the two headings.
 struct ModeText {
@@ -13,7 +14,7 @@ struct ModeText {
   const char* headings[2];
 };
 
-const ModeText& modeText(int16_t testMode) {
+const ModeText& modeText(TestMode testMode) {
   static const ModeText paired{
       {"T-test for paired samples, two tailed significance",
        "Wilcoxon matched pairs signed rank test, tie corrected, two tailed significance"},
@@ -37,12 +38,15 @@ const ModeText& modeText(int16_t testMode) {
        "slope    intercept",
        "          n      R        P       R         P        X-axis   <->   Y-axis          "
        "a         b"}};
-  if (testMode == 0) return paired;
-  if (testMode == 1) return nonPaired;
+  switch (testMode) {
+    case TestMode::Paired: return paired;
+    case TestMode::NonPaired: return nonPaired;
+    case TestMode::Regression: break;
+  }
   return regression;
 }
 
-// Writes text with every "\n" as CR LF, as a text-mode stream of the original platform did.
+// Writes text with every "\n" as CR LF, the line end of the results file.
 void writeText(std::FILE* file, const std::string& text) {
   for (char c : text) {
     if (c == '\n') std::fputc('\r', file);
@@ -60,25 +64,25 @@ std::string dateText(const CalendarDate& date) {
   return text;
 }
 
-void showOpenFailed(WindowSystem& windows, WindowHandle owner, const std::string& title) {
-  windows.messageBox(owner, kOpenFailedText, title, MessageIcon::Question, MessageButtons::Ok);
+// The file at path created anew; null, with the reason, when it cannot be.
+std::FILE* createFile(const std::string& path, std::string& reason) {
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (!file) reason = path + " cannot be created: " + std::strerror(errno);
+  return file;
 }
 
 }  // namespace
 
-bool openResultsFile(ResultsFile& results, WindowSystem& windows, WindowHandle owner,
-                     const AnalysisSettings& settings, const std::string& path) {
+bool openResultsFile(ResultsFile& results, const AnalysisSettings& settings,
+                     const CalendarDate& today, const std::string& path, std::string& reason) {
   closeResultsFile(results);
-  results.file = std::fopen(path.c_str(), "wb");
-  if (!results.file) {
-    showOpenFailed(windows, owner, kProgramTitle);
-    return false;
-  }
+  results.file = createFile(path, reason);
+  if (!results.file) return false;
   ++results.created;
   char header[256];
   std::snprintf(header, sizeof header,
                 "Printed: %s\nVersion: %s, Program:ZELPO.EXE for Windows, Orvandel",
-                dateText(windows.today()).c_str(), kVersionText);
+                dateText(today).c_str(), kVersionText);
   writeLine(results.file, header);
   for (const std::string& legend : resultsLegendLines(settings.testMode))
     writeLine(results.file, legend);
@@ -89,7 +93,7 @@ bool openResultsFile(ResultsFile& results, WindowSystem& windows, WindowHandle o
   return true;
 }
 
-std::vector<std::string> resultsLegendLines(int16_t testMode) {
+std::vector<std::string> resultsLegendLines(TestMode testMode) {
   std::vector<std::string> lines = {"Pearson correlation, R and significance",
                                     "Spearman rank correlation, R and tie corrected significance"};
   for (const char* legend : modeText(testMode).legend)
@@ -114,10 +118,10 @@ void writeResultRow(ResultsFile& results, const Worksheet& sheet, const PairResu
                            shownColumnName(sheet, columnB).c_str());
   char* rest = row + used;
   const size_t restSize = sizeof row - static_cast<size_t>(used);
-  if (settings.testMode == 0)
+  if (settings.testMode == TestMode::Paired)
     std::snprintf(rest, restSize, "% 7.03f % 9.02G  % 6.03f % 9.02G", result.pairedT,
                   result.pairedP, result.wilcoxonZ, result.wilcoxonP);
-  else if (settings.testMode == 1)
+  else if (settings.testMode == TestMode::NonPaired)
     std::snprintf(rest, restSize, "% 7.03f % 9.02G  % 6.03f % 9.02G  %4.0d  %4.0d",
                   result.unpairedT, result.unpairedP, result.mannWhitneyZ, result.mannWhitneyP,
                   result.unpairedNx, result.unpairedNy);
@@ -132,13 +136,9 @@ void closeResultsFile(ResultsFile& results) {
   results.file = nullptr;
 }
 
-bool writeNothingCalculated(WindowSystem& windows, WindowHandle owner, const std::string& title,
-                            const std::string& path) {
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (!file) {
-    showOpenFailed(windows, owner, title);
-    return false;
-  }
+bool writeNothingCalculated(const std::string& path, std::string& reason) {
+  std::FILE* file = createFile(path, reason);
+  if (!file) return false;
   std::fputs("Nothing calculated", file);
   std::fclose(file);
   return true;

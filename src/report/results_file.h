@@ -7,12 +7,15 @@
 #include <string>
 #include <vector>
 
-#include "app/settings.h"
-#include "platform/window_system.h"
+#include "core/analysis_settings.h"
+#include "core/calendar_date.h"
 #include "stats/pair_result.h"
 #include "worksheet/worksheet.h"
 
 inline constexpr const char* kResultsFileName = "RESCORR.TMP";
+
+// What the program tells the user when the results file cannot be created.
+inline constexpr const char* kResultsOpenFailedText = "Can not open outputfile";
 
 // The results file's own handle, open from openResultsFile to closeResultsFile.
 struct ResultsFile {
@@ -20,16 +23,15 @@ struct ResultsFile {
   int created = 0;  // how many times openResultsFile has created the file through this record
 };
 
-// Creates the file anew and writes the header (today's date, the version), the legend and
-// the two heading lines of settings.testMode; the file stays open for rows. When it cannot
-// be created, shows "Can not open outputfile" and returns false. An open file is closed first.
-bool openResultsFile(ResultsFile& results, WindowSystem& windows, WindowHandle owner,
-                     const AnalysisSettings& settings,
-                     const std::string& path = kResultsFileName);
+// Creates the file anew and writes the header (the date today, the version), the legend and
+// the two heading lines of settings.testMode; the file stays open for rows. An open file is
+// closed first. False, with the reason and nothing open, when the file cannot be created.
+bool openResultsFile(ResultsFile& results, const AnalysisSettings& settings,
+                     const CalendarDate& today, const std::string& path, std::string& reason);
 
 // The legend lines of the file for the test mode: the two that every mode has, then the
 // mode's own.
-std::vector<std::string> resultsLegendLines(int16_t testMode);
+std::vector<std::string> resultsLegendLines(TestMode testMode);
 
 // Writes the row of the pair of selection entries a and b for settings.testMode. Does
 // nothing when the file is not open; write errors are not reported.
@@ -39,7 +41,6 @@ void writeResultRow(ResultsFile& results, const Worksheet& sheet, const PairResu
 // Closes the file if it is open; otherwise does nothing.
 void closeResultsFile(ResultsFile& results);
 
-// Replaces the file's content by "Nothing calculated" with no line end. When the file cannot
-// be created, shows "Can not open outputfile" with the given title and returns false.
-bool writeNothingCalculated(WindowSystem& windows, WindowHandle owner, const std::string& title,
-                            const std::string& path = kResultsFileName);
+// Replaces the file's content by "Nothing calculated" with no line end. False, with the
+// reason, when the file cannot be created.
+bool writeNothingCalculated(const std::string& path, std::string& reason);

@@ -6,10 +6,11 @@
 #include <cmath>
 #include <cstddef>
 
+#include "core/limits.h"
+
 namespace {
 
 constexpr uint32_t kLcgMultiplier = 22695477u;
-constexpr int kHistogramBins = 100;
 
 // 0 .. 32767 from the 32-bit linear congruential generator.
 int nextUniform(Perturbation& perturbation) {
@@ -56,9 +57,12 @@ double perturbValue(double u, int16_t percent, Perturbation& perturbation) {
   return u * (1.0 + spread / 100.0);
 }
 
-void extractPair(Worksheet& sheet, PairSample& sample, Perturbation& perturbation,
+void extractPair(const Worksheet& sheet, PairSample& sample, Perturbation& perturbation,
                  const AnalysisSettings& settings, int16_t xColumn, int16_t yColumn) {
   const int16_t percent = percentAsInt16(settings.randomizePercent);
+  const std::size_t entries = static_cast<std::size_t>(sheet.rowCount) + 1;
+  if (sample.pointX.size() != entries) sample.pointX.assign(entries, 0.0);
+  if (sample.pointY.size() != entries) sample.pointY.assign(entries, 0.0);
   const std::vector<double>& columnX = sheet.values[static_cast<std::size_t>(xColumn)];
   const std::vector<double>& columnY = sheet.values[static_cast<std::size_t>(yColumn)];
   int16_t count = 0;
@@ -66,8 +70,8 @@ void extractPair(Worksheet& sheet, PairSample& sample, Perturbation& perturbatio
     const std::size_t row = static_cast<std::size_t>(r);
     // Every scanned row leaves the marker at its own index; a kept pair overwrites index
     // count, which never passes r, so the tail after the kept pairs reads as empty.
-    sheet.pointX[row] = kEmptyCell;
-    sheet.pointY[row] = kEmptyCell;
+    sample.pointX[row] = kEmptyCell;
+    sample.pointY[row] = kEmptyCell;
     double x = columnX[row];
     double y = columnY[row];
     if (!rowIsKept(x, y, settings)) continue;
@@ -77,8 +81,8 @@ void extractPair(Worksheet& sheet, PairSample& sample, Perturbation& perturbatio
       x = perturbValue(x, percent, perturbation);
       y = perturbValue(y, percent, perturbation);
     }
-    sheet.pointX[static_cast<std::size_t>(count)] = x;
-    sheet.pointY[static_cast<std::size_t>(count)] = y;
+    sample.pointX[static_cast<std::size_t>(count)] = x;
+    sample.pointY[static_cast<std::size_t>(count)] = y;
     ++count;
   }
   sample.pointCount = count;

@@ -4,12 +4,13 @@
 
 #include <cstdint>
 
-#include "app/settings.h"
+#include "core/analysis_settings.h"
 #include "stats/pair_sample.h"
 #include "worksheet/worksheet.h"
 
-// Rewrites sheet.pointX / pointY and sample.pointCount for columns x and y.
-void extractPair(Worksheet& sheet, PairSample& sample, Perturbation& perturbation,
+// Rewrites the kept pairs of sample (sized to the worksheet's rows) and sample.pointCount for
+// columns x and y.
+void extractPair(const Worksheet& sheet, PairSample& sample, Perturbation& perturbation,
                  const AnalysisSettings& settings, int16_t xColumn, int16_t yColumn);
 
 // One standard normal deviate from the polar method (float precision).

@@ -4,9 +4,11 @@
 #include <cstdint>
 #include <vector>
 
-// The kept pairs live in Worksheet::pointX / pointY (sized once per loaded file);
-// this record holds how many of them are valid.
+// The kept pairs of the current pair: extraction writes them, point deletion edits them.
 struct PairSample {
+  // rowCount + 1 entries once a pair of the worksheet was extracted; the first pointCount
+  // are the kept pairs, the entries of the other scanned rows hold the empty-cell marker.
+  std::vector<double> pointX, pointY;
   int16_t pointCount = 0;
 };
 
@@ -14,7 +16,8 @@ struct PairSample {
 // the whole program run; the counters are cleared by the resampling run.
 struct Perturbation {
   int16_t bootstrapActive = 0;            // extraction perturbs the values
-  std::vector<double> deviateHistogram;   // 105 zero-filled entries during a resampling run
+  // kHistogramBins + 5 zero-filled entries during a resampling run.
+  std::vector<double> deviateHistogram;
   double withinOneCv = 0.0;
   double outsideOneCv = 0.0;
   float spareDeviate = 0.0f;

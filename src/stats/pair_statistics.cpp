@@ -1,7 +1,18 @@
-// Pearson correlation with Fisher-transformed limits, Deming regression (errors in both
-// variables, lambda the ratio of their error variances) with Student limits, then the rank
-// and location tests. Corrected sums carry a 1e-19 offset and r a -1e-10 offset so that the
-// formulas stay finite on exact data; the few limits they still cannot reach are taken here.
+// Every statistic of one pair.
+//
+// Pearson's r = Sxy / sqrt(Sxx Syy) from the corrected sums, tested by
+// t = r sqrt((n - 2) / (1 - r^2)) on n - 2 df, its 95 % limits by Fisher's z = atanh r with
+// standard error 1 / sqrt(n - 3) (R. A. Fisher, Biometrika 10 (1915) 507-521).
+// The errors-in-both-variables line is Deming's (W. E. Deming, Statistical Adjustment of
+// Data, 1943; for method comparison K. Linnet, Clin. Chem. 39 (1993) 424-432), with lambda
+// the ratio of the error variances of x and y:
+//   b = (lambda Syy - Sxx + sqrt((Sxx - lambda Syy)^2 + 4 lambda Sxy^2)) / (2 lambda Sxy),
+// the least-squares line of y on x as lambda -> 0; a = mean y - b mean x. Its limits are
+// b +- t95 se(b) and a +- t95 se(a) with the residual standard deviation of the line and the
+// two-sided 95 % Student quantile of n - 2 df from the table below.
+// Then the rank and location tests. Corrected sums carry a 1e-19 offset and r a -1e-10 offset
+// so that the formulas stay finite on exact data; the few limits they still cannot reach are
+// taken here.
 #include "stats/pair_statistics.h"
 
 #include <algorithm>
@@ -13,6 +24,7 @@
 #include <span>
 #include <tuple>
 
+#include "stats/location_tests.h"
 #include "stats/probability.h"
 
 namespace {
@@ -253,32 +265,34 @@ double limitOf(double estimate, double offset) {
   return std::isinf(estimate) ? estimate : estimate + offset;
 }
 
-// The summary of a whole column, brought up to date; null when there is no memory for it.
-const ColumnSummary* currentSummary(Worksheet& sheet, int16_t column) {
+// Both work arrays with room for the pooled cells of two columns; false when the memory
+// cannot be had.
+bool sizeWorkspace(StatisticsWorkspace& workspace, int16_t rows) {
+  const std::size_t entries = 2 * static_cast<std::size_t>(rows);
   try {
-    if (sheet.columnSummaries.size() != sheet.values.size()) {
-      sheet.columnSummaries.assign(sheet.values.size(), ColumnSummary{});
-    }
+    if (workspace.workX.size() < entries) workspace.workX.assign(entries, 0.0);
+    if (workspace.workY.size() < entries) workspace.workY.assign(entries, 0.0);
   } catch (const std::bad_alloc&) {
-    return nullptr;
+    workspace = StatisticsWorkspace{};
+    return false;
   }
-  const std::size_t c = static_cast<std::size_t>(column);
-  ColumnSummary& summary = sheet.columnSummaries[c];
-  return refreshColumnSummary(sheet.values[c], sheet.rowCount, summary) ? &summary : nullptr;
+  return true;
 }
 
-void runRankTests(Worksheet& sheet, int16_t pointCount, int16_t xColumn, int16_t yColumn,
+void runRankTests(const Worksheet& sheet, const PairSample& sample, int16_t xColumn,
+                  int16_t yColumn, ColumnSummaries& summaries, StatisticsWorkspace& workspace,
                   WorkArraySource source, PairResult& result, StatisticsOutcome& outcome) {
-  const std::span<const double> pointX(sheet.pointX);
-  const std::span<const double> pointY(sheet.pointY);
-  const std::span<double> workX(sheet.workX);
-  const std::span<double> workY(sheet.workY);
+  const int16_t pointCount = sample.pointCount;
+  const std::span<const double> pointX(sample.pointX);
+  const std::span<const double> pointY(sample.pointY);
+  const std::span<double> workX(workspace.workX);
+  const std::span<double> workY(workspace.workY);
   // The two-sample tests read only whole columns, which a Calc All meets again in every pair
   // they are part of: their sorted cells and moments come from the columns' summaries. When
   // the kept pairs are the untouched cells of some rows, the summaries' orders also rank
   // them for the rank correlation.
-  const ColumnSummary* summaryX = currentSummary(sheet, xColumn);
-  const ColumnSummary* summaryY = summaryX ? currentSummary(sheet, yColumn) : nullptr;
+  const ColumnSummary* summaryX = currentSummary(sheet, summaries, xColumn);
+  const ColumnSummary* summaryY = summaryX ? currentSummary(sheet, summaries, yColumn) : nullptr;
   const std::size_t rows = static_cast<std::size_t>(sheet.rowCount);
   const std::span<const double> columnX(sheet.values[static_cast<std::size_t>(xColumn)]);
   const std::span<const double> columnY(sheet.values[static_cast<std::size_t>(yColumn)]);
@@ -309,25 +323,30 @@ void runRankTests(Worksheet& sheet, int16_t pointCount, int16_t xColumn, int16_t
 
 }  // namespace
 
-StatisticsOutcome computePairStatistics(Worksheet& sheet, const PairSample& sample,
+StatisticsOutcome computePairStatistics(const Worksheet& sheet, const PairSample& sample,
                                         const AnalysisSettings& settings, PairResult& result,
                                         int16_t xColumn, int16_t yColumn) {
-  return computePairStatistics(sheet, sample, settings, result, xColumn, yColumn,
-                               obtainWorkArray);
+  ColumnSummaries summaries;
+  StatisticsWorkspace workspace;
+  return computePairStatistics(sheet, sample, settings, result, xColumn, yColumn, summaries,
+                               workspace);
 }
 
-StatisticsOutcome computePairStatistics(Worksheet& sheet, const PairSample& sample,
+StatisticsOutcome computePairStatistics(const Worksheet& sheet, const PairSample& sample,
                                         const AnalysisSettings& settings, PairResult& result,
                                         int16_t xColumn, int16_t yColumn,
+                                        ColumnSummaries& summaries,
+                                        StatisticsWorkspace& workspace,
                                         WorkArraySource source) {
   StatisticsOutcome outcome;
-  result.sumX = 0.0;
-  result.sumY = 0.0;
-  result.nPairs = 0.0;
   result.spearmanP = 0.0;
   const std::size_t count = static_cast<std::size_t>(std::max<int16_t>(sample.pointCount, 0));
-  const std::span<const double> pointX(sheet.pointX.data(), count);
-  const std::span<const double> pointY(sheet.pointY.data(), count);
+  const std::span<const double> pointX(sample.pointX.data(), count);
+  const std::span<const double> pointY(sample.pointY.data(), count);
+  // The sums are held in locals while they run: the kept pairs could alias the result as far
+  // as the compiler knows, which would make it store every partial sum. A count of at most
+  // 32767 is exact in a double.
+  double sumX = 0.0, sumY = 0.0;
   double squaresX = 0.0, squaresY = 0.0, products = 0.0;
   // A column is constant when all its kept values are equal (compared, so -0 equals +0).
   bool constantX = true, constantY = true;
@@ -335,16 +354,18 @@ StatisticsOutcome computePairStatistics(Worksheet& sheet, const PairSample& samp
   for (std::size_t i = 0; i < count; ++i) {
     const double x = pointX[i];
     const double y = pointY[i];
-    result.sumX += x;
-    result.sumY += y;
+    sumX += x;
+    sumY += y;
     squaresX += x * x;
     squaresY += y * y;
     products += x * y;
-    result.nPairs += 1.0;
     constantX = constantX && x == pointX[0];
     constantY = constantY && y == pointY[0];
     finiteCells = finiteCells && std::isfinite(x) && std::isfinite(y);
   }
+  result.sumX = sumX;
+  result.sumY = sumY;
+  result.nPairs = static_cast<double>(count);
   const double n = result.nPairs;
   if (n < 4.0) return outcome;
 
@@ -435,7 +456,14 @@ StatisticsOutcome computePairStatistics(Worksheet& sheet, const PairSample& samp
   result.interceptLow = limitOf(result.intercept, -(result.tCritical * interceptSe));
   correlationLimits(fisherZ(result.pearsonR), n, result.pearsonLow, result.pearsonHigh);
 
-  runRankTests(sheet, sample.pointCount, xColumn, yColumn, source, result, outcome);
+  // Without room for the rank tests they are not run, as when the rank correlation's first
+  // work array is refused.
+  if (!sizeWorkspace(workspace, sheet.rowCount)) {
+    result.spearmanR = kNotComputedMarker;
+    outcome.allocationFailure = 1;
+    return outcome;
+  }
+  runRankTests(sheet, sample, xColumn, yColumn, summaries, workspace, source, result, outcome);
   if (result.spearmanR >= 9.0) return outcome;
   // |rs| = 1 (or a rounding step beyond) gets z = +-20 in place of the infinite logarithm.
   const double rs = result.spearmanR;

@@ -3,10 +3,12 @@
 
 #include <cstdint>
 
-#include "app/settings.h"
+#include "core/analysis_settings.h"
+#include "stats/column_summary.h"
 #include "stats/pair_result.h"
 #include "stats/pair_sample.h"
 #include "stats/rank_tests.h"
+#include "stats/statistics_workspace.h"
 #include "worksheet/worksheet.h"
 
 // Which work array of the rank correlation could not be had (0: none failed).
@@ -14,15 +16,21 @@ struct StatisticsOutcome {
   int allocationFailure = 0;  // 1: first array ("wksp1"), 2: second ("wksp2")
 };
 
-// Fills result from the kept pairs (and, for the unpaired tests, the whole columns).
-StatisticsOutcome computePairStatistics(Worksheet& sheet, const PairSample& sample,
+// Fills result from the kept pairs and, for the unpaired tests, the whole columns of sheet.
+// The columns' summaries come from summaries, made there when a pair first needs them, so
+// that every pair of a Calc All shares them; the rank tests work in workspace, which they
+// size. The rank correlation's work arrays come from source (a test can refuse one).
+StatisticsOutcome computePairStatistics(const Worksheet& sheet, const PairSample& sample,
+                                        const AnalysisSettings& settings, PairResult& result,
+                                        int16_t xColumn, int16_t yColumn,
+                                        ColumnSummaries& summaries,
+                                        StatisticsWorkspace& workspace,
+                                        WorkArraySource source = obtainWorkArray);
+
+// The same for one pair on its own, with summaries and a workspace of its own.
+StatisticsOutcome computePairStatistics(const Worksheet& sheet, const PairSample& sample,
                                         const AnalysisSettings& settings, PairResult& result,
                                         int16_t xColumn, int16_t yColumn);
-
-// The same with the rank correlation's work arrays taken from source (a test can refuse one).
-StatisticsOutcome computePairStatistics(Worksheet& sheet, const PairSample& sample,
-                                        const AnalysisSettings& settings, PairResult& result,
-                                        int16_t xColumn, int16_t yColumn, WorkArraySource source);
 
 // Text and title of the box that tells of a failed work array (title null: none failed).
 inline constexpr const char* kAllocationErrorText = "Error";

@@ -26,5 +26,4 @@ double studentTwoTailedP(double t, double df);
 double normalTwoTailedP(double z);
 
 // Mean and sample variance (divisor n - 1) of the n >= 2 values, by two passes in order.
-// Work arrays used from index 1 are passed as array.subspan(1, n).
 void meanAndVariance(std::span<const double> values, double& mean, double& variance);

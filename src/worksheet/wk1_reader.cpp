@@ -295,27 +295,3 @@ bool readWk1File(const std::string& path, Worksheet& sheet, std::string& reason)
   }
   return readWk1Bytes(bytes.get(), size, sheet, reason);
 }
-
-bool chooseWorksheetFile(WindowSystem& ws, WindowHandle owner, std::string& fileDialogPath,
-                         std::string& chosenPath) {
-  OpenFileRequest request;
-  request.filters = {{"Lotus Files (*.WK1)", "*.WK1"}, {"All Files (*.WK?)", "*.WK?"}};
-  request.filterIndex = 1;
-  request.initialPath = fileDialogPath;
-  request.title = "OPENFILENAME";
-  request.defaultExtension = "WK?";
-  request.hideReadOnly = true;
-  request.pathMustExist = true;
-  request.fileMustExist = true;
-  const OpenFileResult result = ws.chooseOpenFile(owner, request);
-  if (result.chosen) {
-    fileDialogPath = result.path;
-  } else if (result.errorCode != 0) {
-    char text[64];
-    std::snprintf(text, sizeof text, "GetOpenFileName returned Error #%ld", result.errorCode);
-    ws.messageBox(owner, text, "WARNING", MessageIcon::Stop, MessageButtons::Ok);
-  }
-  if (owner != kNoWindow) ws.invalidate(owner);
-  chosenPath = fileDialogPath;
-  return result.chosen;
-}

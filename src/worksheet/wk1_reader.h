@@ -1,11 +1,10 @@
-// Reads a Lotus 1-2-3 worksheet (.WK1) into the Worksheet, and the open-file dialog for it.
+// Reads a Lotus 1-2-3 worksheet (.WK1) into the Worksheet.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
-#include "platform/window_system.h"
 #include "worksheet/worksheet.h"
 
 // Reads the file into sheet (which must be released). On failure returns false with a reason
@@ -15,8 +14,3 @@ bool readWk1File(const std::string& path, Worksheet& sheet, std::string& reason)
 // The same for a file's bytes already in memory; readWk1File reads the file whole and
 // hands it here. Reasons name the record and the byte offset where it starts.
 bool readWk1Bytes(const uint8_t* bytes, std::size_t size, Worksheet& sheet, std::string& reason);
-
-// The open-file dialog: true when the user chose a file. fileDialogPath keeps the last
-// choice between dialogs; chosenPath receives a copy of it after every dialog.
-bool chooseWorksheetFile(WindowSystem& ws, WindowHandle owner, std::string& fileDialogPath,
-                         std::string& chosenPath);

@@ -31,11 +31,6 @@ bool createWorksheet(Worksheet& sheet, int32_t rowCount, int32_t columnCount,
     const std::size_t rows = static_cast<std::size_t>(rowCount);
     const std::size_t columns = static_cast<std::size_t>(columnCount);
     built.columnNames.assign(columns + 1, kDefaultName);
-    built.pointX.assign(rows + 1, 0.0);
-    built.pointY.assign(rows + 1, 0.0);
-    // The rank tests pool both samples, hence 2 * rowCount + 1 entries each.
-    built.workX.assign(2 * rows + 1, 0.0);
-    built.workY.assign(2 * rows + 1, 0.0);
     built.values.assign(columns + 1, std::vector<double>(rows + 1, kEmptyCell));
     built.selection.assign(2 * columns + 2, 0);
   } catch (const std::bad_alloc&) {

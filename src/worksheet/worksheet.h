@@ -1,11 +1,9 @@
-// The loaded worksheet: cell grid, column names, data extent, selection and work arrays.
+// The loaded worksheet: cell grid, column names, data extent and selection.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
-
-#include "worksheet/column_summary.h"
 
 // Marks a cell without a number (the single-precision pattern CC CC CC CC widened).
 inline constexpr double kEmptyCell = -107374176.0;
@@ -23,12 +21,6 @@ struct Worksheet {
   int16_t lastDataRow = 0;
   int16_t lastLabelledColumn = 0;
   std::vector<int16_t> selection;  // 2 * columnCount + 2 entries
-  std::vector<double> pointX;      // rowCount + 1: the current pair (see PairSample)
-  std::vector<double> pointY;
-  std::vector<double> workX;       // 2 * rowCount + 1: rank-test work arrays
-  std::vector<double> workY;
-  // Per column, made when a pair first needs it; empty after creation and release.
-  std::vector<ColumnSummary> columnSummaries;
   int16_t worksheetAllocated = 0;  // the arrays exist
 };
 

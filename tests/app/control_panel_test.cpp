@@ -14,7 +14,8 @@
 
 namespace {
 
-constexpr int kQuit = 114;
+using namespace PanelId;
+using CommandId::kQuit;
 
 class ControlPanel : public ::testing::Test {
  protected:
@@ -58,8 +59,8 @@ TEST_F(ControlPanel, FirstOpeningShowsTheDefaults) {
   };
   // Expected texts: the default values through the panel's formats.
   const Field fields[] = {
-      {105, "200"},    {107, "10.0"},  {128, "1"}, {124, " 1E+06"},
-      {125, "1E+06"},  {126, "1"},     {121, ""},  {122, "WRITE.EXE"},
+      {kIterations, "200"},    {kRandomize, "10.0"},  {kVarianceRatio, "1"}, {kMaxX, " 1E+06"},
+      {kMaxY, "1E+06"},  {kMaxP, "1"},     {kPicOutput, ""},  {kEditorName, "WRITE.EXE"},
   };
   for (const Field& f : fields) EXPECT_EQ(d.text(f.id), f.text) << "edit " << f.id;
 
@@ -68,9 +69,9 @@ TEST_F(ControlPanel, FirstOpeningShowsTheDefaults) {
     int checked;
   };
   const Mark marks[] = {
-      {109, 1}, {112, 1}, {142, 1}, {118, 1},  // Regression, X=Y, Regression mode, Ticksin
-      {111, 0}, {103, 0}, {104, 0}, {133, 0}, {144, 0}, {115, 0}, {116, 0},
-      {117, 0}, {127, 0}, {129, 0}, {132, 0}, {120, 0}, {140, 0}, {141, 0}, {119, 0},
+      {kRegressionLine, 1}, {kIdentityLine, 1}, {kRegressionMode, 1}, {kTicksIn, 1},  // Regression, X=Y, Regression mode, Ticksin
+      {kConfidenceBands, 0}, {kXAxisLog, 0}, {kYAxisLog, 0}, {kXDataLog, 0}, {kYDataLog, 0}, {kMaxPSpearman, 0}, {kXZeroForced, 0},
+      {kYZeroForced, 0}, {kNoGraph, 0}, {kAutoSave, 0}, {kNumGraph, 0}, {kSwitchAxes, 0}, {kPaired, 0}, {kNonPaired, 0}, {kTicksOut, 0},
   };
   for (const Mark& m : marks) EXPECT_EQ(d.checkState(m.id), m.checked) << "control " << m.id;
 }
@@ -82,22 +83,22 @@ TEST_F(ControlPanel, OpeningFormatsWhatTheRecordHolds) {
   settings.varianceRatio = 1e-10;
   settings.randomizePercent = 12.36;
   settings.iterations = 2500;
-  settings.testMode = 0;
-  settings.tickDirection = 2;
+  settings.testMode = TestMode::Paired;
+  settings.tickDirection = TickDirection::Outside;
   std::strcpy(settings.picOutputName, "C:\\PICS\\RUN.PIC");
   ScriptedDialog d = shown();
   // "%6.6G", "%0.6G" and "%0.1f" as C printf renders them.
-  EXPECT_EQ(d.text(124), "1.23457E+06");
-  EXPECT_EQ(d.text(125), "1.23457E-05");
-  EXPECT_EQ(d.text(126), "0.05");
-  EXPECT_EQ(d.text(128), "1E-10");
-  EXPECT_EQ(d.text(107), "12.4");
-  EXPECT_EQ(d.text(105), "2500");
-  EXPECT_EQ(d.text(121), "C:\\PICS\\RUN.PIC");
-  EXPECT_EQ(d.checkState(140), 1);
-  EXPECT_EQ(d.checkState(142), 0);
-  EXPECT_EQ(d.checkState(119), 1);
-  EXPECT_EQ(d.checkState(118), 0);
+  EXPECT_EQ(d.text(kMaxX), "1.23457E+06");
+  EXPECT_EQ(d.text(kMaxY), "1.23457E-05");
+  EXPECT_EQ(d.text(kMaxP), "0.05");
+  EXPECT_EQ(d.text(kVarianceRatio), "1E-10");
+  EXPECT_EQ(d.text(kRandomize), "12.4");
+  EXPECT_EQ(d.text(kIterations), "2500");
+  EXPECT_EQ(d.text(kPicOutput), "C:\\PICS\\RUN.PIC");
+  EXPECT_EQ(d.checkState(kPaired), 1);
+  EXPECT_EQ(d.checkState(kRegressionMode), 0);
+  EXPECT_EQ(d.checkState(kTicksOut), 1);
+  EXPECT_EQ(d.checkState(kTicksIn), 0);
 }
 
 // Records the order in which the panel fills its controls when it opens.
@@ -123,14 +124,25 @@ class OrderRecordingControls : public DialogControls {
 TEST_F(ControlPanel, OpeningFillsTheControlsInItsOrder) {
   OrderRecordingControls controls;
   EXPECT_EQ(KNOPPENPROC(settings, controls, {DialogMessage::Kind::InitDialog, 0}), 1);
+  const auto check = [](int id, int checked) {
+    return "check " + std::to_string(id) + "=" + std::to_string(checked);
+  };
+  const auto radio = [](int first, int last, int checked) {
+    return "radio " + std::to_string(first) + ".." + std::to_string(last) + ":" +
+           std::to_string(checked);
+  };
+  const auto text = [](int id, const std::string& shown) {
+    return "text " + std::to_string(id) + "=" + shown;
+  };
   const std::vector<std::string> expected = {
-      "check 109=1", "check 111=0", "check 112=1", "check 103=0", "check 104=0",
-      "check 133=0", "check 144=0", "check 115=0", "check 116=0", "check 117=0",
-      "check 127=0", "check 129=0", "check 132=0", "check 120=0",
-      "radio 140..142:142", "radio 118..119:118",
-      "text 121=", "text 122=WRITE.EXE",
-      "text 107=10.0", "text 105=200", "text 124= 1E+06", "text 125=1E+06", "text 126=1",
-      "text 128=1",
+      check(kRegressionLine, 1), check(kConfidenceBands, 0), check(kIdentityLine, 1),
+      check(kXAxisLog, 0), check(kYAxisLog, 0), check(kXDataLog, 0), check(kYDataLog, 0),
+      check(kMaxPSpearman, 0), check(kXZeroForced, 0), check(kYZeroForced, 0),
+      check(kNoGraph, 0), check(kAutoSave, 0), check(kNumGraph, 0), check(kSwitchAxes, 0),
+      radio(kPaired, kRegressionMode, kRegressionMode), radio(kTicksIn, kTicksOut, kTicksIn),
+      text(kPicOutput, ""), text(kEditorName, "WRITE.EXE"),
+      text(kRandomize, "10.0"), text(kIterations, "200"), text(kMaxX, " 1E+06"),
+      text(kMaxY, "1E+06"), text(kMaxP, "1"), text(kVarianceRatio, "1"),
   };
   EXPECT_EQ(controls.calls, expected);
 }
@@ -138,13 +150,13 @@ TEST_F(ControlPanel, OpeningFillsTheControlsInItsOrder) {
 TEST_F(ControlPanel, ProcedureReturnsOneOnlyForOpeningAndEnding) {
   ScriptedDialog d(knoppenDialog(), proc());
   EXPECT_EQ(d.send({DialogMessage::Kind::InitDialog, 0}), 1);
-  EXPECT_EQ(d.send({DialogMessage::Kind::Command, 109}), 0);
-  EXPECT_EQ(d.send({DialogMessage::Kind::Command, 105}), 0);
+  EXPECT_EQ(d.send({DialogMessage::Kind::Command, kRegressionLine}), 0);
+  EXPECT_EQ(d.send({DialogMessage::Kind::Command, kIterations}), 0);
   EXPECT_EQ(d.send({DialogMessage::Kind::KeyDown, 13}), 0);
   EXPECT_FALSE(d.ended());
-  EXPECT_EQ(d.send({DialogMessage::Kind::Command, 101}), 1);
+  EXPECT_EQ(d.send({DialogMessage::Kind::Command, CommandId::kLoad}), 1);
   EXPECT_TRUE(d.ended());
-  EXPECT_EQ(d.result(), 101);
+  EXPECT_EQ(d.result(), CommandId::kLoad);
 }
 
 TEST_F(ControlPanel, EveryPushButtonEndsThePanelWithItsId) {
@@ -163,13 +175,13 @@ TEST_F(ControlPanel, CheckBoxesFlipTheirFlagAndKeepThePanelOpen) {
     int16_t AnalysisSettings::*flag;
   };
   const Box boxes[] = {
-      {109, &AnalysisSettings::regressionLine},  {111, &AnalysisSettings::confidenceBands},
-      {112, &AnalysisSettings::identityLine},    {103, &AnalysisSettings::xAxisLog},
-      {104, &AnalysisSettings::yAxisLog},        {133, &AnalysisSettings::xDataLog},
-      {144, &AnalysisSettings::yDataLog},        {115, &AnalysisSettings::maxPUsesSpearman},
-      {116, &AnalysisSettings::xZeroForced},     {117, &AnalysisSettings::yZeroForced},
-      {127, &AnalysisSettings::noGraph},         {129, &AnalysisSettings::autoSave},
-      {132, &AnalysisSettings::numberedPoints},  {120, &AnalysisSettings::switchAxes},
+      {kRegressionLine, &AnalysisSettings::regressionLine},  {kConfidenceBands, &AnalysisSettings::confidenceBands},
+      {kIdentityLine, &AnalysisSettings::identityLine},    {kXAxisLog, &AnalysisSettings::xAxisLog},
+      {kYAxisLog, &AnalysisSettings::yAxisLog},        {kXDataLog, &AnalysisSettings::xDataLog},
+      {kYDataLog, &AnalysisSettings::yDataLog},        {kMaxPSpearman, &AnalysisSettings::maxPUsesSpearman},
+      {kXZeroForced, &AnalysisSettings::xZeroForced},     {kYZeroForced, &AnalysisSettings::yZeroForced},
+      {kNoGraph, &AnalysisSettings::noGraph},         {kAutoSave, &AnalysisSettings::autoSave},
+      {kNumGraph, &AnalysisSettings::numberedPoints},  {kSwitchAxes, &AnalysisSettings::switchAxes},
   };
   for (const Box& b : boxes) {
     const int16_t before = settings.*b.flag;
@@ -187,25 +199,29 @@ TEST_F(ControlPanel, CheckBoxesFlipTheirFlagAndKeepThePanelOpen) {
 }
 
 TEST_F(ControlPanel, RadioButtonsSetModeAndTicksAndReopenMarked) {
+  // The field a radio button sets, as its number.
+  using Field = int (*)(const AnalysisSettings&);
+  const Field testMode = [](const AnalysisSettings& s) { return static_cast<int>(s.testMode); };
+  const Field ticks = [](const AnalysisSettings& s) { return static_cast<int>(s.tickDirection); };
   struct Case {
     int id;
-    int16_t AnalysisSettings::*field;
-    int16_t value;
+    Field field;
+    int value;
     int first, last;
   };
   const Case cases[] = {
-      {140, &AnalysisSettings::testMode, 0, 140, 142},
-      {141, &AnalysisSettings::testMode, 1, 140, 142},
-      {142, &AnalysisSettings::testMode, 2, 140, 142},
-      {119, &AnalysisSettings::tickDirection, 2, 118, 119},
-      {118, &AnalysisSettings::tickDirection, 0, 118, 119},
+      {kPaired, testMode, 0, kPaired, kRegressionMode},
+      {kNonPaired, testMode, 1, kPaired, kRegressionMode},
+      {kRegressionMode, testMode, 2, kPaired, kRegressionMode},
+      {kTicksOut, ticks, 2, kTicksIn, kTicksOut},
+      {kTicksIn, ticks, 0, kTicksIn, kTicksOut},
   };
   for (const Case& c : cases) {
     ScriptedDialog d = reopenAfter([&](ScriptedDialog& panel) {
       panel.click(c.id);
       EXPECT_FALSE(panel.ended()) << c.id;
     });
-    EXPECT_EQ(settings.*c.field, c.value) << c.id;
+    EXPECT_EQ(c.field(settings), c.value) << c.id;
     for (int id = c.first; id <= c.last; ++id)
       EXPECT_EQ(d.checkState(id), id == c.id ? 1 : 0) << "after " << c.id << ", button " << id;
   }
@@ -224,21 +240,21 @@ TEST_F(ControlPanel, IterationsAreReadLikeAtolAndKeptWithin21To2500) {
       {"-99999999999999999999", 21},
   };
   for (const Case& c : cases) {
-    ScriptedDialog d = reopenAfter([&](ScriptedDialog& panel) { panel.type(105, c.typed); });
+    ScriptedDialog d = reopenAfter([&](ScriptedDialog& panel) { panel.type(kIterations, c.typed); });
     EXPECT_EQ(settings.iterations, c.expected) << '"' << c.typed << '"';
-    EXPECT_EQ(d.text(105), std::to_string(c.expected)) << '"' << c.typed << '"';
+    EXPECT_EQ(d.text(kIterations), std::to_string(c.expected)) << '"' << c.typed << '"';
   }
 }
 
 TEST_F(ControlPanel, IterationsFollowEveryTypedCharacter) {
   std::vector<int> seen;
   windows.dialogScripts.push_back([](ScriptedDialog& d) {
-    d.type(105, "500");
+    d.type(kIterations, "500");
     d.click(kQuit);
   });
   windows.runModalDialog(kNoWindow, knoppenDialog(), [&](DialogControls& d, const DialogMessage& m) {
     const int r = KNOPPENPROC(settings, d, m);
-    if (m.kind == DialogMessage::Kind::Command && m.id == 105) seen.push_back(settings.iterations);
+    if (m.kind == DialogMessage::Kind::Command && m.id == kIterations) seen.push_back(settings.iterations);
     return r;
   });
   // The cleared field, then "5", "50", "500".
@@ -253,39 +269,39 @@ TEST_F(ControlPanel, NumberFieldsAreReadLikeStrtod) {
     const char* reopened;  // what the panel shows when it opens again
   };
   const Case cases[] = {
-      {128, "0", 1e-10, "1E-10"},     // ratio rule: not 0, and not the default 1
-      {128, "-3", 1e-10, "1E-10"},
-      {128, "x", 1e-10, "1E-10"},
-      {128, "2.5", 2.5, "2.5"},
-      {124, "1e3", 1000.0, "  1000"},  // width 6 for Max X only
-      {125, "1e3", 1000.0, "1000"},
-      {107, "12.5%", 12.5, "12.5"},
-      {107, " -.5", -0.5, "-0.5"},
-      {126, "0.05", 0.05, "0.05"},
-      {126, "abc", 0.0, "0"},
-      {125, "5.E2", 500.0, "500"},
-      {125, ".e5", 0.0, "0"},          // a point without digits is no number
-      {124, "1e", 1.0, "     1"},      // an exponent without digits is not read
-      {124, "2E+", 2.0, "     2"},
-      {124, "0x10", 0.0, "     0"},    // decimal numbers only
-      {124, "inf", 0.0, "     0"},
-      {125, "1e-400", 0.0, "0"},       // underflow gives 0 as strtod does
-      {124, "1e400", 0.0, "     0"},  // beyond the double range: not a finite number
-      {128, "1e400", 1e-10, "1E-10"},
-      {107, "1e400", 0.0, "0.0"},
-      {107, "-1e400", 0.0, "0.0"},
-      {107, "40000", 32767.0, "32767.0"},  // held within the perturbation's 16-bit range
-      {107, "-99999", -32768.0, "-32768.0"},
-      {107, "32767", 32767.0, "32767.0"},
-      {124, "00000000000000000012", 12.0, "    12"},   // 20 characters are read
-      {124, "000000000000000000123", 12.0, "    12"},  // the 21st is not
+      {kVarianceRatio, "0", 1e-10, "1E-10"},     // ratio rule: not 0, and not the default 1
+      {kVarianceRatio, "-3", 1e-10, "1E-10"},
+      {kVarianceRatio, "x", 1e-10, "1E-10"},
+      {kVarianceRatio, "2.5", 2.5, "2.5"},
+      {kMaxX, "1e3", 1000.0, "  1000"},  // width 6 for Max X only
+      {kMaxY, "1e3", 1000.0, "1000"},
+      {kRandomize, "12.5%", 12.5, "12.5"},
+      {kRandomize, " -.5", -0.5, "-0.5"},
+      {kMaxP, "0.05", 0.05, "0.05"},
+      {kMaxP, "abc", 0.0, "0"},
+      {kMaxY, "5.E2", 500.0, "500"},
+      {kMaxY, ".e5", 0.0, "0"},          // a point without digits is no number
+      {kMaxX, "1e", 1.0, "     1"},      // an exponent without digits is not read
+      {kMaxX, "2E+", 2.0, "     2"},
+      {kMaxX, "0x10", 0.0, "     0"},    // decimal numbers only
+      {kMaxX, "inf", 0.0, "     0"},
+      {kMaxY, "1e-400", 0.0, "0"},       // underflow gives 0 as strtod does
+      {kMaxX, "1e400", 0.0, "     0"},  // beyond the double range: not a finite number
+      {kVarianceRatio, "1e400", 1e-10, "1E-10"},
+      {kRandomize, "1e400", 0.0, "0.0"},
+      {kRandomize, "-1e400", 0.0, "0.0"},
+      {kRandomize, "40000", 32767.0, "32767.0"},  // held within the perturbation's 16-bit range
+      {kRandomize, "-99999", -32768.0, "-32768.0"},
+      {kRandomize, "32767", 32767.0, "32767.0"},
+      {kMaxX, "00000000000000000012", 12.0, "    12"},   // 20 characters are read
+      {kMaxX, "000000000000000000123", 12.0, "    12"},  // the 21st is not
   };
   for (const Case& c : cases) {
     ScriptedDialog d = reopenAfter([&](ScriptedDialog& panel) { panel.type(c.id, c.typed); });
-    const double value = c.id == 128   ? settings.varianceRatio
-                         : c.id == 124 ? settings.maxX
-                         : c.id == 125 ? settings.maxY
-                         : c.id == 126 ? settings.maxP
+    const double value = c.id == kVarianceRatio   ? settings.varianceRatio
+                         : c.id == kMaxX ? settings.maxX
+                         : c.id == kMaxY ? settings.maxY
+                         : c.id == kMaxP ? settings.maxP
                                        : settings.randomizePercent;
     EXPECT_DOUBLE_EQ(value, c.expected) << c.id << " \"" << c.typed << '"';
     EXPECT_EQ(d.text(c.id), c.reopened) << c.id << " \"" << c.typed << '"';
@@ -296,16 +312,16 @@ TEST_F(ControlPanel, NumberFieldsAreReadLikeStrtod) {
 TEST_F(ControlPanel, NameFieldsTakeUpperCaseAndAtMost39Characters) {
   const std::string longName = "c:\\tools\\editors\\a_very_long_editor_name_x.exe";  // 46
   ScriptedDialog d = reopenAfter([&](ScriptedDialog& panel) {
-    panel.type(121, "c:\\out\\pair.pic");
-    panel.type(122, longName);
+    panel.type(kPicOutput, "c:\\out\\pair.pic");
+    panel.type(kEditorName, longName);
   });
   EXPECT_STREQ(settings.picOutputName, "C:\\OUT\\PAIR.PIC");
   EXPECT_EQ(std::strlen(settings.editorName), 39u);
   EXPECT_EQ(std::string(settings.editorName), "C:\\TOOLS\\EDITORS\\A_VERY_LONG_EDITOR_NAM");
-  EXPECT_EQ(d.text(122), settings.editorName);
+  EXPECT_EQ(d.text(kEditorName), settings.editorName);
 
   open([&](ScriptedDialog& panel) {
-    panel.type(121, longName);
+    panel.type(kPicOutput, longName);
     panel.click(kQuit);
   });
   EXPECT_EQ(std::strlen(settings.picOutputName), 39u);
@@ -313,33 +329,33 @@ TEST_F(ControlPanel, NameFieldsTakeUpperCaseAndAtMost39Characters) {
 
 TEST_F(ControlPanel, AutoSaveOffEmptiesThePicNameAndOnKeepsIt) {
   open([](ScriptedDialog& d) {
-    d.type(121, "graph.pic");
-    d.click(129);  // on
-    EXPECT_EQ(d.text(121), "GRAPH.PIC");
+    d.type(kPicOutput, "graph.pic");
+    d.click(kAutoSave);  // on
+    EXPECT_EQ(d.text(kPicOutput), "GRAPH.PIC");
     d.click(kQuit);
   });
   EXPECT_EQ(settings.autoSave, 1);
   EXPECT_STREQ(settings.picOutputName, "GRAPH.PIC");
 
   ScriptedDialog d = reopenAfter([](ScriptedDialog& panel) {
-    EXPECT_EQ(panel.text(121), "GRAPH.PIC");
-    panel.click(129);  // off
-    EXPECT_EQ(panel.text(121), "");
+    EXPECT_EQ(panel.text(kPicOutput), "GRAPH.PIC");
+    panel.click(kAutoSave);  // off
+    EXPECT_EQ(panel.text(kPicOutput), "");
   });
   EXPECT_EQ(settings.autoSave, 0);
   EXPECT_STREQ(settings.picOutputName, "");
-  EXPECT_EQ(d.text(121), "");
+  EXPECT_EQ(d.text(kPicOutput), "");
 }
 
 TEST_F(ControlPanel, CommandEndsThePanelOverFieldsThatHoldNoNumber) {
   const int result = open([](ScriptedDialog& d) {
-    d.type(126, "abc");
-    d.type(128, "none");
-    d.type(105, "many");
-    d.type(124, "-");
-    d.click(123);
+    d.type(kMaxP, "abc");
+    d.type(kVarianceRatio, "none");
+    d.type(kIterations, "many");
+    d.type(kMaxX, "-");
+    d.click(CommandId::kCalcAll);
   });
-  EXPECT_EQ(result, 123);
+  EXPECT_EQ(result, CommandId::kCalcAll);
   EXPECT_DOUBLE_EQ(settings.maxP, 0.0);
   EXPECT_DOUBLE_EQ(settings.varianceRatio, 1e-10);
   EXPECT_EQ(settings.iterations, 21);
@@ -359,7 +375,7 @@ TEST_F(ControlPanel, UnknownIdsAndKeysEndThePanelButEnterDoesNot) {
       {DialogMessage::Kind::KeyDown, 27, 27},  // Escape reaching the panel window
       {DialogMessage::Kind::KeyDown, 65, 65},
       {DialogMessage::Kind::KeyDown, 13, -1},  // Enter is left alone
-      {DialogMessage::Kind::KeyDown, 129, -1}, // a key whose code is AutoSave's id flips it
+      {DialogMessage::Kind::KeyDown, kAutoSave, -1}, // a key whose code is AutoSave's id flips it
   };
   for (const Case& c : cases) {
     resetAnalysisSettings(settings);
@@ -382,7 +398,7 @@ TEST(KnoppenTemplate, HasTheCaptionPlaceAndNameFields) {
   EXPECT_EQ((std::vector<int>{t.x, t.y, t.width, t.height}), (std::vector<int>{185, 41, 211, 253}));
   for (const ControlSpec& c : t.controls) {
     if (c.kind != ControlKind::Edit) continue;
-    const bool name = c.id == 121 || c.id == 122;
+    const bool name = c.id == kPicOutput || c.id == kEditorName;
     const uint32_t nameStyle = ControlStyle::kUpperCase | ControlStyle::kAutoHScroll;
     EXPECT_EQ((c.style & nameStyle) == nameStyle, name) << c.id;
     EXPECT_EQ(c.textLimit, name ? 39 : 0) << c.id;

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "app/main_window.h"
+#include "resources/listselect_dialog.h"
 #include "support/scripted_window_system.h"
 #include "support/wk1_builder.h"
 #include "support/test_directory.h"
@@ -73,14 +74,14 @@ TEST_F(MainWindowTest, WholeCycleFromFirstStartToQuit) {
   panelClick(CommandId::kLoad);
   panelClick(CommandId::kSelect);
   ws_.dialogScripts.push_back([](ScriptedDialog& d) {
-    d.selectLines(101, {0, 3, 5});
+    d.selectLines(kSelectListId, {0, 3, 5});
     d.click(1);
   });
   std::vector<int16_t> selectionSeen;
   panel([this, &selectionSeen](ScriptedDialog& d) {
     selectionSeen.assign(state_.worksheet.selection.begin(),
                          state_.worksheet.selection.begin() + 4);
-    d.type(122, "NO-SUCH-EDITOR-VELMORA");
+    d.type(PanelId::kEditorName, "NO-SUCH-EDITOR-VELMORA");
     d.click(CommandId::kEditor);
   });
   panelClick(2);  // Escape: the dialog manager's cancel id
@@ -287,7 +288,7 @@ TEST_F(MainWindowTest, SelectClearsAndPrintRunsTheFirstPairAgain) {
   panelClick(CommandId::kLoad);
   panelClick(CommandId::kSelect);
   ws_.dialogScripts.push_back([](ScriptedDialog& d) {
-    d.selectLines(101, {1, 2});
+    d.selectLines(kSelectListId, {1, 2});
     d.click(1);
   });
   std::vector<int16_t> afterFirst, afterSecond;
@@ -301,7 +302,7 @@ TEST_F(MainWindowTest, SelectClearsAndPrintRunsTheFirstPairAgain) {
     d.click(CommandId::kCalculate);
   });
   ws_.dialogScripts.push_back([](ScriptedDialog& d) {  // Calculate asks for the variables
-    d.selectLines(101, {1, 2});
+    d.selectLines(kSelectListId, {1, 2});
     d.click(1);
   });
   panelClick(CommandId::kPrint);
@@ -316,8 +317,7 @@ TEST_F(MainWindowTest, SelectClearsAndPrintRunsTheFirstPairAgain) {
   EXPECT_TRUE(ws_.beeps.empty());
 }
 
-// The 32-bit start count wraps at its end as the platform's long arithmetic does, instead of
-// overflowing.
+// The 32-bit start count wraps from its largest value to its smallest instead of overflowing.
 TEST_F(MainWindowTest, StartCountWrapsAtTheEndOfItsRange) {
   std::ofstream(dir_ / "ZELPO.ADJ", std::ios::binary)
       << "WRITE.EXE,Editor\r\r\n2147483647,Programstarted\r\r\n";
@@ -325,4 +325,68 @@ TEST_F(MainWindowTest, StartCountWrapsAtTheEndOfItsRange) {
   EXPECT_EQ(WinMain(ws_, state_), 0);
   EXPECT_EQ(ws_.titles.back(), "File:(untitled) Version:Sep 21 1998  S-2147483648");
   EXPECT_EQ(fileText(dir_ / "ZELPO.ADJ"), "WRITE.EXE,Editor\r\r\n-2147483648,Programstarted\r\r\n");
+}
+
+namespace {
+
+// Records which windows were invalidated, on top of the scripted answers.
+class InvalidationRecorder : public ScriptedWindowSystem {
+ public:
+  std::vector<WindowHandle> invalidated;
+  void invalidate(WindowHandle window) override {
+    invalidated.push_back(window);
+    ScriptedWindowSystem::invalidate(window);
+  }
+};
+
+}  // namespace
+
+TEST(ChooseWorksheetFile, AsksForLotusFilesAndKeepsTheLastChoice) {
+  InvalidationRecorder ws;
+  const WindowHandle owner = 7;
+  std::string fileDialogPath, chosenPath;
+  ws.openFileAnswers.push_back({true, "/data/GLUCOSE.WK1", 0});
+  EXPECT_TRUE(chooseWorksheetFile(ws, owner, fileDialogPath, chosenPath));
+  EXPECT_EQ(fileDialogPath, "/data/GLUCOSE.WK1");
+  EXPECT_EQ(chosenPath, "/data/GLUCOSE.WK1");
+
+  ASSERT_EQ(ws.openFileRequests.size(), 1u);
+  const OpenFileRequest& request = ws.openFileRequests[0];
+  const std::vector<std::pair<std::string, std::string>> filters = {
+      {"Lotus Files (*.WK1)", "*.WK1"}, {"All Files (*.WK?)", "*.WK?"}};
+  EXPECT_EQ(request.filters, filters);
+  EXPECT_EQ(request.filterIndex, 1);
+  EXPECT_EQ(request.initialPath, "");
+  EXPECT_EQ(request.title, "OPENFILENAME");
+  EXPECT_EQ(request.defaultExtension, "WK?");
+  EXPECT_TRUE(request.hideReadOnly && request.pathMustExist && request.fileMustExist);
+
+  // Cancelled: nothing shown, the previous path stays and opens the next dialog.
+  ws.openFileAnswers.push_back({false, "/data/GLUCOSE.WK1", 0});
+  EXPECT_FALSE(chooseWorksheetFile(ws, owner, fileDialogPath, chosenPath));
+  EXPECT_EQ(ws.openFileRequests.back().initialPath, "/data/GLUCOSE.WK1");
+  EXPECT_EQ(chosenPath, "/data/GLUCOSE.WK1");
+  EXPECT_TRUE(ws.messageBoxes.empty());
+  EXPECT_EQ(ws.invalidated, (std::vector<WindowHandle>{owner, owner}));
+}
+
+TEST(ChooseWorksheetFile, ADialogErrorIsShownWithItsCode) {
+  InvalidationRecorder ws;
+  std::string fileDialogPath, chosenPath = "stale";
+  ws.openFileAnswers.push_back({false, "", 12290});
+  EXPECT_FALSE(chooseWorksheetFile(ws, 3, fileDialogPath, chosenPath));
+  ASSERT_EQ(ws.messageBoxes.size(), 1u);
+  EXPECT_EQ(ws.messageBoxes[0].owner, 3);
+  EXPECT_EQ(ws.messageBoxes[0].text, "GetOpenFileName returned Error #12290");
+  EXPECT_EQ(ws.messageBoxes[0].title, "WARNING");
+  EXPECT_EQ(ws.messageBoxes[0].icon, MessageIcon::Stop);
+  EXPECT_EQ(ws.messageBoxes[0].buttons, MessageButtons::Ok);
+  EXPECT_EQ(chosenPath, "") << "the copy is made after every dialog";
+  EXPECT_EQ(ws.invalidated, (std::vector<WindowHandle>{3}));
+
+  // Without an owner there is nothing to repaint; the first cancel leaves the path empty.
+  ws.openFileAnswers.push_back({false, "", 0});
+  EXPECT_FALSE(chooseWorksheetFile(ws, kNoWindow, fileDialogPath, chosenPath));
+  EXPECT_EQ(ws.invalidated.size(), 1u);
+  EXPECT_EQ(chosenPath, "");
 }

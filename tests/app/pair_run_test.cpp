@@ -15,7 +15,6 @@
 #include <utility>
 #include <vector>
 
-#include <unistd.h>
 
 #include "resources/listselect_dialog.h"
 #include "support/scripted_window_system.h"
@@ -41,8 +40,9 @@ class GraphRecordingWindowSystem : public ScriptedWindowSystem {
 
   void showGraphWindow(WindowHandle owner, WindowProc proc) override {
     const PlotLayout& l = state->layout;
-    graphs.push_back({l.plotKind, l.xColumn, l.yColumn,
-                      l.plotKind == 10 ? std::vector<double>{} : l.distributionValues});
+    graphs.push_back({static_cast<int>(l.plotKind), l.xColumn, l.yColumn,
+                      l.plotKind == PlotKind::PairGraph ? std::vector<double>{}
+                                                        : l.distributionValues});
     ScriptedWindowSystem::showGraphWindow(owner, std::move(proc));
   }
 
@@ -98,14 +98,9 @@ class PairRunTest : public ::testing::Test {
  protected:
   void SetUp() override { freshRun(); }
 
-  // A new window system, state and folder; the folder name stays short because a PIC path
-  // keeps at most 65 characters of its directory.
+  // A new window system, state and an empty folder.
   void freshRun() {
-    static int runs = 0;
-    dir = fs::temp_directory_path() /
-          ("vpr" + std::to_string(::getpid()) + "_" + std::to_string(++runs));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    dir = freshTestDirectory("vpr");
     ws = GraphRecordingWindowSystem{};
     state = std::make_unique<AppState>();
     ws.state = state.get();
@@ -306,14 +301,14 @@ TEST_F(PairRunTest, WithoutAWorksheetCalculateAndCalcAllBeepAndShoestrapOnlyClea
     freshRun();
     state->flags.dataLoaded = 0;
     state->settings.noGraph = 1;
-    state->settings.testMode = 0;
+    state->settings.testMode = TestMode::Paired;
     c.run(ws, *state, owner);
     EXPECT_EQ(ws.beeps, c.beeps) << c.name;
     EXPECT_TRUE(ws.graphs.empty() && ws.dialogsShown.empty() && ws.messageBoxes.empty())
         << c.name;
     EXPECT_FALSE(fs::exists(state->resultsPath)) << c.name;
     EXPECT_EQ(state->settings.noGraph, c.run == runResampling ? 0 : 1) << c.name;
-    EXPECT_EQ(state->settings.testMode, 0) << c.name;
+    EXPECT_EQ(state->settings.testMode, TestMode::Paired) << c.name;
   }
 }
 
@@ -367,7 +362,7 @@ std::vector<double> rowSlopes(const std::string& text) {
 
 TEST_F(PairRunTest, ShoestrapRunsTheIterationsAndShowsTheFiveDistributions) {
   state->settings.iterations = 21;
-  state->settings.testMode = 0;  // Paired before; the run reports in Regression
+  state->settings.testMode = TestMode::Paired;  // Paired before; the run reports in Regression
   state->settings.autoSave = 1;
   setPicOutputName(dir.string() + "/");
   state->worksheet.selection[0] = 1;  // cleared before the list is shown
@@ -434,9 +429,9 @@ TEST_F(PairRunTest, ShoestrapRunsTheIterationsAndShowsTheFiveDistributions) {
   ASSERT_EQ(ws.picturesDrawn.size(), 1u);
   EXPECT_EQ(ws.picturesDrawn[0].picture, "ZELPOBMP");
 
-  EXPECT_EQ(state->settings.testMode, 2);
+  EXPECT_EQ(state->settings.testMode, TestMode::Regression);
   EXPECT_EQ(state->settings.noGraph, 0);
-  EXPECT_EQ(state->layout.plotKind, 10);
+  EXPECT_EQ(state->layout.plotKind, PlotKind::PairGraph);
   EXPECT_EQ(state->perturbation.bootstrapActive, 0);
   EXPECT_EQ(state->results.file, nullptr);
   EXPECT_FALSE(ws.busy);
@@ -461,7 +456,7 @@ TEST_F(PairRunTest, ShoestrapPerturbsOnLinearAxesAndPutsTheLogAxesBack) {
 }
 
 TEST_F(PairRunTest, ShoestrapWithFewerThanTwoVariablesChosenEndsAtOnce) {
-  state->settings.testMode = 1;
+  state->settings.testMode = TestMode::NonPaired;
   state->settings.noGraph = 1;
   ws.dialogScripts.push_back([](ScriptedDialog& d) {
     d.selectLines(kSelectListId, {2});
@@ -470,7 +465,7 @@ TEST_F(PairRunTest, ShoestrapWithFewerThanTwoVariablesChosenEndsAtOnce) {
   runResampling(ws, *state, owner);
   EXPECT_TRUE(ws.graphs.empty());
   EXPECT_FALSE(fs::exists(state->resultsPath));
-  EXPECT_EQ(state->settings.testMode, 1) << "the mode changes only once the run starts";
+  EXPECT_EQ(state->settings.testMode, TestMode::NonPaired) << "the mode changes only once the run starts";
   EXPECT_EQ(state->settings.noGraph, 0);
   EXPECT_TRUE(state->perturbation.deviateHistogram.empty());
 }

@@ -6,12 +6,12 @@
 
 TEST(AnalysisSettings, ResetRestoresEveryDefault) {
   AnalysisSettings s;
-  s.testMode = 0;
+  s.testMode = TestMode::Paired;
   s.iterations = 21;
   std::strcpy(s.editorName, "GEDIT");
   s.picOutputName[0] = 'X';
   resetAnalysisSettings(s);
-  EXPECT_EQ(s.testMode, 2);
+  EXPECT_EQ(s.testMode, TestMode::Regression);
   EXPECT_EQ(s.iterations, 200);
   EXPECT_EQ(s.regressionLine, 1);
   EXPECT_EQ(s.identityLine, 1);

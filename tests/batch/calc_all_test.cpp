@@ -127,12 +127,12 @@ TEST_F(BatchRuns, CalcAllWritesTheResultsFileTheProgramWrites) {
       {"--columns 7,2,5,2", [&](AppState& s) { selectColumns(s, {1, 4, 6}); }},
       {"--mode paired --max-p 0.05",
        [](AppState& s) {
-         s.settings.testMode = 0;
+         s.settings.testMode = TestMode::Paired;
          s.settings.maxP = 0.05;
        }},
       {"--mode nonpaired --spearman-p --max-p 0.01 --columns 1,2,3,4,5,6,7,8",
        [&](AppState& s) {
-         s.settings.testMode = 1;
+         s.settings.testMode = TestMode::NonPaired;
          s.settings.maxPUsesSpearman = 1;
          s.settings.maxP = 0.01;
          selectColumns(s, {0, 1, 2, 3, 4, 5, 6, 7});
@@ -179,7 +179,7 @@ TEST_F(BatchRuns, ShoestrapWritesTheResultsFileTheProgramWrites) {
       [](AppState& s) {
         s.settings.iterations = 30;
         s.settings.randomizePercent = 5;
-        s.settings.testMode = 0;
+        s.settings.testMode = TestMode::Paired;
         s.settings.noGraph = 1;
         s.settings.switchAxes = 1;
       },
@@ -209,13 +209,15 @@ std::vector<std::string> expectedShoestrapRows(const Worksheet& loaded, int iter
   AnalysisSettings settings;
   ResultsFile results{std::fopen(rowsFile.c_str(), "wb")};
   std::size_t k = 0;
+  PairSample sample;
+  sample.pointX.resize(keptRows.size());
+  sample.pointY.resize(keptRows.size());
+  sample.pointCount = static_cast<int16_t>(keptRows.size());
   for (int l = 0; l < iterations; ++l) {
     for (std::size_t i = 0; i < keptRows.size(); ++i) {
-      sheet.pointX[i] = sheet.values[1][keptRows[i]] * (1.0 + percent * v[k++] / 100.0);
-      sheet.pointY[i] = sheet.values[2][keptRows[i]] * (1.0 + percent * v[k++] / 100.0);
+      sample.pointX[i] = sheet.values[1][keptRows[i]] * (1.0 + percent * v[k++] / 100.0);
+      sample.pointY[i] = sheet.values[2][keptRows[i]] * (1.0 + percent * v[k++] / 100.0);
     }
-    PairSample sample;
-    sample.pointCount = static_cast<int16_t>(keptRows.size());
     PairResult result;
     computePairStatistics(sheet, sample, settings, result, 1, 2);
     writeResultRow(results, sheet, result, settings, 0, 1);
@@ -302,6 +304,37 @@ TEST_F(BatchRuns, GraphsAreSavedUnderTheirPairNamesInEachFormat) {
   ASSERT_EQ(plain.exitCode, 0);
   EXPECT_EQ(plain.out.substr(0, plain.out.find("\nResults:")),
             r.out.substr(0, r.out.find("\nResults:")));
+}
+
+// A graph is drawn once per requested format, and drawing sets the ranges to the ticks it
+// chose; every file must still come from the layout the graph was opened with. In the
+// example, the range of columns 4 and 5 (3_4) is one that a second tick pass would widen.
+TEST_F(BatchRuns, OneFormatAloneEqualsTheSameFormatDrawnBesideTheOthers) {
+  const std::string example = std::string(VELMORA_SOURCE_DIR) + "/examples/GLUCOSE.WK1";
+  const std::string runs[] = {"calc-all \"" + example + "\"",
+                              "shoestrap \"" + example + "\" 4 5 --iterations 21"};
+  // A PDF names the second it was made in; nothing else in it depends on the time.
+  const auto withoutTime = [](std::string bytes) {
+    const size_t at = bytes.find("/CreationDate (D:");
+    if (at != std::string::npos) bytes.replace(at + 17, 14, 14, '0');
+    return bytes;
+  };
+  for (const std::string& run : runs) {
+    SCOPED_TRACE(run);
+    const std::string size = " --width 640 --height 480";
+    ASSERT_EQ(batch(run + " --graphs all --format pic,png,svg,pdf" + size).exitCode, 0);
+    size_t compared = 0;
+    for (const char* format : {"pic", "png", "svg", "pdf"}) {
+      ASSERT_EQ(batch(run + " --graphs " + format + " --format " + format + size).exitCode, 0);
+      for (const std::string& name : filesIn(dir / format)) {
+        EXPECT_EQ(withoutTime(fileText(dir / format / name)),
+                  withoutTime(fileText(dir / "all" / name)))
+            << name;
+        ++compared;
+      }
+    }
+    EXPECT_EQ(compared, filesIn(dir / "all").size());
+  }
 }
 
 TEST_F(BatchRuns, ShoestrapSavesThePairAndTheFiveDistributions) {

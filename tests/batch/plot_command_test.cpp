@@ -11,11 +11,8 @@
 #include <sys/wait.h>
 #include <vector>
 
-#include "app/app_state.h"
+#include "app/pair_pipeline.h"
 #include "graphwin/graph_window.h"
-#include "plot/pair_layout.h"
-#include "stats/pair_extraction.h"
-#include "stats/pair_statistics.h"
 #include "support/scripted_window_system.h"
 #include "support/wk1_builder.h"
 #include "worksheet/wk1_reader.h"
@@ -97,10 +94,8 @@ TEST_F(PlotCommand, PicIsByteForByteTheSaveOfAGraphWindowPaint) {
   state->settings.autoSave = 1;
   std::snprintf(state->settings.picOutputName, sizeof state->settings.picOutputName, "%s/",
                 dir_.string().c_str());
-  beginPairLayout(state->settings, state->layout, 0, 1);
-  extractPair(state->worksheet, state->sample, state->perturbation, state->settings, 0, 1);
-  computePairStatistics(state->worksheet, state->sample, state->settings, state->result, 0, 1);
-  preparePairLayout(state->worksheet, state->sample, state->settings, state->run, state->layout);
+  analysePair(*state, 0, 1);
+  layOutPairGraph(*state);
   ScriptedWindowSystem ws;
   ws.clientWidth = 1280;
   ws.clientHeight = 960;

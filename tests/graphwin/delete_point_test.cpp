@@ -16,8 +16,8 @@ constexpr WindowHandle kGraph = 9;
 AppState stateWith(const std::vector<double>& x, const std::vector<double>& y, float low,
                    float high) {
   AppState state;
-  state.worksheet.pointX = x;
-  state.worksheet.pointY = y;
+  state.sample.pointX = x;
+  state.sample.pointY = y;
   state.sample.pointCount = static_cast<int16_t>(x.size());
   state.drawing.outputWidth = 10000;
   state.drawing.outputHeight = 10000;
@@ -74,8 +74,8 @@ TEST(DeletePointAt, NearestPointInsideTheBoxIsDeleted) {
     // The later points moved down by one.
     for (int i = 0; i < state.sample.pointCount; ++i) {
       int from = i < c.deleted ? i : i + 1;
-      EXPECT_EQ(state.worksheet.pointX[i], c.x[from]);
-      EXPECT_EQ(state.worksheet.pointY[i], c.y[from]);
+      EXPECT_EQ(state.sample.pointX[i], c.x[from]);
+      EXPECT_EQ(state.sample.pointY[i], c.y[from]);
     }
   }
 }
@@ -146,16 +146,17 @@ TEST(DeletePointAt, DeletingTheLastPointLeavesInvertedRanges) {
 }
 
 TEST(DeletePointAt, ThePairGraphDrawsOnlyTheRemainingPoints) {
-  // Kind 10 draws plotPointCount points; the resampling kinds count their values there.
-  for (uint8_t kind : {uint8_t{10}, uint8_t{11}}) {
-    SCOPED_TRACE(kind);
+  // The pair graph draws plotPointCount points; the resampling kinds count their values there.
+  for (PlotKind kind : {PlotKind::PairGraph, PlotKind::Slope}) {
+    SCOPED_TRACE(static_cast<int>(kind));
+    const bool pairGraph = kind == PlotKind::PairGraph;
     AppState state = stateWith({10, 50, 90}, {10, 50, 90}, 0, 100);
     state.layout.plotKind = kind;
-    state.layout.plotPointCount = kind == 10 ? 3 : 199;
+    state.layout.plotPointCount = pairGraph ? 3 : 199;
     ScriptedWindowSystem ws;
     deletePointAt(ws, state, kGraph, 5000, 5000);
     EXPECT_EQ(state.sample.pointCount, 2);
-    EXPECT_EQ(state.layout.plotPointCount, kind == 10 ? 2 : 199);
+    EXPECT_EQ(state.layout.plotPointCount, pairGraph ? 2 : 199);
   }
 }
 

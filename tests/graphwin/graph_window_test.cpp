@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "plot/pair_layout.h"
-#include "stats/pair_extraction.h"
+#include "app/pair_pipeline.h"
 #include "support/scripted_window_system.h"
 #include "support/test_directory.h"
+#include "worksheet/wk1_reader.h"
 
 namespace {
 
@@ -38,11 +38,9 @@ struct GraphFixture {
     }
     state.worksheet.lastDataRow = static_cast<int16_t>(x.size());
     state.worksheet.lastLabelledColumn = 5;
-    state.layout.plotKind = 10;
-    beginPairLayout(state.settings, state.layout, 3, 5);
-    extractPair(state.worksheet, state.sample, state.perturbation, state.settings, 3, 5);
-    computePairStatistics(state.worksheet, state.sample, state.settings, state.result, 3, 5);
-    preparePairLayout(state.worksheet, state.sample, state.settings, state.run, state.layout);
+    state.layout.plotKind = PlotKind::PairGraph;
+    analysePair(state, 3, 5);
+    layOutPairGraph(state);
   }
 
   void setPicOutputName(const std::string& name) {
@@ -58,9 +56,9 @@ struct GraphFixture {
     painted.drawing.outputWidth = painted.drawing.outputHeight = 10000;
     paintGraphTo(ws, kNoWindow, painted, surface, "");
     const PlotLayout& l = painted.layout;
-    double wx = l.plotLeft + (state.worksheet.pointX[i] - l.xMin) / (l.xMax - l.xMin) * l.plotWidth;
+    double wx = l.plotLeft + (state.sample.pointX[i] - l.xMin) / (l.xMax - l.xMin) * l.plotWidth;
     double wy = l.plotBottom +
-                (l.yMax - state.worksheet.pointY[i]) / (l.yMax - l.yMin) * l.plotHeight;
+                (l.yMax - state.sample.pointY[i]) / (l.yMax - l.yMin) * l.plotHeight;
     ws.clientWidth = ws.clientHeight = 10000;
     return {GraphAction::Kind::RightClick, static_cast<int>(std::lround(wx)),
             static_cast<int>(std::lround(wy)), 0};
@@ -69,8 +67,6 @@ struct GraphFixture {
 
 const std::vector<double> kX = {10, 20, 30, 40, 50, 60};
 const std::vector<double> kY = {12, 19, 33, 41, 48, 95};
-
-fs::path freshDirectory(const std::string& name) { return freshTestDirectory(name); }
 
 std::vector<unsigned char> fileBytes(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -146,7 +142,7 @@ TEST(GraphWindow, PaintUsesTheClientSizeAndTheSurfaceFont) {
 }
 
 TEST(GraphWindow, AutoSaveWithNoGraphSavesAndClosesAfterTheFirstPaint) {
-  fs::path dir = freshDirectory("velmora_graphwin_autosave");
+  fs::path dir = freshTestDirectory("vgwsave");
   GraphFixture f(kX, kY);
   f.state.settings.autoSave = 1;
   f.state.settings.noGraph = 1;
@@ -169,7 +165,7 @@ TEST(GraphWindow, AutoSaveWithNoGraphSavesAndClosesAfterTheFirstPaint) {
 }
 
 TEST(GraphWindow, APicFileThatCannotBeCreatedLeavesTheWindowEmptyAndStopsTheRun) {
-  fs::path dir = freshDirectory("velmora_graphwin_nopic");
+  fs::path dir = freshTestDirectory("vgwnopic");
   GraphFixture f(kX, kY);
   f.state.settings.autoSave = 1;
   f.state.settings.noGraph = 1;
@@ -225,7 +221,7 @@ TEST(GraphWindow, ARightClickInAResamplingPlotActsOnThePairButRedrawsTheSamePlot
   // The pair lies inside the ranges of the slope plot (0.01 .. 1 by 0 .. 100), so a click
   // aimed through that plot's ranges hits the pair (0.5, 48).
   GraphFixture f({0.1, 0.2, 0.3, 0.4, 0.5, 0.6}, {12, 19, 33, 41, 48, 95});
-  f.state.layout.plotKind = 11;
+  f.state.layout.plotKind = PlotKind::Slope;
   for (int i = 0; i < 21; ++i) f.state.layout.distributionValues.push_back(5.0 * i);
   f.state.layout.plotPointCount = 20;
   f.ws.graphScripts.push_back({f.clickOn(4)});
@@ -245,6 +241,34 @@ TEST(GraphWindow, ARightClickInAResamplingPlotActsOnThePairButRedrawsTheSamePlot
   second.pop_back();
   EXPECT_EQ(first, second);
   EXPECT_EQ(lineEnds(*f.ws.paintedSurfaces[0]), lineEnds(*f.ws.paintedSurfaces[1]));
+}
+
+// The desktop window keeps its picture from paint to paint: a repaint starts from the ranges
+// the previous paint left. Columns 4 and 5 of the example have a range that a second tick
+// pass widens, so the second paint shows other x labels.
+TEST(GraphWindow, ARepaintStartsFromTheRangesThePreviousPaintLeft) {
+  AppState state;
+  std::string reason;
+  ASSERT_TRUE(readWk1File(std::string(VELMORA_SOURCE_DIR) + "/examples/GLUCOSE.WK1",
+                          state.worksheet, reason))
+      << reason;
+  analysePair(state, 3, 4);
+  ASSERT_TRUE(pairHasGraph(state));
+  layOutPairGraph(state);
+  state.drawing.outputWidth = 640;
+  state.drawing.outputHeight = 480;
+  ScriptedWindowSystem ws;
+  RecordingSurface first(640, 480), second(640, 480), fresh(640, 480);
+  AppState opened = state;
+  ASSERT_TRUE(paintGraphTo(ws, kNoWindow, state, first, ""));
+  const PlotLayout afterFirst = state.layout;
+  ASSERT_TRUE(paintGraphTo(ws, kNoWindow, state, second, ""));
+  EXPECT_NE(first.texts(), second.texts());
+  EXPECT_NE(afterFirst.xMin, state.layout.xMin);
+
+  // A window opened on the same layout paints what the first paint did.
+  ASSERT_TRUE(paintGraphTo(ws, kNoWindow, opened, fresh, ""));
+  EXPECT_EQ(fresh.texts(), first.texts());
 }
 
 }  // namespace

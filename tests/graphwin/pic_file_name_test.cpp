@@ -1,10 +1,13 @@
-// The PIC naming rules of the graph window.
+// The PIC naming rules of the graph window, and how it tells of a file it cannot create.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "graphwin/graph_window.h"
+#include "plot/pic_writer.h"
 #include "support/scripted_window_system.h"
+#include "support/test_directory.h"
 
 namespace {
 
@@ -58,7 +61,8 @@ const NameCase kNameCases[] = {
 TEST(PicFileName, NamesFollowTheRules) {
   for (const NameCase& c : kNameCases) {
     SCOPED_TRACE(c.path + " kind " + std::to_string(c.plotKind));
-    PicFileName name = composePicFileName(c.path, c.autoSave, c.plotKind, 3, 5);
+    PicFileName name =
+        composePicFileName(c.path, c.autoSave, static_cast<PlotKind>(c.plotKind), 3, 5);
     EXPECT_EQ(name.path, c.composed);
     EXPECT_EQ(picOpeningName(name.path), c.opened);
     EXPECT_EQ(name.nameWasEmpty, c.nameWasEmpty);
@@ -66,9 +70,10 @@ TEST(PicFileName, NamesFollowTheRules) {
 }
 
 TEST(PicFileName, ColumnNumbersAreDecimal) {
-  EXPECT_EQ(composePicFileName("D:\\", true, 10, 255, 254).path, "D:\\255_254.PIC");
-  EXPECT_EQ(composePicFileName("D:\\", true, 11, 255, 254).path, "D:\\255_254S.PIC");
-  EXPECT_EQ(composePicFileName("D:\\", true, 10, 0, 12).path, "D:\\0_12.PIC");
+  EXPECT_EQ(composePicFileName("D:\\", true, PlotKind::PairGraph, 255, 254).path,
+            "D:\\255_254.PIC");
+  EXPECT_EQ(composePicFileName("D:\\", true, PlotKind::Slope, 255, 254).path, "D:\\255_254S.PIC");
+  EXPECT_EQ(composePicFileName("D:\\", true, PlotKind::PairGraph, 0, 12).path, "D:\\0_12.PIC");
 }
 
 TEST(PicFileName, BuildRewritesTheOptionAndReportsAMissingName) {
@@ -89,6 +94,28 @@ TEST(PicFileName, BuildRewritesTheOptionAndReportsAMissingName) {
   buildPicFileName(ws, 7, settings, layout);
   EXPECT_STREQ(settings.picOutputName, "C:\\GRAPHS\\noname.PIC");
   EXPECT_EQ(ws.messageBoxes.size(), 1u);
+}
+
+TEST(PicFileOpening, AFileThatCannotBeCreatedIsReportedAndTurnsOutputOff) {
+  const std::filesystem::path dir = freshTestDirectory("vpicopen");
+  ScriptedWindowSystem ws;
+  DrawingState state;
+  state.picEnabled = 1;
+  EXPECT_FALSE(picOpen(ws, 7, state, (dir / "no such folder" / "GRAPH.PIC").string()));
+  ASSERT_EQ(ws.messageBoxes.size(), 1u);
+  EXPECT_EQ(ws.messageBoxes[0].owner, 7);
+  EXPECT_EQ(ws.messageBoxes[0].text, "Disk Full");
+  EXPECT_EQ(ws.messageBoxes[0].title, "Output error");
+  EXPECT_EQ(ws.messageBoxes[0].icon, MessageIcon::Stop);
+  EXPECT_EQ(ws.messageBoxes[0].buttons, MessageButtons::Ok);
+  EXPECT_EQ(state.picEnabled, 0);
+
+  // A file that can be created shows nothing.
+  state.picEnabled = 1;
+  EXPECT_TRUE(picOpen(ws, 7, state, (dir / "GRAPH.PIC").string()));
+  picClose(state);
+  EXPECT_EQ(ws.messageBoxes.size(), 1u);
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

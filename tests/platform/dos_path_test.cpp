@@ -4,12 +4,12 @@
 #include <fstream>
 
 #include "platform/dos_path.h"
+#include "support/test_directory.h"
 
 namespace fs = std::filesystem;
 
 TEST(DosPath, MatchesExistingPartsIgnoringCaseAndKeepsNewOnes) {
-  fs::path root = fs::temp_directory_path() / "velmora_dos_path_test";
-  fs::remove_all(root);
+  const fs::path root = freshTestDirectory("vdos");
   fs::create_directories(root / "Graphs" / "Run1");
   std::ofstream(root / "Graphs" / "old.pic") << "x";
   std::string base = root.string();

@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "platform/program_path.h"
+#include "support/test_directory.h"
 
 namespace fs = std::filesystem;
 
@@ -25,8 +26,7 @@ std::string upper(std::string text) {
 }  // namespace
 
 TEST(ProgramPath, ExactNamesWinOverCaseInsensitiveOnesAcrossFolders) {
-  fs::path root = fs::temp_directory_path() / "velmora_program_path_test";
-  fs::remove_all(root);
+  const fs::path root = freshTestDirectory("vprog");
   fs::create_directories(root / "one");
   fs::create_directories(root / "two");
   fs::create_directories(root / "two" / "folderprog");

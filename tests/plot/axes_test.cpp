@@ -213,7 +213,7 @@ TEST(TickSweep, EndsForEveryFiniteFloatPair) {
 class AxesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    setStandardGraphStyle(layout_, 0);
+    setStandardGraphStyle(layout_, TickDirection::Inside);
     state_.outputWidth = 640;
     state_.outputHeight = 480;
     layout_.xMin = 0;
@@ -282,8 +282,8 @@ TEST_F(AxesTest, TicksPointInwardAcrossOrOutward) {
   for (const auto& c : cases) {
     surface_.clear();
     SetUp();
-    layout_.xTickDirection = static_cast<uint8_t>(c.direction);
-    layout_.yTickDirection = static_cast<uint8_t>(c.direction);
+    layout_.xTickDirection = static_cast<TickDirection>(c.direction);
+    layout_.yTickDirection = static_cast<TickDirection>(c.direction);
     drawAxes(surface_, state_, layout_);
     const auto& ops = surface_.ops();
     for (uint16_t align : {uint16_t{30}, uint16_t{26}}) {

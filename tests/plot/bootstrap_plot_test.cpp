@@ -25,7 +25,7 @@ class BootstrapPlotTest : public ::testing::Test {
 
   // n sorted values 0, 1, ..., n - 1, so a mark's value is its index.
   void useSamples(int kind, int n) {
-    layout_.plotKind = static_cast<uint8_t>(kind);
+    layout_.plotKind = static_cast<PlotKind>(kind);
     layout_.plotPointCount = n - 1;
     layout_.distributionValues.resize(static_cast<size_t>(n));
     std::iota(layout_.distributionValues.begin(), layout_.distributionValues.end(), 0.0);
@@ -33,7 +33,7 @@ class BootstrapPlotTest : public ::testing::Test {
   }
 
   void useHistogram() {
-    layout_.plotKind = 15;
+    layout_.plotKind = PlotKind::Histogram;
     layout_.plotPointCount = 100;
     layout_.distributionValues.assign(105, 0.0);
     for (size_t i = 0; i < 100; ++i) layout_.distributionValues[i] = static_cast<double>(i % 7);

@@ -19,8 +19,8 @@ struct LayoutFixture {
   PlotLayout layout;
 
   void setPoints(const std::vector<double>& x, const std::vector<double>& y) {
-    sheet.pointX = x;
-    sheet.pointY = y;
+    sample.pointX = x;
+    sample.pointY = y;
     sample.pointCount = static_cast<int16_t>(x.size());
   }
 };
@@ -58,7 +58,7 @@ TEST(PairLayout, RangesFollowTheKeptPairs) {
     f.settings.yZeroForced = c.yZero;
     f.settings.xAxisLog = c.xLog;
     f.settings.yAxisLog = c.yLog;
-    recomputeRanges(f.sheet, f.sample, f.settings, f.run, f.layout);
+    recomputeRanges(f.sample, f.settings, f.run, f.layout);
     EXPECT_EQ(f.layout.xMin, c.xMin);
     EXPECT_EQ(f.layout.xMax, c.xMax);
     EXPECT_EQ(f.layout.yMin, c.yMin);
@@ -70,7 +70,7 @@ TEST(PairLayout, OnlyTheCountedPointsTakePart) {
   LayoutFixture f;
   f.setPoints({1, 2, 3, 100}, {1, 2, 3, 100});
   f.sample.pointCount = 3;
-  recomputeRanges(f.sheet, f.sample, f.settings, f.run, f.layout);
+  recomputeRanges(f.sample, f.settings, f.run, f.layout);
   EXPECT_EQ(f.layout.xMax, static_cast<float>(3 * 1.05));
   EXPECT_EQ(f.run.dataMaxY, 3.0);
 }
@@ -82,7 +82,7 @@ TEST(PairLayout, EndsBeyondTheFloatRangeAreHeldAtTheLargestFloat) {
   constexpr float kLargest = std::numeric_limits<float>::max();
   LayoutFixture f;
   f.setPoints({1, 2, 1e300, 3e38}, {-1e300, 2, 3, 4});
-  recomputeRanges(f.sheet, f.sample, f.settings, f.run, f.layout);
+  recomputeRanges(f.sample, f.settings, f.run, f.layout);
   EXPECT_EQ(f.layout.xMin, 1.0f);
   EXPECT_EQ(f.layout.xMax, kLargest);
   EXPECT_EQ(f.layout.yMin, -kLargest);
@@ -91,12 +91,12 @@ TEST(PairLayout, EndsBeyondTheFloatRangeAreHeldAtTheLargestFloat) {
   f.layout.plotPointCount = 4;
   f.sheet.columnNames = {" X", " Y"};
   f.layout.yColumn = 1;
-  setStandardGraphStyle(f.layout, 0);
+  setStandardGraphStyle(f.layout, TickDirection::Inside);
   RecordingSurface surface(640, 480, 16);
   DrawingState state;
   state.outputWidth = 640;
   state.outputHeight = 480;
-  drawPairGraph(surface, state, f.layout, PairResult{}, f.settings, f.sheet,
+  drawPairGraph(surface, state, f.layout, PairResult{}, f.settings, f.sheet, f.sample,
                 [](const PairResult&, double) { return 0.0; });
   for (const std::string& text : surface.texts()) {
     EXPECT_EQ(text.find("nan"), std::string::npos) << text;
@@ -107,11 +107,11 @@ TEST(PairLayout, EndsBeyondTheFloatRangeAreHeldAtTheLargestFloat) {
 TEST(PairLayout, PrepareSetsStyleFrameAndTicks) {
   LayoutFixture f;
   f.setPoints({1, 2, 3, 4, 5}, {2, 4, 6, 8, 10});
-  f.settings.tickDirection = 2;
+  f.settings.tickDirection = TickDirection::Outside;
   f.layout.axisColor = 255;
   f.layout.plotLeft = 0;
   f.layout.xTickCount = 8;
-  preparePairLayout(f.sheet, f.sample, f.settings, f.run, f.layout);
+  preparePairLayout(f.sample, f.settings, f.run, f.layout);
   EXPECT_EQ(f.layout.customRed, 55);
   EXPECT_EQ(f.layout.customGreen, 33);
   EXPECT_EQ(f.layout.customBlue, 122);
@@ -124,8 +124,8 @@ TEST(PairLayout, PrepareSetsStyleFrameAndTicks) {
   EXPECT_EQ(f.layout.plotBottom, 1499);
   EXPECT_EQ(f.layout.plotWidth, 8000);
   EXPECT_EQ(f.layout.plotHeight, 6999);
-  EXPECT_EQ(f.layout.xTickDirection, 2);
-  EXPECT_EQ(f.layout.yTickDirection, 2);
+  EXPECT_EQ(f.layout.xTickDirection, TickDirection::Outside);
+  EXPECT_EQ(f.layout.yTickDirection, TickDirection::Outside);
   EXPECT_EQ(f.layout.xTickCount, 5);
   EXPECT_EQ(f.layout.yTickCount, 7);
   EXPECT_EQ(f.layout.plotPointCount, 5);

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "support/recording_surface.h"
-#include "support/scripted_window_system.h"
 #include "support/test_directory.h"
 
 namespace {
@@ -43,7 +42,7 @@ class PicFileTest : public ::testing::Test {
   // Opens the file, lets draw add to it, closes it and returns its bytes.
   template <typename Draw>
   Bytes paint(Draw draw) {
-    EXPECT_TRUE(picOpen(ws_, 7, state_, path_));
+    EXPECT_TRUE(picOpen(state_, path_, reason_)) << reason_;
     draw();
     picClose(state_);
     std::ifstream in(path_, std::ios::binary);
@@ -52,7 +51,7 @@ class PicFileTest : public ::testing::Test {
 
   fs::path dir_;
   std::string path_;
-  ScriptedWindowSystem ws_;
+  std::string reason_;
   RecordingSurface surface_{640, 480, 16};
   DrawingState state_;
 };
@@ -113,7 +112,7 @@ TEST_F(PicFileTest, ColourRecordsAndNegativeValues) {
 
 TEST_F(PicFileTest, NothingIsWrittenWhilePicOutputIsOff) {
   state_.picEnabled = 0;
-  EXPECT_TRUE(picOpen(ws_, 7, state_, path_));
+  EXPECT_TRUE(picOpen(state_, path_, reason_));
   plotMoveTo(surface_, state_, 5000, 5000);
   picClose(state_);
   EXPECT_FALSE(fs::exists(path_));
@@ -122,13 +121,8 @@ TEST_F(PicFileTest, NothingIsWrittenWhilePicOutputIsOff) {
 
 TEST_F(PicFileTest, FileThatCannotBeCreatedIsReportedAndTurnsOutputOff) {
   const std::string missing = (dir_ / "no such folder" / "GRAPH.PIC").string();
-  EXPECT_FALSE(picOpen(ws_, 7, state_, missing));
-  ASSERT_EQ(ws_.messageBoxes.size(), 1u);
-  EXPECT_EQ(ws_.messageBoxes[0].owner, 7);
-  EXPECT_EQ(ws_.messageBoxes[0].text, "Disk Full");
-  EXPECT_EQ(ws_.messageBoxes[0].title, "Output error");
-  EXPECT_EQ(ws_.messageBoxes[0].icon, MessageIcon::Stop);
-  EXPECT_EQ(ws_.messageBoxes[0].buttons, MessageButtons::Ok);
+  EXPECT_FALSE(picOpen(state_, missing, reason_));
+  EXPECT_EQ(reason_, missing + " cannot be created: No such file or directory");
   EXPECT_EQ(state_.picEnabled, 0);
   // Later drawing and the close touch no stream.
   plotMoveTo(surface_, state_, 5000, 5000);

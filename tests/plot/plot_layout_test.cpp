@@ -19,7 +19,7 @@ DrawingState stateFor(int width, int height) {
 
 PlotLayout standardLayout() {
   PlotLayout layout;
-  setStandardGraphStyle(layout, 0);
+  setStandardGraphStyle(layout, TickDirection::Inside);
   return layout;
 }
 

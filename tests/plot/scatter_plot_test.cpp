@@ -13,7 +13,7 @@
 
 #include "plot/pic_writer.h"
 #include "support/recording_surface.h"
-#include "support/scripted_window_system.h"
+#include "support/test_directory.h"
 
 namespace {
 
@@ -29,7 +29,7 @@ double noBand(const PairResult&, double) { return 0; }
 class PairAnnotationsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    setStandardGraphStyle(layout_, 0);
+    setStandardGraphStyle(layout_, TickDirection::Inside);
     layout_.xColumn = 1;
     layout_.yColumn = 2;
     layout_.xMin = 0;
@@ -301,16 +301,17 @@ TEST(PairGraph, DrawsFrameThenPointsThenAnnotations) {
   state.outputWidth = 640;
   state.outputHeight = 480;
   PlotLayout layout;
-  setStandardGraphStyle(layout, 0);
+  setStandardGraphStyle(layout, TickDirection::Inside);
   layout.xMin = 1;
   layout.xMax = 4 * 1.05f;
   layout.yMin = 2;
   layout.yMax = 8 * 1.05f;
   layout.plotPointCount = 4;
   Worksheet sheet;
+  PairSample sample;
   sheet.columnNames = {" A", " B"};
-  sheet.pointX = {1, 2, 3, 4};
-  sheet.pointY = {2, 4, 6, 8};
+  sample.pointX = {1, 2, 3, 4};
+  sample.pointY = {2, 4, 6, 8};
   layout.xColumn = 0;
   layout.yColumn = 1;
   PairResult result;
@@ -319,7 +320,7 @@ TEST(PairGraph, DrawsFrameThenPointsThenAnnotations) {
   result.sumX = 10;
   result.sumY = 20;
   AnalysisSettings settings;
-  drawPairGraph(surface, state, layout, result, settings, sheet, noBand);
+  drawPairGraph(surface, state, layout, result, settings, sheet, sample, noBand);
   const auto& ops = surface.ops();
   size_t polygon = ops.size(), firstSquare = ops.size(), firstTitle = ops.size();
   for (size_t i = 0; i < ops.size(); ++i) {
@@ -343,16 +344,17 @@ TEST(PairGraph, SurvivesTheRangesLeftAfterDeletingEveryPoint) {
   state.outputWidth = 640;
   state.outputHeight = 480;
   PlotLayout layout;
-  setStandardGraphStyle(layout, 0);
+  setStandardGraphStyle(layout, TickDirection::Inside);
   layout.xMin = layout.yMin = 1e21f;
   layout.xMax = layout.yMax = -1.05e21f;
   layout.plotPointCount = 0;
   Worksheet sheet;
+  PairSample sample;
   PairResult result;
   result.slope = 1;
   AnalysisSettings settings;
   settings.confidenceBands = 1;
-  drawPairGraph(surface, state, layout, result, settings, sheet, noBand);
+  drawPairGraph(surface, state, layout, result, settings, sheet, sample, noBand);
   EXPECT_LT(layout.xMin, layout.xMax);
   EXPECT_LT(layout.yMin, layout.yMax);
   EXPECT_FALSE(surface.opsOf(Kind::Text).empty());
@@ -387,37 +389,38 @@ bool parsePic(const std::vector<unsigned char>& bytes, std::vector<PicRecord>& r
 }
 
 TEST(PairGraph, PicFileCarriesTheSameDrawingInColoursZeroAndOne) {
-  const std::string path =
-      (std::filesystem::temp_directory_path() / "velmora_pair_graph_test.pic").string();
+  const std::filesystem::path dir = freshTestDirectory("vscat");
+  const std::string path = (dir / "PAIR.PIC").string();
   RecordingSurface surface(640, 480, 16);
-  ScriptedWindowSystem ws;
   DrawingState state;
   state.outputWidth = 640;
   state.outputHeight = 480;
   state.picEnabled = 1;
   PlotLayout layout;
-  setStandardGraphStyle(layout, 0);
+  setStandardGraphStyle(layout, TickDirection::Inside);
   layout.xMin = 1;
   layout.xMax = 4.2f;
   layout.yMin = 1;
   layout.yMax = 4.2f;
   layout.plotPointCount = 4;
   Worksheet sheet;
+  PairSample sample;
   sheet.columnNames = {" A", " B"};
-  sheet.pointX = {1, 2, 3, 4};
-  sheet.pointY = {1, 2, 3, 4};
+  sample.pointX = {1, 2, 3, 4};
+  sample.pointY = {1, 2, 3, 4};
   layout.yColumn = 1;
   PairResult result;
   result.nPairs = 4;
   result.slope = 1;
   result.sumX = result.sumY = 10;
   AnalysisSettings settings;
-  ASSERT_TRUE(picOpen(ws, 1, state, path));
-  drawPairGraph(surface, state, layout, result, settings, sheet, noBand);
+  std::string reason;
+  ASSERT_TRUE(picOpen(state, path, reason)) << reason;
+  drawPairGraph(surface, state, layout, result, settings, sheet, sample, noBand);
   picClose(state);
   std::ifstream in(path, std::ios::binary);
   const std::vector<unsigned char> bytes{std::istreambuf_iterator<char>(in), {}};
-  std::remove(path.c_str());
+  std::filesystem::remove_all(dir);
 
   std::vector<PicRecord> records;
   ASSERT_TRUE(parsePic(bytes, records));

@@ -73,7 +73,7 @@ class QtControlPanel : public ::testing::Test {
     return [this](DialogControls& d, const DialogMessage& m) {
       if (m.kind == DialogMessage::Kind::Command) commands.push_back(m.id);
       const int r = KNOPPENPROC(settings, d, m);
-      if (m.kind == DialogMessage::Kind::Command && m.id == 105) iterationsSeen.push_back(settings.iterations);
+      if (m.kind == DialogMessage::Kind::Command && m.id == PanelId::kIterations) iterationsSeen.push_back(settings.iterations);
       return r;
     };
   }
@@ -133,13 +133,14 @@ TEST_F(QtControlPanel, WidgetsShowTheTemplateAndTheDefaults) {
       int id;
       const char* text;
     };
-    const Field fields[] = {{105, "200"}, {107, "10.0"}, {128, "1"},  {124, " 1E+06"},
-                            {125, "1E+06"}, {126, "1"}, {121, ""}, {122, "WRITE.EXE"}};
+    const Field fields[] = {{PanelId::kIterations, "200"}, {PanelId::kRandomize, "10.0"}, {PanelId::kVarianceRatio, "1"},  {PanelId::kMaxX, " 1E+06"},
+                            {PanelId::kMaxY, "1E+06"}, {PanelId::kMaxP, "1"}, {PanelId::kPicOutput, ""}, {PanelId::kEditorName, "WRITE.EXE"}};
     for (const Field& f : fields) EXPECT_EQ(control<QLineEdit>(&d, f.id)->text(), f.text) << f.id;
-    EXPECT_EQ(control<QLineEdit>(&d, 121)->maxLength(), 39);
-    EXPECT_EQ(control<QLineEdit>(&d, 122)->maxLength(), 39);
+    EXPECT_EQ(control<QLineEdit>(&d, PanelId::kPicOutput)->maxLength(), 39);
+    EXPECT_EQ(control<QLineEdit>(&d, PanelId::kEditorName)->maxLength(), 39);
 
-    const int checked[] = {109, 112, 142, 118};
+    const int checked[] = {PanelId::kRegressionLine, PanelId::kIdentityLine,
+                           PanelId::kRegressionMode, PanelId::kTicksIn};
     for (QAbstractButton* b : d.findChildren<QAbstractButton*>()) {
       const int id = b->property(kControlIdProperty).toInt();
       if (!b->isCheckable()) continue;
@@ -161,33 +162,33 @@ TEST_F(QtControlPanel, WidgetsShowTheTemplateAndTheDefaults) {
 
 TEST_F(QtControlPanel, UserActionsReachThePanelRules) {
   const int result = runWithScript(knoppenDialog(), proc(), [&](QDialog& d) {
-    control<QCheckBox>(&d, 111)->click();
+    control<QCheckBox>(&d, PanelId::kConfidenceBands)->click();
     EXPECT_EQ(settings.confidenceBands, 1);
 
     // The tick buttons and the mode buttons are separate groups.
-    control<QRadioButton>(&d, 119)->click();
-    EXPECT_EQ(settings.tickDirection, 2);
-    EXPECT_TRUE(control<QRadioButton>(&d, 119)->isChecked());
-    EXPECT_FALSE(control<QRadioButton>(&d, 118)->isChecked());
-    EXPECT_TRUE(control<QRadioButton>(&d, 142)->isChecked());
-    control<QRadioButton>(&d, 141)->click();
-    EXPECT_EQ(settings.testMode, 1);
-    EXPECT_TRUE(control<QRadioButton>(&d, 119)->isChecked());
+    control<QRadioButton>(&d, PanelId::kTicksOut)->click();
+    EXPECT_EQ(settings.tickDirection, TickDirection::Outside);
+    EXPECT_TRUE(control<QRadioButton>(&d, PanelId::kTicksOut)->isChecked());
+    EXPECT_FALSE(control<QRadioButton>(&d, PanelId::kTicksIn)->isChecked());
+    EXPECT_TRUE(control<QRadioButton>(&d, PanelId::kRegressionMode)->isChecked());
+    control<QRadioButton>(&d, PanelId::kNonPaired)->click();
+    EXPECT_EQ(settings.testMode, TestMode::NonPaired);
+    EXPECT_TRUE(control<QRadioButton>(&d, PanelId::kTicksOut)->isChecked());
 
-    typeInto(control<QLineEdit>(&d, 105), "500");
+    typeInto(control<QLineEdit>(&d, PanelId::kIterations), "500");
     EXPECT_EQ(iterationsSeen, (std::vector<int>{21, 50, 500}));
 
-    QLineEdit* pic = control<QLineEdit>(&d, 121);
+    QLineEdit* pic = control<QLineEdit>(&d, PanelId::kPicOutput);
     typeInto(pic, "graph.pic");
     EXPECT_EQ(pic->text(), "GRAPH.PIC");
     EXPECT_STREQ(settings.picOutputName, "GRAPH.PIC");
-    control<QCheckBox>(&d, 129)->click();  // AutoSave on keeps the name
-    control<QCheckBox>(&d, 129)->click();  // off empties it
+    control<QCheckBox>(&d, PanelId::kAutoSave)->click();  // AutoSave on keeps the name
+    control<QCheckBox>(&d, PanelId::kAutoSave)->click();  // off empties it
     EXPECT_EQ(pic->text(), "");
     EXPECT_STREQ(settings.picOutputName, "");
 
     // A field that does not scroll takes only what it can show.
-    QLineEdit* maxP = control<QLineEdit>(&d, 126);
+    QLineEdit* maxP = control<QLineEdit>(&d, PanelId::kMaxP);
     typeInto(maxP, QString(40, '1'));
     EXPECT_LT(maxP->text().size(), 40);
     EXPECT_GT(maxP->text().size(), 3);
@@ -229,7 +230,7 @@ TEST(QtDialog, ListDefaultButtonAndCloseRequests) {
   };
   const int result = runWithScript(t, proc, [&](QDialog& d) {
     EXPECT_TRUE(d.windowFlags() & Qt::FramelessWindowHint);
-    auto* list = control<QListWidget>(&d, 101);
+    auto* list = control<QListWidget>(&d, CommandId::kLoad);
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(list->count(), 3);
     EXPECT_EQ(list->selectionMode(), QAbstractItemView::ExtendedSelection);

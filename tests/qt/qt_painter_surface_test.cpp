@@ -6,7 +6,8 @@
 #include <QFile>
 #include <QImage>
 #include <QPainter>
-#include <QTemporaryDir>
+
+#include "support/test_directory.h"
 
 namespace {
 
@@ -226,8 +227,8 @@ void drawMark(Surface& s) {
 }
 
 TEST(QtPainterSurfaceTest, PicturesAreWrittenInTheFormatOfTheirExtension) {
-  QTemporaryDir dir;
-  ASSERT_TRUE(dir.isValid());
+  QDir dir(QString::fromStdString(freshTestDirectory("vqtimg").string()));
+  ASSERT_TRUE(dir.exists());
   struct Case {
     const char* name;
     QByteArray signature;  // what the file must contain, near its start
@@ -246,10 +247,11 @@ TEST(QtPainterSurfaceTest, PicturesAreWrittenInTheFormatOfTheirExtension) {
   ASSERT_EQ(png.size(), QSize(160, 120));
   EXPECT_EQ(png.pixel(80, 20), qRgb(255, 0, 0));
   EXPECT_EQ(png.pixel(80, 80), qRgb(255, 255, 255));
+  dir.removeRecursively();
 }
 
 TEST(QtPainterSurfaceTest, PicturesThatCannotBeWrittenReportWhy) {
-  QTemporaryDir dir;
+  QDir dir(QString::fromStdString(freshTestDirectory("vqtbad").string()));
   struct Case {
     std::string path;
     int width, height;
@@ -266,6 +268,7 @@ TEST(QtPainterSurfaceTest, PicturesThatCannotBeWrittenReportWhy) {
     EXPECT_FALSE(error.empty());
     EXPECT_FALSE(QFile::exists(QString::fromStdString(c.path)));
   }
+  dir.removeRecursively();
 }
 
 }  // namespace

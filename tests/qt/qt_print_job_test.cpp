@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QPrinter>
-#include <QTemporaryDir>
+
+#include "support/test_directory.h"
 
 namespace {
 
@@ -32,7 +34,7 @@ void drawLine(Surface& surface) {
 }
 
 TEST(QtPrintJobTest, AJobPrintsItsPagesOnThePrintableArea) {
-  QTemporaryDir dir;
+  QDir dir(QString::fromStdString(freshTestDirectory("vqtprint").string()));
   for (int pages : {1, 2}) {
     SCOPED_TRACE(pages);
     QString path = dir.filePath(QString("job%1.pdf").arg(pages));
@@ -49,6 +51,7 @@ TEST(QtPrintJobTest, AJobPrintsItsPagesOnThePrintableArea) {
     job->endDocument();
     EXPECT_EQ(pageCount(path), pages);
   }
+  dir.removeRecursively();
 }
 
 TEST(QtPrintJobTest, APrinterThatCannotBeDrawnOnGivesNoJob) {

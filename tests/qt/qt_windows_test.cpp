@@ -12,13 +12,15 @@
 #include <QDir>
 #include <QFile>
 #include <QKeyEvent>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QScreen>
-#include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
 #include <QWidget>
+
+#include "support/test_directory.h"
 
 namespace {
 
@@ -269,6 +271,34 @@ TEST_F(QtWindowSystemTest, TitlesPicturesAndTheIconShowOnTheMainWindow) {
   EXPECT_EQ(widget->grab().toImage().pixel(w / 2, h - 2), qRgb(255, 0, 0));
 }
 
+TEST_F(QtWindowSystemTest, AUtf8PathReadsTheSameInTheTitleAndInAMessageBox) {
+  const std::string path = "/home/s\xC3\xA9verine/Gl\xC3\xBC" "cose.WK1";  // séverine, Glücose
+  const QString expected = QString::fromUtf8(path.data(), static_cast<qsizetype>(path.size()));
+  WindowHandle main = ws.createMainWindow([](WindowHandle, const WindowMessage&) { return 0L; });
+  ws.setWindowTitle(main, "File:" + path);
+  EXPECT_EQ(ws.widgetOf(main)->windowTitle(), "File:" + expected);
+
+  QString boxText, boxTitle;
+  QTimer reader;
+  QObject::connect(&reader, &QTimer::timeout, [&] {
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+      boxText = box->text();
+      boxTitle = box->windowTitle();
+      box->accept();
+      reader.stop();
+    }
+  });
+  reader.start(10);
+  ws.messageBox(main, "Can not read " + path + ":\nthe file has no range record", path,
+                MessageIcon::Stop, MessageButtons::Ok);
+  EXPECT_EQ(boxText, "Can not read " + expected + ":\nthe file has no range record");
+  EXPECT_EQ(boxTitle, expected);
+
+  // A single-byte label that is no UTF-8 keeps every byte, as Latin-1.
+  ws.setWindowTitle(main, "Gl\xFC" "cose");
+  EXPECT_EQ(ws.widgetOf(main)->windowTitle(), QString::fromLatin1("Gl\xFC" "cose"));
+}
+
 TEST_F(QtWindowSystemTest, TheBusyCursorReportsWhatWasBefore) {
   EXPECT_FALSE(ws.setBusyCursor(true));
   ASSERT_NE(QApplication::overrideCursor(), nullptr);
@@ -280,7 +310,7 @@ TEST_F(QtWindowSystemTest, TheBusyCursorReportsWhatWasBefore) {
 }
 
 TEST_F(QtWindowSystemTest, ProgramsStartWithoutAShellOrSayWhyNot) {
-  QTemporaryDir dir;
+  QDir dir(QString::fromStdString(freshTestDirectory("vqtexec").string()));
   QString plain = dir.filePath("plain.txt");
   QFile(plain).open(QIODevice::WriteOnly);
   // The started program leaves its argument and working directory in a file.
@@ -313,10 +343,11 @@ TEST_F(QtWindowSystemTest, ProgramsStartWithoutAShellOrSayWhyNot) {
   ASSERT_TRUE(out.open(QIODevice::ReadOnly));
   EXPECT_EQ(QString::fromUtf8(out.readAll()),
             QDir(dir.path()).canonicalPath() + "\nRESCORR TMP;$(x)\n");
+  dir.removeRecursively();
 }
 
 TEST_F(QtWindowSystemTest, TheCurrentDirectoryAndTheDateComeFromTheSystem) {
-  QTemporaryDir dir;
+  QDir dir(QString::fromStdString(freshTestDirectory("vqtcwd").string()));
   std::string before = ws.currentDirectory();
   ASSERT_TRUE(ws.setCurrentDirectory(dir.path().toStdString()));
   EXPECT_EQ(ws.currentDirectory(), QDir(dir.path()).canonicalPath().toStdString());
@@ -329,6 +360,7 @@ TEST_F(QtWindowSystemTest, TheCurrentDirectoryAndTheDateComeFromTheSystem) {
   EXPECT_EQ(date.year, local.tm_year + 1900);
   EXPECT_EQ(date.month, local.tm_mon + 1);
   EXPECT_EQ(date.day, local.tm_mday);
+  dir.removeRecursively();
 }
 
 TEST_F(QtWindowSystemTest, ACancelledPrintDialogGivesNoJob) {

@@ -111,7 +111,7 @@ PairResult sampleResult(double n) {
 
 // Three pairs: one listed with a graph, one with statistics but no row (p above the limit),
 // one with too few points.
-ReportContent sampleContent(int16_t testMode) {
+ReportContent sampleContent(TestMode testMode) {
   ReportContent c;
   c.header.worksheetName = "lab<1>.wk1";
   c.header.fileSize = 4709;
@@ -151,7 +151,7 @@ ReportContent sampleContent(int16_t testMode) {
 }
 
 struct ModeCase {
-  int16_t testMode;
+  TestMode testMode;
   const char* title;
   size_t headings;               // columns of the Calc All table
   std::vector<std::string> row;  // cells of the listed pair's row after the names
@@ -160,9 +160,9 @@ struct ModeCase {
 // Cells worked by hand with the results file's conversions: % 7.03f, % 9.02G, % 6.03f,
 // %4.0d, % 9.04f, without their padding.
 const ModeCase kModes[] = {
-    {0, "Calc All: Paired", 12, {"2.346", "0.04", "-1.988", "0.047"}},
-    {1, "Calc All: NonPaired", 14, {"-0.123", "0.9", "0.500", "0.62", "12", "11"}},
-    {2, "Calc All: Regression", 10, {"1.2346", "-0.5000"}},
+    {TestMode::Paired, "Calc All: Paired", 12, {"2.346", "0.04", "-1.988", "0.047"}},
+    {TestMode::NonPaired, "Calc All: NonPaired", 14, {"-0.123", "0.9", "0.500", "0.62", "12", "11"}},
+    {TestMode::Regression, "Calc All: Regression", 10, {"1.2346", "-0.5000"}},
 };
 
 std::string rowCells(const std::vector<std::string>& cells) {
@@ -189,7 +189,7 @@ TEST(HtmlReport, CalcAllTableHasTheModesColumnsAndOnlyTheListedPairs) {
 }
 
 TEST(HtmlReport, EveryPairHasItsSectionAndOnlyPairsWithStatisticsHaveGraphsAndFigures) {
-  const std::string page = htmlReport(sampleContent(2));
+  const std::string page = htmlReport(sampleContent(TestMode::Regression));
   EXPECT_EQ(count(page, "<section class=\"pair\""), 3u);
   for (const char* id : {"id=\"pair-2-3\"", "id=\"pair-2-4\"", "id=\"pair-3-4\""})
     EXPECT_EQ(count(page, id), 1u) << id;
@@ -201,7 +201,7 @@ TEST(HtmlReport, EveryPairHasItsSectionAndOnlyPairsWithStatisticsHaveGraphsAndFi
 }
 
 TEST(HtmlReport, AgreementFiguresShowEstimateLimitsAndN) {
-  const std::string page = htmlReport(sampleContent(2));
+  const std::string page = htmlReport(sampleContent(TestMode::Regression));
   EXPECT_EQ(count(page, "<table class=\"agreement\">"), 1u) << "only the pair that has them";
   EXPECT_NE(page.find("<tr><td>Bland-Altman bias</td><td class=\"num\">2.1176470588235294</td>"
                       "<td class=\"num\">-7.8</td><td class=\"num\">12</td>"
@@ -213,7 +213,7 @@ TEST(HtmlReport, AgreementFiguresShowEstimateLimitsAndN) {
 }
 
 TEST(HtmlReport, HeaderAndFiguresBlockEscapeWhatTheyQuote) {
-  const std::string page = htmlReport(sampleContent(2));
+  const std::string page = htmlReport(sampleContent(TestMode::Regression));
   EXPECT_NE(page.find("<title>Method comparison: lab&lt;1&gt;.wk1</title>"), std::string::npos);
   EXPECT_NE(page.find("<td>x&amp;y</td>"), std::string::npos);
   const std::string block =
@@ -232,7 +232,7 @@ TEST(HtmlReport, HeaderAndFiguresBlockEscapeWhatTheyQuote) {
 }
 
 TEST(HtmlReport, PageIsAsciiAndRefersOnlyToItself) {
-  std::string page = htmlReport(sampleContent(2));
+  std::string page = htmlReport(sampleContent(TestMode::Regression));
   // Namespace names are names, not addresses that anything loads.
   for (const std::string ns : {"xmlns=\"http://www.w3.org/1999/xhtml\"",
                                "xmlns=\"http://www.w3.org/2000/svg\""}) {

@@ -6,7 +6,6 @@
 #include <string>
 
 #include "report/results_file.h"
-#include "support/scripted_window_system.h"
 #include "support/test_directory.h"
 
 namespace fs = std::filesystem;
@@ -73,7 +72,6 @@ class ResultsFileTest : public ::testing::Test {
   void SetUp() override {
     dir = freshTestDirectory("vres");
     path = (dir / "RESCORR.TMP").string();
-    windows.date = {1998, 9, 21};
   }
   void TearDown() override {
     closeResultsFile(results);
@@ -81,9 +79,9 @@ class ResultsFileTest : public ::testing::Test {
   }
 
   // Opens the file in the given mode, writes the rows of the selection pairs, closes it.
-  std::string writeRun(int16_t testMode, std::initializer_list<std::pair<int16_t, int16_t>> pairs) {
+  std::string writeRun(TestMode testMode, std::initializer_list<std::pair<int16_t, int16_t>> pairs) {
     settings.testMode = testMode;
-    EXPECT_TRUE(openResultsFile(results, windows, 1, settings, path));
+    EXPECT_TRUE(openResultsFile(results, settings, date, path, reason)) << reason;
     for (auto [a, b] : pairs) writeResultRow(results, sheet, result, settings, a, b);
     closeResultsFile(results);
     return readBytes(path);
@@ -91,7 +89,8 @@ class ResultsFileTest : public ::testing::Test {
 
   fs::path dir;
   std::string path;
-  ScriptedWindowSystem windows;
+  CalendarDate date{1998, 9, 21};
+  std::string reason;
   AnalysisSettings settings;
   Worksheet sheet = sampleSheet();
   PairResult result = sampleResult();
@@ -100,32 +99,32 @@ class ResultsFileTest : public ::testing::Test {
 
 TEST_F(ResultsFileTest, WholeFilePerMode) {
   struct Case {
-    int16_t testMode;
+    TestMode testMode;
     std::string expected;
   } cases[] = {
-      {0, kHeader +
+      {TestMode::Paired, kHeader +
               "T-test for paired samples, two tailed significance\r\n"
               "Wilcoxon matched pairs signed rank test, tie corrected, two tailed significance\r\n" +
               kHeadingStart + "Paired Ttest        Wilcoxon\r\n" + kSecondHeadingStart +
               "T        P        Z         P\r\n" + kRowStart +
               "  2.346      0.04  -1.988     0.047\r\n"},
-      {1, kHeader +
+      {TestMode::NonPaired, kHeader +
               "T-test for unpaired samples, two tailed significance\r\n"
               "Mann-Whitney U rank sum test, tie corrected, two tailed significance\r\n"
               "\r\n" +
               kHeadingStart + "Unpaired Ttest     Mann-Whitney\r\n" + kSecondHeadingStart +
               "T         P      Z          P     nx    ny\r\n" + kRowStart +
               " -0.123       0.9   0.500      0.62    12    11\r\n"},
-      {2, kHeader + kHeadingStart + "slope    intercept\r\n" + kSecondHeadingStart +
+      {TestMode::Regression, kHeader + kHeadingStart + "slope    intercept\r\n" + kSecondHeadingStart +
               "a         b\r\n" + kRowStart + "   1.2346   -0.5000\r\n"},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(writeRun(c.testMode, {{0, 1}}), c.expected) << "testMode " << c.testMode;
-  EXPECT_TRUE(windows.messageBoxes.empty());
+    EXPECT_EQ(writeRun(c.testMode, {{0, 1}}), c.expected)
+        << "testMode " << static_cast<int>(c.testMode);
 }
 
 TEST_F(ResultsFileTest, RowsNumberColumnsFromOneAndCutLongNames) {
-  std::string file = writeRun(2, {{0, 2}, {1, 2}});
+  std::string file = writeRun(TestMode::Regression, {{0, 2}, {1, 2}});
   EXPECT_NE(file.find("\r\n( 1,10)   12"), std::string::npos);
   EXPECT_NE(file.find("      Noname <-> ABCDEFGHIJK     1.2346   -0.5000\r\n"), std::string::npos);
   EXPECT_NE(file.find("\r\n( 4,10) "), std::string::npos);
@@ -134,27 +133,21 @@ TEST_F(ResultsFileTest, RowsNumberColumnsFromOneAndCutLongNames) {
 
   // A name without even its prefix prints as blanks.
   sheet.columnNames[3].clear();
-  EXPECT_NE(writeRun(2, {{1, 2}}).find("( 4,10)   12  0.8765   0.00012 -0.5000     0.046"
+  EXPECT_NE(writeRun(TestMode::Regression, {{1, 2}}).find("( 4,10)   12  0.8765   0.00012 -0.5000     0.046"
                                        "              <-> ABCDEFGHIJK     1.2346   -0.5000\r\n"),
             std::string::npos);
 }
 
 TEST_F(ResultsFileTest, DateShowsTwoDigitYear) {
-  windows.date = {2005, 1, 7};
-  EXPECT_EQ(writeRun(2, {}).substr(0, 19), "Printed: 01/07/05\r\n");
+  date = {2005, 1, 7};
+  EXPECT_EQ(writeRun(TestMode::Regression, {}).substr(0, 19), "Printed: 01/07/05\r\n");
 }
 
-TEST_F(ResultsFileTest, UnwritablePathShowsBoxAndLeavesNothingOpen) {
+TEST_F(ResultsFileTest, UnwritablePathIsRefusedWithItsReasonAndLeavesNothingOpen) {
   path = (dir / "missing" / "RESCORR.TMP").string();
-  EXPECT_FALSE(openResultsFile(results, windows, 7, settings, path));
+  EXPECT_FALSE(openResultsFile(results, settings, date, path, reason));
   EXPECT_EQ(results.file, nullptr);
-  ASSERT_EQ(windows.messageBoxes.size(), 1u);
-  const RecordedMessageBox& box = windows.messageBoxes[0];
-  EXPECT_EQ(box.owner, 7);
-  EXPECT_EQ(box.text, "Can not open outputfile");
-  EXPECT_EQ(box.title, "Velmora QVD 09/98");
-  EXPECT_EQ(box.icon, MessageIcon::Question);
-  EXPECT_EQ(box.buttons, MessageButtons::Ok);
+  EXPECT_EQ(reason, path + " cannot be created: No such file or directory");
   writeResultRow(results, sheet, result, settings, 0, 1);
   closeResultsFile(results);
   closeResultsFile(results);
@@ -162,18 +155,15 @@ TEST_F(ResultsFileTest, UnwritablePathShowsBoxAndLeavesNothingOpen) {
 }
 
 TEST_F(ResultsFileTest, NothingCalculatedReplacesEarlierContent) {
-  writeRun(0, {{0, 1}, {0, 2}});
-  EXPECT_TRUE(writeNothingCalculated(windows, 1, "Disk full?", path));
+  writeRun(TestMode::Paired, {{0, 1}, {0, 2}});
+  EXPECT_TRUE(writeNothingCalculated(path, reason)) << reason;
   EXPECT_EQ(readBytes(path), "Nothing calculated");
-  EXPECT_TRUE(windows.messageBoxes.empty());
 }
 
-TEST_F(ResultsFileTest, NothingCalculatedFailureUsesCallersTitle) {
-  EXPECT_FALSE(writeNothingCalculated(windows, 1, "Disk full?", (dir / "no" / "R.TMP").string()));
-  ASSERT_EQ(windows.messageBoxes.size(), 1u);
-  EXPECT_EQ(windows.messageBoxes[0].text, "Can not open outputfile");
-  EXPECT_EQ(windows.messageBoxes[0].title, "Disk full?");
-  EXPECT_EQ(windows.messageBoxes[0].icon, MessageIcon::Question);
+TEST_F(ResultsFileTest, NothingCalculatedFailureGivesItsReason) {
+  const std::string missing = (dir / "no" / "R.TMP").string();
+  EXPECT_FALSE(writeNothingCalculated(missing, reason));
+  EXPECT_EQ(reason, missing + " cannot be created: No such file or directory");
 }
 
 }  // namespace

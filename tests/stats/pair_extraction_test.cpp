@@ -58,8 +58,8 @@ TEST_P(ExtractionFilterTest, KeepsOrDropsTheRow) {
   extractPair(sheet, sample, perturbation, settings, 0, 1);
   ASSERT_EQ(sample.pointCount, c.kept ? 3 : 2) << c.name;
   if (c.kept) {
-    EXPECT_DOUBLE_EQ(sheet.pointX[1], c.storedX) << c.name;
-    EXPECT_DOUBLE_EQ(sheet.pointY[1], c.storedY) << c.name;
+    EXPECT_DOUBLE_EQ(sample.pointX[1], c.storedX) << c.name;
+    EXPECT_DOUBLE_EQ(sample.pointY[1], c.storedY) << c.name;
   }
   // Without the resampling flag nothing is perturbed or counted.
   EXPECT_EQ(perturbation.withinOneCv + perturbation.outsideOneCv, 0.0);
@@ -76,18 +76,18 @@ TEST(ExtractPair, KeepsRowOrderAndMarksTheTail) {
   AnalysisSettings settings;
   PairSample sample;
   Perturbation perturbation;
-  sheet.pointX.assign(sheet.pointX.size(), 123.0);
+  sample.pointX.assign(static_cast<std::size_t>(sheet.rowCount) + 1, 123.0);
   extractPair(sheet, sample, perturbation, settings, 0, 1);
   ASSERT_EQ(sample.pointCount, 3);
-  EXPECT_EQ(sheet.pointX[0], 1.0);
-  EXPECT_EQ(sheet.pointX[1], 3.0);
-  EXPECT_EQ(sheet.pointX[2], 9.0);
-  EXPECT_EQ(sheet.pointY[2], 9.5);
+  EXPECT_EQ(sample.pointX[0], 1.0);
+  EXPECT_EQ(sample.pointX[1], 3.0);
+  EXPECT_EQ(sample.pointX[2], 9.0);
+  EXPECT_EQ(sample.pointY[2], 9.5);
   for (int i = 3; i <= sheet.lastDataRow; ++i) {
-    EXPECT_EQ(sheet.pointX[static_cast<std::size_t>(i)], kEmptyCell) << i;
-    EXPECT_EQ(sheet.pointY[static_cast<std::size_t>(i)], kEmptyCell) << i;
+    EXPECT_EQ(sample.pointX[static_cast<std::size_t>(i)], kEmptyCell) << i;
+    EXPECT_EQ(sample.pointY[static_cast<std::size_t>(i)], kEmptyCell) << i;
   }
-  EXPECT_EQ(sheet.pointX[10], 123.0) << "rows after lastDataRow are not scanned";
+  EXPECT_EQ(sample.pointX[10], 123.0) << "rows after lastDataRow are not scanned";
 }
 
 // Deviates from the generator's start, worked in single precision by make_references.py.
@@ -195,7 +195,7 @@ TEST_P(PercentTruncationTest, PerturbsAfterTheLogarithmWithTheTruncatedPercent) 
   perturbation.bootstrapActive = 1;
   extractPair(sheet, sample, perturbation, settings, 0, 1);
   ASSERT_EQ(sample.pointCount, 1);
-  EXPECT_NEAR(sheet.pointX[0], c.expectedX, 1e-12 * std::fabs(c.expectedX));
+  EXPECT_NEAR(sample.pointX[0], c.expectedX, 1e-12 * std::fabs(c.expectedX));
   EXPECT_EQ(perturbation.withinOneCv + perturbation.outsideOneCv, 2.0) << "x and y";
 }
 
@@ -214,8 +214,8 @@ TEST(ExtractPair, ConsumesTwoDeviatesPerKeptPair) {
   ASSERT_EQ(sample.pointCount, 3);
   EXPECT_EQ(perturbation.withinOneCv + perturbation.outsideOneCv, 6.0);
   // The first kept x is multiplied by 1 + 10 v / 100 with the first deviate of the run.
-  EXPECT_DOUBLE_EQ(sheet.pointX[0], 1.0 + 10.0 * static_cast<double>(-0.1891554892063141f) / 100.0);
-  EXPECT_DOUBLE_EQ(sheet.pointY[0], 1.0 + 10.0 * static_cast<double>(-0.0668116882443428f) / 100.0);
+  EXPECT_DOUBLE_EQ(sample.pointX[0], 1.0 + 10.0 * static_cast<double>(-0.1891554892063141f) / 100.0);
+  EXPECT_DOUBLE_EQ(sample.pointY[0], 1.0 + 10.0 * static_cast<double>(-0.0668116882443428f) / 100.0);
 }
 
 // The deviates recomputed from their definition (support/polar_deviates): s = a^2 + b^2 at
@@ -259,8 +259,8 @@ TEST(ExtractPair, PerturbsWithTheDeviatesInTheirOrder) {
   for (int i = 0; i < rows; ++i) {
     if (y[static_cast<std::size_t>(i)] == E) continue;
     const std::size_t at = static_cast<std::size_t>(kept++);
-    EXPECT_EQ(sheet.pointX[at], x[static_cast<std::size_t>(i)] * (1.0 + 25 * static_cast<double>(v[k++]) / 100.0)) << i;
-    EXPECT_EQ(sheet.pointY[at], y[static_cast<std::size_t>(i)] * (1.0 + 25 * static_cast<double>(v[k++]) / 100.0)) << i;
+    EXPECT_EQ(sample.pointX[at], x[static_cast<std::size_t>(i)] * (1.0 + 25 * static_cast<double>(v[k++]) / 100.0)) << i;
+    EXPECT_EQ(sample.pointY[at], y[static_cast<std::size_t>(i)] * (1.0 + 25 * static_cast<double>(v[k++]) / 100.0)) << i;
   }
   EXPECT_EQ(sample.pointCount, kept);
 }

@@ -26,16 +26,17 @@ struct PairFixture {
       : sheet(makeStatsWorksheet(static_cast<int>(x.size()) + 3, 2)) {
     fillColumn(sheet, 0, x);
     fillColumn(sheet, 1, y);
-    for (std::size_t i = 0; i < x.size(); ++i) {
-      sheet.pointX[i] = x[i];
-      sheet.pointY[i] = y[i];
-    }
+    sample.pointX = x;
+    sample.pointY = y;
     sample.pointCount = static_cast<int16_t>(x.size());
     settings.varianceRatio = lambda;
   }
 
   void compute(WorkArraySource source = obtainWorkArray) {
-    outcome = computePairStatistics(sheet, sample, settings, result, 0, 1, source);
+    ColumnSummaries summaries;
+    StatisticsWorkspace workspace;
+    outcome = computePairStatistics(sheet, sample, settings, result, 0, 1, summaries, workspace,
+                                    source);
   }
 };
 
@@ -134,7 +135,7 @@ INSTANTIATE_TEST_SUITE_P(Ratios, DemingSlopeTest, ::testing::ValuesIn(kSlopeCase
 
 TEST(PairStatistics, FourPairsRunEveryTest) {
   PairFixture f({1, 2, 3, 4}, {2, 1, 4, 3});
-  f.settings.testMode = 0;  // the mode does not select what is computed
+  f.settings.testMode = TestMode::Paired;  // the mode does not select what is computed
   f.compute();
   const PairResult& r = f.result;
   EXPECT_EQ(r.tCritical, 4.303);

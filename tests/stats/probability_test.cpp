@@ -114,6 +114,26 @@ TEST(BetaContinuedFraction, GivesMinus99WhenItDoesNotConverge) {
   EXPECT_NE(betaContinuedFraction(5.0, 0.5, 0.5), -99.0);
 }
 
+// The Student p never meets the marker: on the side of the switch point that incompleteBeta
+// takes, its fraction (b = 1/2, or a = 1/2 after the symmetry) converges for every df from
+// 0.001 to 1e6 and every |t| from 1e-12 to 1e12.
+TEST(BetaContinuedFraction, ConvergesForEveryStudentP) {
+  int evaluated = 0;
+  for (double df = 1e-3; df <= 1e6; df *= 1.1) {
+    for (double exponent = -12; exponent <= 12; exponent += 0.05) {
+      const double t = std::pow(10.0, exponent);
+      const double a = df / 2.0, b = 0.5, x = df / (df + t * t);
+      if (x == 0.0 || x == 1.0) continue;
+      const double fraction = x < (a + 1.0) / (a + b + 2.0)
+                                  ? betaContinuedFraction(a, b, x)
+                                  : betaContinuedFraction(b, a, 1.0 - x);
+      ASSERT_NE(fraction, -99.0) << "df " << df << ", t " << t;
+      ++evaluated;
+    }
+  }
+  EXPECT_GT(evaluated, 50000) << "the scan covers the range";
+}
+
 struct StudentCase {
   double t, df;
   double expected;

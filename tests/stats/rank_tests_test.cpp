@@ -6,8 +6,10 @@
 #include <utility>
 #include <vector>
 
+#include "stats/location_tests.h"
 #include "stats/probability.h"
 #include "stats/rank_tests.h"
+#include "stats/ranking.h"
 #include "worksheet/worksheet.h"
 
 // Expected values: worked by hand from the definitions unless marked "mpmath"
@@ -24,108 +26,6 @@ std::unique_ptr<double[]> refuseFirst(std::size_t count, int arrayNumber) {
 std::unique_ptr<double[]> refuseSecond(std::size_t count, int arrayNumber) {
   return arrayNumber == 2 ? nullptr : obtainWorkArray(count, arrayNumber);
 }
-
-// 1-based copy with junk at index 0.
-std::vector<double> oneBased(const std::vector<double>& values) {
-  std::vector<double> w{-1e300};
-  w.insert(w.end(), values.begin(), values.end());
-  return w;
-}
-
-TEST(SortPairs, SortsKeysAndCarriesTheirPartners) {
-  std::mt19937 random(7);
-  for (const int n : {2, 5, 32, 33, 300, 5000}) {
-    std::uniform_int_distribution<int> pick(-40, 40);
-    std::vector<std::pair<double, double>> pairs;
-    for (int i = 0; i < n; ++i) {
-      // Few distinct keys (many ties), both signs, fractional values, and signed zeros.
-      const int k = pick(random);
-      const double key = k == 0 ? (i % 2 ? -0.0 : 0.0) : k * 0.37;
-      pairs.emplace_back(key, i);
-    }
-    std::vector<double> a{0.0};
-    std::vector<double> b{0.0};
-    for (const auto& p : pairs) {
-      a.push_back(p.first);
-      b.push_back(p.second);
-    }
-    std::vector<double> scratchA(static_cast<std::size_t>(n));
-    std::vector<double> scratchB(static_cast<std::size_t>(n));
-    sortPairs(n, a, b, scratchA, scratchB);
-    EXPECT_TRUE(std::is_sorted(a.begin() + 1, a.end())) << n;
-    std::vector<std::pair<double, double>> after;
-    for (std::size_t i = 1; i <= static_cast<std::size_t>(n); ++i) after.emplace_back(a[i], b[i]);
-    const auto byPartner = [](const auto& l, const auto& r) { return l.second < r.second; };
-    std::sort(after.begin(), after.end(), byPartner);
-    for (int i = 0; i < n; ++i) {
-      EXPECT_EQ(after[static_cast<std::size_t>(i)].first, pairs[static_cast<std::size_t>(i)].first)
-          << "pair " << i << " of " << n;
-    }
-    EXPECT_EQ(a[0], 0.0) << "index 0 is not used";
-  }
-}
-
-TEST(SortValues, HandlesWideSpreadsClustersAndTies) {
-  // One outlier beside a cluster of values a few ulps apart, long runs of equal values, and a
-  // spread over the whole exponent range: each needs several distribution passes.
-  std::mt19937 random(11);
-  std::vector<double> values;
-  for (int i = 0; i < 2000; ++i) {
-    values.push_back(1.0 + std::ldexp(static_cast<double>(random() % 64), -52));
-  }
-  for (int i = 0; i < 1000; ++i) values.push_back(42.0);
-  for (int i = 0; i < 1000; ++i) {
-    const double mantissa = 1.0 + static_cast<double>(random() % 1000) / 1000.0;
-    values.push_back(std::ldexp(mantissa, static_cast<int>(random() % 2000) - 1000));
-  }
-  values.push_back(-1e300);
-  std::shuffle(values.begin(), values.end(), random);
-  std::vector<double> a{0.0};
-  a.insert(a.end(), values.begin(), values.end());
-  std::vector<double> scratch(values.size());
-  sortValues(static_cast<int>(values.size()), a, scratch);
-  std::sort(values.begin(), values.end());
-  EXPECT_EQ(std::vector<double>(a.begin() + 1, a.end()), values);
-}
-
-TEST(SortPairs, OrdersLargeMagnitudesAndNegatives) {
-  std::vector<double> a{0.0, 1e300, -1e-300, -5.0, 3.0, -1e300, 1e-300, 0.5};
-  std::vector<double> b{0.0, 1, 2, 3, 4, 5, 6, 7};
-  std::vector<double> scratchA(7);
-  std::vector<double> scratchB(7);
-  sortPairs(7, a, b, scratchA, scratchB);
-  EXPECT_EQ(a, (std::vector<double>{0.0, -1e300, -5.0, -1e-300, 1e-300, 0.5, 3.0, 1e300}));
-  EXPECT_EQ(b, (std::vector<double>{0.0, 5, 3, 2, 6, 7, 4, 1}));
-}
-
-struct RankCase {
-  const char* name;
-  std::vector<double> sorted;
-  std::vector<double> ranks;
-  double tieSum;
-};
-
-const RankCase kRankCases[] = {
-    {"no ties", {1, 2, 3, 4}, {1, 2, 3, 4}, 0},
-    {"pair tie inside", {1, 2, 2, 3}, {1, 2.5, 2.5, 4}, 6},
-    {"all tied", {7, 7, 7, 7, 7}, {3, 3, 3, 3, 3}, 120},
-    {"tie at the end", {1, 2, 5, 5}, {1, 2, 3.5, 3.5}, 6},
-    {"tie at the start", {4, 4, 4, 9}, {2, 2, 2, 4}, 24},
-    {"signed zeros tie", {-0.0, 0.0, 1}, {1.5, 1.5, 3}, 6},
-    {"two elements", {3, 8}, {1, 2}, 0},
-};
-
-class RankWithTiesTest : public ::testing::TestWithParam<RankCase> {};
-
-TEST_P(RankWithTiesTest, GivesMeanRanksAndTieSum) {
-  const RankCase& c = GetParam();
-  std::vector<double> w = oneBased(c.sorted);
-  const int n = static_cast<int>(c.sorted.size());
-  EXPECT_EQ(rankWithTies(n, w), c.tieSum) << c.name;
-  EXPECT_EQ(std::vector<double>(w.begin() + 1, w.end()), c.ranks) << c.name;
-}
-
-INSTANTIATE_TEST_SUITE_P(Cases, RankWithTiesTest, ::testing::ValuesIn(kRankCases));
 
 struct SpearmanCase {
   const char* name;
@@ -201,35 +101,6 @@ TEST(Spearman, LeavesTheInputUntouched) {
   EXPECT_EQ(x, before);
 }
 
-struct PairedCase {
-  const char* name;
-  std::vector<double> x, y;
-  double t, p;
-  double tolerance;
-};
-
-const PairedCase kPairedCases[] = {
-    // Differences 1, -2, 3, 4: mean 1.5, variance 7 (sample), t = 1.5 / sqrt(7/4); mpmath p.
-    {"differences 1 -2 3 4", {1, 0, 3, 4}, {0, 2, 0, 0}, 1.1338934190276817, 0.339254050856455,
-     2e-7},
-    // Equal pairs: v = 0, sd = 1e-10 and t = 0, p = 1.
-    {"equal pairs", {1, 2, 3, 4}, {1, 2, 3, 4}, 0.0, 1.0, 0.0},
-    // Constant differences of -1: v = 0, t = -1 / 1e-10.
-    {"constant shift", {1, 2, 3, 4}, {2, 3, 4, 5}, -1e10, 0.0, 1e-3},
-};
-
-class PairedTTest : public ::testing::TestWithParam<PairedCase> {};
-
-TEST_P(PairedTTest, StatisticAndP) {
-  const PairedCase& c = GetParam();
-  PairResult result;
-  pairedTTest(c.x, c.y, static_cast<int16_t>(c.x.size()), result);
-  EXPECT_NEAR(result.pairedT, c.t, c.tolerance * std::max(1.0, std::fabs(c.t))) << c.name;
-  EXPECT_NEAR(result.pairedP, c.p, c.tolerance) << c.name;
-}
-
-INSTANTIATE_TEST_SUITE_P(Cases, PairedTTest, ::testing::ValuesIn(kPairedCases));
-
 struct WilcoxonCase {
   const char* name;
   std::vector<double> x, y;
@@ -265,8 +136,8 @@ class WilcoxonTest : public ::testing::TestWithParam<WilcoxonCase> {};
 TEST_P(WilcoxonTest, StatisticAndP) {
   const WilcoxonCase& c = GetParam();
   const std::size_t n = c.x.size();
-  std::vector<double> workX(2 * n + 1);
-  std::vector<double> workY(2 * n + 1);
+  std::vector<double> workX(2 * n);
+  std::vector<double> workY(2 * n);
   PairResult result;
   wilcoxonSignedRank(c.x, c.y, static_cast<int16_t>(n), workX, workY, result);
   EXPECT_NEAR(result.wilcoxonZ, c.z, 1e-12 * std::max(1.0, std::fabs(c.z))) << c.name;
@@ -315,8 +186,8 @@ class ColumnTestsTest : public ::testing::TestWithParam<ColumnCase> {};
 TEST_P(ColumnTestsTest, MannWhitneyAndWelch) {
   const ColumnCase& c = GetParam();
   const std::size_t rows = c.columnX.size();
-  std::vector<double> workX(2 * rows + 1);
-  std::vector<double> workY(2 * rows + 1);
+  std::vector<double> workX(2 * rows);
+  std::vector<double> workY(2 * rows);
   PairResult result;
   mannWhitney(c.columnX, c.columnY, static_cast<int16_t>(rows), workX, workY, result);
   EXPECT_NEAR(result.mannWhitneyZ, c.mannWhitneyZ, 1e-12 * std::max(1.0, std::fabs(c.mannWhitneyZ)))
@@ -335,16 +206,6 @@ TEST_P(ColumnTestsTest, MannWhitneyAndWelch) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, ColumnTestsTest, ::testing::ValuesIn(kColumnCases));
 
-TEST(UnpairedTTest, EqualVariancesGiveEighteenDegreesOfFreedom) {
-  const std::vector<double> x = ramp(10, 1, 1);
-  const std::vector<double> y = ramp(10, 3.5, 1);
-  std::vector<double> workX(21);
-  std::vector<double> workY(21);
-  PairResult result;
-  unpairedTTest(x, y, 10, workX, workY, result);
-  EXPECT_EQ(result.unpairedP, studentTwoTailedP(result.unpairedT, 18.0));
-}
-
 // The rank sum as the textbook forms it: pool both columns with group labels, sort the pool,
 // rank it with ties at their mean rank, add the ranks of the x group.
 double pooledRankSumByDefinition(const std::vector<double>& x, const std::vector<double>& y) {
@@ -352,12 +213,12 @@ double pooledRankSumByDefinition(const std::vector<double>& x, const std::vector
   for (const double v : x) pool.emplace_back(v, 0.0);
   for (const double v : y) pool.emplace_back(v, 1.0);
   std::sort(pool.begin(), pool.end());
-  std::vector<double> w{0.0};
+  std::vector<double> w;
   for (const auto& p : pool) w.push_back(p.first);
-  rankWithTies(static_cast<int>(pool.size()), w);
+  rankWithTies(w);
   double sum = 0.0;
   for (std::size_t i = 0; i < pool.size(); ++i) {
-    if (pool[i].second == 0.0) sum += w[i + 1];
+    if (pool[i].second == 0.0) sum += w[i];
   }
   return sum;
 }
@@ -379,8 +240,8 @@ TEST(MannWhitney, RankSumAgreesWithThePooledRanking) {
       if (x != E) numbersX.push_back(x);
       if (y != E) numbersY.push_back(y);
     }
-    std::vector<double> workX(2 * static_cast<std::size_t>(rows) + 1);
-    std::vector<double> workY(2 * static_cast<std::size_t>(rows) + 1);
+    std::vector<double> workX(2 * static_cast<std::size_t>(rows));
+    std::vector<double> workY(2 * static_cast<std::size_t>(rows));
     PairResult result;
     mannWhitney(columnX, columnY, static_cast<int16_t>(rows), workX, workY, result);
     const double nX = static_cast<double>(numbersX.size());
@@ -393,8 +254,8 @@ TEST(MannWhitney, RankSumAgreesWithThePooledRanking) {
 }
 
 TEST(MannWhitney, AtMostOneValueGivesNoEvidence) {
-  std::vector<double> workX(7);
-  std::vector<double> workY(7);
+  std::vector<double> workX(6);
+  std::vector<double> workY(6);
   PairResult result;
   mannWhitney(std::vector<double>{E, 2, E}, std::vector<double>{E, E, E}, 3, workX, workY, result);
   EXPECT_EQ(result.mannWhitneyZ, 0.0);

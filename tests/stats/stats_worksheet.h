@@ -14,10 +14,6 @@ inline Worksheet makeStatsWorksheet(int rowCount, int columnCount) {
   const std::size_t rows = static_cast<std::size_t>(rowCount);
   sheet.values.assign(static_cast<std::size_t>(columnCount) + 1,
                       std::vector<double>(rows + 1, kEmptyCell));
-  sheet.pointX.assign(rows + 1, 0.0);
-  sheet.pointY.assign(rows + 1, 0.0);
-  sheet.workX.assign(2 * rows + 1, 0.0);
-  sheet.workY.assign(2 * rows + 1, 0.0);
   sheet.worksheetAllocated = 1;
   return sheet;
 }

@@ -5,8 +5,7 @@ bool readOutcomeIsSound(bool read, const Worksheet& sheet, const std::string& re
   const auto columns = static_cast<std::size_t>(sheet.columnCount);
   const auto rows = static_cast<std::size_t>(sheet.rowCount);
   if (sheet.worksheetAllocated != 1 || !reason.empty() || sheet.values.size() != columns + 1 ||
-      sheet.columnNames.size() != columns + 1 || sheet.selection.size() != 2 * columns + 2 ||
-      sheet.pointX.size() != rows + 1 || sheet.workX.size() != 2 * rows + 1) {
+      sheet.columnNames.size() != columns + 1 || sheet.selection.size() != 2 * columns + 2) {
     return false;
   }
   for (const auto& column : sheet.values) {

@@ -1,7 +1,6 @@
 #include "worksheet/wk1_reader.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <cstring>
@@ -10,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "support/scripted_window_system.h"
 #include "support/wk1_builder.h"
+#include "support/test_directory.h"
 
 namespace {
 
@@ -351,9 +350,7 @@ TEST(Wk1Reader, AnEarlierWorksheetIsReplaced) {
 }
 
 TEST(Wk1Reader, ReadsFilesFromDisk) {
-  const auto dir = std::filesystem::temp_directory_path() /
-                   ("velmora_wk1_reader_test_" + std::to_string(getpid()));
-  std::filesystem::create_directories(dir);
+  const std::filesystem::path dir = freshTestDirectory("vwk1");
   const std::string path = (dir / "SMALL.WK1").string();
   Wk1Builder b = smallSheet();
   b.labelCell(1, 0, "'Dose").numberCell(1, 5, 0.1).endOfFile();
@@ -371,68 +368,4 @@ TEST(Wk1Reader, ReadsFilesFromDisk) {
   EXPECT_FALSE(readWk1File(dir.string(), sheet, reason));
   EXPECT_EQ(reason, "the file cannot be opened: Is a directory");
   std::filesystem::remove_all(dir);
-}
-
-namespace {
-
-// Records which windows were invalidated, on top of the scripted answers.
-class InvalidationRecorder : public ScriptedWindowSystem {
- public:
-  std::vector<WindowHandle> invalidated;
-  void invalidate(WindowHandle window) override {
-    invalidated.push_back(window);
-    ScriptedWindowSystem::invalidate(window);
-  }
-};
-
-}  // namespace
-
-TEST(ChooseWorksheetFile, AsksForLotusFilesAndKeepsTheLastChoice) {
-  InvalidationRecorder ws;
-  const WindowHandle owner = 7;
-  std::string fileDialogPath, chosenPath;
-  ws.openFileAnswers.push_back({true, "/data/GLUCOSE.WK1", 0});
-  EXPECT_TRUE(chooseWorksheetFile(ws, owner, fileDialogPath, chosenPath));
-  EXPECT_EQ(fileDialogPath, "/data/GLUCOSE.WK1");
-  EXPECT_EQ(chosenPath, "/data/GLUCOSE.WK1");
-
-  ASSERT_EQ(ws.openFileRequests.size(), 1u);
-  const OpenFileRequest& request = ws.openFileRequests[0];
-  const std::vector<std::pair<std::string, std::string>> filters = {
-      {"Lotus Files (*.WK1)", "*.WK1"}, {"All Files (*.WK?)", "*.WK?"}};
-  EXPECT_EQ(request.filters, filters);
-  EXPECT_EQ(request.filterIndex, 1);
-  EXPECT_EQ(request.initialPath, "");
-  EXPECT_EQ(request.title, "OPENFILENAME");
-  EXPECT_EQ(request.defaultExtension, "WK?");
-  EXPECT_TRUE(request.hideReadOnly && request.pathMustExist && request.fileMustExist);
-
-  // Cancelled: nothing shown, the previous path stays and opens the next dialog.
-  ws.openFileAnswers.push_back({false, "/data/GLUCOSE.WK1", 0});
-  EXPECT_FALSE(chooseWorksheetFile(ws, owner, fileDialogPath, chosenPath));
-  EXPECT_EQ(ws.openFileRequests.back().initialPath, "/data/GLUCOSE.WK1");
-  EXPECT_EQ(chosenPath, "/data/GLUCOSE.WK1");
-  EXPECT_TRUE(ws.messageBoxes.empty());
-  EXPECT_EQ(ws.invalidated, (std::vector<WindowHandle>{owner, owner}));
-}
-
-TEST(ChooseWorksheetFile, ADialogErrorIsShownWithItsCode) {
-  InvalidationRecorder ws;
-  std::string fileDialogPath, chosenPath = "stale";
-  ws.openFileAnswers.push_back({false, "", 12290});
-  EXPECT_FALSE(chooseWorksheetFile(ws, 3, fileDialogPath, chosenPath));
-  ASSERT_EQ(ws.messageBoxes.size(), 1u);
-  EXPECT_EQ(ws.messageBoxes[0].owner, 3);
-  EXPECT_EQ(ws.messageBoxes[0].text, "GetOpenFileName returned Error #12290");
-  EXPECT_EQ(ws.messageBoxes[0].title, "WARNING");
-  EXPECT_EQ(ws.messageBoxes[0].icon, MessageIcon::Stop);
-  EXPECT_EQ(ws.messageBoxes[0].buttons, MessageButtons::Ok);
-  EXPECT_EQ(chosenPath, "") << "the copy is made after every dialog";
-  EXPECT_EQ(ws.invalidated, (std::vector<WindowHandle>{3}));
-
-  // Without an owner there is nothing to repaint; the first cancel leaves the path empty.
-  ws.openFileAnswers.push_back({false, "", 0});
-  EXPECT_FALSE(chooseWorksheetFile(ws, kNoWindow, fileDialogPath, chosenPath));
-  EXPECT_EQ(ws.invalidated.size(), 1u);
-  EXPECT_EQ(chosenPath, "");
 }

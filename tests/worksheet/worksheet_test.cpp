@@ -25,10 +25,6 @@ void expectInitialContent(const Worksheet& sheet, int32_t rows, int32_t columns)
     for (double v : column) ASSERT_EQ(v, kEmptyCell) << "column " << c;
     EXPECT_EQ(sheet.columnNames[static_cast<std::size_t>(c)], " Noname");
   }
-  EXPECT_EQ(sheet.pointX.size(), static_cast<std::size_t>(rows) + 1);
-  EXPECT_EQ(sheet.pointY.size(), static_cast<std::size_t>(rows) + 1);
-  EXPECT_EQ(sheet.workX.size(), 2 * static_cast<std::size_t>(rows) + 1);
-  EXPECT_EQ(sheet.workY.size(), 2 * static_cast<std::size_t>(rows) + 1);
   ASSERT_EQ(sheet.selection.size(), 2 * static_cast<std::size_t>(columns) + 2);
   for (int16_t s : sheet.selection) EXPECT_EQ(s, 0);
 }
@@ -85,7 +81,7 @@ TEST(Worksheet, RefusesRangesOutsideTheFormatAndLeavesNothingBuilt) {
     EXPECT_EQ(sheet.worksheetAllocated, 0);
     EXPECT_TRUE(sheet.values.empty());
     EXPECT_TRUE(sheet.columnNames.empty());
-    EXPECT_TRUE(sheet.workX.empty());
+    EXPECT_TRUE(sheet.selection.empty());
   }
 }
 
@@ -103,8 +99,6 @@ TEST(Worksheet, ReleaseFreesEverything) {
   EXPECT_TRUE(sheet.values.empty());
   EXPECT_TRUE(sheet.columnNames.empty());
   EXPECT_TRUE(sheet.selection.empty());
-  EXPECT_TRUE(sheet.pointX.empty() && sheet.pointY.empty());
-  EXPECT_TRUE(sheet.workX.empty() && sheet.workY.empty());
 }
 
 namespace {

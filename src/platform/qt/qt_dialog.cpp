@@ -21,6 +21,8 @@
 #include <map>
 #include <vector>
 
+#include "platform/qt/qt_text.h"
+
 namespace {
 
 // The command id the dialog manager sends for Escape and for a close request.
@@ -44,8 +46,6 @@ struct DialogUnits {
     return QRect(QPoint(toX(x), toY(y)), QPoint(toX(x + width) - 1, toY(y + height) - 1));
   }
 };
-
-QString fromBytes(const std::string& text) { return QString::fromLatin1(text.data(), text.size()); }
 
 // Edit fields force upper case where the template asks for it; a field that does not scroll
 // takes no more text than it can show.
@@ -104,7 +104,7 @@ class QtDialogControls : public DialogControls {
       if (auto* button = widget<QAbstractButton>(id)) setButtonChecked(button, id == checkId);
   }
   void setItemText(int id, const std::string& text) override {
-    const QString shown = fromBytes(text);
+    const QString shown = qtText(text);
     if (auto* edit = widget<QLineEdit>(id)) edit->setText(shown);
     else if (auto* label = widget<QLabel>(id)) label->setText(shown);
     else if (auto* button = widget<QAbstractButton>(id)) button->setText(shown);
@@ -117,10 +117,10 @@ class QtDialogControls : public DialogControls {
     else if (auto* label = widget<QLabel>(id)) text = label->text();
     else if (auto* button = widget<QAbstractButton>(id)) text = button->text();
     else if (auto* group = widget<QGroupBox>(id)) text = group->title();
-    return text.toLatin1().left(maxBytes - 1).toStdString();
+    return textBytes(text, static_cast<std::size_t>(maxBytes - 1));
   }
   void addListLine(int id, const std::string& line) override {
-    if (auto* list = widget<QListWidget>(id)) list->addItem(fromBytes(line));
+    if (auto* list = widget<QListWidget>(id)) list->addItem(qtText(line));
   }
   bool isListLineSelected(int id, int index) override {
     auto* list = widget<QListWidget>(id);
@@ -176,8 +176,8 @@ QFont dialogFont(const DialogTemplate& dialog) {
   QFont font = QApplication::font("QDialog");
   // A face the system lacks (the templates name Windows' own "System") keeps the toolkit's
   // dialog font at its own size.
-  if (!dialog.fontFace.empty() && QFontDatabase::hasFamily(fromBytes(dialog.fontFace))) {
-    font.setFamily(fromBytes(dialog.fontFace));
+  if (!dialog.fontFace.empty() && QFontDatabase::hasFamily(qtText(dialog.fontFace))) {
+    font.setFamily(qtText(dialog.fontFace));
     if (dialog.fontSize > 0) font.setPointSize(dialog.fontSize);
   }
   return font;
@@ -188,7 +188,7 @@ bool isDecoration(ControlKind kind) {
 }
 
 QWidget* makeFrame(const ControlSpec& spec, QWidget* parent) {
-  if (!spec.text.empty()) return new QGroupBox(fromBytes(spec.text), parent);
+  if (!spec.text.empty()) return new QGroupBox(qtText(spec.text), parent);
   auto* frame = new QFrame(parent);
   frame->setFrameStyle(QFrame::Panel |
                        ((spec.style & ControlStyle::kRaised) ? QFrame::Raised : QFrame::Sunken));
@@ -239,7 +239,7 @@ QWidget* makeIcon(QWidget* parent) {
 }
 
 QWidget* makeLabel(const ControlSpec& spec, QWidget* parent) {
-  auto* label = new QLabel(fromBytes(spec.text), parent);
+  auto* label = new QLabel(qtText(spec.text), parent);
   label->setTextFormat(Qt::PlainText);
   label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
   return label;
@@ -248,7 +248,7 @@ QWidget* makeLabel(const ControlSpec& spec, QWidget* parent) {
 // Buttons that notify the procedure when the user clicks them (mouse, Space or accelerator).
 template <typename Button>
 Button* makeButton(const ControlSpec& spec, QWidget* parent, QtDialogControls& controls) {
-  auto* button = new Button(fromBytes(spec.text), parent);
+  auto* button = new Button(qtText(spec.text), parent);
   const int id = spec.id;
   QObject::connect(button, &QAbstractButton::clicked, button,
                    [&controls, id] { controls.deliver({DialogMessage::Kind::Command, id}); });
@@ -342,12 +342,12 @@ int runQtDialog(QWidget* parent, const DialogTemplate& spec, const DialogProc& p
   const bool captioned = !spec.caption.empty();
   TemplateDialog dialog(parent, controls, captioned);
   controls.attach(&dialog);
-  dialog.setObjectName(fromBytes(spec.name));
+  dialog.setObjectName(qtText(spec.name));
   dialog.setModal(true);
   // No system menu: a caption bar without close, minimize or maximize buttons.
   dialog.setWindowFlags(captioned ? Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
                                   : Qt::Dialog | Qt::FramelessWindowHint);
-  if (captioned) dialog.setWindowTitle(fromBytes(spec.caption));
+  if (captioned) dialog.setWindowTitle(qtText(spec.caption));
   dialog.setFont(dialogFont(spec));
   const DialogUnits units(dialog.font());
   buildControls(dialog, spec, units, controls);

@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include "platform/qt/qt_dialog.h"
+#include "platform/qt/qt_text.h"
 #include "platform/qt/qt_window_system.h"
 
 namespace {
@@ -28,7 +29,7 @@ QMessageBox::Icon toQtIcon(MessageIcon icon) {
 // file system that takes the pattern in upper and in lower case.
 QString caseBlindPatterns(const std::string& pattern) {
   QStringList patterns;
-  for (const QString& p : QString::fromLatin1(pattern.c_str()).split(' ', Qt::SkipEmptyParts))
+  for (const QString& p : qtText(pattern).split(' ', Qt::SkipEmptyParts))
     for (const QString& variant : {p, p.toUpper(), p.toLower()})
       if (!patterns.contains(variant)) patterns << variant;
   return patterns.join(' ');
@@ -37,7 +38,7 @@ QString caseBlindPatterns(const std::string& pattern) {
 // "Lotus Files (*.WK1)" with "*.WK1" becomes "Lotus Files (*.WK1 *.wk1)": Qt reads the
 // patterns from the parentheses that end a filter.
 QString qtNameFilter(const std::string& description, const std::string& pattern) {
-  QString text = QString::fromLatin1(description.c_str()).trimmed();
+  QString text = qtText(description).trimmed();
   if (text.endsWith(')')) {
     const qsizetype open = text.lastIndexOf('(');
     if (open >= 0) text = text.left(open).trimmed();
@@ -56,8 +57,7 @@ MessageResult QtWindowSystem::messageBox(WindowHandle owner, const std::string& 
                                          const std::string& title, MessageIcon icon,
                                          MessageButtons buttons) {
   const bool yesNo = buttons == MessageButtons::YesNo;
-  QMessageBox box(toQtIcon(icon), QString::fromLatin1(title.c_str()),
-                  QString::fromLatin1(text.c_str()),
+  QMessageBox box(toQtIcon(icon), qtText(title), qtText(text),
                   yesNo ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok, widgetOf(owner));
   box.setDefaultButton(yesNo ? QMessageBox::Yes : QMessageBox::Ok);
   box.setEscapeButton(yesNo ? QMessageBox::No : QMessageBox::Ok);
@@ -72,7 +72,7 @@ namespace {
 
 // The file dialog for opening or for saving; saving asks before it replaces a file.
 OpenFileResult runFileDialog(QWidget* parent, const OpenFileRequest& request, bool save) {
-  QFileDialog dialog(parent, QString::fromLatin1(request.title.c_str()));
+  QFileDialog dialog(parent, qtText(request.title));
   dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
   dialog.setFileMode(request.fileMustExist && !save ? QFileDialog::ExistingFile
                                                     : QFileDialog::AnyFile);
@@ -83,12 +83,12 @@ OpenFileResult runFileDialog(QWidget* parent, const OpenFileRequest& request, bo
   if (request.filterIndex >= 1 && request.filterIndex <= filters.size())
     dialog.selectNameFilter(filters[request.filterIndex - 1]);
   // A default extension with wildcards names no file that could be opened.
-  const QString suffix = QString::fromLatin1(request.defaultExtension.c_str());
+  const QString suffix = qtText(request.defaultExtension);
   if (!suffix.isEmpty() && !suffix.contains('?') && !suffix.contains('*'))
     dialog.setDefaultSuffix(suffix);
   dialog.setDirectory(QDir::currentPath());
   if (!request.initialPath.empty()) {
-    const QFileInfo initial(QFile::decodeName(request.initialPath.c_str()));
+    const QFileInfo initial(qtText(request.initialPath));
     if (initial.isDir()) {
       dialog.setDirectory(initial.absoluteFilePath());
     } else {

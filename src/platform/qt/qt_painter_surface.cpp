@@ -17,6 +17,7 @@
 #include <QPolygonF>
 #include <QSvgGenerator>
 
+#include "core/limits.h"
 #include "platform/qt/qt_text.h"
 
 namespace {
@@ -189,7 +190,8 @@ bool renderToImageFile(const std::string& path, int width, int height,
   }
   QString fileName = qtText(path);
   QString format = QFileInfo(fileName).suffix().toLower();
-  if (format != "png" && format != "svg" && format != "pdf") {
+  if (std::find(kImageFormats.begin(), kImageFormats.end(), format.toStdString()) ==
+      kImageFormats.end()) {
     error = "unknown picture format of " + path + ": use .png, .svg or .pdf";
     return false;
   }

@@ -30,7 +30,7 @@ constexpr const char* kIconPicture = "ZELPO";
 constexpr int kIconSize = 32;
 
 std::string upperCase(const std::string& name) {
-  return QString::fromStdString(name).toUpper().toStdString();
+  return qtText(name).toUpper().toStdString();
 }
 
 QEvent::Type quitType() {

@@ -1,4 +1,4 @@
-#include "plot/graph_print.h"
+#include "app/graph_print.h"
 
 #include <gtest/gtest.h>
 
@@ -15,14 +15,14 @@ namespace {
 AppState stateAfterAPairRun() {
   AppState state;
   state.worksheet.columnNames = {" Noname", "'Glucose", "'Analyser"};
-  state.worksheet.pointX = {3.1, 4.5, 5.2, 7.9, 9.4, 12.0};
-  state.worksheet.pointY = {3.3, 4.4, 5.6, 7.5, 9.9, 11.6};
+  state.sample.pointX = {3.1, 4.5, 5.2, 7.9, 9.4, 12.0};
+  state.sample.pointY = {3.3, 4.4, 5.6, 7.5, 9.9, 11.6};
   state.sample.pointCount = 6;
   beginPairLayout(state.settings, state.layout, 1, 2);
   state.result.nPairs = 6;
   state.result.slope = 0.98;
   state.result.intercept = 0.1;
-  preparePairLayout(state.worksheet, state.sample, state.settings, state.run, state.layout);
+  preparePairLayout(state.sample, state.settings, state.run, state.layout);
   state.drawing.outputWidth = 640;
   state.drawing.outputHeight = 480;
   return state;
@@ -69,7 +69,7 @@ TEST(PrintGraph, ConfirmingPrintsThePairGraphOnOnePage) {
   onScreen.drawing.outputHeight = static_cast<int16_t>(page.height());
   onScreen.drawing.baseTextHeight = static_cast<int16_t>(page.defaultFontHeight());
   drawPairGraph(expected, onScreen.drawing, onScreen.layout, onScreen.result, onScreen.settings,
-                onScreen.worksheet, confidenceHalfWidth);
+                onScreen.worksheet, onScreen.sample, confidenceHalfWidth);
   EXPECT_FALSE(page.texts().empty());
   EXPECT_EQ(page.texts(), expected.texts());
   EXPECT_EQ(page.ops().size(), expected.ops().size());

@@ -1,4 +1,4 @@
-#include "plot/graph_print.h"
+#include "app/graph_print.h"
 
 #include "plot/scatter_plot.h"
 #include "stats/pair_statistics.h"
@@ -13,7 +13,7 @@ void printGraph(WindowSystem& ws, AppState& state, WindowHandle owner) {
   state.drawing.outputWidth = truncToInt16(page.width());
   state.drawing.outputHeight = truncToInt16(page.height());
   drawPairGraph(page, state.drawing, state.layout, state.result, state.settings, state.worksheet,
-                confidenceHalfWidth);
+                state.sample, confidenceHalfWidth);
   job->endPage();
   job->endDocument();
 }

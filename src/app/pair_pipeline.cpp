@@ -1,0 +1,30 @@
+#include "app/pair_pipeline.h"
+
+#include "plot/bootstrap_plot.h"
+#include "plot/pair_layout.h"
+#include "plot/scatter_plot.h"
+#include "stats/pair_extraction.h"
+
+StatisticsOutcome analysePair(AppState& state, int16_t xColumn, int16_t yColumn) {
+  state.run = PairRunState{-1e21, -1e21, 1e21, 1e21};
+  beginPairLayout(state.settings, state.layout, xColumn, yColumn);
+  extractPair(state.worksheet, state.sample, state.perturbation, state.settings, xColumn,
+              yColumn);
+  return computePairStatistics(state.worksheet, state.sample, state.settings, state.result,
+                               xColumn, yColumn, state.summaries, state.workspace);
+}
+
+bool pairHasGraph(const AppState& state) { return state.result.nPairs >= 4; }
+
+void layOutPairGraph(AppState& state) {
+  preparePairLayout(state.sample, state.settings, state.run, state.layout);
+}
+
+void drawGraph(Surface& surface, AppState& state) {
+  if (state.layout.plotKind == PlotKind::PairGraph)
+    drawPairGraph(surface, state.drawing, state.layout, state.result, state.settings,
+                  state.worksheet, state.sample, confidenceHalfWidth);
+  else
+    drawBootstrapPlot(surface, state.drawing, state.layout, state.settings, state.perturbation,
+                      state.result, state.worksheet);
+}
