@@ -8,6 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-svg-dev libgl-dev
   libcli11-dev nlohmann-json3-dev
+  libzip-dev libexpat1-dev
   libssl-dev
   chromium poppler-utils python3
   xvfb xauth

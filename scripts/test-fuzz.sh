@@ -1,40 +1,73 @@
 #!/usr/bin/env bash
-# Builds the WK1 reader fuzzer (libFuzzer with AddressSanitizer and UndefinedBehaviorSanitizer)
-# into fuzz-build/ and runs it for a bounded time over the seed corpus and every regression
-# input. Exits nonzero when an input crashes, leaks, hangs or breaks the reader's promises;
-# the input is then left in fuzz-build/ (crash-*, timeout-*, oom-*): add it to
-# fuzz/regressions/ once fixed. VELMORA_FUZZ_SECONDS sets the run time (default 20).
+# Builds the reader fuzzers (libFuzzer with AddressSanitizer and UndefinedBehaviorSanitizer)
+# into fuzz-build/ and runs each for a bounded time over its seed corpus and every regression
+# input: the WK1 reader, the CSV reader, the XLSX and ODS readers on their XML, and the one
+# reader interface on whole files (the zip container above all). Exits nonzero when an input
+# crashes, leaks, hangs or breaks the readers' promises; the input is then left in
+# fuzz-build/<target>/ (crash-*, timeout-*, oom-*): add it to the target's regressions folder
+# once fixed. VELMORA_FUZZ_SECONDS sets the run time of each target (default 12).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 out=$root/fuzz-build
-seconds=${VELMORA_FUZZ_SECONDS:-20}
-mkdir -p "$out/corpus"
+seconds=${VELMORA_FUZZ_SECONDS:-12}
+jobs=${VELMORA_FUZZ_JOBS:-8}
+rm -rf "$out/obj"
+mkdir -p "$out/obj"
 
 # A sheet of the format's full size takes about 17 MB; a small quarantine and freed memory
 # handed back to the system keep the many sheet sizes from piling up against the limit.
 export ASAN_OPTIONS=${ASAN_OPTIONS:-quarantine_size_mb=32:allocator_release_to_os_interval_ms=200:detect_leaks=1}
 
-clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all \
-  -I"$root/src" -I"$root/tests" "$root"/fuzz/*.cpp "$root"/src/worksheet/*.cpp \
-  "$root/tests/support/worksheet_checks.cpp" -o "$out/wk1_reader_fuzzer"
+flags=(-std=c++20 -g -O1 -fsanitize=address,undefined -fno-sanitize-recover=all
+       -I"$root/src" -I"$root/tests")
 
-# Every regression input alone first, so that a returning fault is named plainly.
+# The readers and the promise they keep, compiled once for every target.
+sources=("$root"/src/worksheet/*.cpp "$root"/src/import/*.cpp
+         "$root/tests/support/worksheet_checks.cpp" "$root/tests/support/fuzz_targets.cpp")
+printf '%s\n' "${sources[@]}" | xargs -P "$jobs" -I{} sh -c \
+  'clang++ "$@" -fsanitize=fuzzer-no-link -c "$0" -o "'"$out"'/obj/$(echo "$0" | tr / _).o"' \
+  {} "${flags[@]}"
+
+# target name, corpus folder, regressions folder, longest input
+targets=(
+  "wk1_reader fuzz/corpus fuzz/regressions 8192"
+  "csv_reader fuzz/csv_reader/corpus fuzz/csv_reader/regressions 8192"
+  "xlsx_xml fuzz/xlsx_xml/corpus fuzz/xlsx_xml/regressions 16384"
+  "ods_xml fuzz/ods_xml/corpus fuzz/ods_xml/regressions 16384"
+  "workbook fuzz/workbook/corpus fuzz/workbook/regressions 32768"
+)
+
 shopt -s nullglob
-regressions=("$root"/fuzz/regressions/*)
-if [ ${#regressions[@]} -gt 0 ]; then
-  "$out/wk1_reader_fuzzer" -runs=0 -artifact_prefix="$out/" "${regressions[@]}"
-fi
+status=0
+for entry in "${targets[@]}"; do
+  read -r name corpus regressionDir maxLen <<<"$entry"
+  dir=$out/$name
+  mkdir -p "$dir/corpus"
+  clang++ "${flags[@]}" -fsanitize=fuzzer "$root/fuzz/${name}_fuzzer.cpp" "$out"/obj/*.o \
+    -lzip -lexpat -o "$dir/fuzzer"
+  dict=()
+  [ -f "$root/fuzz/$name.dict" ] && dict=(-dict="$root/fuzz/$name.dict")
 
-# New inputs go to fuzz-build/corpus; the committed seeds and regressions are read only.
-seeds=("$root/fuzz/corpus")
-[ -d "$root/fuzz/regressions" ] && seeds+=("$root/fuzz/regressions")
-log=$out/fuzz.log
-if ! "$out/wk1_reader_fuzzer" -max_total_time="$seconds" -rss_limit_mb=512 -timeout=10 \
-  -max_len=8192 -print_final_stats=1 -artifact_prefix="$out/" "$out/corpus" "${seeds[@]}" \
-  >"$log" 2>&1; then
-  tail -n 60 "$log"
-  echo "test-fuzz: the WK1 reader fuzzer found a fault (see $log)" >&2
-  exit 1
-fi
-runs=$(grep -m1 -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$' || true)
-echo "test-fuzz: ${runs:-?} inputs in ${seconds} s, no fault"
+  # Every regression input alone first, so that a returning fault is named plainly.
+  regressions=("$root/$regressionDir"/*)
+  if [ ${#regressions[@]} -gt 0 ]; then
+    "$dir/fuzzer" -runs=0 -artifact_prefix="$dir/" "${regressions[@]}"
+  fi
+
+  # New inputs go to fuzz-build/<target>/corpus; the committed seeds and regressions are read
+  # only.
+  seeds=("$root/$corpus")
+  [ -d "$root/$regressionDir" ] && seeds+=("$root/$regressionDir")
+  log=$dir/fuzz.log
+  if ! "$dir/fuzzer" -max_total_time="$seconds" -rss_limit_mb=512 -timeout=10 \
+    -max_len="$maxLen" "${dict[@]}" -print_final_stats=1 -artifact_prefix="$dir/" \
+    "$dir/corpus" "${seeds[@]}" >"$log" 2>&1; then
+    tail -n 60 "$log"
+    echo "test-fuzz: the $name fuzzer found a fault (see $log)" >&2
+    status=1
+    continue
+  fi
+  runs=$(grep -m1 -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$' || true)
+  echo "test-fuzz: $name: ${runs:-?} inputs in ${seconds} s, no fault"
+done
+exit $status

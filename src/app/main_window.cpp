@@ -7,11 +7,11 @@
 #include "app/results_output.h"
 #include "app/settings_file.h"
 #include "app/study_report.h"
+#include "import/worksheet_reader.h"
 #include "resources/about_dialog.h"
 #include "resources/knoppen_dialog.h"
 #include "resources/pictures.h"
 #include "selection/selection_list.h"
-#include "worksheet/wk1_reader.h"
 
 namespace {
 
@@ -57,7 +57,7 @@ void commandSelect(WindowSystem& ws, AppState& state, WindowHandle window) {
 // A file that cannot be read leaves nothing loaded and the program running.
 void readChosenWorksheet(WindowSystem& ws, AppState& state, WindowHandle window) {
   std::string reason;
-  bool ok = readWk1File(state.flags.chosenPath, state.worksheet, reason);
+  bool ok = readWorksheetFile(state.flags.chosenPath, ReadOptions{}, state.worksheet, reason);
   if (!ok) {
     releaseWorksheet(state.worksheet);
     state.flags.dataLoaded = 0;
@@ -180,7 +180,11 @@ void onReopenPanel(WindowSystem& ws, AppState& state, WindowHandle window) {
 bool chooseWorksheetFile(WindowSystem& ws, WindowHandle owner, std::string& fileDialogPath,
                          std::string& chosenPath) {
   OpenFileRequest request;
-  request.filters = {{"Lotus Files (*.WK1)", "*.WK1"}, {"All Files (*.WK?)", "*.WK?"}};
+  request.filters = {{"Lotus Files (*.WK1)", "*.WK1"},
+                     {"All Files (*.WK?)", "*.WK?"},
+                     {"Text files (*.CSV *.TSV *.TXT)", "*.CSV *.TSV *.TXT"},
+                     {"Excel files (*.XLSX)", "*.XLSX"},
+                     {"OpenDocument files (*.ODS)", "*.ODS"}};
   request.filterIndex = 1;
   request.initialPath = fileDialogPath;
   request.title = "OPENFILENAME";

@@ -155,7 +155,7 @@ bool prepareBatchRun(const RunOptions& options, AppState& state, int& exitCode) 
   if (!applyGraphFolder(options, settings, exitCode)) return false;
   state.resultsPath = options.results;
 
-  if (!loadWorksheet(options.pair.file, state.worksheet)) {
+  if (!loadWorksheet(options.pair.file, options.pair.sheet, state.worksheet)) {
     exitCode = 1;
     return false;
   }

@@ -35,7 +35,7 @@ void addCalcAllCommand(CLI::App& app, BatchResult& result) {
   auto* cmd = app.add_subcommand(
       "calc-all", "Every pair of the chosen columns into the results table (the Calc All command)");
   auto options = std::make_shared<CalcAllOptions>();
-  cmd->add_option("file", options->run.pair.file, "worksheet file (.WK1)")->required();
+  cmd->add_option("file", options->run.pair.file, kWorksheetFileHelp)->required();
   cmd->add_option("--columns", options->columns,
                   "columns to pair, 1-based, for example 2,5,7; empty: every labelled column");
   addFilterOptions(*cmd, options->run.pair);

@@ -5,26 +5,10 @@
 
 #include "batch/batch_commands.h"
 #include "batch/pair_options.h"
+#include "import/text_encoding.h"
 #include "worksheet/worksheet.h"
 
 namespace {
-
-// Worksheet labels are single-byte text; bytes above 127 are taken as Latin-1, whose code
-// points equal the byte values, and written as two-byte UTF-8 sequences.
-std::string latin1ToUtf8(const std::string& text) {
-  std::string out;
-  out.reserve(text.size());
-  for (const char ch : text) {
-    const auto byte = static_cast<unsigned char>(ch);
-    if (byte < 0x80) {
-      out.push_back(ch);
-    } else {
-      out.push_back(static_cast<char>(0xC0 | (byte >> 6)));
-      out.push_back(static_cast<char>(0x80 | (byte & 0x3F)));
-    }
-  }
-  return out;
-}
 
 nlohmann::ordered_json worksheetJson(const Worksheet& sheet) {
   nlohmann::ordered_json out;
@@ -37,8 +21,8 @@ nlohmann::ordered_json worksheetJson(const Worksheet& sheet) {
   for (int32_t c = 0; c < sheet.columnCount; ++c) {
     const std::string& name = sheet.columnNames[static_cast<std::size_t>(c)];
     columns.push_back({{"index", c},
-                       {"name", latin1ToUtf8(name)},
-                       {"shownName", latin1ToUtf8(shownColumnName(sheet, c))}});
+                       {"name", bytesAsUtf8(name)},
+                       {"shownName", bytesAsUtf8(shownColumnName(sheet, c))}});
     const std::vector<double>& column = sheet.values[static_cast<std::size_t>(c)];
     for (int32_t r = 0; r < sheet.rowCount; ++r) {
       const double value = column[static_cast<std::size_t>(r)];
@@ -49,9 +33,9 @@ nlohmann::ordered_json worksheetJson(const Worksheet& sheet) {
 }
 
 // The JSON numbers are the shortest text that reads back as the same double.
-int dumpWorksheet(const std::string& path) {
+int dumpWorksheet(const std::string& path, const std::string& sheetChoice) {
   Worksheet sheet;
-  if (!loadWorksheet(path, sheet)) return 1;
+  if (!loadWorksheet(path, sheetChoice, sheet)) return 1;
   const std::string text = worksheetJson(sheet).dump(2) + "\n";
   if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() ||
       std::fflush(stdout) != 0) {
@@ -66,6 +50,8 @@ int dumpWorksheet(const std::string& path) {
 void addDumpCommand(CLI::App& app, BatchResult& result) {
   auto* cmd = app.add_subcommand("dump", "Print a worksheet as JSON");
   auto file = std::make_shared<std::string>();
-  cmd->add_option("file", *file, "worksheet file (.WK1)")->required();
-  cmd->callback([&result, file]() { result.exitCode = dumpWorksheet(*file); });
+  auto sheet = std::make_shared<std::string>();
+  cmd->add_option("file", *file, kWorksheetFileHelp)->required();
+  addSheetOption(*cmd, *sheet);
+  cmd->callback([&result, file, sheet]() { result.exitCode = dumpWorksheet(*file, *sheet); });
 }

@@ -4,7 +4,7 @@
 #include "batch/batch_commands.h"
 
 int main(int argc, char** argv) {
-  CLI::App app{"Velmora batch: pair analyses of Lotus worksheets from the command line"};
+  CLI::App app{"Velmora batch: pair analyses of worksheets (WK1, CSV, XLSX, ODS) from the command line"};
   app.require_subcommand(1);
   BatchResult result;
   result.arguments.assign(argv, argv + argc);

@@ -6,16 +6,23 @@
 
 #include "core/limits.h"
 #include "core/number_text.h"
-#include "worksheet/wk1_reader.h"
+#include "import/worksheet_reader.h"
 
 void addPairOptions(CLI::App& command, PairOptions& options) {
-  command.add_option("file", options.file, "worksheet file (.WK1)")->required();
+  command.add_option("file", options.file, kWorksheetFileHelp)->required();
   command.add_option("x", options.xNumber, "x column, numbered from 1")->required();
   command.add_option("y", options.yNumber, "y column, numbered from 1")->required();
   addFilterOptions(command, options);
 }
 
+void addSheetOption(CLI::App& command, std::string& sheet) {
+  command.add_option("--sheet", sheet,
+                     "the sheet of an XLSX or ODS workbook, by name or 1-based number "
+                     "(default: the first)");
+}
+
 void addFilterOptions(CLI::App& command, PairOptions& options) {
+  addSheetOption(command, options.sheet);
   command.add_option("--max-x", options.maxX, "leave out points with a larger x");
   command.add_option("--max-y", options.maxY, "leave out points with a larger y");
   command.add_option("--variance-ratio", options.varianceRatio,
@@ -68,16 +75,18 @@ void applyGraphOptions(const GraphOptions& options, AnalysisSettings& settings) 
   settings.switchAxes = options.switchAxes;
 }
 
-bool loadWorksheet(const std::string& path, Worksheet& sheet) {
+bool loadWorksheet(const std::string& path, const std::string& sheetChoice, Worksheet& sheet) {
   std::string reason;
-  if (readWk1File(path, sheet, reason)) return true;
+  ReadOptions options;
+  options.sheet = sheetChoice;
+  if (readWorksheetFile(path, options, sheet, reason)) return true;
   std::fprintf(stderr, "velmora-batch: cannot read %s: %s\n", path.c_str(), reason.c_str());
   return false;
 }
 
 bool loadPairColumns(const PairOptions& options, Worksheet& sheet, int16_t& xColumn,
                      int16_t& yColumn, int& exitCode) {
-  if (!loadWorksheet(options.file, sheet)) {
+  if (!loadWorksheet(options.file, options.sheet, sheet)) {
     exitCode = 1;
     return false;
   }

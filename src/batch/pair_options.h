@@ -13,6 +13,7 @@
 
 struct PairOptions {
   std::string file;
+  std::string sheet;  // --sheet: a workbook's sheet by name or 1-based number; empty: the first
   int xNumber = 0, yNumber = 0;  // 1-based, as the selection list and the results file show
   double maxX = 1000000.0, maxY = 1000000.0, varianceRatio = 1.0;
   bool xDataLog = false, yDataLog = false, xAxisLog = false, yAxisLog = false;
@@ -25,11 +26,17 @@ struct GraphOptions {
   bool xZero = false, yZero = false, switchAxes = false;
 };
 
-// FILE X Y and --max-x, --max-y, --variance-ratio, --x-data-log, --y-data-log, --x-axis-log,
-// --y-axis-log. A value that is not a number is a usage error (exit code 2).
+// FILE X Y and --sheet, --max-x, --max-y, --variance-ratio, --x-data-log, --y-data-log,
+// --x-axis-log, --y-axis-log. A value that is not a number is a usage error (exit code 2).
 void addPairOptions(CLI::App& command, PairOptions& options);
 // The same without the positional FILE X Y, for the commands that take more than one pair.
 void addFilterOptions(CLI::App& command, PairOptions& options);
+// --sheet NAME|N: which sheet of a workbook file is read.
+void addSheetOption(CLI::App& command, std::string& sheet);
+
+// What the FILE argument of every command says it takes.
+inline constexpr const char* kWorksheetFileHelp =
+    "worksheet file (.WK1, .CSV, .TSV, .TXT, .XLSX or .ODS; told by its content)";
 // --regression-line, --no-regression-line, --identity-line, --no-identity-line,
 // --confidence-bands, --numbered-points, --ticks-out, --x-zero, --y-zero, --switch-axes.
 void addGraphOptions(CLI::App& command, GraphOptions& options);
@@ -41,8 +48,9 @@ void applyPairOptions(const PairOptions& options, AnalysisSettings& settings);
 // them unless an option turns them on or off.
 void applyGraphOptions(const GraphOptions& options, AnalysisSettings& settings);
 
-// Reads the worksheet file of a command line; on failure prints why to stderr (exit code 1).
-bool loadWorksheet(const std::string& path, Worksheet& sheet);
+// Reads the worksheet file of a command line, of any format, taking the sheet that sheetChoice
+// names; on failure prints why to stderr (exit code 1).
+bool loadWorksheet(const std::string& path, const std::string& sheetChoice, Worksheet& sheet);
 
 // Reads the worksheet and turns the column numbers into column indices. On failure prints
 // one line to stderr and gives the exit code: 1 for a file that cannot be read, 2 for a

@@ -65,7 +65,7 @@ int runReportCommand(const ReportOptions& options, const std::vector<std::string
   settings.maxP = options.maxP;
   settings.maxPUsesSpearman = options.spearmanP;
   settings.noGraph = 1;
-  if (!loadWorksheet(options.pair.file, state->worksheet)) return 1;
+  if (!loadWorksheet(options.pair.file, options.pair.sheet, state->worksheet)) return 1;
   state->flags.dataLoaded = 1;
   state->flags.currentFileName = options.pair.file;
   std::vector<int> columns;
@@ -79,6 +79,7 @@ int runReportCommand(const ReportOptions& options, const std::vector<std::string
   request.program = reportProgramText();
   request.graphWidth = options.width;
   request.graphHeight = options.height;
+  if (!options.pair.sheet.empty()) request.extraSettings.push_back({"--sheet", options.pair.sheet});
 
   const OffscreenGraphics graphics;
   ReportWindowSystem ws;
@@ -102,7 +103,7 @@ void addReportCommand(CLI::App& app, BatchResult& result) {
   auto* cmd = app.add_subcommand(
       "report", "Write the study report of the chosen columns as one self-contained HTML page");
   auto options = std::make_shared<ReportOptions>();
-  cmd->add_option("file", options->pair.file, "worksheet file (.WK1)")->required();
+  cmd->add_option("file", options->pair.file, kWorksheetFileHelp)->required();
   cmd->add_option("--columns", options->columns,
                   "columns to pair, 1-based, for example 2,5,7; empty: every labelled column");
   addFilterOptions(*cmd, options->pair);

@@ -1,14 +1,12 @@
 #include "worksheet/wk1_reader.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <memory>
-#include <new>
-#include <system_error>
+
+#include "worksheet/file_bytes.h"
+#include "worksheet/file_kind.h"
 
 namespace {
 
@@ -128,7 +126,7 @@ bool readFormulaCell(ByteCursor& in, Worksheet& sheet) {
   return true;
 }
 
-// The text runs up to its NUL, whatever the record length says. In row 0 its first
+// The text runs up to its NUL. In row 0 its first
 // characters, alignment prefix included, become the column's name; an empty text leaves
 // the name as it was.
 bool readLabelCell(ByteCursor& in, Worksheet& sheet) {
@@ -196,6 +194,28 @@ bool isCellRecord(uint16_t opcode) {
   return opcode >= kBlankCell && opcode <= kFormulaCell;
 }
 
+// The records read by their fields; every other record is passed over by its length.
+bool isFieldRecord(uint16_t opcode) {
+  return opcode == kBeginningOfFile || opcode == kRange || isCellRecord(opcode);
+}
+
+// A record read by its fields ends where its length field says: writers may put more after
+// the fields (Quattro Pro writes the range record with 16 bytes, some writers leave bytes
+// after a label's NUL), and those bytes are passed over. Fields that run past the declared
+// length mean a damaged file.
+bool moveToRecordEnd(ByteCursor& in, uint16_t opcode, std::size_t start, int16_t length,
+                     std::string& reason) {
+  const std::size_t used = in.position - (start + 4);
+  const auto declared = static_cast<std::size_t>(length);
+  if (used > declared) {
+    reason = "the " + describeRecord(opcode, start) + " declares a length of " +
+             std::to_string(declared) + ", shorter than its fields (" + std::to_string(used) +
+             " bytes)";
+    return false;
+  }
+  return skipBytes(in, static_cast<int>(declared - used));
+}
+
 // Hands one record body to its reader. False with a reason when the file is refused;
 // false with an empty reason when the body runs past the end of the file.
 bool readRecordBody(ByteCursor& in, uint16_t opcode, int16_t length, Worksheet& sheet,
@@ -240,7 +260,8 @@ bool readRecords(ByteCursor& in, Worksheet& sheet, std::string& reason) {
       reason = "the " + describeRecord(opcode, start) + " comes before the range record";
       return false;
     }
-    if (!readRecordBody(in, opcode, length, sheet, reason)) {
+    if (!readRecordBody(in, opcode, length, sheet, reason) ||
+        (isFieldRecord(opcode) && !moveToRecordEnd(in, opcode, start, length, reason))) {
       if (reason.empty()) {
         reason = "the file ends inside " + withArticle(describeRecord(opcode, start));
       }
@@ -254,6 +275,14 @@ bool readRecords(ByteCursor& in, Worksheet& sheet, std::string& reason) {
 bool readWk1Bytes(const uint8_t* bytes, std::size_t size, Worksheet& sheet, std::string& reason) {
   releaseWorksheet(sheet);
   reason.clear();
+  // A worksheet opens with a beginning-of-file record of a WKS/WK1 version; anything else is
+  // refused saying what it is. An empty file or a first record cut short is left to the
+  // record loop, which says where the file ends.
+  const FileKind kind = identifyFileKind(bytes, size);
+  if (kind != FileKind::LotusWorksheet && kind != FileKind::Empty) {
+    reason = notLotusReason(kind, bytes, size);
+    return false;
+  }
   ByteCursor in{bytes, size, 0};
   if (!readRecords(in, sheet, reason)) {
     releaseWorksheet(sheet);
@@ -268,30 +297,7 @@ bool readWk1Bytes(const uint8_t* bytes, std::size_t size, Worksheet& sheet, std:
 
 bool readWk1File(const std::string& path, Worksheet& sheet, std::string& reason) {
   releaseWorksheet(sheet);
-  // Read whole: even a sheet of the format's full size is a few tens of megabytes, and
-  // parsing from memory is far faster than reading field by field.
-  std::error_code error;
-  const std::uintmax_t size = std::filesystem::file_size(path, error);
-  if (error) {
-    reason = "the file cannot be opened: " + error.message();
-    return false;
-  }
-  std::unique_ptr<uint8_t[]> bytes(new (std::nothrow) uint8_t[size > 0 ? size : 1]);
-  if (!bytes) {
-    reason = "there is not enough memory to read the file";
-    return false;
-  }
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) {
-    reason = std::string("the file cannot be opened: ") + std::strerror(errno);
-    return false;
-  }
-  const std::size_t got = std::fread(bytes.get(), 1, size, file);
-  const bool failed = std::ferror(file) != 0;
-  std::fclose(file);
-  if (failed || got != size) {
-    reason = "the file cannot be read to its end";
-    return false;
-  }
-  return readWk1Bytes(bytes.get(), size, sheet, reason);
+  FileBytes bytes;
+  if (!readFileBytes(path, bytes, reason)) return false;
+  return readWk1Bytes(bytes.data.get(), bytes.size, sheet, reason);
 }

@@ -7,9 +7,8 @@
 
 namespace {
 
-// The format's own limits: 256 columns (A..IV) and 8192 rows.
-constexpr int32_t kMaxColumns = 256;
-constexpr int32_t kMaxRows = 8192;
+constexpr int32_t kMaxColumns = kMaxWorksheetColumns;
+constexpr int32_t kMaxRows = kMaxWorksheetRows;
 
 const char kDefaultName[] = " Noname";
 

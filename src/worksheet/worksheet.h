@@ -11,6 +11,10 @@ inline constexpr double kEmptyCell = -107374176.0;
 // Size of one column-name slot, NUL included.
 inline constexpr int kColumnNameSlot = 41;
 
+// The largest worksheet: the WK1 format's 256 columns (A..IV) and 8192 rows.
+inline constexpr int32_t kMaxWorksheetColumns = 256;
+inline constexpr int32_t kMaxWorksheetRows = 8192;
+
 struct Worksheet {
   int16_t rowCount = 0;     // end row of the range record + 1
   int32_t columnCount = 0;  // end column of the range record + 1

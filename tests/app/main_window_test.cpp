@@ -353,7 +353,11 @@ TEST(ChooseWorksheetFile, AsksForLotusFilesAndKeepsTheLastChoice) {
   ASSERT_EQ(ws.openFileRequests.size(), 1u);
   const OpenFileRequest& request = ws.openFileRequests[0];
   const std::vector<std::pair<std::string, std::string>> filters = {
-      {"Lotus Files (*.WK1)", "*.WK1"}, {"All Files (*.WK?)", "*.WK?"}};
+      {"Lotus Files (*.WK1)", "*.WK1"},
+      {"All Files (*.WK?)", "*.WK?"},
+      {"Text files (*.CSV *.TSV *.TXT)", "*.CSV *.TSV *.TXT"},
+      {"Excel files (*.XLSX)", "*.XLSX"},
+      {"OpenDocument files (*.ODS)", "*.ODS"}};
   EXPECT_EQ(request.filters, filters);
   EXPECT_EQ(request.filterIndex, 1);
   EXPECT_EQ(request.initialPath, "");

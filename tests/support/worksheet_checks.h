@@ -1,4 +1,4 @@
-// The promise of the WK1 reader, as one check shared by the tests and the fuzzer.
+// The promise of every worksheet reader, as one check shared by the tests and the fuzzers.
 #pragma once
 
 #include <string>

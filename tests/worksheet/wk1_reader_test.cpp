@@ -289,18 +289,23 @@ TEST(Wk1Reader, DamagedFilesAreRefusedWithAReason) {
       {"cell before the range record", Wk1Builder().beginningOfFile().numberCell(1, 1, 2.0)
                                            .range(3, 9).endOfFile().bytes,
        "the number cell at byte 6 comes before the range record"},
-      {"label before the range record", Wk1Builder().labelCell(0, 0, "'A").endOfFile().bytes,
-       "the label cell at byte 0 comes before the range record"},
-      {"range with end column 256", Wk1Builder().range(256, 9).endOfFile().bytes,
+      {"label before the range record",
+       Wk1Builder().beginningOfFile().labelCell(0, 0, "'A").endOfFile().bytes,
+       "the label cell at byte 6 comes before the range record"},
+      {"range with end column 256",
+       Wk1Builder().beginningOfFile().range(256, 9).endOfFile().bytes,
        "the declared range of 257 columns and 10 rows is outside 1 to 256 columns and 1 to "
        "8192 rows"},
-      {"range with end row 8192", Wk1Builder().range(3, 8192).endOfFile().bytes,
+      {"range with end row 8192",
+       Wk1Builder().beginningOfFile().range(3, 8192).endOfFile().bytes,
        "the declared range of 4 columns and 8193 rows is outside 1 to 256 columns and 1 to "
        "8192 rows"},
-      {"range with end row -1", Wk1Builder().range(3, -1).endOfFile().bytes,
+      {"range with end row -1",
+       Wk1Builder().beginningOfFile().range(3, -1).endOfFile().bytes,
        "the declared range of 4 columns and 0 rows is outside 1 to 256 columns and 1 to "
        "8192 rows"},
-      {"range with end column -2", Wk1Builder().range(-2, 5).endOfFile().bytes,
+      {"range with end column -2",
+       Wk1Builder().beginningOfFile().range(-2, 5).endOfFile().bytes,
        "the declared range of -1 columns and 6 rows is outside 1 to 256 columns and 1 to "
        "8192 rows"},
       {"no range record", Wk1Builder().beginningOfFile().record(0x08, {0, 0, 9}).endOfFile().bytes,

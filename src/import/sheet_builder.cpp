@@ -1,0 +1,169 @@
+#include "import/sheet_builder.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "import/text_encoding.h"
+
+namespace {
+
+// A row-0 label names its column with at most this many bytes, prefix included, as a WK1
+// label does.
+constexpr std::size_t kNameBytes = 22;
+
+bool isBlank(char ch) { return ch == ' ' || ch == '\t' || ch == '\r' || ch == '\n'; }
+
+std::string_view trimmed(std::string_view text) {
+  while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && isBlank(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+std::string sizeText(int64_t columns, int64_t rows) {
+  return std::to_string(columns) + (columns == 1 ? " column and " : " columns and ") +
+         std::to_string(rows) + (rows == 1 ? " row" : " rows");
+}
+
+}  // namespace
+
+std::string nameFromLabel(std::string_view text) {
+  std::string name = "'";
+  bool blankRun = false;
+  for (const char ch : trimmed(text)) {
+    if (isBlank(ch)) {
+      if (!blankRun) name.push_back(' ');
+      blankRun = true;
+      continue;
+    }
+    blankRun = false;
+    name.push_back(ch);
+    if (name.size() > 4 * kNameBytes) break;  // enough to cut from
+  }
+  return std::string(cutToBytes(name, kNameBytes));
+}
+
+void appendLabelText(std::string& kept, std::string_view piece) {
+  for (const char ch : piece) {
+    if (kept.size() >= kLabelTextBytes) return;
+    if (isBlank(ch)) {
+      if (!kept.empty() && kept.back() != ' ') kept.push_back(' ');
+    } else {
+      kept.push_back(ch);
+    }
+  }
+}
+
+bool SheetBuilder::place(int64_t row, int64_t column, Kind kind, double value) {
+  lastRowSeen = std::max(lastRowSeen, row);
+  lastColumnSeen = std::max(lastColumnSeen, column);
+  if (row < 0 || column < 0 || row >= kMaxWorksheetRows || column >= kMaxWorksheetColumns)
+    return false;
+  const auto c = static_cast<std::size_t>(column);
+  const auto r = static_cast<std::size_t>(row);
+  if (values.size() <= c) {
+    values.resize(c + 1);
+    kinds.resize(c + 1);
+  }
+  if (values[c].size() <= r) {
+    values[c].resize(r + 1, kEmptyCell);
+    kinds[c].resize(r + 1, kNone);
+  }
+  values[c][r] = value;
+  kinds[c][r] = kind;
+  return true;
+}
+
+void SheetBuilder::number(int64_t row, int64_t column, double value) {
+  // Infinities and NaNs are no measurements, and one of them would make every statistic of
+  // its column NaN.
+  place(row, column, kNumber, std::isfinite(value) ? value : kEmptyCell);
+}
+
+void SheetBuilder::label(int64_t row, int64_t column, std::string_view text) {
+  text = trimmed(text);
+  if (text.empty()) return;
+  if (!place(row, column, kLabel, kEmptyCell) || row != 0) return;
+  const auto c = static_cast<std::size_t>(column);
+  if (names.size() <= c) names.resize(c + 1);
+  names[c] = nameFromLabel(text);
+}
+
+// Each cell's count of covering ranges comes from a two-dimensional difference array, so that
+// the work is one pass over the stored cells however many and however large the ranges are.
+void SheetBuilder::clearMergedCells() {
+  const int64_t columns = static_cast<int64_t>(values.size());
+  int64_t rows = 0;
+  for (const auto& column : values) rows = std::max(rows, static_cast<int64_t>(column.size()));
+  if (merges.empty() || rows == 0) return;
+  const auto at = [columns](int64_t r, int64_t c) {
+    return static_cast<std::size_t>(r * (columns + 1) + c);
+  };
+  std::vector<int32_t> cover(static_cast<std::size_t>((rows + 1) * (columns + 1)), 0);
+  std::vector<bool> topLeft(static_cast<std::size_t>(rows * columns), false);
+  for (const CellRange& m : merges) {
+    const int64_t r0 = std::max<int64_t>(m.firstRow, 0), c0 = std::max<int64_t>(m.firstColumn, 0);
+    const int64_t r1 = std::min(m.lastRow, rows - 1), c1 = std::min(m.lastColumn, columns - 1);
+    if (r0 > r1 || c0 > c1) continue;
+    ++cover[at(r0, c0)];
+    --cover[at(r0, c1 + 1)];
+    --cover[at(r1 + 1, c0)];
+    ++cover[at(r1 + 1, c1 + 1)];
+    if (m.firstRow == r0 && m.firstColumn == c0)
+      topLeft[static_cast<std::size_t>(r0 * columns + c0)] = true;
+  }
+  for (int64_t r = 0; r < rows; ++r) {
+    for (int64_t c = 0; c < columns; ++c) {
+      int32_t& count = cover[at(r, c)];
+      if (r > 0) count += cover[at(r - 1, c)];
+      if (c > 0) count += cover[at(r, c - 1)];
+      if (r > 0 && c > 0) count -= cover[at(r - 1, c - 1)];
+      auto& column = values[static_cast<std::size_t>(c)];
+      if (count <= 0 || topLeft[static_cast<std::size_t>(r * columns + c)] ||
+          static_cast<std::size_t>(r) >= column.size()) {
+        continue;
+      }
+      column[static_cast<std::size_t>(r)] = kEmptyCell;
+      kinds[static_cast<std::size_t>(c)][static_cast<std::size_t>(r)] = kNone;
+      if (r == 0 && static_cast<std::size_t>(c) < names.size()) names[static_cast<std::size_t>(c)].clear();
+    }
+  }
+}
+
+bool SheetBuilder::finish(Worksheet& sheet, const std::string& what, std::string& reason) {
+  releaseWorksheet(sheet);
+  if (lastRowSeen >= kMaxWorksheetRows || lastColumnSeen >= kMaxWorksheetColumns) {
+    reason = what + " has " + sizeText(lastColumnSeen + 1, lastRowSeen + 1) + "; at most " +
+             sizeText(kMaxWorksheetColumns, kMaxWorksheetRows) + " can be read";
+    return false;
+  }
+  clearMergedCells();
+  // The extent and the data marks follow from the stored cells, after any merge cleared some.
+  int32_t columns = 0, rows = 0;
+  int16_t lastDataRow = 0, lastLabelledColumn = 0;
+  for (std::size_t c = 0; c < kinds.size(); ++c) {
+    for (std::size_t r = 0; r < kinds[c].size(); ++r) {
+      if (kinds[c][r] == kNone) continue;
+      columns = static_cast<int32_t>(c) + 1;
+      rows = std::max(rows, static_cast<int32_t>(r) + 1);
+      if (kinds[c][r] == kNumber)
+        lastDataRow = std::max(lastDataRow, static_cast<int16_t>(r));
+      else
+        lastLabelledColumn = static_cast<int16_t>(c);
+    }
+  }
+  if (columns == 0) {
+    reason = what + " holds no number and no label";
+    return false;
+  }
+  if (!createWorksheet(sheet, rows, columns, reason)) return false;
+  for (int32_t c = 0; c < columns; ++c) {
+    const auto& from = values[static_cast<std::size_t>(c)];
+    const std::size_t count = std::min(from.size(), static_cast<std::size_t>(rows));
+    std::copy_n(from.begin(), count, sheet.values[static_cast<std::size_t>(c)].begin());
+    if (static_cast<std::size_t>(c) < names.size() && !names[static_cast<std::size_t>(c)].empty())
+      sheet.columnNames[static_cast<std::size_t>(c)] = names[static_cast<std::size_t>(c)];
+  }
+  sheet.lastDataRow = lastDataRow;
+  sheet.lastLabelledColumn = lastLabelledColumn;
+  return true;
+}

@@ -1,0 +1,21 @@
+// The one way worksheet files are read, whatever their format: Lotus 1-2-3 (.WK1, .WKS),
+// delimited text (.CSV, .TSV, .TXT), Office Open XML (.XLSX) and OpenDocument (.ODS)
+// workbooks. The format is told by the file's content, never by its name, and every refusal
+// is one line saying why.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "import/read_options.h"
+#include "worksheet/worksheet.h"
+
+// Reads the file into sheet (any earlier worksheet is released). On failure returns false
+// with the reason and leaves no worksheet.
+bool readWorksheetFile(const std::string& path, const ReadOptions& options, Worksheet& sheet,
+                       std::string& reason);
+
+// The same for a file's bytes already in memory (a file read whole, standard input).
+bool readWorksheetBytes(const uint8_t* bytes, std::size_t size, const ReadOptions& options,
+                        Worksheet& sheet, std::string& reason);

@@ -1,0 +1,105 @@
+#include "import/xml_parser.h"
+
+#include <expat.h>
+
+#include <cstring>
+#include <string>
+#include <utility>
+
+namespace {
+
+// Names arrive as "uri local": the space never occurs in a namespace name or a local name.
+constexpr char kNamespaceSeparator = ' ';
+
+}  // namespace
+
+XmlParser::XmlParser(const XmlEvents& events, std::string partName)
+    : events_(events), partName_(std::move(partName)) {
+  parser_ = XML_ParserCreateNS(nullptr, kNamespaceSeparator);
+  if (parser_ == nullptr) {
+    reason_ = partName_ + ": there is not enough memory to parse it";
+    return;
+  }
+  XML_SetUserData(parser_, this);
+  XML_SetElementHandler(parser_, onStart, onEnd);
+  if (events_.text != nullptr) XML_SetCharacterDataHandler(parser_, onText);
+  XML_SetEntityDeclHandler(parser_, onEntityDeclaration);
+  XML_SetParamEntityParsing(parser_, XML_PARAM_ENTITY_PARSING_NEVER);
+}
+
+XmlParser::~XmlParser() {
+  if (parser_ != nullptr) XML_ParserFree(parser_);
+}
+
+void XmlParser::onStart(void* self, const char* name, const char** attributes) {
+  auto* parser = static_cast<XmlParser*>(self);
+  if (parser->events_.start != nullptr) parser->events_.start(parser->events_.user, name, attributes);
+}
+
+void XmlParser::onEnd(void* self, const char* name) {
+  auto* parser = static_cast<XmlParser*>(self);
+  if (parser->events_.end != nullptr) parser->events_.end(parser->events_.user, name);
+}
+
+void XmlParser::onText(void* self, const char* text, int length) {
+  auto* parser = static_cast<XmlParser*>(self);
+  parser->events_.text(parser->events_.user, text, length);
+}
+
+// Workbook parts never declare entities; refusing every declaration rules out entity
+// expansion attacks whatever the library version guards against.
+void XmlParser::onEntityDeclaration(void* self, const char*, int, const char*, int, const char*,
+                                    const char*, const char*, const char*) {
+  static_cast<XmlParser*>(self)->stop("the document declares an entity");
+}
+
+void XmlParser::stop(const std::string& why) {
+  if (!reason_.empty() || parser_ == nullptr) return;
+  reason_ = partName_ + ", line " + std::to_string(XML_GetCurrentLineNumber(parser_)) +
+            ", column " + std::to_string(XML_GetCurrentColumnNumber(parser_) + 1) + ": " + why;
+  XML_StopParser(parser_, XML_FALSE);
+}
+
+bool XmlParser::feed(const char* data, std::size_t size, bool last) {
+  if (!reason_.empty()) return false;
+  // expat takes lengths as int: a large piece goes in slices.
+  constexpr std::size_t kSlice = std::size_t{1} << 30;
+  do {
+    const std::size_t slice = size < kSlice ? size : kSlice;
+    const bool final = last && slice == size;
+    if (XML_Parse(parser_, data, static_cast<int>(slice), final ? XML_TRUE : XML_FALSE) ==
+        XML_STATUS_ERROR) {
+      if (reason_.empty()) {
+        reason_ = partName_ + ", line " + std::to_string(XML_GetErrorLineNumber(parser_)) +
+                  ", column " + std::to_string(XML_GetErrorColumnNumber(parser_) + 1) + ": " +
+                  XML_ErrorString(XML_GetErrorCode(parser_));
+      }
+      return false;
+    }
+    data += slice;
+    size -= slice;
+  } while (size > 0);
+  return reason_.empty();
+}
+
+bool XmlParser::parse(std::string_view document) {
+  return feed(document.data(), document.size(), true);
+}
+
+std::string_view localName(const char* name, std::string_view uri) {
+  const char* space = std::strchr(name, kNamespaceSeparator);
+  if (space == nullptr) return uri.empty() ? std::string_view(name) : std::string_view();
+  const std::string_view ns(name, static_cast<std::size_t>(space - name));
+  return ns == uri ? std::string_view(space + 1) : std::string_view();
+}
+
+std::string_view localName(const char* name, std::string_view uri, std::string_view otherUri) {
+  const std::string_view local = localName(name, uri);
+  return local.empty() ? localName(name, otherUri) : local;
+}
+
+const char* findAttribute(const char** attributes, std::string_view uri, std::string_view local) {
+  for (std::size_t i = 0; attributes[i] != nullptr; i += 2)
+    if (localName(attributes[i], uri) == local) return attributes[i + 1];
+  return nullptr;
+}

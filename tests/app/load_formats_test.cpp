@@ -1,0 +1,89 @@
+// The Load command on the new formats: a text file or workbook chosen in the dialog is read
+// through the one reader, and everything after Load goes as for a WK1 file.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "app/main_window.h"
+#include "resources/listselect_dialog.h"
+#include "support/scripted_window_system.h"
+#include "support/test_directory.h"
+#include "support/wk1_builder.h"
+#include "support/workbook_builder.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class LoadFormats : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    previous_ = fs::current_path();
+    dir_ = freshTestDirectory("vload");
+    fs::current_path(dir_);
+    ws_.directory = dir_.string();
+  }
+  void TearDown() override {
+    fs::current_path(previous_);
+    fs::remove_all(dir_);
+  }
+  void panelClick(int id) {
+    ws_.dialogScripts.push_back([id](ScriptedDialog& d) { d.click(id); });
+  }
+
+  fs::path dir_, previous_;
+  ScriptedWindowSystem ws_;
+  AppState state_;
+};
+
+}  // namespace
+
+TEST_F(LoadFormats, AWorkbookLoadsAndListsItsNamesAsAWk1Does) {
+  const TestTable table{{"Glucose", "Lactate"}, {{5.5, 1.2}, {6.0, 1.4}, {7.25, std::nullopt}}};
+  const fs::path workbook = dir_ / "lab.xlsx";
+  ASSERT_TRUE(writeBytesToFile(workbook.string(), tableAsXlsx(table)));
+  ws_.openFileAnswers.push_back({true, workbook.string(), 0});
+  panelClick(CommandId::kLoad);
+  panelClick(CommandId::kSelect);
+  std::vector<std::string> lines;
+  double lactate2 = 0.0;
+  int16_t dataLoaded = 0;
+  ws_.dialogScripts.push_back([&](ScriptedDialog& d) {
+    lines = d.listLines(kSelectListId);
+    lactate2 = state_.worksheet.values[1][2];
+    dataLoaded = state_.flags.dataLoaded;
+    d.click(kSelectOkId);
+  });
+  panelClick(CommandId::kQuit);
+  ws_.messageBoxAnswers.push_back(MessageResult::Yes);
+  EXPECT_EQ(WinMain(ws_, state_), 0);
+  EXPECT_TRUE(ws_.scriptErrors.empty()) << ws_.scriptErrors.front();
+  EXPECT_NE(std::find(ws_.titles.begin(), ws_.titles.end(),
+                      "File:" + workbook.string() + " Version:Sep 21 1998  S1"),
+            ws_.titles.end());
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_NE(lines[0].find("Glucose"), std::string::npos) << lines[0];
+  EXPECT_NE(lines[1].find("Lactate"), std::string::npos) << lines[1];
+  EXPECT_EQ(lactate2, 1.4);
+  EXPECT_EQ(dataLoaded, 1);
+}
+
+TEST_F(LoadFormats, AFileNoReaderTakesIsRefusedSayingWhatItIs) {
+  std::vector<uint8_t> wk3 = {0x00, 0x00, 0x1A, 0x00, 0x00, 0x10, 0x04, 0x00};
+  wk3.resize(30, 0);
+  const fs::path path = dir_ / "OLD.WK3";
+  ASSERT_TRUE(writeBytesToFile(path.string(), wk3));
+  ws_.openFileAnswers.push_back({true, path.string(), 0});
+  panelClick(CommandId::kLoad);
+  panelClick(CommandId::kQuit);
+  ws_.messageBoxAnswers.push_back(MessageResult::Ok);
+  ws_.messageBoxAnswers.push_back(MessageResult::Yes);
+  EXPECT_EQ(WinMain(ws_, state_), 0);
+  ASSERT_GE(ws_.messageBoxes.size(), 1u);
+  EXPECT_EQ(ws_.messageBoxes[0].text,
+            "Can not read " + path.string() +
+                ":\nthe file is a 1-2-3 release 3/4 worksheet (.WK3/.WK4), which cannot be read: "
+                "save it as .WK1, .CSV, .XLSX or .ODS");
+  EXPECT_EQ(state_.flags.dataLoaded, 0);
+  EXPECT_EQ(state_.worksheet.worksheetAllocated, 0);
+}
