@@ -38,7 +38,8 @@ class SvgWindowSystem : public ScriptedWindowSystem {
  public:
   bool drawSvgPicture(int width, int height, const std::function<void(Surface&)>& draw,
                       std::string& svg) override {
-    return renderToSvgText(width, height, draw, svg);
+    std::string error;
+  return renderToImageBytes("svg", width, height, draw, svg, error);
   }
 };
 

@@ -24,6 +24,9 @@ struct AppFlags {
   int16_t mainClientWidth = 0, mainClientHeight = 0;
   std::string fileDialogPath;    // the open dialog's name buffer, kept between dialogs
   std::string chosenPath;        // copy of it after every dialog
+  // A worksheet handed over from outside (the command line, a drop on the main window): the
+  // panel's next turn loads it as Load does instead of showing the panel.
+  std::string fileToLoad;
 };
 
 struct AppState {

@@ -3,8 +3,9 @@
 #include "plot/scatter_plot.h"
 #include "stats/pair_statistics.h"
 
-void printGraph(WindowSystem& ws, AppState& state, WindowHandle owner) {
-  std::unique_ptr<PrintJob> job = ws.beginPrint(owner, "Print: Printing");
+void printGraph(WindowSystem& ws, AppState& state, WindowHandle owner,
+                const std::string& proposedFile) {
+  std::unique_ptr<PrintJob> job = ws.beginPrint(owner, "Print: Printing", proposedFile);
   if (!job) return;
   Surface& page = job->surface();
   // The page surface places the picture in the top part of the sheet itself; the drawing

@@ -1,6 +1,9 @@
 #include "app/main_window.h"
 
+#include <cctype>
 #include <cstdio>
+#include <filesystem>
+#include <utility>
 
 #include "app/graph_print.h"
 #include "app/pair_run.h"
@@ -31,7 +34,8 @@ void sendClose(WindowSystem& ws, WindowHandle window) {
 
 void commandPrint(WindowSystem& ws, AppState& state, WindowHandle window) {
   if (state.flags.dataLoaded)
-    printGraph(ws, state, window);
+    printGraph(ws, state, window,
+               printFileProposal(state.flags.startDirectory, state.worksheet, state.layout));
   else
     ws.beep(BeepKind::One);
   if (state.flags.dataLoaded && state.layout.plotKind == PlotKind::PairGraph) {
@@ -70,10 +74,18 @@ void readChosenWorksheet(WindowSystem& ws, AppState& state, WindowHandle window)
   state.flags.dataLoaded = state.worksheet.worksheetAllocated;
 }
 
-void commandLoad(WindowSystem& ws, AppState& state, WindowHandle window) {
+// Load: the file given (dropped, or named on the command line), else the one the open-file
+// dialog picks.
+void commandLoad(WindowSystem& ws, AppState& state, WindowHandle window, const std::string& file) {
   if (!writeNothingCalculated(ws, window, "Disk full?", state.resultsPath)) return;
-  if (chooseWorksheetFile(ws, window, state.flags.fileDialogPath, state.flags.chosenPath) &&
-      !state.flags.chosenPath.empty()) {
+  bool chosen = false;
+  if (file.empty()) {
+    chosen = chooseWorksheetFile(ws, window, state.flags.fileDialogPath, state.flags.chosenPath);
+  } else {
+    state.flags.chosenPath = file;
+    chosen = true;
+  }
+  if (chosen && !state.flags.chosenPath.empty()) {
     if (state.worksheet.worksheetAllocated) releaseWorksheet(state.worksheet);
     state.flags.currentFileName = state.flags.chosenPath;
     setMainTitle(ws, state, window, state.flags.currentFileName);
@@ -85,7 +97,8 @@ void commandLoad(WindowSystem& ws, AppState& state, WindowHandle window) {
   ws.setCurrentDirectory(state.flags.startDirectory);
 }
 
-void dispatchCommand(WindowSystem& ws, AppState& state, WindowHandle window, int id) {
+void dispatchCommand(WindowSystem& ws, AppState& state, WindowHandle window, int id,
+                     const std::string& file) {
   switch (id) {
     case CommandId::kPrint:
       commandPrint(ws, state, window);
@@ -97,7 +110,7 @@ void dispatchCommand(WindowSystem& ws, AppState& state, WindowHandle window, int
       commandSelect(ws, state, window);
       break;
     case CommandId::kLoad:
-      commandLoad(ws, state, window);
+      commandLoad(ws, state, window, file);
       break;
     case CommandId::kCalculate:
       runFirstPair(ws, state, window);
@@ -163,19 +176,67 @@ void onDestroy(WindowSystem& ws, AppState& state, WindowHandle window) {
   ws.postQuitMessage(0);
 }
 
+void postLoad(WindowSystem& ws, WindowHandle window, const std::string& file) {
+  WindowMessage m;
+  m.kind = WindowMessage::Kind::Command;
+  m.id = CommandId::kLoad;
+  m.file = file;
+  ws.postMessage(window, m);
+}
+
+// The panel's turn. A file handed over from outside is loaded first, as the Load command
+// with that file; a file dropped on the panel ends it as its Load button does, with the file.
 void onReopenPanel(WindowSystem& ws, AppState& state, WindowHandle window) {
+  if (!state.flags.fileToLoad.empty()) {
+    postLoad(ws, window, std::exchange(state.flags.fileToLoad, {}));
+    return;
+  }
   AnalysisSettings& settings = state.settings;
-  int id = ws.runModalDialog(window, knoppenDialog(),
-                             [&settings](DialogControls& dialog, const DialogMessage& message) {
-                               return KNOPPENPROC(settings, dialog, message);
-                             });
+  std::string dropped;
+  int id = ws.runModalDialog(
+      window, knoppenDialog(),
+      [&settings, &dropped](DialogControls& dialog, const DialogMessage& message) {
+        if (message.kind == DialogMessage::Kind::DropFile) {
+          if (message.file.empty()) return 0;
+          dropped = message.file;
+          dialog.endDialog(CommandId::kLoad);
+          return 1;
+        }
+        return KNOPPENPROC(settings, dialog, message);
+      });
+  if (!dropped.empty()) {
+    postLoad(ws, window, dropped);
+    return;
+  }
   WindowMessage m;
   m.kind = WindowMessage::Kind::Command;
   m.id = id;
   ws.postMessage(window, m);
 }
 
+// A name part for a file: letters, digits, '-', '_' and '.' kept, anything else '_'.
+std::string fileNamePart(const std::string& name, int column) {
+  if (name.empty()) return "column" + std::to_string(column + 1);
+  std::string part = name;
+  for (char& c : part) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    if (u >= 0x80 || !(std::isalnum(u) || c == '-' || c == '_' || c == '.')) c = '_';
+  }
+  // No hidden file.
+  if (part.front() == '.') part.front() = '_';
+  return part;
+}
+
 }  // namespace
+
+std::string printFileProposal(const std::string& directory, const Worksheet& sheet,
+                              const PlotLayout& layout) {
+  const std::string name = fileNamePart(shownColumnName(sheet, layout.xColumn), layout.xColumn) +
+                           "_" +
+                           fileNamePart(shownColumnName(sheet, layout.yColumn), layout.yColumn) +
+                           ".pdf";
+  return (std::filesystem::path(directory) / name).string();
+}
 
 bool chooseWorksheetFile(WindowSystem& ws, WindowHandle owner, std::string& fileDialogPath,
                          std::string& chosenPath) {
@@ -267,7 +328,12 @@ long WNDPROC(WindowSystem& ws, AppState& state, WindowHandle window,
       onReopenPanel(ws, state, window);
       return 0;
     case WindowMessage::Kind::Command:
-      dispatchCommand(ws, state, window, message.id);
+      dispatchCommand(ws, state, window, message.id, message.file);
+      return 0;
+    case WindowMessage::Kind::DropFile:
+      // A command in progress keeps its worksheet: the file waits for the panel's next turn,
+      // which is always on its way while the main window takes drops.
+      if (!message.file.empty()) state.flags.fileToLoad = message.file;
       return 0;
     default:
       return 0;

@@ -33,3 +33,10 @@ void setMainTitle(WindowSystem& ws, AppState& state, WindowHandle window,
 
 // The splash picture over the left third of the window, two thirds of its height.
 void drawSplash(WindowSystem& ws, AppState& state, WindowHandle window);
+
+// The file that printing to a file proposes: in directory, named after the pair of the
+// layout, "<x name>_<y name>.pdf" (for example Reference_AnalyserA.pdf). Characters other
+// than letters, digits, '-', '_' and '.' become '_'; a name that shows empty stands as
+// "column<n>".
+std::string printFileProposal(const std::string& directory, const Worksheet& sheet,
+                              const PlotLayout& layout);

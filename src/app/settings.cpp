@@ -172,6 +172,8 @@ int KNOPPENPROC(AnalysisSettings& settings, DialogControls& dialog, const Dialog
       return handleCommand(settings, dialog, message.id);
     case DialogMessage::Kind::Command:
       return handleCommand(settings, dialog, message.id);
+    case DialogMessage::Kind::DropFile:
+      return 0;
   }
   return 0;
 }

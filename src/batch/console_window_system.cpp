@@ -48,7 +48,8 @@ OpenFileResult ConsoleWindowSystem::chooseOpenFile(WindowHandle, const OpenFileR
   return OpenFileResult{false, request.initialPath, 0};
 }
 
-std::unique_ptr<PrintJob> ConsoleWindowSystem::beginPrint(WindowHandle, const std::string&) {
+std::unique_ptr<PrintJob> ConsoleWindowSystem::beginPrint(WindowHandle, const std::string&,
+                                                          const std::string&) {
   return nullptr;
 }
 

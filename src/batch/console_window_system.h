@@ -24,7 +24,8 @@ class ConsoleWindowSystem : public WindowSystem {
                            MessageIcon icon, MessageButtons buttons) override;
   void beep(BeepKind kind) override;
   OpenFileResult chooseOpenFile(WindowHandle owner, const OpenFileRequest& request) override;
-  std::unique_ptr<PrintJob> beginPrint(WindowHandle owner, const std::string& jobName) override;
+  std::unique_ptr<PrintJob> beginPrint(WindowHandle owner, const std::string& jobName,
+                                       const std::string& proposedFile) override;
   bool setBusyCursor(bool busy) override;
   int startProgram(const std::string& program, const std::string& argument,
                    const std::string& workingDirectory) override;

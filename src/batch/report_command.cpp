@@ -32,7 +32,8 @@ class ReportWindowSystem : public ConsoleWindowSystem {
  public:
   bool drawSvgPicture(int width, int height, const std::function<void(Surface&)>& draw,
                       std::string& svg) override {
-    return renderToSvgText(width, height, draw, svg);
+    std::string error;
+  return renderToImageBytes("svg", width, height, draw, svg, error);
   }
 };
 

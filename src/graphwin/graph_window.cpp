@@ -1,8 +1,12 @@
 #include "graphwin/graph_window.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
 
 #include "app/pair_pipeline.h"
 #include "platform/dos_path.h"
@@ -12,6 +16,8 @@
 namespace {
 
 constexpr int kEscapeKey = 27;
+
+constexpr const char* kOutputErrorTitle = "Output error";
 
 // The parts of a DOS path as the 8.3 file system splits it.
 struct DosPathParts {
@@ -66,12 +72,75 @@ double axisTolerance(bool logarithmic, double low, double high, double value) {
   return (high - low) / 200;
 }
 
+std::string upperCase(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+  return text;
+}
+
+// The picture formats a typed extension can ask for, by their lower-case names.
+std::string imageFormatOfExtension(const std::string& extension) {
+  const std::string upper = upperCase(extension);
+  if (upper == ".PNG" || upper == ".SVG" || upper == ".PDF") {
+    std::string format = upper.substr(1);
+    std::transform(format.begin(), format.end(), format.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return format;
+  }
+  return "";
+}
+
+void showOutputError(WindowSystem& ws, WindowHandle window, int error,
+                     const std::string& hostPath) {
+  ws.messageBox(window, outputErrorText(error, hostPath), kOutputErrorTitle, MessageIcon::Stop,
+                MessageButtons::Ok);
+}
+
+// Writes the bytes as the whole file; false with the error number when that fails.
+bool writeWholeFile(const std::string& path, const std::string& bytes, int& error) {
+  errno = 0;
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (!file) {
+    error = errno != 0 ? errno : EIO;
+    return false;
+  }
+  error = 0;
+  if (std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size())
+    error = errno != 0 ? errno : EIO;
+  errno = 0;
+  if (std::fflush(file) != 0 && error == 0) error = errno;
+  errno = 0;
+  if (std::fclose(file) != 0 && error == 0) error = errno;
+  return error == 0;
+}
+
 }  // namespace
+
+std::string outputErrorText(int error, const std::string& hostPath) {
+  switch (error) {
+    case ENOSPC:
+    case EDQUOT:
+      return "Disk Full";
+    case ENOENT:
+      return "Can not write " + hostPath + ":\nthe folder does not exist";
+    case EACCES:
+    case EPERM:
+      return "Can not write " + hostPath + ":\npermission denied";
+    default:
+      return "Can not write " + hostPath + ":\n" + std::strerror(error);
+  }
+}
+
+std::string imageFormatOf(const std::string& picOutputName) {
+  return imageFormatOfExtension(splitDosPath(picOutputName, std::string::npos).extension);
+}
 
 PicFileName composePicFileName(const std::string& picOutputName, bool autoSave,
                                PlotKind plotKind, int xColumn, int yColumn) {
   DosPathParts parts = splitDosPath(picOutputName, kConsideredPathLength);
-  parts.extension = ".PIC";
+  PicFileName result;
+  result.imageFormat = imageFormatOfExtension(parts.extension);
+  if (result.imageFormat.empty()) parts.extension = ".PIC";
   if (autoSave) parts.name = std::to_string(xColumn) + "_" + std::to_string(yColumn);
   if (plotKind != PlotKind::PairGraph) parts.name += "________";
   // The sorted-sample plots put their letter in the eighth place of the padded name.
@@ -79,7 +148,6 @@ PicFileName composePicFileName(const std::string& picOutputName, bool autoSave,
   if (isSortedSampleKind(plotKind))
     parts.name = parts.name.substr(0, 7) +
                  kLetters[static_cast<int>(plotKind) - static_cast<int>(PlotKind::Slope)];
-  PicFileName result;
   if (parts.name.empty()) {
     parts.name = "noname";
     result.nameWasEmpty = true;
@@ -94,14 +162,19 @@ std::string picOpeningName(const std::string& picOutputName) {
   return joinDosPath(splitDosPath(picOutputName, std::string::npos));
 }
 
-void buildPicFileName(WindowSystem& ws, WindowHandle window, AnalysisSettings& settings,
-                      const PlotLayout& layout) {
+std::string buildPicFileName(WindowSystem& ws, WindowHandle window, AnalysisSettings& settings,
+                             const PlotLayout& layout) {
   PicFileName name = composePicFileName(settings.picOutputName, settings.autoSave != 0,
                                         layout.plotKind, layout.xColumn, layout.yColumn);
-  if (name.nameWasEmpty)
-    ws.messageBox(window, "Graph file had no name\nSaved as NONAME.PIC", "Graph saving oblivion",
-                  MessageIcon::Stop, MessageButtons::Ok);
   std::snprintf(settings.picOutputName, sizeof settings.picOutputName, "%s", name.path.c_str());
+  std::string hostPath = mapDosPath(picOpeningName(settings.picOutputName));
+  // The name on disk: a file of that name in another case is written over, as DOS did.
+  if (name.nameWasEmpty)
+    ws.messageBox(window,
+                  "Graph file had no name\nSaved as " +
+                      std::filesystem::path(hostPath).filename().string(),
+                  "Graph saving oblivion", MessageIcon::Stop, MessageButtons::Ok);
+  return hostPath;
 }
 
 void deletePointAt(WindowSystem& ws, AppState& state, WindowHandle window, int x, int y) {
@@ -155,9 +228,9 @@ void reportStatisticsOutcome(WindowSystem& ws, WindowHandle owner,
 }
 
 bool picOpen(WindowSystem& ws, WindowHandle owner, DrawingState& state, const std::string& path) {
-  std::string reason;
-  if (picOpen(state, path, reason)) return true;
-  ws.messageBox(owner, "Disk Full", "Output error", MessageIcon::Stop, MessageButtons::Ok);
+  int error = 0;
+  if (picOpen(state, path, error)) return true;
+  showOutputError(ws, owner, error, path);
   return false;
 }
 
@@ -171,18 +244,69 @@ bool paintGraphTo(WindowSystem& ws, WindowHandle window, AppState& state, Surfac
   state.drawing.picEnabled = 1;
   if (!picOpen(ws, window, state.drawing, picHostPath)) return false;
   drawGraph(surface, state);
-  picClose(state.drawing);
+  int error = 0;
+  const bool written = picClose(state.drawing, error);
   state.drawing.picEnabled = 0;
+  if (!written) showOutputError(ws, window, error, picHostPath);
+  return written;
+}
+
+namespace {
+
+// The records a drawing starts from and changes (the axes rewrite the ranges).
+struct DrawingStart {
+  PlotLayout layout;
+  DrawingState drawing;
+};
+
+bool saveGraphPicture(WindowSystem& ws, WindowHandle window, AppState& state,
+                      const std::string& format, const std::string& hostPath,
+                      const DrawingStart& start) {
+  // The file shows what the screen shows: the same drawing from the same records. They are
+  // left as the screen's drawing left them.
+  const DrawingStart shown{state.layout, state.drawing};
+  state.layout = start.layout;
+  state.drawing = start.drawing;
+  std::string bytes, reason;
+  const bool encoded = ws.encodePicture(
+      format, state.drawing.outputWidth, state.drawing.outputHeight,
+      [&](Surface& picture) {
+        state.drawing.baseTextHeight = truncToInt16(picture.defaultFontHeight());
+        drawGraph(picture, state);
+      },
+      bytes, reason);
+  state.layout = shown.layout;
+  state.drawing = shown.drawing;
+  if (!encoded) {
+    ws.messageBox(window, "Can not draw " + hostPath + ":\n" + reason, kOutputErrorTitle,
+                  MessageIcon::Stop, MessageButtons::Ok);
+    return false;
+  }
+  int error = 0;
+  if (!writeWholeFile(hostPath, bytes, error)) {
+    showOutputError(ws, window, error, hostPath);
+    return false;
+  }
   return true;
 }
 
+}  // namespace
+
 void paintGraph(WindowSystem& ws, AppState& state, WindowHandle window, Surface& surface) {
-  std::string picHostPath;
-  if (state.settings.picOutputName[0] != '\0') {
-    buildPicFileName(ws, window, state.settings, state.layout);
-    picHostPath = mapDosPath(picOpeningName(state.settings.picOutputName));
-  }
-  if (!paintGraphTo(ws, window, state, surface, picHostPath)) {
+  std::string hostPath;
+  if (state.settings.picOutputName[0] != '\0')
+    hostPath = buildPicFileName(ws, window, state.settings, state.layout);
+  const std::string format = hostPath.empty() ? "" : imageFormatOf(state.settings.picOutputName);
+  if (!format.empty()) {
+    // A picture file in place of the PIC file: the screen is drawn as without one, then the
+    // same graph is saved in the format the name asks for.
+    const DrawingStart start{state.layout, state.drawing};
+    paintGraphTo(ws, window, state, surface, "");
+    if (!saveGraphPicture(ws, window, state, format, hostPath, start)) {
+      state.flags.stopRequested = 1;
+      return;
+    }
+  } else if (!paintGraphTo(ws, window, state, surface, hostPath)) {
     state.flags.stopRequested = 1;
     return;
   }

@@ -21,24 +21,31 @@ long GRAPHDRAWDLGPROC(WindowSystem& ws, AppState& state, WindowHandle window,
 // the window afterwards when autoSave and noGraph are both set.
 void paintGraph(WindowSystem& ws, AppState& state, WindowHandle window, Surface& surface);
 
-// picOpen of the PIC writer; when the file cannot be created, shows the "Disk Full" box
-// (caption "Output error", stop icon) owned by owner and returns false, PIC output off.
+// picOpen of the PIC writer; when the file cannot be created, shows the "Output error" box
+// (stop icon, the text of outputErrorText) owned by owner and returns false, PIC output off.
 bool picOpen(WindowSystem& ws, WindowHandle owner, DrawingState& state, const std::string& path);
 
 // One paint on a surface whose extent the drawing state already holds: baseTextHeight from
 // the surface, then the graph, written also to the PIC file at picHostPath when that is not
-// empty. False, with nothing drawn and PIC output off, when the file cannot be created (after
-// the "Disk Full" box).
+// empty. False, with PIC output off, when the file cannot be created (then nothing is
+// drawn) or cannot be written whole; the "Output error" box owned by window says why.
 bool paintGraphTo(WindowSystem& ws, WindowHandle window, AppState& state, Surface& surface,
                   const std::string& picHostPath);
+
+// The text of the "Output error" box for a file that could not be written, from the system's
+// error number: "Disk Full" when the disk is full, otherwise the file and the reason (the
+// folder does not exist, permission denied, ...).
+std::string outputErrorText(int error, const std::string& hostPath);
 
 // The PIC naming rules applied to a DOS-style path: drive, directory (at most 65 characters),
 // name (at most 8), extension "PIC"; with autoSave the name is "x_y" from the columns; the
 // resampling kinds append 8 underscores, the sorted-sample kinds then end in S, I, R, N after 7
-// characters; an empty name becomes "noname".
+// characters; an empty name becomes "noname". A typed extension .PNG, .SVG or .PDF (any
+// case) is kept instead of "PIC": the graph is then saved as that kind of picture.
 struct PicFileName {
   std::string path;           // the rewritten picOutputName
   bool nameWasEmpty = false;  // "noname" stood in for a missing name part
+  std::string imageFormat;    // "png", "svg" or "pdf"; empty for a Lotus PIC file
 };
 PicFileName composePicFileName(const std::string& picOutputName, bool autoSave,
                                PlotKind plotKind, int xColumn, int yColumn);
@@ -46,10 +53,14 @@ PicFileName composePicFileName(const std::string& picOutputName, bool autoSave,
 // The DOS name a PIC file is opened under: the name part cut to 8 characters.
 std::string picOpeningName(const std::string& picOutputName);
 
-// Rewrites settings.picOutputName by the rules above; a missing name part is reported in the
-// "Graph saving oblivion" box owned by window.
-void buildPicFileName(WindowSystem& ws, WindowHandle window, AnalysisSettings& settings,
-                      const PlotLayout& layout);
+// The picture format of a composed name's extension: "png", "svg", "pdf", or empty for PIC.
+std::string imageFormatOf(const std::string& picOutputName);
+
+// Rewrites settings.picOutputName by the rules above and returns the host path its file is
+// written to; a missing name part is reported in the "Graph saving oblivion" box owned by
+// window, with the name the file has on disk.
+std::string buildPicFileName(WindowSystem& ws, WindowHandle window, AnalysisSettings& settings,
+                             const PlotLayout& layout);
 
 // Deletes the kept pair nearest the click (client pixels) within 1/200 of the ranges, after
 // the "Point will be deleted" box, then recomputes the ranges from the remaining pairs.

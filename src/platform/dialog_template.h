@@ -46,5 +46,6 @@ struct DialogTemplate {
   int x = 0, y = 0, width = 0, height = 0;  // dialog units
   std::string fontFace;   // empty: the toolkit's dialog font
   int fontSize = 0;
+  bool acceptsDroppedFiles = false;  // a file dropped on it reaches the procedure (DropFile)
   std::vector<ControlSpec> controls;
 };

@@ -31,20 +31,28 @@ struct WindowMessage {
     LeftButtonDown,  // x, y: client pixels
     RightButtonDown, // x, y: client pixels
     KeyDown,         // id: virtual key code
+    DropFile,        // file: a file the user dropped on the window
   };
   Kind kind = Kind::Create;
   int id = 0;
   int x = 0, y = 0;
   Surface* surface = nullptr;
+  std::string file{};  // Command: a file the command takes instead of asking for one
 };
 
 using WindowProc = std::function<long(WindowHandle, const WindowMessage&)>;
 
 // Messages delivered to a dialog procedure.
 struct DialogMessage {
-  enum class Kind { InitDialog, Command, KeyDown };
+  enum class Kind {
+    InitDialog,
+    Command,
+    KeyDown,
+    DropFile,  // file: dropped on a dialog whose template accepts dropped files
+  };
   Kind kind = Kind::InitDialog;
   int id = 0;  // control id (Command) or virtual key (KeyDown)
+  std::string file{};
 };
 
 // What a dialog procedure may do to its open dialog.
@@ -131,9 +139,19 @@ class WindowSystem {
                                    MessageButtons buttons) = 0;
   virtual void beep(BeepKind kind) = 0;
   virtual OpenFileResult chooseOpenFile(WindowHandle owner, const OpenFileRequest& request) = 0;
-  // The print dialog; null when the user cancelled or it failed.
-  virtual std::unique_ptr<PrintJob> beginPrint(WindowHandle owner,
-                                               const std::string& jobName) = 0;
+  // The print dialog; null when the user cancelled or it failed. Printing to a file
+  // proposes proposedFile (a host path).
+  virtual std::unique_ptr<PrintJob> beginPrint(WindowHandle owner, const std::string& jobName,
+                                               const std::string& proposedFile) = 0;
+  // Draws a width x height picture on a white ground and encodes it as a file of the format
+  // ("png", "svg" or "pdf") in bytes. False, with the reason, when it cannot.
+  virtual bool encodePicture(const std::string& format, int width, int height,
+                             const std::function<void(Surface&)>& draw, std::string& bytes,
+                             std::string& reason) {
+    (void)format, (void)width, (void)height, (void)draw, (void)bytes;
+    reason = "this window system draws no picture files";
+    return false;
+  }
 
   // Cursor: shows or hides the busy cursor; returns whether it was busy before.
   virtual bool setBusyCursor(bool busy) = 0;

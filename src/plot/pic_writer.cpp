@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 
 namespace {
 
@@ -14,8 +13,18 @@ constexpr uint8_t kDefaultFont = 1;
 
 bool writing(const DrawingState& state) { return state.picEnabled && state.picFile != nullptr; }
 
+// The first failure is kept for picClose; the bytes after it are still handed on.
+void noteWriteFailure(DrawingState& state) {
+  if (state.picWriteError == 0) state.picWriteError = errno != 0 ? errno : EIO;
+}
+
 void putByte(DrawingState& state, int v) {
-  if (state.picFile) std::fputc(v & 0xFF, state.picFile);
+  if (state.picFile && std::fputc(v & 0xFF, state.picFile) == EOF) noteWriteFailure(state);
+}
+
+void putBytes(DrawingState& state, const void* bytes, size_t count) {
+  if (state.picFile && std::fwrite(bytes, 1, count, state.picFile) != count)
+    noteWriteFailure(state);
 }
 
 void writeOpcodeWithPoint(DrawingState& state, int opcode, int16_t a, int16_t b) {
@@ -26,26 +35,37 @@ void writeOpcodeWithPoint(DrawingState& state, int opcode, int16_t a, int16_t b)
 
 }  // namespace
 
-bool picOpen(DrawingState& state, const std::string& path, std::string& reason) {
+bool picOpen(DrawingState& state, const std::string& path, int& error) {
+  error = 0;
   if (!state.picEnabled) return true;
+  state.picWriteError = 0;
+  errno = 0;
   state.picFile = std::fopen(path.c_str(), "wb");
   if (!state.picFile) {
-    reason = path + " cannot be created: " + std::strerror(errno);
+    error = errno != 0 ? errno : EIO;
     // No later primitive may write to a stream that is not open.
     state.picEnabled = 0;
     return false;
   }
-  std::fwrite(kHeader, 1, sizeof kHeader, state.picFile);
+  putBytes(state, kHeader, sizeof kHeader);
   picTextSize(state, kInitialCharacterSize, kInitialCharacterSize);
   picSelectFont(state, kDefaultFont);
   return true;
 }
 
-void picClose(DrawingState& state) {
-  if (!writing(state)) return;
+bool picClose(DrawingState& state, int& error) {
+  error = 0;
+  if (!writing(state)) return true;
   putByte(state, kEndOfPicture);
-  std::fclose(state.picFile);
+  // A buffered stream meets a full disk only when it hands its bytes on, at the latest here.
+  errno = 0;
+  if (std::fflush(state.picFile) != 0) noteWriteFailure(state);
+  errno = 0;
+  if (std::fclose(state.picFile) != 0) noteWriteFailure(state);
   state.picFile = nullptr;
+  error = state.picWriteError;
+  state.picWriteError = 0;
+  return error == 0;
 }
 
 void picWritePoint(DrawingState& state, int16_t a, int16_t b) {
@@ -80,6 +100,6 @@ void picText(DrawingState& state, uint8_t directionAndAlignment, const std::stri
   if (!writing(state)) return;
   putByte(state, 0xA8);
   putByte(state, directionAndAlignment);
-  std::fwrite(text.data(), 1, text.size(), state.picFile);
+  putBytes(state, text.data(), text.size());
   putByte(state, 0);
 }

@@ -55,6 +55,7 @@ struct DrawingState {
   int16_t picEnabled = 0;    // the primitives also write the PIC file
   int16_t screenEnabled = 1;
   std::FILE* picFile = nullptr;
+  int picWriteError = 0;     // error number of the first failed write to picFile, 0: none
   TickTable ticks;
 };
 

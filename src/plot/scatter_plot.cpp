@@ -106,10 +106,18 @@ void drawBand(Surface& surface, DrawingState& state, const PlotLayout& layout,
   });
 }
 
+// Substitutes for values that do not belong to the current pair: a p value gives way to "-",
+// a coefficient with its limits to "    ?    ".
+constexpr const char* kMissingP = "-";
+constexpr const char* kMissingCoefficient = "    ?    ";
+
 void drawLegend(Surface& surface, DrawingState& state, const PlotLayout& layout,
                 const PairResult& r, const AnalysisSettings& settings) {
+  // Below four pairs nothing past the sums was computed for this pair (a point deletion can
+  // leave so few); the fields still hold an earlier pair's values, which are not shown.
+  const bool computed = pairStatisticsComputed(r);
   // The rank correlation was not computed when it holds the marker above 1.
-  const bool spearmanMissing = r.spearmanR > 1;
+  const bool spearmanMissing = !computed || r.spearmanR > 1;
   const double left = layout.plotLeft;
   const auto entry = [&](double x, double y, const std::string& text) {
     plotTextAtEquals(surface, state, x, y, 1, 0, text.substr(0, kLegendEntryLength));
@@ -119,22 +127,30 @@ void drawLegend(Surface& surface, DrawingState& state, const PlotLayout& layout,
   const std::string ratioText =
       std::isfinite(ratio) ? formatText("%s %+0.3f", "y/x =", ratio) : "y/x = -";
 
-  entry(left, kRow1, spearmanMissing ? "-" : formatText("%s %0.3G", "Ps =", r.spearmanP));
-  entry(left, kRow2, formatText("%s %0.3G", "Pp =", r.pearsonP));
+  entry(left, kRow1, spearmanMissing ? kMissingP : formatText("%s %0.3G", "Ps =", r.spearmanP));
+  entry(left, kRow2, computed ? formatText("%s %0.3G", "Pp =", r.pearsonP) : kMissingP);
   entry(left, kRow3, formatText("%s %s", "n =", formatText("%.4g", r.nPairs).c_str()));
   entry(left, kRow4, ratioText);
   entry(kMiddleColumn, kRow1,
-        spearmanMissing ? "    ?    "
+        spearmanMissing ? kMissingCoefficient
                         : formatText("%s % 0.4f (%+5.4f <-> %+5.4f)", "Rs =", r.spearmanR,
                                      r.spearmanLow, r.spearmanHigh));
-  entry(kMiddleColumn, kRow2, formatText("%s % 0.4f (%+5.4f <-> %+5.4f)", "Rp =", r.pearsonR,
-                                         r.pearsonLow, r.pearsonHigh));
+  entry(kMiddleColumn, kRow2,
+        computed ? formatText("%s % 0.4f (%+5.4f <-> %+5.4f)", "Rp =", r.pearsonR, r.pearsonLow,
+                              r.pearsonHigh)
+                 : kMissingCoefficient);
   entry(kMiddleColumn, kRow3,
-        formatText("%s % 0.4f (%+5.3f <-> %+5.3f)", "a =", r.slope, r.slopeLow, r.slopeHigh));
-  entry(kMiddleColumn, kRow4, formatText("%s % 0.4f (%+5.3f <-> %+5.3f)", "b =", r.intercept,
-                                         r.interceptLow, r.interceptHigh));
-  entry(kRightColumn, kRow1, formatText("%s % 0.3G", "p Ttest =", r.pairedP));
-  entry(kRightColumn, kRow2, formatText("%s % 0.3G", "p Wilcoxon =", r.wilcoxonP));
+        computed ? formatText("%s % 0.4f (%+5.3f <-> %+5.3f)", "a =", r.slope, r.slopeLow,
+                              r.slopeHigh)
+                 : kMissingCoefficient);
+  entry(kMiddleColumn, kRow4,
+        computed ? formatText("%s % 0.4f (%+5.3f <-> %+5.3f)", "b =", r.intercept,
+                              r.interceptLow, r.interceptHigh)
+                 : kMissingCoefficient);
+  entry(kRightColumn, kRow1,
+        computed ? formatText("%s % 0.3G", "p Ttest =", r.pairedP) : kMissingP);
+  entry(kRightColumn, kRow2,
+        computed ? formatText("%s % 0.3G", "p Wilcoxon =", r.wilcoxonP) : kMissingP);
   entry(kRightColumn, kRow4, formatText("%s % 0.3G", "Vary/Varx =", settings.varianceRatio));
 }
 
@@ -151,15 +167,17 @@ void drawPairAnnotations(Surface& surface, DrawingState& state, const PlotLayout
   drawLegend(surface, state, layout, result, settings);
   plotSetColor(surface, state, 0, 1);
 
+  // The line and its band come from the statistics: an earlier pair's are not drawn.
+  const bool computed = pairStatisticsComputed(result);
   const Pen previous = surface.pen();
   surface.setPen(graphPen(layout, kRegressionPen));
   if (settings.regressionLine) {
-    drawRegressionLine(surface, state, layout, result, r);
+    if (computed) drawRegressionLine(surface, state, layout, result, r);
     surface.setPen(graphPen(layout, kIdentityPen));
     if (settings.identityLine) drawIdentityLine(surface, state, layout, r);
   }
   surface.setPen(graphPen(layout, kBandPen));
-  if (settings.confidenceBands) {
+  if (settings.confidenceBands && computed) {
     drawBand(surface, state, layout, result, r, bandHalfWidth, +1);
     drawBand(surface, state, layout, result, r, bandHalfWidth, -1);
   }

@@ -19,6 +19,8 @@ DialogTemplate buildKnoppen() {
   d.width = 211;
   // Grown by 16 units below the original panel for the Report button.
   d.height = 253;
+  // A worksheet dropped on the panel is loaded as Load does.
+  d.acceptsDroppedFiles = true;
   d.controls = {
       // Decoration first, so that it lies beneath the controls it surrounds.
       {1105, Kind::GroupFrame, "", 5, 75, 125, 156, 0},

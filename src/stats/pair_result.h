@@ -6,6 +6,10 @@
 // Stored in spearmanR when the rank correlation could not be computed.
 inline constexpr double kNotComputedMarker = 9.9999;
 
+// With fewer kept pairs the statistics are not computed: only sumX, sumY, nPairs and
+// spearmanP describe the pair, every other field still holds the previous pair's value.
+inline constexpr double kFewestComputedPairs = 4;
+
 struct PairResult {
   double sumX = 0, sumY = 0, nPairs = 0;
   double varX = 0;
@@ -20,3 +24,8 @@ struct PairResult {
   double unpairedT = 0, unpairedP = 0;
   int16_t unpairedNx = 0, unpairedNy = 0;
 };
+
+// Whether the statistics beyond the sums belong to the current pair.
+inline bool pairStatisticsComputed(const PairResult& result) {
+  return result.nPairs >= kFewestComputedPairs;
+}

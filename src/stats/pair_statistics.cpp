@@ -367,7 +367,7 @@ StatisticsOutcome computePairStatistics(const Worksheet& sheet, const PairSample
   result.sumY = sumY;
   result.nPairs = static_cast<double>(count);
   const double n = result.nPairs;
-  if (n < 4.0) return outcome;
+  if (!pairStatisticsComputed(result)) return outcome;
 
   OnePass plain;
   plain.spreadX = !constantX;

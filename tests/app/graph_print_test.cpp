@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <tuple>
+#include <vector>
 
 #include "plot/pair_layout.h"
 #include "plot/scatter_plot.h"
@@ -38,7 +40,7 @@ TEST(PrintGraph, CancellingPrintsNothingAndChangesNothing) {
   const AppState before = state;
   ScriptedWindowSystem ws;
   ws.printAnswers.push_back(false);
-  printGraph(ws, state, 1);
+  printGraph(ws, state, 1, "/data/Glucose_Analyser.pdf");
   EXPECT_EQ(ws.printJobs, 0);
   EXPECT_TRUE(ws.printedPages.empty());
   EXPECT_EQ(layoutFields(state.layout), layoutFields(before.layout));
@@ -52,10 +54,11 @@ TEST(PrintGraph, ConfirmingPrintsThePairGraphOnOnePage) {
   AppState onScreen = state;
   ScriptedWindowSystem ws;
   ws.printAnswers.push_back(true);
-  printGraph(ws, state, 1);
+  printGraph(ws, state, 1, "/data/Glucose_Analyser.pdf");
   ASSERT_EQ(ws.printJobs, 1);
   ASSERT_EQ(ws.printJobNames.size(), 1u);
   EXPECT_EQ(ws.printJobNames[0], "Print: Printing");
+  EXPECT_EQ(ws.printFileProposals, std::vector<std::string>{"/data/Glucose_Analyser.pdf"});
   ASSERT_EQ(ws.printedPages.size(), 1u);
   const RecordingSurface& page = *ws.printedPages[0];
   EXPECT_EQ(state.drawing.outputWidth, page.width());

@@ -87,3 +87,26 @@ TEST_F(LoadFormats, AFileNoReaderTakesIsRefusedSayingWhatItIs) {
   EXPECT_EQ(state_.flags.dataLoaded, 0);
   EXPECT_EQ(state_.worksheet.worksheetAllocated, 0);
 }
+
+// A workbook named on the command line (or dropped) goes through the same reader without the
+// dialog.
+TEST_F(LoadFormats, AWorkbookHandedOverLoadsWithoutTheDialog) {
+  const TestTable table{{"Glucose", "Lactate"}, {{5.5, 1.2}, {6.0, 1.4}, {7.25, 1.9}}};
+  const fs::path workbook = dir_ / "lab.ods";
+  ASSERT_TRUE(writeBytesToFile(workbook.string(), tableAsOds(table)));
+  state_.flags.fileToLoad = workbook.string();
+  double lactate3 = 0.0;
+  int16_t dataLoaded = 0;
+  ws_.dialogScripts.push_back([&](ScriptedDialog& d) {
+    lactate3 = state_.worksheet.values[1][3];
+    dataLoaded = state_.flags.dataLoaded;
+    d.click(CommandId::kQuit);
+  });
+  ws_.messageBoxAnswers.push_back(MessageResult::Yes);
+  EXPECT_EQ(WinMain(ws_, state_), 0);
+  EXPECT_TRUE(ws_.scriptErrors.empty()) << ws_.scriptErrors.front();
+  EXPECT_TRUE(ws_.openFileRequests.empty());
+  EXPECT_EQ(state_.flags.currentFileName, workbook.string());
+  EXPECT_EQ(lactate3, 1.9);
+  EXPECT_EQ(dataLoaded, 1);
+}

@@ -315,6 +315,133 @@ TEST_F(MainWindowTest, SelectClearsAndPrintRunsTheFirstPairAgain) {
   // Calculate shows the pair graph; Print (its dialog cancelled) shows it once more.
   EXPECT_EQ(ws_.graphWindowsShown, 2);
   EXPECT_TRUE(ws_.beeps.empty());
+  // Printing to a file would propose the pair's name in the start directory.
+  EXPECT_EQ(ws_.printFileProposals,
+            std::vector<std::string>{(dir_ / "Glucose_Lactate.pdf").string()});
+}
+
+TEST(PrintFileProposal, NamesThePairInTheDirectory) {
+  Worksheet sheet;
+  sheet.columnNames = {" Noname", "'Reference", "'AnalyserA", "'Glucose Hexo/kinase",
+                       "'", "'.hidden", "\"Na\xe9mie"};
+  struct ProposalCase {
+    uint8_t x, y;
+    const char* file;
+  };
+  for (ProposalCase c : {ProposalCase{1, 2, "Reference_AnalyserA.pdf"},
+                         ProposalCase{2, 1, "AnalyserA_Reference.pdf"},
+                         // Separators and blanks become '_'; so do bytes beyond ASCII.
+                         ProposalCase{3, 0, "Glucose_Hexo_kinase_Noname.pdf"},
+                         ProposalCase{6, 1, "Na_mie_Reference.pdf"},
+                         // A name that shows empty stands as its column; no hidden file.
+                         ProposalCase{4, 5, "column5__hidden.pdf"},
+                         ProposalCase{5, 99, "_hidden_column100.pdf"}}) {
+    PlotLayout layout;
+    layout.xColumn = c.x;
+    layout.yColumn = c.y;
+    EXPECT_EQ(printFileProposal("/work/lab", sheet, layout), std::string("/work/lab/") + c.file);
+  }
+}
+
+// A file named on the command line, dropped on the panel, or dropped on the main window while
+// a command runs is loaded as Load does, without the open-file dialog: the results file is
+// reset, the title names the file, the start directory is made current again.
+TEST_F(MainWindowTest, FilesHandedOverAreLoadedAsLoadDoes) {
+  enum class Way { CommandLine, PanelDrop, MainWindowDrop };
+  for (Way way : {Way::CommandLine, Way::PanelDrop, Way::MainWindowDrop}) {
+    SCOPED_TRACE(static_cast<int>(way));
+    ScriptedWindowSystem ws;
+    ws.directory = dir_.string();
+    AppState state;
+    const fs::path sheet = writeSheet("LAB.WK1", sixColumnSheet());
+    std::ofstream(dir_ / "RESCORR.TMP", std::ios::binary) << "old table";
+    std::vector<std::string> panelsSeenLoaded;
+    const auto loadedNow = [&] {
+      return state.flags.dataLoaded == 1 && state.worksheet.columnCount == 7 ? "loaded" : "not";
+    };
+    switch (way) {
+      case Way::CommandLine:
+        state.flags.fileToLoad = sheet.string();
+        break;
+      case Way::PanelDrop:
+        ws.dialogScripts.push_back([&](ScriptedDialog& d) {
+          panelsSeenLoaded.push_back(loadedNow());
+          d.dropFile(sheet.string());
+          EXPECT_TRUE(d.ended());
+        });
+        break;
+      case Way::MainWindowDrop:
+        // The drop arrives while About runs: the file waits for the panel's next turn.
+        ws.dialogScripts.push_back([&](ScriptedDialog& d) {
+          panelsSeenLoaded.push_back(loadedNow());
+          d.click(CommandId::kAbout);
+        });
+        ws.dialogScripts.push_back([&](ScriptedDialog& d) {
+          WindowMessage drop;
+          drop.kind = WindowMessage::Kind::DropFile;
+          drop.file = sheet.string();
+          EXPECT_EQ(WNDPROC(ws, state, 1, drop), 0);
+          EXPECT_EQ(std::string(loadedNow()), "not");
+          d.click(1);
+        });
+        break;
+    }
+    ws.dialogScripts.push_back([&](ScriptedDialog& d) {
+      panelsSeenLoaded.push_back(loadedNow());
+      EXPECT_EQ(fileText(dir_ / "RESCORR.TMP"), "Nothing calculated");
+      d.click(CommandId::kQuit);
+    });
+    EXPECT_EQ(WinMain(ws, state), 0);
+    EXPECT_TRUE(ws.scriptErrors.empty()) << ws.scriptErrors.front();
+    const std::vector<std::string> expectedPanels =
+        way == Way::CommandLine ? std::vector<std::string>{"loaded"}
+                                : std::vector<std::string>{"not", "loaded"};
+    EXPECT_EQ(panelsSeenLoaded, expectedPanels);
+    EXPECT_TRUE(ws.openFileRequests.empty());
+    EXPECT_EQ(state.flags.currentFileName, sheet.string());
+    EXPECT_EQ(state.flags.fileToLoad, "");
+    EXPECT_NE(std::find(ws.titles.begin(), ws.titles.end(),
+                        "File:" + sheet.string() + " Version:Sep 21 1998  S1"),
+              ws.titles.end());
+    EXPECT_EQ(ws.messageBoxes.size(), 1u);  // only the quit question
+    EXPECT_EQ(ws.directoryChanges.front(), dir_.string());
+    fs::remove(dir_ / "ZELPO.ADJ");
+  }
+}
+
+// The same checks and messages as Load: a results file that cannot be written stops the load,
+// an unreadable worksheet leaves nothing loaded and says why.
+TEST_F(MainWindowTest, AHandedOverFileMeetsTheChecksOfLoad) {
+  const fs::path damaged = writeSheet("BAD.WK1", [] {
+    auto bytes = sixColumnSheet();
+    bytes.resize(bytes.size() / 2);
+    return bytes;
+  }());
+  struct CheckCase {
+    bool resultsWritable;
+    const char* text;   // the box's text begins so
+    const char* title;
+  };
+  for (CheckCase c : {CheckCase{false, "Can not open outputfile", "Disk full?"},
+                      CheckCase{true, "Can not read ", "Velmora QVD 09/98"}}) {
+    SCOPED_TRACE(c.title);
+    fs::remove_all(dir_ / "RESCORR.TMP");
+    if (!c.resultsWritable) fs::create_directories(dir_ / "RESCORR.TMP");
+    ScriptedWindowSystem ws;
+    ws.directory = dir_.string();
+    AppState state;
+    ws.dialogScripts.push_back([&](ScriptedDialog& d) { d.dropFile(damaged.string()); });
+    ws.dialogScripts.push_back([](ScriptedDialog& d) { d.click(CommandId::kQuit); });
+    EXPECT_EQ(WinMain(ws, state), 0);
+    EXPECT_TRUE(ws.scriptErrors.empty()) << ws.scriptErrors.front();
+    ASSERT_GE(ws.messageBoxes.size(), 2u);
+    EXPECT_EQ(ws.messageBoxes[0].text.rfind(c.text, 0), 0u) << ws.messageBoxes[0].text;
+    EXPECT_EQ(ws.messageBoxes[0].title, c.title);
+    EXPECT_EQ(state.flags.dataLoaded, 0);
+    EXPECT_TRUE(ws.openFileRequests.empty());
+    fs::remove(dir_ / "ZELPO.ADJ");
+  }
+  fs::remove_all(dir_ / "RESCORR.TMP");
 }
 
 // The 32-bit start count wraps from its largest value to its smallest instead of overflowing.

@@ -4,8 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -164,25 +168,122 @@ TEST(GraphWindow, AutoSaveWithNoGraphSavesAndClosesAfterTheFirstPaint) {
   fs::remove_all(dir);
 }
 
-TEST(GraphWindow, APicFileThatCannotBeCreatedLeavesTheWindowEmptyAndStopsTheRun) {
-  fs::path dir = freshTestDirectory("vgwnopic");
+TEST(GraphWindow, OutputErrorsSayWhyTheFileCouldNotBeWritten) {
+  struct ErrorCase {
+    int error;
+    std::string text;
+  };
+  const std::string path = "/data/graphs/3_5.PIC";
+  const ErrorCase cases[] = {
+      {ENOSPC, "Disk Full"},
+      {EDQUOT, "Disk Full"},
+      {ENOENT, "Can not write /data/graphs/3_5.PIC:\nthe folder does not exist"},
+      {EACCES, "Can not write /data/graphs/3_5.PIC:\npermission denied"},
+      {EPERM, "Can not write /data/graphs/3_5.PIC:\npermission denied"},
+      {EROFS, "Can not write /data/graphs/3_5.PIC:\n" + std::string(std::strerror(EROFS))},
+  };
+  for (const ErrorCase& c : cases) EXPECT_EQ(outputErrorText(c.error, path), c.text) << c.error;
+}
+
+// A picture whose file cannot be written: the box says why, the run stops, and the window
+// stays open although autoSave and noGraph would close it.
+TEST(GraphWindow, AGraphFileThatCannotBeWrittenIsReportedAndStopsTheRun) {
+  struct FailureCase {
+    const char* name;
+    const char* typed;      // the PIC output name, after the test folder
+    const char* onDisk;     // made a link to the full device; empty: none
+    const char* shownFile;  // the file the box names, after the test folder; empty: none
+    bool drawn;             // the graph is on screen all the same
+  };
+  const FailureCase cases[] = {
+      // The file cannot be created: nothing is drawn.
+      {"missing folder, PIC", "/MISSING/", "", "/MISSING/3_5.PIC", false},
+      // A full disk shows only when the bytes are handed on, after the drawing.
+      {"full disk, PIC", "/", "3_5.PIC", "", true},
+      {"missing folder, PNG", "/MISSING/G.PNG", "", "/MISSING/3_5.PNG", true},
+      {"full disk, PNG", "/G.PNG", "3_5.PNG", "", true},
+  };
+  for (const FailureCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::path dir = freshTestDirectory("vgwfail");
+    if (*c.onDisk) {
+      if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+      fs::create_symlink("/dev/full", dir / c.onDisk);
+    }
+    GraphFixture f(kX, kY);
+    f.state.settings.autoSave = 1;
+    f.state.settings.noGraph = 1;
+    f.setPicOutputName(dir.string() + c.typed);
+    // The window stays open: the click repaints it (and fails again), the close ends it.
+    f.ws.graphScripts.push_back(
+        {{GraphAction::Kind::RightClick, 1, 1, 0}, {GraphAction::Kind::Close, 0, 0, 0}});
+    showGraphWindow(f.ws, f.state, 1);
+    EXPECT_EQ(f.state.flags.stopRequested, 1);
+    EXPECT_EQ(f.state.drawing.picEnabled, 0);
+    ASSERT_EQ(f.ws.paintedSurfaces.size(), 2u);
+    EXPECT_EQ(f.ws.paintedSurfaces[0]->ops().empty(), !c.drawn);
+    ASSERT_EQ(f.ws.messageBoxes.size(), 2u);
+    const std::string expected =
+        *c.shownFile
+            ? "Can not write " + dir.string() + c.shownFile + ":\nthe folder does not exist"
+            : "Disk Full";
+    EXPECT_EQ(f.ws.messageBoxes[0].text, expected);
+    EXPECT_EQ(f.ws.messageBoxes[0].title, "Output error");
+    EXPECT_EQ(f.ws.messageBoxes[0].icon, MessageIcon::Stop);
+    EXPECT_EQ(f.ws.messageBoxes[0].owner, f.ws.messageBoxes[1].owner);
+    EXPECT_TRUE(f.ws.scriptErrors.empty());
+    fs::remove_all(dir);
+  }
+}
+
+// A name ending in .PNG, .SVG or .PDF saves the graph in that format instead of a PIC file:
+// the picture is the screen's drawing, from the same records.
+TEST(GraphWindow, APictureNameSavesTheGraphInItsFormat) {
+  for (const char* extension : {"PNG", "SVG", "PDF", "png"}) {
+    SCOPED_TRACE(extension);
+    fs::path dir = freshTestDirectory("vgwimage");
+    GraphFixture f(kX, kY);
+    f.state.settings.autoSave = 1;
+    f.setPicOutputName(dir.string() + "/OUT." + extension);
+    const AppState before = f.state;
+    showGraphWindow(f.ws, f.state, 1);
+    EXPECT_EQ(f.state.flags.stopRequested, 0);
+    std::string format = extension;
+    for (char& ch : format) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    EXPECT_EQ(std::string(f.state.settings.picOutputName),
+              dir.string() + "/3_5." + extension);
+    // The file holds what the window system encoded, and no PIC file was written.
+    EXPECT_EQ(fileText(dir / ("3_5." + std::string(extension))), format + " 640x480");
+    EXPECT_FALSE(fs::exists(dir / "3_5.PIC"));
+    ASSERT_EQ(f.ws.picturesEncoded.size(), 1u);
+    EXPECT_EQ(f.ws.picturesEncoded[0].format, format);
+    ASSERT_EQ(f.ws.paintedSurfaces.size(), 1u);
+    EXPECT_EQ(f.ws.picturesEncoded[0].surface->ops(), f.ws.paintedSurfaces[0]->ops());
+    // The records are as one drawing leaves them.
+    AppState once = before;
+    RecordingSurface surface(640, 480);
+    once.drawing.outputWidth = 640;
+    once.drawing.outputHeight = 480;
+    paintGraphTo(f.ws, kNoWindow, once, surface, "");
+    EXPECT_EQ(f.state.layout.xMin, once.layout.xMin);
+    EXPECT_EQ(f.state.layout.xMax, once.layout.xMax);
+    EXPECT_EQ(f.state.layout.yMax, once.layout.yMax);
+    EXPECT_TRUE(f.ws.messageBoxes.empty());
+    fs::remove_all(dir);
+  }
+}
+
+TEST(GraphWindow, APictureThatCannotBeDrawnIsReported) {
+  fs::path dir = freshTestDirectory("vgwnodraw");
   GraphFixture f(kX, kY);
-  f.state.settings.autoSave = 1;
-  f.state.settings.noGraph = 1;
-  f.setPicOutputName(dir.string() + "/MISSING/");
-  // The window stays open: the miss repaints it, the close ends it.
-  f.ws.graphScripts.push_back(
-      {{GraphAction::Kind::RightClick, 1, 1, 0}, {GraphAction::Kind::Close, 0, 0, 0}});
+  f.setPicOutputName(dir.string() + "/G.SVG");
+  f.ws.pictureFailure = "no fonts";
   showGraphWindow(f.ws, f.state, 1);
   EXPECT_EQ(f.state.flags.stopRequested, 1);
-  EXPECT_EQ(f.state.drawing.picEnabled, 0);
-  ASSERT_EQ(f.ws.paintedSurfaces.size(), 2u);
-  EXPECT_TRUE(f.ws.paintedSurfaces[0]->ops().empty());
-  EXPECT_TRUE(f.ws.paintedSurfaces[1]->ops().empty());
-  ASSERT_FALSE(f.ws.messageBoxes.empty());
-  EXPECT_EQ(f.ws.messageBoxes[0].text, "Disk Full");
+  ASSERT_EQ(f.ws.messageBoxes.size(), 1u);
+  EXPECT_EQ(f.ws.messageBoxes[0].text, "Can not draw " + (dir / "G.SVG").string() + ":\nno fonts");
   EXPECT_EQ(f.ws.messageBoxes[0].title, "Output error");
-  EXPECT_TRUE(f.ws.scriptErrors.empty());
+  EXPECT_FALSE(fs::exists(dir / "G.SVG"));
   fs::remove_all(dir);
 }
 
@@ -201,6 +302,26 @@ TEST(GraphWindow, ARightClickDeletesThePointAndTheLegendFollows) {
   EXPECT_DOUBLE_EQ(f.state.result.pearsonR, five.state.result.pearsonR);
   EXPECT_NE(f.ws.paintedSurfaces[0]->texts(), f.ws.paintedSurfaces[1]->texts());
   EXPECT_TRUE(f.ws.scriptErrors.empty());
+}
+
+TEST(GraphWindow, ADeletionThatLeavesTooFewPointsShowsNoEarlierValues) {
+  GraphFixture f({10, 20, 30, 40}, {12, 19, 33, 41});
+  f.ws.graphScripts.push_back({f.clickOn(3)});
+  showGraphWindow(f.ws, f.state, 1);
+  ASSERT_EQ(f.ws.paintedSurfaces.size(), 2u);
+  ASSERT_EQ(f.state.result.nPairs, 3);
+  const std::vector<std::string> before = f.ws.paintedSurfaces[0]->texts();
+  const std::vector<std::string> after = f.ws.paintedSurfaces[1]->texts();
+  const auto shows = [](const std::vector<std::string>& texts, const std::string& text) {
+    return std::find(texts.begin(), texts.end(), text) != texts.end();
+  };
+  for (const char* label : {"Ps ", "Pp ", "Rs ", "Rp ", "a ", "b ", "p Ttest ", "p Wilcoxon "}) {
+    EXPECT_TRUE(shows(before, label)) << label;
+    EXPECT_FALSE(shows(after, label)) << label;
+  }
+  EXPECT_TRUE(shows(after, "= 3"));
+  EXPECT_EQ(std::count(after.begin(), after.end(), "-"), 4);
+  EXPECT_EQ(std::count(after.begin(), after.end(), "    ?    "), 4);
 }
 
 TEST(GraphWindow, DeletingTheLastPointStillRepaints) {

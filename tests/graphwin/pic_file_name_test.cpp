@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "graphwin/graph_window.h"
@@ -18,6 +19,7 @@ struct NameCase {
   std::string composed;  // picOutputName afterwards
   std::string opened;    // the 8.3 name the file is opened under
   bool nameWasEmpty;
+  std::string imageFormat = "";  // the picture format the name asks for; empty: PIC
 };
 
 const std::string kA64 = std::string(64, 'A');
@@ -56,6 +58,20 @@ const NameCase kNameCases[] = {
     // and its extension stays whole.
     {"C:\\" + kA75 + "\\B.TXT", false, 15, "C:\\" + kA64 + "\\B________.PIC",
      "C:\\" + kA64 + "\\B_______.PIC", false},
+    // A picture format named by the extension is kept, in the case typed; every rule of the
+    // name part stays.
+    {"C:\\GRAPHS\\OUT.PNG", true, 10, "C:\\GRAPHS\\3_5.PNG", "C:\\GRAPHS\\3_5.PNG", false, "png"},
+    {"C:\\GRAPHS\\OUT.SVG", true, 12, "C:\\GRAPHS\\3_5____I.SVG", "C:\\GRAPHS\\3_5____I.SVG",
+     false, "svg"},
+    {"GRAPH.PDF", false, 15, "GRAPH________.PDF", "GRAPH___.PDF", false, "pdf"},
+    {"/tmp/out/graph.png", false, 10, "/tmp/out/graph.png", "/tmp/out/graph.png", false, "png"},
+    {"C:\\GRAPHS\\.PNG", false, 10, "C:\\GRAPHS\\noname.PNG", "C:\\GRAPHS\\noname.PNG", true,
+     "png"},
+    // Other extensions, none, or a PIC name give the Lotus picture.
+    {"GRAPH.PIC", false, 10, "GRAPH.PIC", "GRAPH.PIC", false, ""},
+    {"GRAPH.JPG", false, 10, "GRAPH.PIC", "GRAPH.PIC", false, ""},
+    // The extension counts with its first three letters, as the name part with its first 8.
+    {"GRAPH.PNGX", false, 10, "GRAPH.PNG", "GRAPH.PNG", false, "png"},
 };
 
 TEST(PicFileName, NamesFollowTheRules) {
@@ -66,6 +82,8 @@ TEST(PicFileName, NamesFollowTheRules) {
     EXPECT_EQ(name.path, c.composed);
     EXPECT_EQ(picOpeningName(name.path), c.opened);
     EXPECT_EQ(name.nameWasEmpty, c.nameWasEmpty);
+    EXPECT_EQ(name.imageFormat, c.imageFormat);
+    EXPECT_EQ(imageFormatOf(name.path), c.imageFormat);
   }
 }
 
@@ -76,24 +94,41 @@ TEST(PicFileName, ColumnNumbersAreDecimal) {
   EXPECT_EQ(composePicFileName("D:\\", true, PlotKind::PairGraph, 0, 12).path, "D:\\0_12.PIC");
 }
 
-TEST(PicFileName, BuildRewritesTheOptionAndReportsAMissingName) {
-  ScriptedWindowSystem ws;
-  AnalysisSettings settings;
-  PlotLayout layout;
-  std::snprintf(settings.picOutputName, sizeof settings.picOutputName, "%s", "C:\\GRAPHS\\");
-  buildPicFileName(ws, 7, settings, layout);
-  EXPECT_STREQ(settings.picOutputName, "C:\\GRAPHS\\noname.PIC");
-  ASSERT_EQ(ws.messageBoxes.size(), 1u);
-  EXPECT_EQ(ws.messageBoxes[0].owner, 7);
-  EXPECT_EQ(ws.messageBoxes[0].text, "Graph file had no name\nSaved as NONAME.PIC");
-  EXPECT_EQ(ws.messageBoxes[0].title, "Graph saving oblivion");
-  EXPECT_EQ(ws.messageBoxes[0].icon, MessageIcon::Stop);
-  EXPECT_EQ(ws.messageBoxes[0].buttons, MessageButtons::Ok);
+TEST(PicFileName, BuildRewritesTheOptionAndReportsAMissingNameWithTheNameOnDisk) {
+  const std::filesystem::path dir = freshTestDirectory("vpicname");
+  struct MissingNameCase {
+    const char* existing;  // a file already in the folder; empty: none
+    const char* shown;     // the name the box gives
+    const char* extension;
+  };
+  for (MissingNameCase c : {MissingNameCase{"", "noname.PIC", ""},
+                            MissingNameCase{"NONAME.PIC", "NONAME.PIC", ""},
+                            MissingNameCase{"", "noname.PNG", ".PNG"}}) {
+    SCOPED_TRACE(c.shown);
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    if (*c.existing) std::ofstream(dir / c.existing) << "old";
+    ScriptedWindowSystem ws;
+    AnalysisSettings settings;
+    PlotLayout layout;
+    const std::string typed = dir.string() + "/" + c.extension;
+    std::snprintf(settings.picOutputName, sizeof settings.picOutputName, "%s", typed.c_str());
+    const std::string host = buildPicFileName(ws, 7, settings, layout);
+    EXPECT_EQ(std::string(settings.picOutputName),
+              dir.string() + "/noname" + (*c.extension ? c.extension : ".PIC"));
+    EXPECT_EQ(host, (dir / c.shown).string());
+    ASSERT_EQ(ws.messageBoxes.size(), 1u);
+    EXPECT_EQ(ws.messageBoxes[0].owner, 7);
+    EXPECT_EQ(ws.messageBoxes[0].text, std::string("Graph file had no name\nSaved as ") + c.shown);
+    EXPECT_EQ(ws.messageBoxes[0].title, "Graph saving oblivion");
+    EXPECT_EQ(ws.messageBoxes[0].icon, MessageIcon::Stop);
+    EXPECT_EQ(ws.messageBoxes[0].buttons, MessageButtons::Ok);
 
-  // The rewritten name has a name part now: the next paint shows no box.
-  buildPicFileName(ws, 7, settings, layout);
-  EXPECT_STREQ(settings.picOutputName, "C:\\GRAPHS\\noname.PIC");
-  EXPECT_EQ(ws.messageBoxes.size(), 1u);
+    // The rewritten name has a name part now: the next paint shows no box.
+    EXPECT_EQ(buildPicFileName(ws, 7, settings, layout), host);
+    EXPECT_EQ(ws.messageBoxes.size(), 1u);
+  }
+  std::filesystem::remove_all(dir);
 }
 
 TEST(PicFileOpening, AFileThatCannotBeCreatedIsReportedAndTurnsOutputOff) {
@@ -101,10 +136,12 @@ TEST(PicFileOpening, AFileThatCannotBeCreatedIsReportedAndTurnsOutputOff) {
   ScriptedWindowSystem ws;
   DrawingState state;
   state.picEnabled = 1;
-  EXPECT_FALSE(picOpen(ws, 7, state, (dir / "no such folder" / "GRAPH.PIC").string()));
+  const std::string missing = (dir / "no such folder" / "GRAPH.PIC").string();
+  EXPECT_FALSE(picOpen(ws, 7, state, missing));
   ASSERT_EQ(ws.messageBoxes.size(), 1u);
   EXPECT_EQ(ws.messageBoxes[0].owner, 7);
-  EXPECT_EQ(ws.messageBoxes[0].text, "Disk Full");
+  // The reason is named: the folder is missing, the disk is not full.
+  EXPECT_EQ(ws.messageBoxes[0].text, "Can not write " + missing + ":\nthe folder does not exist");
   EXPECT_EQ(ws.messageBoxes[0].title, "Output error");
   EXPECT_EQ(ws.messageBoxes[0].icon, MessageIcon::Stop);
   EXPECT_EQ(ws.messageBoxes[0].buttons, MessageButtons::Ok);
@@ -113,7 +150,9 @@ TEST(PicFileOpening, AFileThatCannotBeCreatedIsReportedAndTurnsOutputOff) {
   // A file that can be created shows nothing.
   state.picEnabled = 1;
   EXPECT_TRUE(picOpen(ws, 7, state, (dir / "GRAPH.PIC").string()));
-  picClose(state);
+  int error = -1;
+  EXPECT_TRUE(picClose(state, error));
+  EXPECT_EQ(error, 0);
   EXPECT_EQ(ws.messageBoxes.size(), 1u);
   std::filesystem::remove_all(dir);
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -42,16 +43,18 @@ class PicFileTest : public ::testing::Test {
   // Opens the file, lets draw add to it, closes it and returns its bytes.
   template <typename Draw>
   Bytes paint(Draw draw) {
-    EXPECT_TRUE(picOpen(state_, path_, reason_)) << reason_;
+    int error = -1;
+    EXPECT_TRUE(picOpen(state_, path_, error));
+    EXPECT_EQ(error, 0);
     draw();
-    picClose(state_);
+    EXPECT_TRUE(picClose(state_, error));
+    EXPECT_EQ(error, 0);
     std::ifstream in(path_, std::ios::binary);
     return Bytes(std::istreambuf_iterator<char>(in), {});
   }
 
   fs::path dir_;
   std::string path_;
-  std::string reason_;
   RecordingSurface surface_{640, 480, 16};
   DrawingState state_;
 };
@@ -112,22 +115,42 @@ TEST_F(PicFileTest, ColourRecordsAndNegativeValues) {
 
 TEST_F(PicFileTest, NothingIsWrittenWhilePicOutputIsOff) {
   state_.picEnabled = 0;
-  EXPECT_TRUE(picOpen(state_, path_, reason_));
+  int error = -1;
+  EXPECT_TRUE(picOpen(state_, path_, error));
   plotMoveTo(surface_, state_, 5000, 5000);
-  picClose(state_);
+  EXPECT_TRUE(picClose(state_, error));
+  EXPECT_EQ(error, 0);
   EXPECT_FALSE(fs::exists(path_));
   EXPECT_EQ(surface_.opsOf(SurfaceOp::Kind::MoveTo).size(), 1u);
 }
 
-TEST_F(PicFileTest, FileThatCannotBeCreatedIsReportedAndTurnsOutputOff) {
+TEST_F(PicFileTest, FileThatCannotBeCreatedGivesItsReasonAndTurnsOutputOff) {
   const std::string missing = (dir_ / "no such folder" / "GRAPH.PIC").string();
-  EXPECT_FALSE(picOpen(state_, missing, reason_));
-  EXPECT_EQ(reason_, missing + " cannot be created: No such file or directory");
+  int error = 0;
+  EXPECT_FALSE(picOpen(state_, missing, error));
+  EXPECT_EQ(error, ENOENT);
   EXPECT_EQ(state_.picEnabled, 0);
   // Later drawing and the close touch no stream.
   plotMoveTo(surface_, state_, 5000, 5000);
-  picClose(state_);
+  EXPECT_TRUE(picClose(state_, error));
   EXPECT_FALSE(fs::exists(missing));
+}
+
+TEST_F(PicFileTest, AFullDiskShowsWhenTheFileIsClosed) {
+  // The device that is always full: creating the file works, handing on its bytes does not.
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  const fs::path full = dir_ / "FULL.PIC";
+  fs::create_symlink("/dev/full", full);
+  int error = 0;
+  ASSERT_TRUE(picOpen(state_, full.string(), error));
+  for (int i = 0; i < 3000; ++i) plotMoveTo(surface_, state_, 5000, 5000);
+  EXPECT_FALSE(picClose(state_, error));
+  EXPECT_EQ(error, ENOSPC);
+  EXPECT_EQ(state_.picFile, nullptr);
+  // The next picture starts without the old failure.
+  ASSERT_TRUE(picOpen(state_, path_, error));
+  EXPECT_TRUE(picClose(state_, error));
+  EXPECT_EQ(error, 0);
 }
 
 TEST_F(PicFileTest, ReopeningReplacesTheWholeFile) {

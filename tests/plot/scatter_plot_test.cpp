@@ -146,6 +146,46 @@ TEST_F(PairAnnotationsTest, RankCorrelationNotComputedShowsTheSubstitutes) {
   EXPECT_EQ(texts[10], "Rp ");
 }
 
+// Fewer than four kept pairs (after point deletions): only n and the sums belong to this
+// pair. The other fields still hold the earlier pair's values (set in SetUp), which must not
+// show; nor may the line and the band computed from them.
+TEST_F(PairAnnotationsTest, FewerThanFourPairsShowTheSubstitutesAndNoLine) {
+  result_.nPairs = 3;
+  result_.spearmanP = 0;  // as the statistics set it for so few pairs
+  settings_.regressionLine = 1;
+  settings_.identityLine = 1;
+  settings_.confidenceBands = 1;
+  draw([](const PairResult&, double) { return 0.5; });
+  const std::vector<std::string> expected = {
+      "Weight", "Height",
+      "-",                 // Ps
+      "-",                 // Pp
+      "n ", "= 3",
+      "y/x ", "= +1.250",
+      "    ?    ",         // Rs
+      "    ?    ",         // Rp
+      "    ?    ",         // a
+      "    ?    ",         // b
+      "-",                 // p Ttest
+      "-",                 // p Wilcoxon
+      "Vary/Varx ", "=  1",
+      "X=Y",               // the X=Y line needs no statistics
+  };
+  EXPECT_EQ(surface_.texts(), expected);
+  EXPECT_TRUE(curveOps(kRegressionPen).empty());
+  EXPECT_TRUE(curveOps(kBandPen).empty());
+  EXPECT_FALSE(curveOps(kIdentityPen).empty());
+
+  // Four pairs are computed ones: the values and the curves are back.
+  surface_.clear();
+  result_.nPairs = 4;
+  draw([](const PairResult&, double) { return 0.5; });
+  EXPECT_EQ(surface_.texts()[2], "Ps ");
+  EXPECT_EQ(surface_.texts()[13], "= -0.2500 (-0.6000 <-> +0.2000)");
+  EXPECT_FALSE(curveOps(kRegressionPen).empty());
+  EXPECT_FALSE(curveOps(kBandPen).empty());
+}
+
 TEST_F(PairAnnotationsTest, RatioOfSumsWithoutValueIsShownAsADash) {
   result_.sumX = 0;
   result_.sumY = 0;
@@ -414,10 +454,10 @@ TEST(PairGraph, PicFileCarriesTheSameDrawingInColoursZeroAndOne) {
   result.slope = 1;
   result.sumX = result.sumY = 10;
   AnalysisSettings settings;
-  std::string reason;
-  ASSERT_TRUE(picOpen(state, path, reason)) << reason;
+  int error = 0;
+  ASSERT_TRUE(picOpen(state, path, error));
   drawPairGraph(surface, state, layout, result, settings, sheet, sample, noBand);
-  picClose(state);
+  ASSERT_TRUE(picClose(state, error)) << error;
   std::ifstream in(path, std::ios::binary);
   const std::vector<unsigned char> bytes{std::istreambuf_iterator<char>(in), {}};
   std::filesystem::remove_all(dir);

@@ -14,7 +14,11 @@
 #include <QRadioButton>
 #include <QTimer>
 
+#include <QStyle>
+
 #include <functional>
+#include <set>
+#include <string>
 #include <vector>
 
 #include "app/settings.h"
@@ -296,6 +300,59 @@ TEST(QtSelectionList, ChosenLinesBecomeTheSelection) {
   EXPECT_EQ(result, 0);
   EXPECT_EQ(std::vector<int16_t>(sheet.selection.begin(), sheet.selection.begin() + 4),
             (std::vector<int16_t>{1, 4, 6, 0}));
+}
+
+// Every line shows whole, whatever its length and that of the lines before it: each column of
+// the wrapping list is as wide as its widest line, and there are as many columns as it takes.
+TEST(QtSelectionList, LongAndShortNamesShowWhole) {
+  Worksheet sheet;
+  std::string reason;
+  const int columns = 39;
+  ASSERT_TRUE(createWorksheet(sheet, 5, columns, reason)) << reason;
+  // Short names first and last, so that a list that sizes every line by one of them cuts the
+  // long ones.
+  const char* stems[] = {"'Na", "'POC_Meter", "'Glucose_Hexokinase_La", "'K",
+                         "'Reference_Method_Enzymatic_UV"};
+  for (int c = 0; c < columns; ++c)
+    sheet.columnNames[static_cast<size_t>(c)] = stems[c % 5] + std::to_string(c);
+  sheet.lastLabelledColumn = columns - 1;
+  const int result = runWithScript(
+      listSelectDialog(),
+      [&sheet](DialogControls& d, const DialogMessage& m) {
+        return SELECTLISTDLGPROC(sheet, d, m);
+      },
+      [columns](QDialog& d) {
+        auto* list = control<QListWidget>(&d, kSelectListId);
+        ASSERT_NE(list, nullptr);
+        ASSERT_EQ(list->count(), columns);
+        EXPECT_EQ(list->item(0)->text(), "1  Na0");
+        EXPECT_EQ(list->item(2)->text(), "3  Glucose_Hexokinase_La2");
+        EXPECT_EQ(list->item(14)->text(), "15 Reference_Method_Enzymatic_UV14");
+        list->doItemsLayout();
+        // The style draws a line's text inside its cell less this margin on either side, and
+        // cuts it with an ellipsis where it does not fit.
+        const int margin =
+            list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1;
+        const QFontMetrics metrics(list->font());
+        std::set<int> columnLefts;
+        for (int i = 0; i < list->count(); ++i) {
+          QListWidgetItem* item = list->item(i);
+          const QRect cell = list->visualItemRect(item);
+          EXPECT_GE(cell.width() - 2 * margin, metrics.horizontalAdvance(item->text()))
+              << item->text().toStdString();
+          columnLefts.insert(cell.left());
+          // Lines follow each other down a column, then continue in the next one.
+          if (i > 0) {
+            const QRect before = list->visualItemRect(list->item(i - 1));
+            EXPECT_TRUE(cell.top() > before.top() || cell.left() >= before.right())
+                << item->text().toStdString();
+          }
+        }
+        EXPECT_GT(columnLefts.size(), 1u);
+        EXPECT_EQ(list->textElideMode(), Qt::ElideNone);
+        control<QPushButton>(&d, kSelectOkId)->click();
+      });
+  EXPECT_EQ(result, 0);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPixmap>
@@ -363,16 +364,22 @@ TEST_F(QtWindowSystemTest, TheCurrentDirectoryAndTheDateComeFromTheSystem) {
   dir.removeRecursively();
 }
 
-TEST_F(QtWindowSystemTest, ACancelledPrintDialogGivesNoJob) {
+TEST_F(QtWindowSystemTest, ThePrintDialogProposesTheFileAndACancelGivesNoJob) {
+  const QString proposed = QDir::currentPath() + "/Reference_AnalyserA.pdf";
+  QStringList fileFields;
   QTimer closer;
   QObject::connect(&closer, &QTimer::timeout, [&] {
     if (QWidget* dialog = QApplication::activeModalWidget()) {
+      for (QLineEdit* edit : dialog->findChildren<QLineEdit*>())
+        if (edit->text().endsWith(".pdf")) fileFields << edit->text();
       dialog->close();
       closer.stop();
     }
   });
   closer.start(10);
-  EXPECT_EQ(ws.beginPrint(kNoWindow, "Print: Printing"), nullptr);
+  EXPECT_EQ(ws.beginPrint(kNoWindow, "Print: Printing", proposed.toStdString()), nullptr);
+  // The name field for printing to a file: no home folder, no job name with its colon.
+  EXPECT_EQ(fileFields, QStringList{proposed});
 }
 
 }  // namespace

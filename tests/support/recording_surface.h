@@ -17,6 +17,7 @@ struct SurfaceOp {
   std::string text;         // Text
   FontRequest font;         // Text
   std::vector<SurfacePoint> points;  // Polygon
+  friend bool operator==(const SurfaceOp&, const SurfaceOp&) = default;
 };
 
 class RecordingSurface : public Surface {

@@ -77,6 +77,13 @@ void ScriptedDialog::pressKey(int virtualKey) { send({DialogMessage::Kind::KeyDo
 
 void ScriptedDialog::selectLines(int id, const std::set<int>& indices) { selected_[id] = indices; }
 
+void ScriptedDialog::dropFile(const std::string& path) {
+  DialogMessage drop;
+  drop.kind = DialogMessage::Kind::DropFile;
+  drop.file = path;
+  send(drop);
+}
+
 int ScriptedDialog::checkState(int id) const {
   auto it = checks_.find(id);
   return it == checks_.end() ? 0 : it->second;
@@ -339,7 +346,9 @@ bool ScriptedWindowSystem::openInBrowser(const std::string& path) {
 }
 
 std::unique_ptr<PrintJob> ScriptedWindowSystem::beginPrint(WindowHandle,
-                                                           const std::string& jobName) {
+                                                           const std::string& jobName,
+                                                           const std::string& proposedFile) {
+  printFileProposals.push_back(proposedFile);
   bool confirm = false;
   if (!printAnswers.empty()) {
     confirm = printAnswers.front();
@@ -350,6 +359,20 @@ std::unique_ptr<PrintJob> ScriptedWindowSystem::beginPrint(WindowHandle,
   printJobNames.push_back(jobName);
   printedPages.push_back(std::make_unique<RecordingSurface>(2400, 3300));
   return std::make_unique<RecordingPrintJob>(*printedPages.back());
+}
+
+bool ScriptedWindowSystem::encodePicture(const std::string& format, int width, int height,
+                                         const std::function<void(Surface&)>& draw,
+                                         std::string& bytes, std::string& reason) {
+  auto surface = std::make_unique<RecordingSurface>(width, height);
+  draw(*surface);
+  picturesEncoded.push_back({format, width, height, std::move(surface)});
+  if (!pictureFailure.empty()) {
+    reason = pictureFailure;
+    return false;
+  }
+  bytes = format + " " + std::to_string(width) + "x" + std::to_string(height);
+  return true;
 }
 
 bool ScriptedWindowSystem::setBusyCursor(bool b) {

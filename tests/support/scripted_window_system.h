@@ -33,6 +33,7 @@ class ScriptedDialog : public DialogControls {
   void type(int id, const std::string& text);      // replaces an edit field's text
   void pressKey(int virtualKey);                   // a key reaching the dialog window
   void selectLines(int id, const std::set<int>& indices);
+  void dropFile(const std::string& path);          // a file dropped on the dialog
 
   // What the test reads.
   const DialogTemplate& dialogTemplate() const { return dialog_; }
@@ -128,7 +129,13 @@ class ScriptedWindowSystem : public WindowSystem {
                            MessageIcon icon, MessageButtons buttons) override;
   void beep(BeepKind kind) override;
   OpenFileResult chooseOpenFile(WindowHandle owner, const OpenFileRequest& request) override;
-  std::unique_ptr<PrintJob> beginPrint(WindowHandle owner, const std::string& jobName) override;
+  std::unique_ptr<PrintJob> beginPrint(WindowHandle owner, const std::string& jobName,
+                                       const std::string& proposedFile) override;
+  // Records the drawing; the bytes are "<format> <width>x<height>", or the call fails with
+  // pictureFailure when that is set.
+  bool encodePicture(const std::string& format, int width, int height,
+                     const std::function<void(Surface&)>& draw, std::string& bytes,
+                     std::string& reason) override;
   bool setBusyCursor(bool busy) override;
   int startProgram(const std::string& program, const std::string& argument,
                    const std::string& workingDirectory) override;
@@ -148,6 +155,14 @@ class ScriptedWindowSystem : public WindowSystem {
   };
   std::vector<PictureDrawn> picturesDrawn;
   std::vector<std::string> printJobNames;
+  std::vector<std::string> printFileProposals;
+  struct PictureEncoded {
+    std::string format;
+    int width, height;
+    std::unique_ptr<RecordingSurface> surface;
+  };
+  std::vector<PictureEncoded> picturesEncoded;
+  std::string pictureFailure;
 
  private:
   struct Window {

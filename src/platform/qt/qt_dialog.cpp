@@ -4,6 +4,8 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QDialog>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFontDatabase>
 #include <QFrame>
 #include <QGroupBox>
@@ -17,10 +19,12 @@
 #include <QStyle>
 #include <QValidator>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <vector>
 
+#include "platform/qt/qt_dropped_file.h"
 #include "platform/qt/qt_text.h"
 
 namespace {
@@ -151,7 +155,40 @@ class TemplateDialog : public QDialog {
   // procedure decides whether the dialog ends.
   void reject() override { controls_.deliver({DialogMessage::Kind::Command, kCancelId}); }
 
+  // Files dropped anywhere on the dialog reach the procedure, its edit fields included
+  // (which would otherwise take the file's name as text).
+  void acceptDroppedFiles() {
+    setAcceptDrops(true);
+    for (QLineEdit* edit : findChildren<QLineEdit*>()) edit->installEventFilter(this);
+  }
+
  protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    const QEvent::Type type = event->type();
+    if ((type == QEvent::DragEnter || type == QEvent::DragMove || type == QEvent::Drop) &&
+        !droppedLocalFile(static_cast<QDropEvent*>(event)->mimeData()).empty()) {
+      // Left unaccepted, the drag goes on to the dialog.
+      event->ignore();
+      return true;
+    }
+    return QDialog::eventFilter(watched, event);
+  }
+  void dragEnterEvent(QDragEnterEvent* event) override {
+    if (!droppedLocalFile(event->mimeData()).empty()) event->acceptProposedAction();
+  }
+  void dragMoveEvent(QDragMoveEvent* event) override {
+    if (!droppedLocalFile(event->mimeData()).empty()) event->acceptProposedAction();
+  }
+  void dropEvent(QDropEvent* event) override {
+    const std::string file = droppedLocalFile(event->mimeData());
+    if (file.empty()) return;
+    event->acceptProposedAction();
+    DialogMessage drop;
+    drop.kind = DialogMessage::Kind::DropFile;
+    drop.file = file;
+    controls_.deliver(drop);
+  }
+
   void paintEvent(QPaintEvent* event) override {
     QDialog::paintEvent(event);
     if (framed_) return;
@@ -220,7 +257,10 @@ QWidget* makeList(const ControlSpec& spec, QWidget* parent, QtDialogControls& co
     list->setFlow(QListView::TopToBottom);
     list->setWrapping(true);
     list->setResizeMode(QListView::Adjust);
-    list->setUniformItemSizes(true);
+    // Each column is as wide as its widest line, so every line shows whole: uniform item
+    // sizes would give every line the width of the first.
+    list->setUniformItemSizes(false);
+    list->setTextElideMode(Qt::ElideNone);
   }
   list->setSelectionMode((spec.style & ControlStyle::kExtendedSelect)
                              ? QAbstractItemView::ExtendedSelection
@@ -318,12 +358,49 @@ void buildControls(TemplateDialog& dialog, const DialogTemplate& spec, const Dia
   for (auto it = decorations.rbegin(); it != decorations.rend(); ++it) (*it)->lower();
 }
 
-// Dialog coordinates count from the owner's client area, or from the screen without one.
-QPoint dialogOrigin(QWidget* parent, const DialogUnits& units, const DialogTemplate& spec) {
+// The part of the screen a dialog over parent may take: the available area less what the
+// window manager puts around it (a frame, and a caption bar above a captioned dialog). The
+// frame is measured only once the dialog is shown, so a usual one is allowed for.
+QRect dialogRoom(QWidget* parent, bool captioned) {
+  const QScreen* screen = parent ? parent->screen() : QApplication::primaryScreen();
+  if (!screen) return {};
+  constexpr int kFrameAllowance = 4;
+  const int caption =
+      captioned ? QApplication::style()->pixelMetric(QStyle::PM_TitleBarHeight) : 0;
+  return screen->availableGeometry().adjusted(kFrameAllowance, kFrameAllowance + caption,
+                                              -kFrameAllowance, -kFrameAllowance);
+}
+
+bool fitsIn(const QRect& room, const DialogUnits& units, const DialogTemplate& spec) {
+  return room.isEmpty() ||
+         (units.toX(spec.width) <= room.width() && units.toY(spec.height) <= room.height());
+}
+
+// The dialog's font, made smaller where the dialog would not fit on the screen at its own size
+// (a small screen, or a large scale factor).
+QFont fittingFont(const DialogTemplate& spec, const QRect& room) {
+  QFont font = dialogFont(spec);
+  for (int attempt = 0; attempt < 4 && !fitsIn(room, DialogUnits(font), spec); ++attempt) {
+    const DialogUnits units(font);
+    const double share = std::min(room.width() / static_cast<double>(units.toX(spec.width)),
+                                  room.height() / static_cast<double>(units.toY(spec.height)));
+    font.setPointSizeF(std::max(1.0, font.pointSizeF() * share * 0.98));
+  }
+  return font;
+}
+
+// Dialog coordinates count from the owner's client area, or from the screen without one; the
+// dialog is moved as far as it takes to lie whole inside the room.
+QPoint dialogOrigin(QWidget* parent, const DialogUnits& units, const DialogTemplate& spec,
+                    const QRect& room) {
   const QPoint offset(units.toX(spec.x), units.toY(spec.y));
-  if (parent) return parent->mapToGlobal(offset);
-  const QScreen* screen = QApplication::primaryScreen();
-  return (screen ? screen->availableGeometry().topLeft() : QPoint()) + offset;
+  QPoint origin = parent ? parent->mapToGlobal(offset) : room.topLeft() + offset;
+  if (room.isEmpty()) return origin;
+  const int lastX = room.right() + 1 - units.toX(spec.width);
+  const int lastY = room.bottom() + 1 - units.toY(spec.height);
+  origin.setX(std::max(room.left(), std::min(origin.x(), lastX)));
+  origin.setY(std::max(room.top(), std::min(origin.y(), lastY)));
+  return origin;
 }
 
 void focusFirstControl(QDialog& dialog) {
@@ -348,11 +425,13 @@ int runQtDialog(QWidget* parent, const DialogTemplate& spec, const DialogProc& p
   dialog.setWindowFlags(captioned ? Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
                                   : Qt::Dialog | Qt::FramelessWindowHint);
   if (captioned) dialog.setWindowTitle(qtText(spec.caption));
-  dialog.setFont(dialogFont(spec));
+  const QRect room = dialogRoom(parent, captioned);
+  dialog.setFont(fittingFont(spec, room));
   const DialogUnits units(dialog.font());
   buildControls(dialog, spec, units, controls);
+  if (spec.acceptsDroppedFiles) dialog.acceptDroppedFiles();
   dialog.setFixedSize(units.toX(spec.width), units.toY(spec.height));
-  dialog.move(dialogOrigin(parent, units, spec));
+  dialog.move(dialogOrigin(parent, units, spec, room));
 
   if (controls.deliver({DialogMessage::Kind::InitDialog, 0}) != 0) focusFirstControl(dialog);
   if (controls.ended()) return controls.result();

@@ -50,7 +50,9 @@ QString qtNameFilter(const std::string& description, const std::string& pattern)
 
 int QtWindowSystem::runModalDialog(WindowHandle owner, const DialogTemplate& dialog,
                                    DialogProc proc) {
-  return runQtDialog(widgetOf(owner), dialog, proc);
+  const int result = runQtDialog(widgetOf(owner), dialog, proc);
+  uncovered(owner);
+  return result;
 }
 
 MessageResult QtWindowSystem::messageBox(WindowHandle owner, const std::string& text,
@@ -62,6 +64,7 @@ MessageResult QtWindowSystem::messageBox(WindowHandle owner, const std::string& 
   box.setDefaultButton(yesNo ? QMessageBox::Yes : QMessageBox::Ok);
   box.setEscapeButton(yesNo ? QMessageBox::No : QMessageBox::Ok);
   const int pressed = box.exec();
+  uncovered(owner);
   if (!yesNo) return MessageResult::Ok;
   return pressed == QMessageBox::Yes ? MessageResult::Yes : MessageResult::No;
 }
@@ -98,7 +101,8 @@ OpenFileResult runFileDialog(QWidget* parent, const OpenFileRequest& request, bo
   }
   OpenFileResult result;
   result.path = request.initialPath;
-  if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) {
+  const bool accepted = dialog.exec() == QDialog::Accepted;
+  if (accepted && !dialog.selectedFiles().isEmpty()) {
     result.chosen = true;
     result.path = QFile::encodeName(dialog.selectedFiles().first()).toStdString();
   }
@@ -108,9 +112,13 @@ OpenFileResult runFileDialog(QWidget* parent, const OpenFileRequest& request, bo
 }  // namespace
 
 OpenFileResult QtWindowSystem::chooseOpenFile(WindowHandle owner, const OpenFileRequest& request) {
-  return runFileDialog(widgetOf(owner), request, false);
+  OpenFileResult result = runFileDialog(widgetOf(owner), request, false);
+  uncovered(owner);
+  return result;
 }
 
 OpenFileResult QtWindowSystem::chooseSaveFile(WindowHandle owner, const OpenFileRequest& request) {
-  return runFileDialog(widgetOf(owner), request, true);
+  OpenFileResult result = runFileDialog(widgetOf(owner), request, true);
+  uncovered(owner);
+  return result;
 }

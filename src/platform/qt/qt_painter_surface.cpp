@@ -159,26 +159,64 @@ bool paintPicture(QPaintDevice& device, int width, int height,
   return painter.end();
 }
 
-// An SVG document of the picture into device: 96 units per inch, so that pixel-sized fonts
-// and the system font agree with a screen.
-bool paintSvg(QIODevice& device, int width, int height, const std::function<void(Surface&)>& draw) {
-  QSvgGenerator svg;
-  svg.setOutputDevice(&device);
-  svg.setSize(QSize(width, height));
-  svg.setViewBox(QRect(0, 0, width, height));
-  svg.setResolution(96);
-  return paintPicture(svg, width, height, draw);
+bool isPictureFormat(const QString& format) {
+  return std::find(kImageFormats.begin(), kImageFormats.end(), format.toStdString()) !=
+         kImageFormats.end();
+}
+
+// Draws the picture into the device in the format (png, svg or pdf); false when the drawing
+// or the encoding failed. pixelRatio is the pixel density over that of a plain screen.
+bool encodePictureTo(QIODevice& device, const QString& format, int width, int height,
+                     const std::function<void(Surface&)>& draw, double pixelRatio = 1.0) {
+  // 96 units per inch (times the ratio), so that pixel-sized fonts and the system font agree
+  // with a screen of that density.
+  const int dpi = static_cast<int>(std::lround(96 * pixelRatio));
+  if (format == "png") {
+    QImage image(width, height, QImage::Format_RGB32);
+    if (pixelRatio != 1.0) {
+      image.setDotsPerMeterX(static_cast<int>(std::lround(dpi / 0.0254)));
+      image.setDotsPerMeterY(static_cast<int>(std::lround(dpi / 0.0254)));
+    }
+    return paintPicture(image, width, height, draw) && image.save(&device, "PNG");
+  }
+  if (format == "svg") {
+    QSvgGenerator svg;
+    svg.setOutputDevice(&device);
+    svg.setSize(QSize(width, height));
+    svg.setViewBox(QRect(0, 0, width, height));
+    svg.setResolution(dpi);
+    return paintPicture(svg, width, height, draw);
+  }
+  QPdfWriter pdf(&device);
+  pdf.setResolution(dpi);
+  pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
+  const double inch = dpi;
+  pdf.setPageSize(QPageSize(QSizeF(width / inch, height / inch), QPageSize::Inch));
+  return paintPicture(pdf, width, height, draw);
 }
 
 }  // namespace
 
-bool renderToSvgText(int width, int height, const std::function<void(Surface&)>& draw,
-                     std::string& svg) {
-  if (width <= 0 || height <= 0) return false;
+bool renderToImageBytes(const std::string& format, int width, int height,
+                        const std::function<void(Surface&)>& draw, std::string& bytes,
+                        std::string& error, double pixelRatio) {
+  if (width <= 0 || height <= 0) {
+    error = "the picture size must be positive";
+    return false;
+  }
+  const QString name = QString::fromStdString(format).toLower();
+  if (!isPictureFormat(name)) {
+    error = "unknown picture format " + format + ": use png, svg or pdf";
+    return false;
+  }
   QBuffer buffer;
-  if (!buffer.open(QIODevice::WriteOnly) || !paintSvg(buffer, width, height, draw)) return false;
+  buffer.open(QIODevice::WriteOnly);
+  if (!encodePictureTo(buffer, name, width, height, draw, pixelRatio)) {
+    error = "drawing failed";
+    return false;
+  }
   buffer.close();
-  svg.assign(buffer.data().constData(), static_cast<size_t>(buffer.data().size()));
+  bytes.assign(buffer.data().constData(), static_cast<size_t>(buffer.data().size()));
   return true;
 }
 
@@ -190,8 +228,7 @@ bool renderToImageFile(const std::string& path, int width, int height,
   }
   QString fileName = qtText(path);
   QString format = QFileInfo(fileName).suffix().toLower();
-  if (std::find(kImageFormats.begin(), kImageFormats.end(), format.toStdString()) ==
-      kImageFormats.end()) {
+  if (!isPictureFormat(format)) {
     error = "unknown picture format of " + path + ": use .png, .svg or .pdf";
     return false;
   }
@@ -200,20 +237,7 @@ bool renderToImageFile(const std::string& path, int width, int height,
     error = "can not write " + path + ": " + file.errorString().toStdString();
     return false;
   }
-
-  bool painted = false;
-  if (format == "png") {
-    QImage image(width, height, QImage::Format_RGB32);
-    painted = paintPicture(image, width, height, draw) && image.save(&file, "PNG");
-  } else if (format == "svg") {
-    painted = paintSvg(file, width, height, draw);
-  } else {
-    QPdfWriter pdf(&file);
-    pdf.setResolution(96);
-    pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
-    pdf.setPageSize(QPageSize(QSizeF(width / 96.0, height / 96.0), QPageSize::Inch));
-    painted = paintPicture(pdf, width, height, draw);
-  }
+  const bool painted = encodePictureTo(file, format, width, height, draw);
   file.close();
   if (!painted || file.error() != QFileDevice::NoError) {
     error = "can not write " + path + ": " +
@@ -222,3 +246,4 @@ bool renderToImageFile(const std::string& path, int width, int height,
   }
   return true;
 }
+

@@ -56,7 +56,10 @@ class QtPainterSurface : public Surface {
 bool renderToImageFile(const std::string& path, int width, int height,
                        const std::function<void(Surface&)>& draw, std::string& error);
 
-// The same picture as an SVG document in memory, as renderToImageFile writes it into a .svg
-// file. False when the size is not positive or the drawing failed. Needs a QGuiApplication.
-bool renderToSvgText(int width, int height, const std::function<void(Surface&)>& draw,
-                     std::string& svg);
+// The same picture encoded in memory as a file of the format ("png", "svg" or "pdf", any
+// case), for a screen pixelRatio times as dense as a plain one (the resolution the file
+// states, and the size of the system font in its pixels). On failure returns false with the
+// reason in error. Needs a QGuiApplication.
+bool renderToImageBytes(const std::string& format, int width, int height,
+                        const std::function<void(Surface&)>& draw, std::string& bytes,
+                        std::string& error, double pixelRatio = 1.0);

@@ -1,11 +1,17 @@
 #include "platform/qt/qt_proc_window.h"
 
+#include <cmath>
+
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QWindow>
 
+#include "platform/qt/qt_dropped_file.h"
 #include "platform/qt/qt_painter_surface.h"
 #include "platform/qt/qt_virtual_key.h"
 
@@ -39,11 +45,17 @@ Qt::WindowFlags flagsOf(QtProcWindow::Style style) {
 }  // namespace
 
 QtProcWindow::QtProcWindow(WindowHandle handle, WindowProc proc, Style style, QWidget* owner)
-    : QWidget(owner, flagsOf(style)), handle_(handle), proc_(std::move(proc)) {
+    : QWidget(owner, flagsOf(style)), handle_(handle), proc_(std::move(proc)), style_(style) {
   // The buffer covers every pixel: no background erase under it.
   setAttribute(Qt::WA_OpaquePaintEvent);
   setCursor(Qt::ArrowCursor);
   if (style == Style::Graph) setFocusPolicy(Qt::StrongFocus);
+  if (style == Style::Main) {
+    setAcceptDrops(true);
+    // Uncovering reaches the toolkit's window, not the widget: watched there.
+    winId();
+    if (QWindow* window = windowHandle()) window->installEventFilter(this);
+  }
 }
 
 long QtProcWindow::send(const WindowMessage& message) {
@@ -70,6 +82,16 @@ void QtProcWindow::invalidate() {
   QCoreApplication::postEvent(this, new QEvent(repaintType()), Qt::LowEventPriority);
 }
 
+double QtProcWindow::unitsPerPixel() const {
+  return style_ == Style::Graph ? devicePixelRatioF() : 1.0;
+}
+
+QSize QtProcWindow::clientSize() const {
+  const double ratio = unitsPerPixel();
+  return QSize(static_cast<int>(std::lround(width() * ratio)),
+               static_cast<int>(std::lround(height() * ratio)));
+}
+
 QImage QtProcWindow::whiteBuffer() const {
   qreal ratio = devicePixelRatioF();
   QImage buffer(size() * ratio, QImage::Format_ARGB32_Premultiplied);
@@ -88,9 +110,18 @@ void QtProcWindow::repaintNow() {
     return;
   }
   QImage buffer = whiteBuffer();
+  const double ratio = buffer.devicePixelRatio();
+  const bool devicePixels = unitsPerPixel() != 1.0;
+  if (devicePixels) {
+    // Painted pixel for pixel; fonts given in points grow with the pixel density.
+    buffer.setDevicePixelRatio(1.0);
+    buffer.setDotsPerMeterX(static_cast<int>(std::lround(buffer.dotsPerMeterX() * ratio)));
+    buffer.setDotsPerMeterY(static_cast<int>(std::lround(buffer.dotsPerMeterY() * ratio)));
+  }
   {
     QPainter painter(&buffer);
-    QtPainterSurface surface(painter, width(), height());
+    const QSize client = clientSize();
+    QtPainterSurface surface(painter, client.width(), client.height());
     painting_ = &painter;
     WindowMessage paint;
     paint.kind = WindowMessage::Kind::Paint;
@@ -98,6 +129,7 @@ void QtProcWindow::repaintNow() {
     proc_(handle_, paint);
     painting_ = nullptr;
   }
+  if (devicePixels) buffer.setDevicePixelRatio(ratio);
   picture_ = std::move(buffer);
   update();
   if (repaintAgain_) {
@@ -135,6 +167,34 @@ bool QtProcWindow::event(QEvent* event) {
   return QWidget::event(event);
 }
 
+bool QtProcWindow::eventFilter(QObject* watched, QEvent* event) {
+  // The main window's procedure paints (and sets its title) whenever it is uncovered. A graph
+  // window only shows its buffer again: its paint may save a file and report failures in
+  // boxes over the window, which would uncover it again without end.
+  if (event->type() == QEvent::Expose && watched == windowHandle() && life_ == Life::Open &&
+      windowHandle()->isExposed())
+    invalidate();
+  return QWidget::eventFilter(watched, event);
+}
+
+void QtProcWindow::dragEnterEvent(QDragEnterEvent* event) {
+  if (!droppedLocalFile(event->mimeData()).empty()) event->acceptProposedAction();
+}
+
+void QtProcWindow::dragMoveEvent(QDragMoveEvent* event) {
+  if (!droppedLocalFile(event->mimeData()).empty()) event->acceptProposedAction();
+}
+
+void QtProcWindow::dropEvent(QDropEvent* event) {
+  const std::string file = droppedLocalFile(event->mimeData());
+  if (file.empty()) return;
+  event->acceptProposedAction();
+  WindowMessage drop;
+  drop.kind = WindowMessage::Kind::DropFile;
+  drop.file = file;
+  send(drop);
+}
+
 void QtProcWindow::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.fillRect(rect(), Qt::white);
@@ -144,8 +204,9 @@ void QtProcWindow::paintEvent(QPaintEvent*) {
 void QtProcWindow::resizeEvent(QResizeEvent*) {
   WindowMessage size;
   size.kind = WindowMessage::Kind::Size;
-  size.x = width();
-  size.y = height();
+  const QSize client = clientSize();
+  size.x = client.width();
+  size.y = client.height();
   send(size);
   invalidate();
 }
@@ -164,9 +225,9 @@ void QtProcWindow::mousePressEvent(QMouseEvent* event) {
     press.kind = WindowMessage::Kind::RightButtonDown;
   else
     return;
-  QPoint at = event->position().toPoint();
-  press.x = at.x();
-  press.y = at.y();
+  const QPointF at = event->position() * unitsPerPixel();
+  press.x = static_cast<int>(std::lround(at.x()));
+  press.y = static_cast<int>(std::lround(at.y()));
   send(press);
 }
 

@@ -1,5 +1,9 @@
 // A top-level window whose events reach a window procedure as messages, and whose picture is
 // what the procedure last painted on a buffer (so that a paint may run modal boxes safely).
+// The main window's procedure also paints when the window is uncovered (exposed), and gets
+// the files dropped on it. A graph window counts in device pixels (its size, its clicks, its
+// paint), so that a graph on a high-density screen has all of the screen's pixels; the main
+// window counts in the toolkit's scaled units.
 #pragma once
 
 #include <functional>
@@ -18,6 +22,7 @@ class QtProcWindow : public QWidget {
   QtProcWindow(WindowHandle handle, WindowProc proc, Style style, QWidget* owner);
 
   WindowHandle handle() const { return handle_; }
+  Style style() const { return style_; }
 
   // Hands the message to the procedure at once and returns its result; a Paint without a
   // surface repaints at once.
@@ -41,7 +46,11 @@ class QtProcWindow : public QWidget {
 
  protected:
   bool event(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
@@ -50,9 +59,13 @@ class QtProcWindow : public QWidget {
  private:
   enum class Life { Open, Destroying, Retired };
   QImage whiteBuffer() const;
+  // The client area in the units the procedure counts in.
+  QSize clientSize() const;
+  double unitsPerPixel() const;
 
   WindowHandle handle_;
   WindowProc proc_;
+  Style style_;
   Life life_ = Life::Open;
   QImage picture_;
   QPainter* painting_ = nullptr;  // the buffer's painter while a Paint runs

@@ -9,7 +9,8 @@
 
 bool QtWindowSystem::drawSvgPicture(int width, int height,
                                     const std::function<void(Surface&)>& draw, std::string& svg) {
-  return renderToSvgText(width, height, draw, svg);
+  std::string error;
+  return renderToImageBytes("svg", width, height, draw, svg, error);
 }
 
 bool QtWindowSystem::openInBrowser(const std::string& path) {

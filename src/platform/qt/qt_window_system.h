@@ -26,7 +26,11 @@ class QtWindowSystem : public WindowSystem {
   void setWindowTitle(WindowHandle window, const std::string& title) override;
   void drawPicture(WindowHandle window, const std::string& picture, int width,
                    int height) override;
-  std::unique_ptr<PrintJob> beginPrint(WindowHandle owner, const std::string& jobName) override;
+  std::unique_ptr<PrintJob> beginPrint(WindowHandle owner, const std::string& jobName,
+                                       const std::string& proposedFile) override;
+  bool encodePicture(const std::string& format, int width, int height,
+                     const std::function<void(Surface&)>& draw, std::string& bytes,
+                     std::string& reason) override;
   bool setBusyCursor(bool busy) override;
   int startProgram(const std::string& program, const std::string& argument,
                    const std::string& workingDirectory) override;
@@ -47,6 +51,9 @@ class QtWindowSystem : public WindowSystem {
 
   // The widget of a window handle, to parent dialogs on (null for kNoWindow or unknown).
   QWidget* widgetOf(WindowHandle window) const;
+
+  // A window, dialog or box over owner went away: the main window paints again.
+  void uncovered(WindowHandle owner);
 
   // Makes a picture known to drawPicture by its name, in any case: SVG, or any raster format
   // Qt reads (PNG, BMP). A picture named "ZELPO" registered before createMainWindow becomes

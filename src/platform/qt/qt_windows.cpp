@@ -16,9 +16,11 @@
 #include <QPointer>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QPrinterInfo>
 #include <QProcess>
 #include <QScreen>
 
+#include "platform/qt/qt_painter_surface.h"
 #include "platform/qt/qt_picture.h"
 #include "platform/qt/qt_print_job.h"
 #include "platform/qt/qt_proc_window.h"
@@ -84,6 +86,14 @@ struct QtWindowSystem::Windows {
   QtProcWindow* find(WindowHandle handle) const {
     auto it = open.find(handle);
     return it == open.end() ? nullptr : it->second.data();
+  }
+
+  // A window or box over the owner went away. The main window's procedure paints again, as
+  // it does when uncovered: a window manager that keeps the windows' pictures sends no
+  // expose of its own then.
+  void uncovered(WindowHandle owner) const {
+    QtProcWindow* window = find(owner);
+    if (window && window->style() == QtProcWindow::Style::Main) window->invalidate();
   }
 
   WindowHandle add(WindowProc proc, QtProcWindow::Style style, QWidget* owner) {
@@ -158,7 +168,10 @@ void QtWindowSystem::showGraphWindow(WindowHandle owner, WindowProc proc) {
   // A quit from elsewhere can end the loop with the window still open. Its procedure refers
   // to the caller's records, so it must not outlive this call.
   windows_->retire(handle);
+  windows_->uncovered(owner);
 }
+
+void QtWindowSystem::uncovered(WindowHandle owner) { windows_->uncovered(owner); }
 
 int QtWindowSystem::runMessageLoop() {
   if (windows_->pendingQuit) {
@@ -217,12 +230,33 @@ void QtWindowSystem::drawPicture(WindowHandle window, const std::string& picture
 }
 
 std::unique_ptr<PrintJob> QtWindowSystem::beginPrint(WindowHandle owner,
-                                                     const std::string& jobName) {
+                                                     const std::string& jobName,
+                                                     const std::string& proposedFile) {
   auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
   printer->setDocName(qtText(jobName));
+  // The dialog proposes the printer's file name for printing to a file. Naming a PDF file
+  // turns the printer to PDF output, which would preselect printing to a file; a machine
+  // with a printer keeps that printer preselected.
+  if (!proposedFile.empty()) {
+    printer->setOutputFileName(qtText(proposedFile));
+    if (!QPrinterInfo::defaultPrinter().isNull()) printer->setOutputFormat(QPrinter::NativeFormat);
+  }
   QPrintDialog dialog(printer.get(), widgetOf(owner));
-  if (dialog.exec() != QDialog::Accepted) return nullptr;
+  const bool accepted = dialog.exec() == QDialog::Accepted;
+  uncovered(owner);
+  if (!accepted) return nullptr;
   return QtPrintJob::start(std::move(printer));
+}
+
+bool QtWindowSystem::encodePicture(const std::string& format, int width, int height,
+                                   const std::function<void(Surface&)>& draw, std::string& bytes,
+                                   std::string& reason) {
+  // The picture of a graph window has the density of that window's screen.
+  double ratio = QGuiApplication::primaryScreen()->devicePixelRatio();
+  for (const auto& [handle, window] : windows_->open)
+    if (window && window->style() == QtProcWindow::Style::Graph)
+      ratio = window->devicePixelRatioF();
+  return renderToImageBytes(format, width, height, draw, bytes, reason, ratio);
 }
 
 bool QtWindowSystem::setBusyCursor(bool busy) {
@@ -242,9 +276,17 @@ int QtWindowSystem::startProgram(const std::string& program, const std::string& 
   if (file.isDir() || !file.isExecutable()) return EACCES;
   QString directory = qtText(workingDirectory);
   if (!directory.isEmpty() && !QFileInfo(directory).isDir()) return ENOENT;
+  // The started program's output is no part of this program's: it goes to the null device,
+  // and it reads nothing from this program's input.
+  QProcess process;
+  process.setProgram(file.absoluteFilePath());
+  process.setArguments({qtText(argument)});
+  process.setWorkingDirectory(directory);
+  process.setStandardInputFile(QProcess::nullDevice());
+  process.setStandardOutputFile(QProcess::nullDevice());
+  process.setStandardErrorFile(QProcess::nullDevice());
   // A program that exists and may run but still does not start is no executable format.
-  bool started = QProcess::startDetached(file.absoluteFilePath(), {qtText(argument)}, directory);
-  return started ? 0 : ENOEXEC;
+  return process.startDetached() ? 0 : ENOEXEC;
 }
 
 std::string QtWindowSystem::currentDirectory() { return QDir::currentPath().toStdString(); }
