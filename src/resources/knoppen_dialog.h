@@ -15,7 +15,7 @@ inline constexpr int kEditor = 110;
 inline constexpr int kQuit = 114;
 inline constexpr int kCalcAll = 123;
 inline constexpr int kShoestrap = 130;
-inline constexpr int kReport = 150;
+inline constexpr int kReport = 160;
 }  // namespace CommandId
 
 // The option controls: the panel applies these itself and stays open.
