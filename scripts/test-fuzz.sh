@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Builds the reader fuzzers (libFuzzer with AddressSanitizer and UndefinedBehaviorSanitizer)
-# into fuzz-build/ and runs each for a bounded time over its seed corpus and every regression
-# input: the WK1 reader, the CSV reader, the XLSX and ODS readers on their XML, and the one
-# reader interface on whole files (the zip container above all). Exits nonzero when an input
+# Builds the fuzzers (libFuzzer with AddressSanitizer and UndefinedBehaviorSanitizer) into
+# fuzz-build/ and runs each for a bounded time over its seed corpus and every regression
+# input: the WK1 reader, the CSV reader, the XLSX and ODS readers on their XML, the one reader
+# interface on whole files (the zip container above all), the reader of the settings file, and
+# the whole way from WK1 bytes to the results file and PIC graphs. Exits nonzero when an input
 # crashes, leaks, hangs or breaks the readers' promises; the input is then left in
 # fuzz-build/<target>/ (crash-*, timeout-*, oom-*): add it to the target's regressions folder
 # once fixed. VELMORA_FUZZ_SECONDS sets the run time of each target (default 12).
@@ -21,9 +22,13 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:-quarantine_size_mb=32:allocator_release_to_o
 flags=(-std=c++20 -g -O1 -fsanitize=address,undefined -fno-sanitize-recover=all
        -I"$root/src" -I"$root/tests")
 
-# The readers and the promise they keep, compiled once for every target.
-sources=("$root"/src/worksheet/*.cpp "$root"/src/import/*.cpp
-         "$root/tests/support/worksheet_checks.cpp" "$root/tests/support/fuzz_targets.cpp")
+# What the targets drive and the promises they check, compiled once for every target: the
+# readers, the settings file's text, and the engine from the statistics to the PIC writer.
+sources=("$root"/src/core/*.cpp "$root"/src/worksheet/*.cpp "$root"/src/import/*.cpp
+         "$root"/src/stats/*.cpp "$root"/src/report/*.cpp "$root"/src/plot/*.cpp
+         "$root/src/app/settings_text.cpp" "$root/src/app/pair_pipeline.cpp"
+         "$root/tests/support/worksheet_checks.cpp" "$root/tests/support/fuzz_targets.cpp"
+         "$root/tests/support/recording_surface.cpp")
 printf '%s\n' "${sources[@]}" | xargs -P "$jobs" -I{} sh -c \
   'clang++ "$@" -fsanitize=fuzzer-no-link -c "$0" -o "'"$out"'/obj/$(echo "$0" | tr / _).o"' \
   {} "${flags[@]}"
@@ -35,6 +40,8 @@ targets=(
   "xlsx_xml fuzz/xlsx_xml/corpus fuzz/xlsx_xml/regressions 16384"
   "ods_xml fuzz/ods_xml/corpus fuzz/ods_xml/regressions 16384"
   "workbook fuzz/workbook/corpus fuzz/workbook/regressions 32768"
+  "settings_file fuzz/settings_file/corpus fuzz/settings_file/regressions 256"
+  "pipeline fuzz/corpus fuzz/pipeline/regressions 8192"
 )
 
 shopt -s nullglob

@@ -11,6 +11,7 @@
 #include "app/app_state.h"
 #include "app/main_window.h"
 #include "platform/qt/qt_window_system.h"
+#include "core/safe_output.h"
 #include "resources/pictures.h"
 
 namespace {
@@ -36,6 +37,9 @@ std::string worksheetNamedOnCommandLine(const QApplication& application) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Ended by a signal (the session closing, Ctrl+C in its terminal), the program leaves no
+  // file half-written: the temporary files of its outputs are removed.
+  installInterruptCleanup("velmora");
   QApplication application(argc, argv);
   QApplication::setApplicationName("velmora");
   QApplication::setApplicationVersion(kVersionText);

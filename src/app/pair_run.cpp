@@ -156,7 +156,7 @@ void resampleFirstPair(WindowSystem& ws, AppState& state, WindowHandle owner) {
   sortAndShow(ws, state, owner, samples.intercept, count, PlotKind::Intercept);
   sortAndShow(ws, state, owner, samples.pearson, count, PlotKind::Pearson);
   sortAndShow(ws, state, owner, samples.spearman, count, PlotKind::Spearman);
-  closeResultsFile(state.results);
+  closeResultsFile(state.results, ws, owner);
   for (std::vector<double>* block : {&samples.intercept, &samples.pearson, &samples.spearman})
     releaseBlock(*block);
 
@@ -253,7 +253,7 @@ void runAllPairs(WindowSystem& ws, AppState& state, WindowHandle owner) {
     }
   }
   ws.setBusyCursor(wasBusy);
-  closeResultsFile(state.results);
+  closeResultsFile(state.results, ws, owner);
 }
 
 void runResampling(WindowSystem& ws, AppState& state, WindowHandle owner) {

@@ -1,16 +1,18 @@
 #include "app/settings_file.h"
 
-#include <algorithm>
-#include <cctype>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
-#include <limits>
 
 #include "app/app_state.h"
-#include "core/number_text.h"
+#include "app/settings_text.h"
 #include "platform/program_path.h"
+#include "core/safe_output.h"
 #include "report/results_file.h"
 
 namespace fs = std::filesystem;
@@ -20,52 +22,43 @@ namespace {
 // The error number shown when the editor is not found (ENOENT).
 inline constexpr int kProgramNotFound = 2;
 
-// One read of a settings line: at most 39 characters including the line end, as a 40-byte
-// buffer holds them; the rest of a longer line is left for the next read.
-inline constexpr int kLineBuffer = 40;
-
-// One line of the settings file, as fgets reads it but with CR LF taken as one LF: at most
-// size - 1 characters up to and including the line end, so a line written CR CR LF reads as
-// its text, CR and LF, and that count decides where a long line is cut. Like fgets, a read
-// that meets the end of the file at once leaves the buffer as it was and returns false.
-bool readTextLine(std::FILE* file, char* buffer, int size) {
-  int length = 0;
-  while (length < size - 1) {
-    int c = std::fgetc(file);
-    if (c == EOF) break;
-    if (c == '\r') {
-      const int next = std::fgetc(file);
-      if (next == '\n')
-        c = '\n';
-      else if (next != EOF)
-        std::ungetc(next, file);
-    }
-    buffer[length++] = static_cast<char>(c);
-    if (c == '\n') break;
-  }
-  if (length == 0) return false;
-  buffer[length] = '\0';
-  return true;
-}
+// The two lines take at most 2 x 39 characters; anything after them is never read.
+inline constexpr std::size_t kBytesRead = 4096;
 
 std::string settingsPath(const std::string& directory) {
   return (fs::path(directory) / kSettingsFileName).string();
 }
 
-// The first run of characters other than commas, leading commas skipped; false when the
-// text holds nothing else.
-bool firstField(const char* text, std::string& field) {
-  const char* start = text + std::strspn(text, ",");
-  size_t length = std::strcspn(start, ",");
-  if (length == 0) return false;
-  field.assign(start, length);
+// The start of the file when it is a regular file. A pipe, a device or a directory of that
+// name is no settings file (reading a pipe would wait for a writer): it counts as missing.
+// Opening without waiting and checking what was opened leaves no moment in which another
+// kind of file could take the name's place.
+bool readRegularFile(const std::string& path, std::string& bytes) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return false;
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(fd);
+    return false;
+  }
+  bytes.resize(kBytesRead);
+  std::size_t used = 0;
+  while (used < bytes.size()) {
+    const ssize_t got = ::read(fd, bytes.data() + used, bytes.size() - used);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    used += static_cast<std::size_t>(got);
+  }
+  bytes.resize(used);
+  ::close(fd);
   return true;
 }
 
-// The count as atol reads it; values outside the 32-bit range are clamped to it.
-int32_t parseCount(const std::string& text) {
-  return static_cast<int32_t>(leadingInteger(text, std::numeric_limits<int32_t>::min(),
-                                             std::numeric_limits<int32_t>::max()));
+// The reason shown for a settings file that cannot be written: the system's words, except
+// for a pipe without a reader, whose ENXIO ("No such device or address") says nothing.
+std::string settingsFailureText(const OutputFailure& failure) {
+  if (failure.error == ENXIO) return failure.path + ": no program reads from this pipe";
+  return failure.text();
 }
 
 }  // namespace
@@ -73,36 +66,31 @@ int32_t parseCount(const std::string& text) {
 void readSettingsFile(WindowSystem& windows, WindowHandle owner, AnalysisSettings& settings,
                       int32_t& startCount, const std::string& directory) {
   startCount = 0;
-  std::FILE* file = std::fopen(settingsPath(directory).c_str(), "rb");
-  if (!file) {
+  std::string bytes;
+  if (!readRegularFile(settingsPath(directory), bytes)) {
     writeSettingsFile(windows, owner, settings, startCount, directory);
     return;
   }
-  // One buffer serves both reads: when the second read finds the end of the file it leaves
-  // the buffer as it was, and the count is taken from the first line's text again.
-  char line[kLineBuffer] = "";
-  std::string field;
-  if (readTextLine(file, line, kLineBuffer) && firstField(line, field))
-    std::snprintf(settings.editorName, sizeof settings.editorName, "%s", field.c_str());
-  readTextLine(file, line, kLineBuffer);
-  if (firstField(line, field)) startCount = parseCount(field);
-  std::fclose(file);
+  const SettingsText values = parseSettingsText(bytes);
+  if (values.editorName)
+    std::snprintf(settings.editorName, sizeof settings.editorName, "%s",
+                  values.editorName->c_str());
+  startCount = values.startCount;
 }
 
 bool writeSettingsFile(WindowSystem& windows, WindowHandle owner,
                        const AnalysisSettings& settings, int32_t startCount,
                        const std::string& directory) {
-  std::FILE* file = std::fopen(settingsPath(directory).c_str(), "wb");
-  if (!file) {
-    windows.messageBox(owner, "Can not open outputfile", kProgramTitle, MessageIcon::Question,
-                       MessageButtons::Ok);
-    return false;
-  }
-  // Each line ends CR CR LF, which readTextLine reads back as CR and LF.
-  std::fprintf(file, "%s,Editor\r\r\n", settings.editorName);
-  std::fprintf(file, "%ld,Programstarted\r\r\n", static_cast<long>(startCount));
-  std::fclose(file);
-  return true;
+  // Written whole beside the file and renamed into place, so that a failure leaves the
+  // earlier file; a pipe or device of that name is written directly, without waiting.
+  OutputFailure failure;
+  if (writeFileSafely(settingsPath(directory), settingsFileText(settings.editorName, startCount),
+                      failure, SpecialTarget::kNoWait))
+    return true;
+  windows.messageBox(owner, std::string(kSettingsWriteFailedText) + "\n" +
+                                settingsFailureText(failure),
+                     kProgramTitle, MessageIcon::Question, MessageButtons::Ok);
+  return false;
 }
 
 bool openResultsInEditor(WindowSystem& windows, WindowHandle owner,

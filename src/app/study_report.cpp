@@ -7,9 +7,9 @@
 
 #include "app/pair_pipeline.h"
 #include "app/pair_run.h"
+#include "core/safe_output.h"
 #include "graphwin/graph_window.h"
 #include "report/file_digest.h"
-#include "report/output_file.h"
 #include "report/results_file.h"
 
 namespace {
@@ -153,7 +153,10 @@ bool writeStudyReport(WindowSystem& ws, AppState& state, WindowHandle owner,
                       std::string& reason) {
   ReportContent content;
   if (!buildStudyReport(ws, state, owner, request, content, reason)) return false;
-  return writeWholeFile(path, htmlReport(content), reason);
+  OutputFailure failure;
+  if (writeFileSafely(path, htmlReport(content), failure)) return true;
+  reason = failure.text();
+  return false;
 }
 
 std::string reportProgramText() {

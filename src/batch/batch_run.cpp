@@ -1,19 +1,28 @@
 #include "batch/batch_run.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <memory>
 #include <optional>
 #include <set>
 #include <sstream>
 #include <system_error>
 
 #include "app/pair_run.h"
-#include "app/settings.h"
+#include "batch/batch_messages.h"
 #include "batch/batch_window_system.h"
+#include "batch/exit_codes.h"
+#include "batch/left_out_warning.h"
+#include "batch/option_checks.h"
+#include "batch/pair_table.h"
 #include "core/limits.h"
+#include "platform/qt/qt_offscreen.h"
+#include "stats/left_out_rows.h"
+#include "worksheet/name_text.h"
 
 namespace {
 
@@ -23,19 +32,23 @@ namespace fs = std::filesystem;
 // added after the folder included.
 constexpr size_t kLongestGraphFolder = 64;
 
+// The pairs named in the warning about pairs with too few points.
+constexpr size_t kPairsNamed = 10;
+
+constexpr const char* kNoResultsFile = "none";
+
 // The formats of --format; false with a message for one that is not known.
 bool parseGraphFormats(const std::string& text, std::set<std::string>& formats) {
   std::istringstream items(text);
   for (std::string item; std::getline(items, item, ',');) {
     if (std::find(kGraphFormats.begin(), kGraphFormats.end(), item) == kGraphFormats.end()) {
-      std::fprintf(stderr, "velmora-batch: --format: %s is none of pic, png, svg, pdf\n",
-                   item.c_str());
+      printError("--format: " + item + " is none of pic, png, svg, pdf");
       return false;
     }
     formats.insert(item);
   }
   if (formats.empty()) {
-    std::fputs("velmora-batch: --format names no format\n", stderr);
+    printError("--format names no format");
     return false;
   }
   return true;
@@ -51,10 +64,9 @@ bool graphFolderName(const std::string& folder, std::string& name) {
     if (!ec && !relative.empty()) name = relative.string();
   }
   if (name.size() > kLongestGraphFolder) {
-    std::fprintf(stderr,
-                 "velmora-batch: --graphs: %s is longer than the %zu characters a graph "
-                 "file's folder may have\n",
-                 folder.c_str(), kLongestGraphFolder);
+    printError("--graphs: " + folder + " is longer than the " +
+               std::to_string(kLongestGraphFolder) +
+               " characters a graph file's folder may have");
     return false;
   }
   return true;
@@ -69,15 +81,14 @@ bool applyGraphFolder(const RunOptions& options, AnalysisSettings& settings, int
   }
   std::string name;
   if (!graphFolderName(options.graphs, name)) {
-    exitCode = 2;
+    exitCode = kExitBadArgument;
     return false;
   }
   std::error_code ec;
   fs::create_directories(options.graphs, ec);
   if (ec) {
-    std::fprintf(stderr, "velmora-batch: cannot make the folder %s: %s\n",
-                 options.graphs.c_str(), ec.message().c_str());
-    exitCode = 1;
+    printError("cannot make the folder " + options.graphs + ": " + ec.message());
+    exitCode = kExitOutputFailed;
     return false;
   }
   // Each graph window closes itself after its paint in the batch, so nothing needs noGraph.
@@ -87,25 +98,65 @@ bool applyGraphFolder(const RunOptions& options, AnalysisSettings& settings, int
   return true;
 }
 
-// The results file as a terminal shows it: line ends without their carriage returns.
-void printResultsTable(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
-  std::fputs(text.c_str(), stdout);
+// The results path names standard output: "-", a name of descriptor 1, or the pipe or device
+// that standard output is. The table is then not printed a second time.
+bool resultsGoToStandardOutput(const std::string& path) {
+  if (path == "-" || path == "/dev/stdout" || path == "/dev/fd/1" || path == "/proc/self/fd/1")
+    return true;
+  struct stat file {}, out {};
+  return ::stat(path.c_str(), &file) == 0 && ::fstat(STDOUT_FILENO, &out) == 0 &&
+         !S_ISREG(file.st_mode) && file.st_dev == out.st_dev && file.st_ino == out.st_ino;
 }
 
-void printWhereGraphsWent(const RunOptions& options, const std::vector<std::string>& files) {
-  std::printf("\nResults: %s\n", options.results.c_str());
-  if (options.graphs.empty()) {
-    std::puts("Graphs: none drawn (--graphs DIR saves them)");
-    return;
-  }
-  std::printf("Graphs: %zu files in %s", files.size(), options.graphs.c_str());
-  const size_t shown = std::min<size_t>(files.size(), 8);
+// A line of the results file as a terminal shows it: without its carriage return, the names
+// in UTF-8 and without control characters.
+std::string terminalLine(std::string_view line) {
+  std::string text(line);
+  std::erase(text, '\r');
+  return terminalText(text, true);
+}
+
+std::string storedNameWithoutPrefix(const Worksheet& sheet, int column) {
+  const std::string& name = sheet.columnNames[static_cast<size_t>(column)];
+  return name.size() > 1 ? name.substr(1) : std::string();
+}
+
+// "(2,8) Reference <-> Sparse": a pair as the results table names it.
+std::string pairName(const Worksheet& sheet, int16_t x, int16_t y) {
+  return "(" + std::to_string(x + 1) + "," + std::to_string(y + 1) + ") " +
+         shownColumnName(sheet, x) + " <-> " + shownColumnName(sheet, y);
+}
+
+// What the run learns of its pairs as they go by.
+struct PairTally {
+  int computed = 0;                 // pairs with at least four usable points
+  int seen = 0;
+  std::vector<std::string> skipped;  // pairs with fewer
+  LeftOutRows leftOut;
+};
+
+void warnAboutSkippedPairs(const PairTally& tally) {
+  if (tally.skipped.empty()) return;
+  std::string names;
+  for (size_t i = 0; i < std::min(tally.skipped.size(), kPairsNamed); ++i)
+    names += (i == 0 ? "" : ", ") + tally.skipped[i];
+  if (tally.skipped.size() > kPairsNamed)
+    names += " and " + std::to_string(tally.skipped.size() - kPairsNamed) + " more";
+  printWarning(std::to_string(tally.skipped.size()) + " of " + std::to_string(tally.seen) +
+               " pairs have fewer than 4 usable points and are not in the table: " + names);
+}
+
+void reportWhereFilesWent(const RunOptions& options, bool resultsWritten,
+                          const std::vector<std::string>& graphFiles) {
+  if (resultsWritten && options.results != kNoResultsFile && !resultsGoToStandardOutput(options.results))
+    printStatus("Results: " + options.results);
+  if (options.graphs.empty()) return;
+  std::string line = "Graphs: " + std::to_string(graphFiles.size()) + " files in " + options.graphs;
+  const size_t shown = std::min<size_t>(graphFiles.size(), 8);
   for (size_t i = 0; i < shown; ++i)
-    std::printf("%s%s", i == 0 ? ": " : ", ", fs::path(files[i]).filename().c_str());
-  std::puts(files.size() > shown ? ", ..." : "");
+    line += (i == 0 ? ": " : ", ") + fs::path(graphFiles[i]).filename().string();
+  if (graphFiles.size() > shown) line += ", ...";
+  printStatus(line);
 }
 
 }  // namespace
@@ -120,13 +171,24 @@ void addRunOptions(CLI::App& command, RunOptions& options) {
   command.add_option("--mode", options.mode, "tests the results table reports")
       ->check(CLI::IsMember({"paired", "nonpaired", "regression"}))
       ->default_str("regression");
-  command.add_option("--max-p", options.maxP, "report pairs with p at most this");
+  command.add_option("--max-p", options.maxP, "report pairs with p at most this")
+      ->check(finiteNumber());
   command.add_flag("--spearman-p", options.spearmanP, "the Spearman p decides, not Pearson's");
-  command.add_option("--iterations", options.iterations,
-                     "resampling iterations (kept within 21..2500)");
+  command.add_option("--iterations", options.iterations, "resampling iterations, 21 to 2500")
+      ->check(iterationRange());
   command.add_option("--randomize", options.randomize,
-                     "coefficient of variation of the resampling, in percent");
-  command.add_option("--results", options.results, "results file")->default_str(kResultsFileName);
+                     "coefficient of variation of the resampling, in whole percent")
+      ->check(randomizeRange());
+  command.add_option("--results", options.results,
+                     "results file; - : standard output, none: no results file")
+      ->default_str(kResultsFileName);
+  command.add_option("--table", options.table,
+                     "also write the machine-readable table: csv, tsv or json")
+      ->check(CLI::IsMember({"csv", "tsv", "json"}));
+  command.add_option("--table-out", options.tableOut,
+                     "file of the machine-readable table (- : standard output, in place of "
+                     "the printed results table)")
+      ->default_str("-");
   command.add_option("--graphs", options.graphs,
                      "save every graph in this folder, named after its pair (3_5.PIC ...)");
   command.add_option("--format", options.formats, "graph files: any of pic,png,svg,pdf")
@@ -140,7 +202,7 @@ void addRunOptions(CLI::App& command, RunOptions& options) {
 bool prepareBatchRun(const RunOptions& options, AppState& state, int& exitCode) {
   std::set<std::string> formats;
   if (!parseGraphFormats(options.formats, formats)) {
-    exitCode = 2;
+    exitCode = kExitBadArgument;
     return false;
   }
   AnalysisSettings& settings = state.settings;
@@ -149,43 +211,154 @@ bool prepareBatchRun(const RunOptions& options, AppState& state, int& exitCode) 
   settings.testMode = testModeOf(options.mode);
   settings.maxP = options.maxP;
   settings.maxPUsesSpearman = options.spearmanP;
-  settings.iterations =
-      static_cast<int16_t>(std::clamp<int>(options.iterations, kFewestIterations, kMostIterations));
-  settings.randomizePercent = randomizePercentInRange(options.randomize);
-  if (!applyGraphFolder(options, settings, exitCode)) return false;
-  state.resultsPath = options.results;
+  settings.iterations = static_cast<int16_t>(options.iterations);
+  settings.randomizePercent = options.randomize;
 
   if (!loadWorksheet(options.pair.file, options.pair.sheet, state.worksheet)) {
-    exitCode = 1;
+    exitCode = kExitUnusableInput;
     return false;
   }
+  if (!applyGraphFolder(options, settings, exitCode)) return false;
+  state.resultsPath = options.results;
+  state.results.toFile = options.results != kNoResultsFile;
   state.flags.dataLoaded = 1;
   state.flags.currentFileName = options.pair.file;
   return true;
 }
 
 int executeBatchRun(const RunOptions& options, AppState& state, std::vector<int> listColumns,
-                    PairRunCommand run) {
+                    PairRunCommand run, BatchRunKind kind) {
   BatchAnswers answers;
   answers.listColumns = std::move(listColumns);
   answers.graphWidth = options.width;
   answers.graphHeight = options.height;
   parseGraphFormats(options.formats, answers.graphFormats);
+
+  // Standard output carries one table: the machine-readable one when it goes there, else the
+  // results table, unless the results file is standard output itself.
+  SafeOutput standardOutput;
+  OutputFailure failure;
+  standardOutput.open("-", failure);
+  const bool resultsOnStandardOutput =
+      state.results.toFile && resultsGoToStandardOutput(options.results);
+  const bool tableOnStandardOutput = !options.table.empty() && options.tableOut == "-";
+  if (resultsOnStandardOutput && tableOnStandardOutput) {
+    printError("--results - and --table with --table-out - would both go to standard output");
+    return kExitBadArgument;
+  }
+  // The observers below refer to this function's outputs; they leave the state with it.
+  struct ObserversReset {
+    ResultsFile& results;
+    ~ObserversReset() {
+      results.echo = nullptr;
+      results.rowWritten = nullptr;
+    }
+  } observersReset{state.results};
+
+  // Standard output that cannot take more (a full disk, a pipe whose reader has gone while
+  // SIGPIPE is ignored) ends the run: what it was to show is lost, and so is the point of
+  // going on; the results file of the cut-off run does not replace the earlier one.
+  auto stopWhenOutputFails = [&](SafeOutput& output) {
+    if (!output.failed() || state.results.cutOff) return;
+    state.flags.stopRequested = 1;
+    state.results.cutOff = true;
+  };
+  if (!resultsOnStandardOutput && !tableOnStandardOutput)
+    state.results.echo = [&](std::string_view line) {
+      standardOutput.write(terminalLine(line));
+      stopWhenOutputFails(standardOutput);
+    };
+
+  // The machine-readable table, one record per row of the results file.
+  SafeOutput tableFile;
+  std::optional<PairTableWriter> table;
+  if (!options.table.empty()) {
+    TableFormat format = TableFormat::kCsv;
+    parseTableFormat(options.table, format);
+    SafeOutput* target = &standardOutput;
+    if (!tableOnStandardOutput) {
+      if (!tableFile.open(options.tableOut, failure)) {
+        printError(outputFailureText(failure));
+        return kExitOutputFailed;
+      }
+      target = &tableFile;
+    }
+    // The agreement figures (--agreement, from the method-comparison analyses) join each
+    // record as extra columns: their names go to the writer here and every record fills
+    // record.extra in the same order.
+    table.emplace(format, kind == BatchRunKind::kShoestrap, *target);
+    table->begin();
+    state.results.rowWritten = [&, target](const Worksheet& sheet, const PairResult& result,
+                                           const AnalysisSettings& settings, int16_t a,
+                                           int16_t b) {
+      int16_t x = sheet.selection[static_cast<size_t>(a)];
+      int16_t y = sheet.selection[static_cast<size_t>(b)];
+      if (settings.switchAxes) std::swap(x, y);
+      PairRecord record;
+      record.iteration = table->records() + 1;
+      record.xColumn = x + 1;
+      record.yColumn = y + 1;
+      record.xName = storedNameWithoutPrefix(sheet, x);
+      record.yName = storedNameWithoutPrefix(sheet, y);
+      record.result = result;
+      table->add(record);
+      stopWhenOutputFails(*target);
+    };
+  }
+
   // Fonts for the painted graphs; a run without graphs needs no graphics session.
   std::optional<OffscreenGraphics> graphics;
   if (!options.graphs.empty()) graphics.emplace();
   BatchWindowSystem ws(answers, state);
+  PairTally tally;
+  std::optional<LeftOutRowCounter> counter;
+  if (kind == BatchRunKind::kCalcAll) {
+    counter.emplace(state.worksheet, state.settings);
+    ws.setPairObserver([&] {
+      const int16_t x = state.layout.xColumn, y = state.layout.yColumn;
+      ++tally.seen;
+      tally.leftOut += counter->count(x, y);
+      if (state.result.nPairs < 4)
+        tally.skipped.push_back(pairName(state.worksheet, x, y));
+      else
+        ++tally.computed;
+    });
+  }
   const int createdBefore = state.results.created;
   run(ws, state, kNoWindow);
   ws.finishProgress();
-  if (ws.failed()) return 1;
-  // A results file that this run did not write is an earlier run's: never shown as this one.
-  if (state.results.created == createdBefore) {
-    std::fprintf(stderr, "velmora-batch: nothing was calculated, so no results file was "
-                 "written\n");
-    return 1;
+
+  int exitCode = kExitSuccess;
+  // The boxes of outputs that failed have told which file and why.
+  if (ws.outputFailed()) {
+    exitCode = kExitOutputFailed;
+  } else if (state.results.created == createdBefore) {
+    // The run ended before its results file: nothing was computed, and an earlier run's file
+    // is never shown as this one's.
+    printError("nothing was calculated, so no results file was written");
+    exitCode = kExitUnusableInput;
   }
-  printResultsTable(state.resultsPath);
-  printWhereGraphsWent(options, ws.graphFiles());
-  return 0;
+  if (table) {
+    table->end();
+    if (!tableOnStandardOutput && !tableFile.commit(failure)) {
+      printError(outputFailureText(failure));
+      exitCode = kExitOutputFailed;
+    }
+  }
+  if (!standardOutput.commit(failure)) {
+    printError(outputFailureText(failure));
+    exitCode = kExitOutputFailed;
+  }
+  if (kind == BatchRunKind::kCalcAll) {
+    warnAboutSkippedPairs(tally);
+    for (const std::string& line :
+         leftOutWarnings(tally.leftOut, state.settings, options.pair.given, tally.seen))
+      printWarning(line);
+    if (tally.seen > 0 && tally.computed == 0 && exitCode == kExitSuccess) {
+      printError("no pair has 4 usable points");
+      exitCode = kExitUnusableInput;
+    }
+  }
+  reportWhereFilesWent(options, exitCode != kExitOutputFailed, ws.graphFiles());
+  return exitCode;
 }

@@ -6,11 +6,14 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <limits>
 #include <string_view>
 #include <system_error>
 
+#include "app/results_output.h"
+#include "batch/batch_messages.h"
 #include "core/limits.h"
 #include "core/number_text.h"
 #include "graphwin/graph_window.h"
@@ -96,22 +99,22 @@ void BatchWindowSystem::showGraphWindow(WindowHandle, WindowProc proc) {
   deliver(proc, window, WindowMessage::Kind::Size, answers_.graphWidth, answers_.graphHeight);
   const std::string picPath = nextPicHostPath(state_);
   if (!picPath.empty()) {
+    // Every paint starts from the layout the window was opened with. A file that cannot be
+    // written ends the graph's paints: the run stops there.
     const PlotLayout opened = state_.layout;
+    const int failuresBefore = outputFailures_;
     for (const std::string_view format : kImageFormats)
-      if (answers_.graphFormats.count(std::string(format))) {
+      if (answers_.graphFormats.count(std::string(format)) && outputFailures_ == failuresBefore) {
         state_.layout = opened;
         paintOnImage(window, proc, withFormat(picPath, std::string(format)));
       }
     // Painted last on a raster surface, the PIC file is the one a window's paint writes.
-    if (answers_.graphFormats.count("pic")) {
+    if (answers_.graphFormats.count("pic") && outputFailures_ == failuresBefore) {
       state_.layout = opened;
       paintForPicOnly(answers_.graphWidth, answers_.graphHeight, [&](Surface& surface) {
         deliver(proc, window, WindowMessage::Kind::Paint, 0, 0, &surface);
       });
-      noteGraphFile(picPath);
-    } else {
-      std::error_code ignored;
-      std::filesystem::remove(picPath, ignored);
+      if (outputFailures_ == failuresBefore) noteGraphFile(picPath);
     }
   }
   deliver(proc, window, WindowMessage::Kind::Close);
@@ -119,11 +122,21 @@ void BatchWindowSystem::showGraphWindow(WindowHandle, WindowProc proc) {
 
 void BatchWindowSystem::paintOnImage(WindowHandle window, const WindowProc& proc,
                                      const std::string& path) {
+  // The paint of an image writes no PIC file (a PIC file of that name from an earlier run
+  // stays as it is unless PIC files are asked for); the name is put back for the next paint.
+  char picOutputName[sizeof state_.settings.picOutputName];
+  std::memcpy(picOutputName, state_.settings.picOutputName, sizeof picOutputName);
+  state_.settings.picOutputName[0] = '\0';
   const bool written = writeImageFile(
       path, answers_.graphWidth, answers_.graphHeight,
       [&](Surface& surface) { deliver(proc, window, WindowMessage::Kind::Paint, 0, 0, &surface); });
+  std::memcpy(state_.settings.picOutputName, picOutputName, sizeof picOutputName);
   if (!written) {
+    // As for a PIC file that cannot be written: the run stops and keeps the earlier results.
     failed_ = true;
+    ++outputFailures_;
+    state_.flags.stopRequested = 1;
+    state_.results.cutOff = true;
     return;
   }
   noteGraphFile(path);
@@ -149,6 +162,8 @@ MessageResult BatchWindowSystem::messageBox(WindowHandle owner, const std::strin
   finishProgress();
   // Questions are answered Yes; a box with only OK tells of something that went wrong.
   if (buttons == MessageButtons::Ok) failed_ = true;
+  if (title == kOutputErrorTitle || text.rfind(kResultsOpenFailedText, 0) == 0)
+    ++outputFailures_;
   return ConsoleWindowSystem::messageBox(owner, text, title, icon, buttons);
 }
 
@@ -160,6 +175,7 @@ void BatchWindowSystem::setWindowTitle(WindowHandle, const std::string& title) {
 }
 
 void BatchWindowSystem::showRunProgress(int done, int total) {
+  if (pairObserver_) pairObserver_();
   // A line every 1/200 of the run keeps a terminal current without slowing a long run.
   const int step = std::max(1, total / 200);
   if ((done % step != 0 && done != total) || !isatty(STDERR_FILENO)) return;
@@ -178,6 +194,6 @@ bool writeImageFile(const std::string& path, int width, int height,
                     const std::function<void(Surface&)>& draw) {
   std::string error;
   if (renderToImageFile(path, width, height, draw, error)) return true;
-  std::fprintf(stderr, "velmora-batch: cannot write %s: %s\n", path.c_str(), error.c_str());
+  printError(error);
   return false;
 }

@@ -26,23 +26,30 @@ struct BatchAnswers {
 class BatchWindowSystem : public ConsoleWindowSystem {
  public:
   // state: the layout and PIC name by which every graph is named, and the layout every paint
-  // of a graph starts from.
+  // of a graph starts from; a graph file that cannot be written stops the run in it and cuts
+  // its results file off.
   BatchWindowSystem(BatchAnswers answers, AppState& state);
 
   // Create, Size, one Paint per requested format, then Close. Every paint starts from the
   // layout the window was opened with, so all the files of one graph show the same graph
   // whatever formats are asked for (a paint rewrites the ranges to its ticks). Without a PIC
-  // output name nothing would be kept, so nothing is painted; a PIC file that was not asked
-  // for (only images were) is removed after the paints that wrote it.
+  // output name nothing would be kept, so nothing is painted; only the paint for PIC writes a
+  // PIC file. A file that cannot be written stops the run and the graph's remaining paints.
   void showGraphWindow(WindowHandle owner, WindowProc proc) override;
   // Answers the selection list with the lines of listColumns, then OK; -1 for any other.
   int runModalDialog(WindowHandle owner, const DialogTemplate& dialog, DialogProc proc) override;
-  // Prints the box to stderr and remembers whether it told of a failure (an OK box).
+  // Prints the box to stderr and remembers whether it told of a failure (an OK box) and of
+  // an output that could not be written.
   MessageResult messageBox(WindowHandle owner, const std::string& text, const std::string& title,
                            MessageIcon icon, MessageButtons buttons) override;
   // "Iterations to go: n" is shown on stderr, over its previous value, when that is a terminal.
   void setWindowTitle(WindowHandle window, const std::string& title) override;
+  // Tells the pair observer, then shows "Pairs done: n of m" on stderr when that is a
+  // terminal.
   void showRunProgress(int done, int total) override;
+
+  // Called after every pair of an all-pairs run, with the state as the pair left it.
+  void setPairObserver(std::function<void()> observer) { pairObserver_ = std::move(observer); }
 
   // Ends the progress line on stderr, if one was shown.
   void finishProgress();
@@ -51,6 +58,8 @@ class BatchWindowSystem : public ConsoleWindowSystem {
   const std::vector<std::string>& graphFiles() const { return graphFiles_; }
   // A failure was reported in a box, or a graph file could not be written.
   bool failed() const { return failed_; }
+  // An output (the results file, a graph file) could not be written completely.
+  bool outputFailed() const { return outputFailures_ > 0; }
 
  private:
   void paintOnImage(WindowHandle window, const WindowProc& proc, const std::string& path);
@@ -58,6 +67,8 @@ class BatchWindowSystem : public ConsoleWindowSystem {
 
   BatchAnswers answers_;
   AppState& state_;
+  std::function<void()> pairObserver_;
+  int outputFailures_ = 0;
   std::vector<std::string> graphFiles_;
   std::set<std::string> graphFilesSeen_;
   WindowHandle nextWindow_ = 100;

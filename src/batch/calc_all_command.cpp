@@ -7,7 +7,9 @@
 
 #include "app/pair_run.h"
 #include "batch/batch_commands.h"
+#include "batch/batch_messages.h"
 #include "batch/batch_run.h"
+#include "batch/exit_codes.h"
 #include "core/number_text.h"
 
 namespace {
@@ -22,11 +24,11 @@ int runCalcAll(const CalcAllOptions& options) {
   int exitCode = 0;
   if (!prepareBatchRun(options.run, *state, exitCode)) return exitCode;
   std::vector<int> columns;
-  if (!parseColumnList(options.columns, state->worksheet, columns)) return 2;
+  if (!parseColumnList(options.columns, state->worksheet, columns)) return kExitBadArgument;
   // As the selection list leaves it; fewer than two columns let the run take every one.
   for (size_t k = 0; k < columns.size(); ++k)
     state->worksheet.selection[k] = static_cast<int16_t>(columns[k] - 1);
-  return executeBatchRun(options.run, *state, {}, runAllPairs);
+  return executeBatchRun(options.run, *state, {}, runAllPairs, BatchRunKind::kCalcAll);
 }
 
 }  // namespace
@@ -41,5 +43,16 @@ void addCalcAllCommand(CLI::App& app, BatchResult& result) {
   addFilterOptions(*cmd, options->run.pair);
   addGraphOptions(*cmd, options->run.graph);
   addRunOptions(*cmd, options->run);
-  cmd->callback([&result, options]() { result.exitCode = runCalcAll(*options); });
+  cmd->footer(
+      "Example:\n"
+      "  velmora-batch calc-all GLUCOSE.WK1 --columns 2,3,4 --mode paired --max-p 0.05 \\\n"
+      "      --graphs graphs --format pic,png\n"
+      "  velmora-batch calc-all GLUCOSE.WK1 --table csv --results none > pairs.csv\n"
+      "  The results table is printed as it is written; with --table and no --table-out the\n"
+      "  machine-readable table is printed instead. Pairs with fewer than four usable points\n"
+      "  are skipped with a warning.");
+  cmd->callback([&result, options, cmd]() {
+    noteGivenLimits(*cmd, options->run.pair);
+    result.exitCode = runCalcAll(*options);
+  });
 }

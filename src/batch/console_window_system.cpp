@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "batch/batch_messages.h"
+
 WindowHandle ConsoleWindowSystem::createMainWindow(WindowProc) { return kNoWindow; }
 
 void ConsoleWindowSystem::showGraphWindow(WindowHandle, WindowProc) {}
@@ -35,10 +37,16 @@ int ConsoleWindowSystem::runModalDialog(WindowHandle, const DialogTemplate&, Dia
 MessageResult ConsoleWindowSystem::messageBox(WindowHandle, const std::string& text,
                                               const std::string& title, MessageIcon,
                                               MessageButtons buttons) {
-  std::string oneLine = text;
-  for (char& c : oneLine)
-    if (c == '\n') c = ' ';
-  std::fprintf(stderr, "velmora-batch: %s: %s\n", title.c_str(), oneLine.c_str());
+  // One line: the box's lines joined by "; ", or by a space after a colon.
+  std::string oneLine;
+  for (char c : text) {
+    if (c != '\n') {
+      oneLine += c;
+      continue;
+    }
+    oneLine += !oneLine.empty() && oneLine.back() == ':' ? " " : "; ";
+  }
+  printError(title + ": " + oneLine);
   return buttons == MessageButtons::YesNo ? MessageResult::Yes : MessageResult::Ok;
 }
 

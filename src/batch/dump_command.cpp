@@ -1,15 +1,26 @@
-#include <cstdio>
+// velmora-batch dump FILE.wk1: the worksheet as the reader leaves it, as JSON.
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
 
 #include "batch/batch_commands.h"
+#include "batch/batch_messages.h"
+#include "batch/exit_codes.h"
 #include "batch/pair_options.h"
+#include "batch/pair_table.h"
 #include "import/text_encoding.h"
 #include "worksheet/worksheet.h"
 
 namespace {
 
+struct DumpOptions {
+  std::string file;
+  std::string sheet;
+  std::string out = "-";
+};
+
+// Names in UTF-8 (stored UTF-8 kept, other 8-bit names taken as Latin-1); control characters
+// are escaped by the JSON writer.
 nlohmann::ordered_json worksheetJson(const Worksheet& sheet) {
   nlohmann::ordered_json out;
   out["rowCount"] = sheet.rowCount;
@@ -33,25 +44,30 @@ nlohmann::ordered_json worksheetJson(const Worksheet& sheet) {
 }
 
 // The JSON numbers are the shortest text that reads back as the same double.
-int dumpWorksheet(const std::string& path, const std::string& sheetChoice) {
+int dumpWorksheet(const DumpOptions& options) {
   Worksheet sheet;
-  if (!loadWorksheet(path, sheetChoice, sheet)) return 1;
-  const std::string text = worksheetJson(sheet).dump(2) + "\n";
-  if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() ||
-      std::fflush(stdout) != 0) {
-    std::fprintf(stderr, "velmora-batch: cannot write the dump of %s\n", path.c_str());
-    return 1;
+  if (!loadWorksheet(options.file, options.sheet, sheet)) return kExitUnusableInput;
+  OutputFailure failure;
+  if (!writeFileSafely(options.out, terminalSafeJson(worksheetJson(sheet).dump(2)) + "\n",
+                       failure)) {
+    printError(outputFailureText(failure));
+    return kExitOutputFailed;
   }
-  return 0;
+  return kExitSuccess;
 }
 
 }  // namespace
 
 void addDumpCommand(CLI::App& app, BatchResult& result) {
   auto* cmd = app.add_subcommand("dump", "Print a worksheet as JSON");
-  auto file = std::make_shared<std::string>();
-  auto sheet = std::make_shared<std::string>();
-  cmd->add_option("file", *file, kWorksheetFileHelp)->required();
-  addSheetOption(*cmd, *sheet);
-  cmd->callback([&result, file, sheet]() { result.exitCode = dumpWorksheet(*file, *sheet); });
+  auto options = std::make_shared<DumpOptions>();
+  cmd->add_option("file", options->file, kWorksheetFileHelp)->required();
+  addSheetOption(*cmd, options->sheet);
+  cmd->add_option("--out", options->out, "write the JSON to this file (- : standard output)")
+      ->default_str("-");
+  cmd->footer(
+      "Example:\n"
+      "  velmora-batch dump GLUCOSE.WK1 | jq '.columns[].shownName'\n"
+      "  The JSON holds the extent, every column's name and every number cell.");
+  cmd->callback([&result, options]() { result.exitCode = dumpWorksheet(*options); });
 }

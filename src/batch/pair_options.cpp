@@ -3,10 +3,33 @@
 #include <algorithm>
 #include <cstdio>
 #include <sstream>
+#include <vector>
 
-#include "core/limits.h"
+#include "batch/batch_messages.h"
+#include "batch/exit_codes.h"
+#include "batch/option_checks.h"
 #include "core/number_text.h"
 #include "import/worksheet_reader.h"
+
+namespace {
+
+// Standard input whole, as bytes; false with the reason when reading fails.
+bool readStandardInput(std::vector<uint8_t>& bytes, std::string& reason) {
+  bytes.clear();
+  uint8_t block[1 << 16];
+  for (;;) {
+    const size_t got = std::fread(block, 1, sizeof block, stdin);
+    bytes.insert(bytes.end(), block, block + got);
+    if (got < sizeof block) break;
+  }
+  if (std::ferror(stdin)) {
+    reason = "reading standard input failed";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
 
 void addPairOptions(CLI::App& command, PairOptions& options) {
   command.add_option("file", options.file, kWorksheetFileHelp)->required();
@@ -23,10 +46,13 @@ void addSheetOption(CLI::App& command, std::string& sheet) {
 
 void addFilterOptions(CLI::App& command, PairOptions& options) {
   addSheetOption(command, options.sheet);
-  command.add_option("--max-x", options.maxX, "leave out points with a larger x");
-  command.add_option("--max-y", options.maxY, "leave out points with a larger y");
+  command.add_option("--max-x", options.maxX, "leave out points with a larger x (default 1E+06)")
+      ->check(finiteNumber());
+  command.add_option("--max-y", options.maxY, "leave out points with a larger y (default 1E+06)")
+      ->check(finiteNumber());
   command.add_option("--variance-ratio", options.varianceRatio,
-                     "error variance ratio VarX/VarY of the regression");
+                     "error variance ratio VarX/VarY of the regression, 1e-10 to 1e10")
+      ->check(varianceRatioRange());
   command.add_flag("--x-data-log", options.xDataLog, "replace x by its base-10 logarithm");
   command.add_flag("--y-data-log", options.yDataLog, "replace y by its base-10 logarithm");
   command.add_flag("--x-axis-log", options.xAxisLog, "logarithmic x axis: keep only x > 0");
@@ -50,12 +76,15 @@ void addGraphOptions(CLI::App& command, GraphOptions& options) {
   command.add_flag("--switch-axes", options.switchAxes, "exchange x and y");
 }
 
+void noteGivenLimits(const CLI::App& command, PairOptions& options) {
+  options.given.maxX = command.count("--max-x") > 0;
+  options.given.maxY = command.count("--max-y") > 0;
+}
+
 void applyPairOptions(const PairOptions& options, AnalysisSettings& settings) {
   settings.maxX = options.maxX;
   settings.maxY = options.maxY;
-  // The panel's ratio rule: a ratio of 0 or less stands for the smallest ratio.
-  settings.varianceRatio =
-      options.varianceRatio > 0.0 ? options.varianceRatio : kSmallestVarianceRatio;
+  settings.varianceRatio = options.varianceRatio;
   settings.xDataLog = options.xDataLog;
   settings.yDataLog = options.yDataLog;
   settings.xAxisLog = options.xAxisLog;
@@ -79,22 +108,30 @@ bool loadWorksheet(const std::string& path, const std::string& sheetChoice, Work
   std::string reason;
   ReadOptions options;
   options.sheet = sheetChoice;
+  if (path == "-") {
+    std::vector<uint8_t> bytes;
+    if (readStandardInput(bytes, reason) &&
+        readWorksheetBytes(bytes.data(), bytes.size(), options, sheet, reason))
+      return true;
+    printError("cannot read the worksheet on standard input: " + reason);
+    return false;
+  }
   if (readWorksheetFile(path, options, sheet, reason)) return true;
-  std::fprintf(stderr, "velmora-batch: cannot read %s: %s\n", path.c_str(), reason.c_str());
+  printError("cannot read " + path + ": " + reason);
   return false;
 }
 
 bool loadPairColumns(const PairOptions& options, Worksheet& sheet, int16_t& xColumn,
                      int16_t& yColumn, int& exitCode) {
   if (!loadWorksheet(options.file, options.sheet, sheet)) {
-    exitCode = 1;
+    exitCode = kExitUnusableInput;
     return false;
   }
   for (int number : {options.xNumber, options.yNumber}) {
     if (number < 1 || number > sheet.columnCount) {
-      std::fprintf(stderr, "velmora-batch: column %d is not in the worksheet (columns 1 to %d)\n",
-                   number, static_cast<int>(sheet.columnCount));
-      exitCode = 2;
+      printError("column " + std::to_string(number) + " is not in the worksheet (columns 1 to " +
+                 std::to_string(sheet.columnCount) + ")");
+      exitCode = kExitBadArgument;
       return false;
     }
   }
@@ -103,13 +140,29 @@ bool loadPairColumns(const PairOptions& options, Worksheet& sheet, int16_t& xCol
   return true;
 }
 
+void warnAboutLeftOutRows(const Worksheet& sheet, const AnalysisSettings& settings,
+                          const LimitsGiven& given, int16_t xColumn, int16_t yColumn) {
+  const LeftOutRows counts = countLeftOutRows(sheet, settings, xColumn, yColumn);
+  for (const std::string& line : leftOutWarnings(counts, settings, given))
+    printWarning("columns " + std::to_string(xColumn + 1) + " and " + std::to_string(yColumn + 1) +
+                 ": " + line);
+}
+
+bool enoughPoints(int xColumn, int yColumn, int pointCount, const char* what) {
+  if (pointCount >= 4) return true;
+  printError("columns " + std::to_string(xColumn + 1) + " and " + std::to_string(yColumn + 1) +
+             " have " + std::to_string(pointCount) + " usable pairs; " + what +
+             " takes at least 4");
+  return false;
+}
+
 bool parseColumnList(const std::string& text, const Worksheet& sheet, std::vector<int>& columns) {
   std::istringstream items(text);
   for (std::string item; std::getline(items, item, ',');) {
     int number = 0;
     if (!wholeInteger(item, number) || number < 1 || number > sheet.columnCount) {
-      std::fprintf(stderr, "velmora-batch: --columns: %s is not a column of 1 to %d\n",
-                   item.c_str(), static_cast<int>(sheet.columnCount));
+      printError("--columns: " + item + " is not a column of 1 to " +
+                 std::to_string(sheet.columnCount));
       return false;
     }
     columns.push_back(number);

@@ -8,15 +8,17 @@
 
 #include <CLI/CLI.hpp>
 
+#include "batch/left_out_warning.h"
 #include "core/analysis_settings.h"
 #include "worksheet/worksheet.h"
 
 struct PairOptions {
-  std::string file;
+  std::string file;   // the worksheet; "-" reads it from standard input
   std::string sheet;  // --sheet: a workbook's sheet by name or 1-based number; empty: the first
   int xNumber = 0, yNumber = 0;  // 1-based, as the selection list and the results file show
   double maxX = 1000000.0, maxY = 1000000.0, varianceRatio = 1.0;
   bool xDataLog = false, yDataLog = false, xAxisLog = false, yAxisLog = false;
+  LimitsGiven given;             // which of --max-x and --max-y the command line gave
 };
 
 struct GraphOptions {
@@ -27,7 +29,8 @@ struct GraphOptions {
 };
 
 // FILE X Y and --sheet, --max-x, --max-y, --variance-ratio, --x-data-log, --y-data-log,
-// --x-axis-log, --y-axis-log. A value that is not a number is a usage error (exit code 2).
+// --x-axis-log, --y-axis-log. A value that is not a finite number, or a ratio the regression
+// cannot take, is a usage error (exit code 2).
 void addPairOptions(CLI::App& command, PairOptions& options);
 // The same without the positional FILE X Y, for the commands that take more than one pair.
 void addFilterOptions(CLI::App& command, PairOptions& options);
@@ -36,20 +39,22 @@ void addSheetOption(CLI::App& command, std::string& sheet);
 
 // What the FILE argument of every command says it takes.
 inline constexpr const char* kWorksheetFileHelp =
-    "worksheet file (.WK1, .CSV, .TSV, .TXT, .XLSX or .ODS; told by its content)";
+    "worksheet file (.WK1, .CSV, .TSV, .TXT, .XLSX or .ODS; told by its content); - reads it "
+    "from standard input";
 // --regression-line, --no-regression-line, --identity-line, --no-identity-line,
 // --confidence-bands, --numbered-points, --ticks-out, --x-zero, --y-zero, --switch-axes.
 void addGraphOptions(CLI::App& command, GraphOptions& options);
+// After parsing: notes which limits the command line gave.
+void noteGivenLimits(const CLI::App& command, PairOptions& options);
 
-// Writes the options into the panel's fields (a variance ratio of 0 or less becomes
-// kSmallestVarianceRatio, as in the panel).
+// Writes the options into the panel's fields.
 void applyPairOptions(const PairOptions& options, AnalysisSettings& settings);
 // The same for the graph options; the regression line and X=Y stay as the settings have
 // them unless an option turns them on or off.
 void applyGraphOptions(const GraphOptions& options, AnalysisSettings& settings);
 
-// Reads the worksheet file of a command line, of any format, taking the sheet that sheetChoice
-// names; on failure prints why to stderr (exit code 1).
+// Reads the worksheet file of a command line, of any format ("-": standard input), taking the
+// sheet that sheetChoice names; on failure prints why to stderr (exit code 1).
 bool loadWorksheet(const std::string& path, const std::string& sheetChoice, Worksheet& sheet);
 
 // Reads the worksheet and turns the column numbers into column indices. On failure prints
@@ -61,3 +66,10 @@ bool loadPairColumns(const PairOptions& options, Worksheet& sheet, int16_t& xCol
 // The column numbers of --columns (1-based, comma-separated), ascending and once each as the
 // selection list gives them; false with a message for one the worksheet does not have.
 bool parseColumnList(const std::string& text, const Worksheet& sheet, std::vector<int>& columns);
+
+// The left-out warnings of one pair (x and y as the computation takes them), on stderr.
+void warnAboutLeftOutRows(const Worksheet& sheet, const AnalysisSettings& settings,
+                          const LimitsGiven& given, int16_t xColumn, int16_t yColumn);
+
+// When fewer than four rows were kept, says so on stderr and returns false (exit code 1).
+bool enoughPoints(int xColumn, int yColumn, int pointCount, const char* what);

@@ -2,18 +2,22 @@
 // PDF file.
 #include <algorithm>
 #include <cctype>
-#include <cstdio>
 #include <memory>
 #include <string>
 
 #include "app/app_state.h"
+#include "app/pair_pipeline.h"
 #include "batch/batch_commands.h"
+#include "batch/batch_messages.h"
+#include "batch/exit_codes.h"
 #include "batch/batch_window_system.h"
 #include "batch/console_window_system.h"
 #include "batch/pair_options.h"
 #include "core/limits.h"
-#include "app/pair_pipeline.h"
 #include "graphwin/graph_window.h"
+#include "platform/qt/qt_offscreen.h"
+#include "platform/qt/qt_painter_surface.h"
+#include "core/safe_output.h"
 
 namespace {
 
@@ -21,6 +25,7 @@ struct PlotOptions {
   PairOptions pair;
   GraphOptions graph;
   std::string out;
+  std::string format;  // pic, png, svg or pdf; empty: from the extension of out
   int width = 1280, height = 960;
 };
 
@@ -47,23 +52,34 @@ int writePic(WindowSystem& ws, AppState& state, const PlotOptions& options) {
   paintForPicOnly(options.width, options.height, [&](Surface& surface) {
     written = paintGraphTo(ws, kNoWindow, state, surface, options.out);
   });
-  return written ? 0 : 1;
+  // The output error box has said which file and why.
+  return written ? kExitSuccess : kExitOutputFailed;
 }
 
-int writeImage(WindowSystem& ws, AppState& state, const PlotOptions& options) {
+int writeImage(WindowSystem& ws, AppState& state, const PlotOptions& options,
+               const std::string& format) {
   setOutputSize(state, options.width, options.height);
-  const bool written = writeImageFile(
-      options.out, options.width, options.height,
-      [&](Surface& surface) { paintGraphTo(ws, kNoWindow, state, surface, ""); });
-  return written ? 0 : 1;
+  std::string bytes, error;
+  if (!renderToImageBytes(format, options.width, options.height,
+                          [&](Surface& surface) { paintGraphTo(ws, kNoWindow, state, surface, ""); },
+                          bytes, error)) {
+    printError("cannot draw " + options.out + ": " + error);
+    return kExitOutputFailed;
+  }
+  OutputFailure failure;
+  if (!writeFileSafely(options.out, bytes, failure)) {
+    printError(outputFailureText(failure));
+    return kExitOutputFailed;
+  }
+  return kExitSuccess;
 }
 
 int runPlot(const PlotOptions& options) {
-  std::string ext = lowerExtension(options.out);
+  const std::string ext = options.format.empty() ? lowerExtension(options.out) : options.format;
   if (std::find(kGraphFormats.begin(), kGraphFormats.end(), ext) == kGraphFormats.end()) {
-    std::fprintf(stderr, "velmora-batch: %s: the output must end in .pic, .png, .svg or .pdf\n",
-                 options.out.c_str());
-    return 2;
+    printError(options.out +
+               ": the output must end in .pic, .png, .svg or .pdf, or --format must say which");
+    return kExitBadArgument;
   }
   ConsoleWindowSystem ws;
   auto state = std::make_unique<AppState>();
@@ -73,21 +89,19 @@ int runPlot(const PlotOptions& options) {
   int exitCode = 0;
   if (!loadPairColumns(options.pair, state->worksheet, x, y, exitCode)) return exitCode;
   if (state->settings.switchAxes) std::swap(x, y);
+  warnAboutLeftOutRows(state->worksheet, state->settings, options.pair.given, x, y);
 
   // The pair run up to its graph: extraction, statistics, the gate of four pairs, layout.
   state->layout.plotKind = PlotKind::PairGraph;
   reportStatisticsOutcome(ws, kNoWindow, analysePair(*state, x, y));
   if (!pairHasGraph(*state)) {
-    std::fprintf(stderr,
-                 "velmora-batch: columns %d and %d have %d usable pairs; a graph needs at "
-                 "least 4\n",
-                 x + 1, y + 1, static_cast<int>(state->sample.pointCount));
-    return 1;
+    enoughPoints(x, y, state->sample.pointCount, "a graph");
+    return kExitUnusableInput;
   }
   layOutPairGraph(*state);
 
   const OffscreenGraphics graphics;
-  return ext == "pic" ? writePic(ws, *state, options) : writeImage(ws, *state, options);
+  return ext == "pic" ? writePic(ws, *state, options) : writeImage(ws, *state, options, ext);
 }
 
 }  // namespace
@@ -98,10 +112,20 @@ void addPlotCommand(CLI::App& app, BatchResult& result) {
   auto options = std::make_shared<PlotOptions>();
   addPairOptions(*cmd, options->pair);
   addGraphOptions(*cmd, options->graph);
-  cmd->add_option("--out", options->out, "output file: .pic, .png, .svg or .pdf")->required();
+  cmd->add_option("--out", options->out, "output file: .pic, .png, .svg or .pdf; - : standard output")
+      ->required();
+  cmd->add_option("--format", options->format, "pic, png, svg or pdf, when --out does not say")
+      ->check(CLI::IsMember({"pic", "png", "svg", "pdf"}));
   cmd->add_option("--width", options->width, "surface width in pixels")
       ->check(CLI::Range(16, 32767));
   cmd->add_option("--height", options->height, "surface height in pixels")
       ->check(CLI::Range(16, 32767));
-  cmd->callback([&result, options]() { result.exitCode = runPlot(*options); });
+  cmd->footer(
+      "Example:\n"
+      "  velmora-batch plot GLUCOSE.WK1 2 3 --out reference_vs_a.svg --confidence-bands\n"
+      "  velmora-batch plot GLUCOSE.WK1 2 3 --out - --format png > graph.png");
+  cmd->callback([&result, options, cmd]() {
+    noteGivenLimits(*cmd, options->pair);
+    result.exitCode = runPlot(*options);
+  });
 }

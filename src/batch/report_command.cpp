@@ -1,18 +1,20 @@
 // velmora-batch report FILE.wk1 --out study.html: the study report of the chosen columns,
 // one self-contained HTML page with the Calc All table, every figure and every pair graph.
-#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "app/study_report.h"
 #include "batch/batch_commands.h"
+#include "batch/batch_messages.h"
 #include "batch/batch_run.h"
 #include "batch/console_window_system.h"
+#include "batch/exit_codes.h"
+#include "batch/option_checks.h"
 #include "batch/pair_options.h"
+#include "core/safe_output.h"
 #include "platform/qt/qt_offscreen.h"
 #include "platform/qt/qt_painter_surface.h"
-#include "report/output_file.h"
 
 namespace {
 
@@ -66,11 +68,12 @@ int runReportCommand(const ReportOptions& options, const std::vector<std::string
   settings.maxP = options.maxP;
   settings.maxPUsesSpearman = options.spearmanP;
   settings.noGraph = 1;
-  if (!loadWorksheet(options.pair.file, options.pair.sheet, state->worksheet)) return 1;
+  if (!loadWorksheet(options.pair.file, options.pair.sheet, state->worksheet))
+    return kExitUnusableInput;
   state->flags.dataLoaded = 1;
   state->flags.currentFileName = options.pair.file;
   std::vector<int> columns;
-  if (!parseColumnList(options.columns, state->worksheet, columns)) return 2;
+  if (!parseColumnList(options.columns, state->worksheet, columns)) return kExitBadArgument;
   for (size_t k = 0; k < columns.size(); ++k)
     state->worksheet.selection[k] = static_cast<int16_t>(columns[k] - 1);
 
@@ -87,15 +90,18 @@ int runReportCommand(const ReportOptions& options, const std::vector<std::string
   ReportContent content;
   std::string reason;
   if (!buildStudyReport(ws, *state, kNoWindow, request, content, reason)) {
-    std::fprintf(stderr, "velmora-batch: %s\n", reason.c_str());
-    return 1;
+    printError(reason);
+    return kExitUnusableInput;
   }
-  if (!writeWholeFile(options.out, htmlReport(content), reason)) {
-    std::fprintf(stderr, "velmora-batch: %s\n", reason.c_str());
-    return 3;
+  OutputFailure failure;
+  if (!writeFileSafely(options.out, htmlReport(content), failure)) {
+    printError(outputFailureText(failure));
+    return kExitOutputFailed;
   }
-  std::fprintf(stderr, "Report: %zu pairs in %s\n", content.pairs.size(), options.out.c_str());
-  return 0;
+  const size_t pairs = content.pairs.size();
+  printStatus("Report: " + std::to_string(pairs) + (pairs == 1 ? " pair in " : " pairs in ") +
+              options.out);
+  return kExitSuccess;
 }
 
 }  // namespace
@@ -112,9 +118,11 @@ void addReportCommand(CLI::App& app, BatchResult& result) {
   cmd->add_option("--mode", options->mode, "tests the Calc All table reports")
       ->check(CLI::IsMember({"paired", "nonpaired", "regression"}))
       ->default_str("regression");
-  cmd->add_option("--max-p", options->maxP, "table rows for pairs with p at most this");
+  cmd->add_option("--max-p", options->maxP, "table rows for pairs with p at most this")
+      ->check(finiteNumber());
   cmd->add_flag("--spearman-p", options->spearmanP, "the Spearman p decides, not Pearson's");
-  cmd->add_option("--out", options->out, "the report file, for example study.html")->required();
+  cmd->add_option("--out", options->out, "the report file, for example study.html; - for stdout")
+      ->required();
   cmd->add_option("--width", options->width, "graph width in pixels")
       ->check(CLI::Range(16, 32767));
   cmd->add_option("--height", options->height, "graph height in pixels")

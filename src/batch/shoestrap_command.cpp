@@ -1,11 +1,14 @@
 // velmora-batch shoestrap FILE.wk1 X Y: the resampling run without windows: the unperturbed
 // pair, the perturbed iterations with their results rows, and the five distributions.
-#include <cstdio>
 #include <memory>
+#include <string>
 
 #include "app/pair_run.h"
 #include "batch/batch_commands.h"
+#include "batch/batch_messages.h"
 #include "batch/batch_run.h"
+#include "batch/exit_codes.h"
+#include "stats/left_out_rows.h"
 #include "worksheet/worksheet.h"
 
 namespace {
@@ -20,27 +23,34 @@ int runShoestrap(const RunOptions& options) {
   const int x = options.pair.xNumber, y = options.pair.yNumber;
   for (int number : {x, y}) {
     if (number < 1 || number > listed) {
-      std::fprintf(stderr, "velmora-batch: the selection list of %s has columns 1 to %d; "
-                   "there is no column %d\n", options.pair.file.c_str(), listed, number);
-      return 2;
+      printError("the selection list of " + options.pair.file + " has columns 1 to " +
+                 std::to_string(listed) + "; there is no column " + std::to_string(number));
+      return kExitBadArgument;
     }
   }
   // A column whose name shows empty has no line in the list, so the run could not select it.
   for (int number : {x, y}) {
     if (shownColumnName(sheet, number - 1).empty()) {
-      std::fprintf(stderr, "velmora-batch: column %d of %s has no name, so the selection "
-                   "list has no line for it\n", number, options.pair.file.c_str());
-      return 2;
+      printError("column " + std::to_string(number) + " of " + options.pair.file +
+                 " has no name, so the selection list has no line for it");
+      return kExitBadArgument;
     }
   }
   if (x == y) {
-    std::fputs("velmora-batch: shoestrap needs two different columns\n", stderr);
-    return 2;
+    printError("shoestrap needs two different columns");
+    return kExitBadArgument;
   }
   // The list gives the columns in increasing order; X stays the x axis by switching the axes
   // when it is the larger, and --switch-axes exchanges them again.
   if (x > y) state->settings.switchAxes = !state->settings.switchAxes;
-  return executeBatchRun(options, *state, {x, y}, runResampling);
+  const int16_t xColumn = static_cast<int16_t>(x - 1), yColumn = static_cast<int16_t>(y - 1);
+  warnAboutLeftOutRows(sheet, state->settings, options.pair.given, xColumn, yColumn);
+  // Every iteration perturbs the values of the same rows, so the first pair decides.
+  if (!enoughPoints(xColumn, yColumn,
+                    countLeftOutRows(sheet, state->settings, xColumn, yColumn).kept(),
+                    "the resampling run"))
+    return kExitUnusableInput;
+  return executeBatchRun(options, *state, {x, y}, runResampling, BatchRunKind::kShoestrap);
 }
 
 }  // namespace
@@ -52,5 +62,14 @@ void addShoestrapCommand(CLI::App& app, BatchResult& result) {
   addPairOptions(*cmd, options->pair);
   addGraphOptions(*cmd, options->graph);
   addRunOptions(*cmd, *options);
-  cmd->callback([&result, options]() { result.exitCode = runShoestrap(*options); });
+  cmd->footer(
+      "Example:\n"
+      "  velmora-batch shoestrap GLUCOSE.WK1 2 3 --iterations 500 --randomize 5 \\\n"
+      "      --graphs out --format png --table csv --table-out iterations.csv\n"
+      "  The results file gets one row per iteration (Regression layout); --table adds a\n"
+      "  record per iteration, its number first.");
+  cmd->callback([&result, options, cmd]() {
+    noteGivenLimits(*cmd, options->pair);
+    result.exitCode = runShoestrap(*options);
+  });
 }

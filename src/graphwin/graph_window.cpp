@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "app/pair_pipeline.h"
+#include "app/results_output.h"
 #include "platform/dos_path.h"
 #include "plot/pair_layout.h"
 #include "plot/pic_writer.h"
@@ -16,8 +17,6 @@
 namespace {
 
 constexpr int kEscapeKey = 27;
-
-constexpr const char* kOutputErrorTitle = "Output error";
 
 // The parts of a DOS path as the 8.3 file system splits it.
 struct DosPathParts {
@@ -90,45 +89,10 @@ std::string imageFormatOfExtension(const std::string& extension) {
   return "";
 }
 
-void showOutputError(WindowSystem& ws, WindowHandle window, int error,
-                     const std::string& hostPath) {
-  ws.messageBox(window, outputErrorText(error, hostPath), kOutputErrorTitle, MessageIcon::Stop,
-                MessageButtons::Ok);
-}
-
-// Writes the bytes as the whole file; false with the error number when that fails.
-bool writeWholeFile(const std::string& path, const std::string& bytes, int& error) {
-  errno = 0;
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (!file) {
-    error = errno != 0 ? errno : EIO;
-    return false;
-  }
-  error = 0;
-  if (std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size())
-    error = errno != 0 ? errno : EIO;
-  errno = 0;
-  if (std::fflush(file) != 0 && error == 0) error = errno;
-  errno = 0;
-  if (std::fclose(file) != 0 && error == 0) error = errno;
-  return error == 0;
-}
-
 }  // namespace
 
 std::string outputErrorText(int error, const std::string& hostPath) {
-  switch (error) {
-    case ENOSPC:
-    case EDQUOT:
-      return "Disk Full";
-    case ENOENT:
-      return "Can not write " + hostPath + ":\nthe folder does not exist";
-    case EACCES:
-    case EPERM:
-      return "Can not write " + hostPath + ":\npermission denied";
-    default:
-      return "Can not write " + hostPath + ":\n" + std::strerror(error);
-  }
+  return outputFailureBoxText({hostPath, std::strerror(error), error, false});
 }
 
 std::string imageFormatOf(const std::string& picOutputName) {
@@ -227,13 +191,6 @@ void reportStatisticsOutcome(WindowSystem& ws, WindowHandle owner,
     ws.messageBox(owner, kAllocationErrorText, title, MessageIcon::None, MessageButtons::Ok);
 }
 
-bool picOpen(WindowSystem& ws, WindowHandle owner, DrawingState& state, const std::string& path) {
-  int error = 0;
-  if (picOpen(state, path, error)) return true;
-  showOutputError(ws, owner, error, path);
-  return false;
-}
-
 bool paintGraphTo(WindowSystem& ws, WindowHandle window, AppState& state, Surface& surface,
                   const std::string& picHostPath) {
   state.drawing.baseTextHeight = truncToInt16(surface.defaultFontHeight());
@@ -242,13 +199,16 @@ bool paintGraphTo(WindowSystem& ws, WindowHandle window, AppState& state, Surfac
     return true;
   }
   state.drawing.picEnabled = 1;
-  if (!picOpen(ws, window, state.drawing, picHostPath)) return false;
+  OutputFailure failure;
+  if (!picOpen(state.drawing, picHostPath, failure)) {
+    showOutputFailure(ws, window, failure);
+    return false;
+  }
   drawGraph(surface, state);
-  int error = 0;
-  const bool written = picClose(state.drawing, error);
+  const bool complete = picClose(state.drawing, failure);
   state.drawing.picEnabled = 0;
-  if (!written) showOutputError(ws, window, error, picHostPath);
-  return written;
+  if (!complete) showOutputFailure(ws, window, failure);
+  return complete;
 }
 
 namespace {
@@ -282,9 +242,10 @@ bool saveGraphPicture(WindowSystem& ws, WindowHandle window, AppState& state,
                   MessageIcon::Stop, MessageButtons::Ok);
     return false;
   }
-  int error = 0;
-  if (!writeWholeFile(hostPath, bytes, error)) {
-    showOutputError(ws, window, error, hostPath);
+  // Written whole beside the file and renamed into place: a failure leaves the earlier file.
+  OutputFailure failure;
+  if (!writeFileSafely(hostPath, bytes, failure)) {
+    showOutputFailure(ws, window, failure);
     return false;
   }
   return true;
@@ -304,10 +265,14 @@ void paintGraph(WindowSystem& ws, AppState& state, WindowHandle window, Surface&
     paintGraphTo(ws, window, state, surface, "");
     if (!saveGraphPicture(ws, window, state, format, hostPath, start)) {
       state.flags.stopRequested = 1;
+      state.results.cutOff = true;
       return;
     }
   } else if (!paintGraphTo(ws, window, state, surface, hostPath)) {
+    // A run that lost a graph stops, and its results file does not take the earlier one's
+    // place with a table cut short.
     state.flags.stopRequested = 1;
+    state.results.cutOff = true;
     return;
   }
   // Both options together mean: save the graph, do not keep it on screen.

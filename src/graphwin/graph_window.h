@@ -16,25 +16,22 @@ void showGraphWindow(WindowSystem& ws, AppState& state, WindowHandle owner);
 long GRAPHDRAWDLGPROC(WindowSystem& ws, AppState& state, WindowHandle window,
                       const WindowMessage& message);
 
-// One paint: names and writes the PIC file when picOutputName is set (nothing is drawn, and
-// stopRequested is set, when it cannot be created), draws the graph of plotKind, and closes
-// the window afterwards when autoSave and noGraph are both set.
+// One paint: names and writes the PIC file when picOutputName is set, draws the graph of
+// plotKind, and closes the window afterwards when autoSave and noGraph are both set. When the
+// file cannot be written, stopRequested and results.cutOff are set (a running all-pairs run
+// stops and keeps the earlier results file).
 void paintGraph(WindowSystem& ws, AppState& state, WindowHandle window, Surface& surface);
-
-// picOpen of the PIC writer; when the file cannot be created, shows the "Output error" box
-// (stop icon, the text of outputErrorText) owned by owner and returns false, PIC output off.
-bool picOpen(WindowSystem& ws, WindowHandle owner, DrawingState& state, const std::string& path);
 
 // One paint on a surface whose extent the drawing state already holds: baseTextHeight from
 // the surface, then the graph, written also to the PIC file at picHostPath when that is not
-// empty. False, with PIC output off, when the file cannot be created (then nothing is
-// drawn) or cannot be written whole; the "Output error" box owned by window says why.
+// empty. False, with the output error box shown, when the file cannot be created (nothing is
+// drawn then, PIC output is off) or not be completed (the earlier file stays).
 bool paintGraphTo(WindowSystem& ws, WindowHandle window, AppState& state, Surface& surface,
                   const std::string& picHostPath);
 
-// The text of the "Output error" box for a file that could not be written, from the system's
-// error number: "Disk Full" when the disk is full, otherwise the file and the reason (the
-// folder does not exist, permission denied, ...).
+// The text of the "Output error" box (outputFailureBoxText) for a file that could not be
+// created, from the system's error number: "Disk Full" and the file when the disk is full,
+// otherwise the file and the reason (the folder does not exist, permission denied, ...).
 std::string outputErrorText(int error, const std::string& hostPath);
 
 // The PIC naming rules applied to a DOS-style path: drive, directory (at most 65 characters),

@@ -1,7 +1,6 @@
 #include "plot/pic_writer.h"
 
-#include <cerrno>
-#include <cstdio>
+#include <memory>
 
 namespace {
 
@@ -13,18 +12,8 @@ constexpr uint8_t kDefaultFont = 1;
 
 bool writing(const DrawingState& state) { return state.picEnabled && state.picFile != nullptr; }
 
-// The first failure is kept for picClose; the bytes after it are still handed on.
-void noteWriteFailure(DrawingState& state) {
-  if (state.picWriteError == 0) state.picWriteError = errno != 0 ? errno : EIO;
-}
-
 void putByte(DrawingState& state, int v) {
-  if (state.picFile && std::fputc(v & 0xFF, state.picFile) == EOF) noteWriteFailure(state);
-}
-
-void putBytes(DrawingState& state, const void* bytes, size_t count) {
-  if (state.picFile && std::fwrite(bytes, 1, count, state.picFile) != count)
-    noteWriteFailure(state);
+  if (state.picFile) state.picFile->put(static_cast<char>(v & 0xFF));
 }
 
 void writeOpcodeWithPoint(DrawingState& state, int opcode, int16_t a, int16_t b) {
@@ -35,37 +24,32 @@ void writeOpcodeWithPoint(DrawingState& state, int opcode, int16_t a, int16_t b)
 
 }  // namespace
 
-bool picOpen(DrawingState& state, const std::string& path, int& error) {
-  error = 0;
+bool picOpen(DrawingState& state, const std::string& path, OutputFailure& failure) {
   if (!state.picEnabled) return true;
-  state.picWriteError = 0;
-  errno = 0;
-  state.picFile = std::fopen(path.c_str(), "wb");
-  if (!state.picFile) {
-    error = errno != 0 ? errno : EIO;
+  state.picFile = std::make_shared<SafeOutput>();
+  if (!state.picFile->open(path, failure)) {
+    state.picFile.reset();
     // No later primitive may write to a stream that is not open.
     state.picEnabled = 0;
     return false;
   }
-  putBytes(state, kHeader, sizeof kHeader);
+  state.picFile->write(std::string_view(reinterpret_cast<const char*>(kHeader), sizeof kHeader));
   picTextSize(state, kInitialCharacterSize, kInitialCharacterSize);
   picSelectFont(state, kDefaultFont);
   return true;
 }
 
-bool picClose(DrawingState& state, int& error) {
-  error = 0;
+bool picClose(DrawingState& state, OutputFailure& failure) {
   if (!writing(state)) return true;
   putByte(state, kEndOfPicture);
-  // A buffered stream meets a full disk only when it hands its bytes on, at the latest here.
-  errno = 0;
-  if (std::fflush(state.picFile) != 0) noteWriteFailure(state);
-  errno = 0;
-  if (std::fclose(state.picFile) != 0) noteWriteFailure(state);
-  state.picFile = nullptr;
-  error = state.picWriteError;
-  state.picWriteError = 0;
-  return error == 0;
+  const bool complete = state.picFile->commit(failure);
+  state.picFile.reset();
+  return complete;
+}
+
+void picAbandon(DrawingState& state) {
+  if (state.picFile) state.picFile->abandon();
+  state.picFile.reset();
 }
 
 void picWritePoint(DrawingState& state, int16_t a, int16_t b) {
@@ -100,6 +84,6 @@ void picText(DrawingState& state, uint8_t directionAndAlignment, const std::stri
   if (!writing(state)) return;
   putByte(state, 0xA8);
   putByte(state, directionAndAlignment);
-  putBytes(state, text.data(), text.size());
+  state.picFile->write(text);
   putByte(state, 0);
 }

@@ -5,18 +5,22 @@
 #include <cstdint>
 #include <string>
 
+#include "core/safe_output.h"
 #include "plot/plot_layout.h"
 
-// With picEnabled clear does nothing and succeeds. Otherwise creates the file at path (a host
-// path) and writes the 17-byte header, the character size 80 by 80 and font 1. When the file
-// cannot be created: picEnabled cleared, nothing written, false with the system's error
-// number (errno) in error.
-bool picOpen(DrawingState& state, const std::string& path, int& error);
+// With picEnabled clear does nothing and succeeds. Otherwise starts the file at path (a host
+// path; its bytes go to a temporary file until picClose) and writes the 17-byte header, the
+// character size 80 by 80 and font 1. When the file cannot be created: picEnabled cleared,
+// nothing written, false with the failure.
+bool picOpen(DrawingState& state, const std::string& path, OutputFailure& failure);
 
-// With picEnabled set: writes the end record and closes the file. False, with the error
-// number in error, when a write or the close failed (a full disk shows here); what was
-// written stays on disk. With picEnabled clear does nothing and succeeds.
-bool picClose(DrawingState& state, int& error);
+// With picEnabled set: writes the end record and completes the file, which replaces an
+// earlier one only when every byte was written and the file closed without error. False with
+// the failure otherwise; the earlier file is then as it was. With picEnabled clear: true.
+bool picClose(DrawingState& state, OutputFailure& failure);
+
+// Drops a file being written (the earlier one stays), as a paint that stops must.
+void picAbandon(DrawingState& state);
 
 // Writes a and b as v / 256 then v % 256 (truncating division, remainder with the sign of v),
 // each as its low 8 bits: 1600 is 06 40, -5 is 00 FB, -300 is FF D4.

@@ -3,7 +3,7 @@
 
 #include <array>
 #include <cstdint>
-#include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -11,6 +11,7 @@
 #include "core/format_text.h"
 #include "core/limits.h"
 #include "core/plot_kind.h"
+#include "core/safe_output.h"
 #include "platform/surface.h"
 
 // The 16 colours addressed by index; the same index is written to PIC files.
@@ -54,8 +55,9 @@ struct DrawingState {
   int16_t lineWidth = 1;
   int16_t picEnabled = 0;    // the primitives also write the PIC file
   int16_t screenEnabled = 1;
-  std::FILE* picFile = nullptr;
-  int picWriteError = 0;     // error number of the first failed write to picFile, 0: none
+  // The PIC file of the paint that saves, between picOpen and picClose; shared so that the
+  // state stays copyable.
+  std::shared_ptr<SafeOutput> picFile;
   TickTable ticks;
 };
 

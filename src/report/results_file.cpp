@@ -1,7 +1,6 @@
 #include "report/results_file.h"
 
-#include <cerrno>
-#include <cstring>
+#include <cstdio>
 
 #include "core/program_identity.h"
 
@@ -46,15 +45,22 @@ const ModeText& modeText(TestMode testMode) {
   return regression;
 }
 
-// Writes text with every "\n" as CR LF, the line end of the results file.
-void writeText(std::FILE* file, const std::string& text) {
+// The text with every "\n" as CR LF, as a text-mode stream of the original platform wrote it.
+std::string withCrLf(const std::string& text) {
+  std::string out;
+  out.reserve(text.size() + 8);
   for (char c : text) {
-    if (c == '\n') std::fputc('\r', file);
-    std::fputc(c, file);
+    if (c == '\n') out.push_back('\r');
+    out.push_back(c);
   }
+  return out;
 }
 
-void writeLine(std::FILE* file, const std::string& text) { writeText(file, text + "\n"); }
+void writeLine(ResultsFile& results, const std::string& text) {
+  const std::string line = withCrLf(text + "\n");
+  if (results.toFile) results.output->write(line);
+  if (results.echo) results.echo(line);
+}
 
 // MM/DD/YY: the year's last two digits.
 std::string dateText(const CalendarDate& date) {
@@ -64,32 +70,29 @@ std::string dateText(const CalendarDate& date) {
   return text;
 }
 
-// The file at path created anew; null, with the reason, when it cannot be.
-std::FILE* createFile(const std::string& path, std::string& reason) {
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (!file) reason = path + " cannot be created: " + std::strerror(errno);
-  return file;
-}
-
 }  // namespace
 
 bool openResultsFile(ResultsFile& results, const AnalysisSettings& settings,
                      const CalendarDate& today, const std::string& path, std::string& reason) {
-  closeResultsFile(results);
-  results.file = createFile(path, reason);
-  if (!results.file) return false;
+  abandonResultsFile(results);
+  results.cutOff = false;
+  if (results.toFile && !results.output->open(path, results.failure)) {
+    reason = results.failure.text();
+    return false;
+  }
+  results.open = true;
   ++results.created;
   char header[256];
   std::snprintf(header, sizeof header,
                 "Printed: %s\nVersion: %s, Program:ZELPO.EXE for Windows, Orvandel",
                 dateText(today).c_str(), kVersionText);
-  writeLine(results.file, header);
+  writeLine(results, header);
   for (const std::string& legend : resultsLegendLines(settings.testMode))
-    writeLine(results.file, legend);
+    writeLine(results, legend);
 
   const ModeText& mode = modeText(settings.testMode);
-  if (mode.blankAfterLegend) writeLine(results.file, "");
-  for (const char* heading : mode.headings) writeLine(results.file, heading);
+  if (mode.blankAfterLegend) writeLine(results, "");
+  for (const char* heading : mode.headings) writeLine(results, heading);
   return true;
 }
 
@@ -103,7 +106,7 @@ std::vector<std::string> resultsLegendLines(TestMode testMode) {
 
 void writeResultRow(ResultsFile& results, const Worksheet& sheet, const PairResult& result,
                     const AnalysisSettings& settings, int16_t a, int16_t b) {
-  if (!results.file) return;
+  if (!results.open) return;
   const int16_t columnA = sheet.selection[static_cast<size_t>(a)];
   const int16_t columnB = sheet.selection[static_cast<size_t>(b)];
 
@@ -127,19 +130,29 @@ void writeResultRow(ResultsFile& results, const Worksheet& sheet, const PairResu
                   result.unpairedNx, result.unpairedNy);
   else
     std::snprintf(rest, restSize, "% 9.04f % 9.04f", result.slope, result.intercept);
-  writeLine(results.file, row);
+  writeLine(results, row);
+  if (results.rowWritten) results.rowWritten(sheet, result, settings, a, b);
 }
 
-void closeResultsFile(ResultsFile& results) {
-  if (!results.file) return;
-  std::fclose(results.file);
-  results.file = nullptr;
+bool closeResultsFile(ResultsFile& results) {
+  if (!results.open) return true;
+  results.open = false;
+  if (results.cutOff) {
+    results.output->abandon();
+    results.failure = {results.output->path(), "the run stopped before its end", 0, true};
+    return false;
+  }
+  return !results.toFile || results.output->commit(results.failure);
+}
+
+void abandonResultsFile(ResultsFile& results) {
+  results.output->abandon();
+  results.open = false;
 }
 
 bool writeNothingCalculated(const std::string& path, std::string& reason) {
-  std::FILE* file = createFile(path, reason);
-  if (!file) return false;
-  std::fputs("Nothing calculated", file);
-  std::fclose(file);
-  return true;
+  OutputFailure failure;
+  if (writeFileSafely(path, "Nothing calculated", failure)) return true;
+  reason = failure.text();
+  return false;
 }

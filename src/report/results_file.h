@@ -3,12 +3,15 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
+#include <functional>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/analysis_settings.h"
 #include "core/calendar_date.h"
+#include "core/safe_output.h"
 #include "stats/pair_result.h"
 #include "worksheet/worksheet.h"
 
@@ -17,15 +20,33 @@ inline constexpr const char* kResultsFileName = "RESCORR.TMP";
 // What the program tells the user when the results file cannot be created.
 inline constexpr const char* kResultsOpenFailedText = "Can not open outputfile";
 
-// The results file's own handle, open from openResultsFile to closeResultsFile.
+// The results file of one run, open from openResultsFile to closeResultsFile. Its bytes go
+// to a temporary file that takes the file's place only when the run closes it complete.
 struct ResultsFile {
-  std::FILE* file = nullptr;
-  int created = 0;  // how many times openResultsFile has created the file through this record
+  // Shared by copies of the program's state (a copy taken for a printout writes no file).
+  std::shared_ptr<SafeOutput> output = std::make_shared<SafeOutput>();
+  bool open = false;
+  // False: the lines are made as usual but go to echo alone (no file is written).
+  bool toFile = true;
+  // Set when the run stopped because another of its outputs failed: closing then drops the
+  // file instead of putting a cut-off table in place of the earlier one.
+  bool cutOff = false;
+  // Receives every line as written, line end included (a table shown while it is made).
+  std::function<void(std::string_view)> echo;
+  // Told of every row written, with what it was made from.
+  std::function<void(const Worksheet&, const PairResult&, const AnalysisSettings&, int16_t a,
+                     int16_t b)>
+      rowWritten;
+  // Why the last open or close failed.
+  OutputFailure failure;
+  // How many times openResultsFile has opened a file (or, without toFile, the table) here.
+  int created = 0;
 };
 
 // Creates the file anew and writes the header (the date today, the version), the legend and
 // the two heading lines of settings.testMode; the file stays open for rows. An open file is
-// closed first. False, with the reason and nothing open, when the file cannot be created.
+// dropped first. False, with the reason ("<file>: <why>") and nothing open, when the file
+// cannot be created.
 bool openResultsFile(ResultsFile& results, const AnalysisSettings& settings,
                      const CalendarDate& today, const std::string& path, std::string& reason);
 
@@ -34,13 +55,19 @@ bool openResultsFile(ResultsFile& results, const AnalysisSettings& settings,
 std::vector<std::string> resultsLegendLines(TestMode testMode);
 
 // Writes the row of the pair of selection entries a and b for settings.testMode. Does
-// nothing when the file is not open; write errors are not reported.
+// nothing when the file is not open; a write error is kept for closeResultsFile.
 void writeResultRow(ResultsFile& results, const Worksheet& sheet, const PairResult& result,
                     const AnalysisSettings& settings, int16_t a, int16_t b);
 
-// Closes the file if it is open; otherwise does nothing.
-void closeResultsFile(ResultsFile& results);
+// Completes the file: it replaces the earlier one only when every byte was written and the
+// file closed without error, and not at all after cutOff. False, with results.failure, when
+// it did not; the earlier file is then as it was. Closing a file that is not open does
+// nothing and succeeds.
+bool closeResultsFile(ResultsFile& results);
+
+// Drops the run's file, leaving the earlier one as it was.
+void abandonResultsFile(ResultsFile& results);
 
 // Replaces the file's content by "Nothing calculated" with no line end. False, with the
-// reason, when the file cannot be created.
+// reason ("<file>: <why>"), when the file cannot be written; the earlier content then stays.
 bool writeNothingCalculated(const std::string& path, std::string& reason);

@@ -5,6 +5,8 @@
 #include <string>
 #include <utility>
 
+#include "worksheet/name_text.h"
+
 namespace {
 
 constexpr int32_t kMaxColumns = kMaxWorksheetColumns;
@@ -67,5 +69,5 @@ void clearSelection(Worksheet& sheet) {
 std::string shownColumnName(const Worksheet& sheet, int column) {
   if (column < 0 || static_cast<size_t>(column) >= sheet.columnNames.size()) return {};
   const std::string& name = sheet.columnNames[static_cast<size_t>(column)];
-  return name.size() > 1 ? name.substr(1) : std::string();
+  return name.size() > 1 ? withControlsAsSpaces(std::string_view(name).substr(1)) : std::string();
 }

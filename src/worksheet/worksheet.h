@@ -38,7 +38,8 @@ bool createWorksheet(Worksheet& sheet, int32_t rowCount, int32_t columnCount, st
 void releaseWorksheet(Worksheet& sheet);
 
 // Column c's name as every display shows it: from its second character on (the first is the
-// worksheet label's alignment prefix); empty for a column without a name slot.
+// worksheet label's alignment prefix), control bytes shown as spaces (a name must not steer a
+// terminal or break a line of the results file); empty for a column without a name slot.
 std::string shownColumnName(const Worksheet& sheet, int column);
 
 // Entry k of the selection, or 0 when the selection has no such entry.

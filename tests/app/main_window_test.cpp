@@ -214,7 +214,7 @@ TEST_F(MainWindowTest, UnwritableResultsFileStopsLoad) {
   EXPECT_EQ(WinMain(ws_, state_), 0);
   EXPECT_TRUE(ws_.openFileRequests.empty());
   ASSERT_GE(ws_.messageBoxes.size(), 1u);
-  EXPECT_EQ(ws_.messageBoxes[0].text, "Can not open outputfile");
+  EXPECT_EQ(ws_.messageBoxes[0].text, "Can not open outputfile\nRESCORR.TMP: Is a directory");
   EXPECT_EQ(ws_.messageBoxes[0].title, "Disk full?");
   // At exit the same failure is reported under the program's title, and the run still ends.
   EXPECT_EQ(ws_.messageBoxes.back().title, "Velmora QVD 09/98");

@@ -192,7 +192,7 @@ TEST_F(PairRunTest, CalcAllRunsTheUpperTriangleAndFiltersByTheChosenP) {
     runAllPairs(ws, *state, owner);
     EXPECT_EQ(ws.pairGraphs(), (Pairs{{1, 4}, {1, 6}, {4, 6}})) << c.why;
     EXPECT_EQ(rowPairs(), c.rows) << c.why;
-    EXPECT_EQ(state->results.file, nullptr) << "the file is closed";
+    EXPECT_FALSE(state->results.open) << "the file is closed";
     EXPECT_FALSE(ws.busy);
   }
 }
@@ -213,8 +213,33 @@ TEST_F(PairRunTest, EscapeInTheThirdGraphLeavesTheRowsOfTheFirstThreePairs) {
   runAllPairs(ws, *state, owner);
   EXPECT_EQ(ws.pairGraphs(), (Pairs{{1, 2}, {1, 4}, {1, 6}}));
   EXPECT_EQ(rowPairs(), (Pairs{{2, 3}, {2, 5}, {2, 7}}));
-  EXPECT_EQ(state->results.file, nullptr);
+  EXPECT_FALSE(state->results.open);
   EXPECT_TRUE(ws.scriptErrors.empty());
+}
+
+TEST_F(PairRunTest, AGraphThatCannotBeSavedStopsTheRunAndKeepsTheEarlierResults) {
+  // The graph folder does not exist: the first graph fails, the run stops, and the results
+  // file of the rows so far does not replace the earlier one.
+  std::ofstream(state->resultsPath, std::ios::binary) << "earlier";
+  select({2, 5, 7});
+  state->settings.autoSave = 1;
+  state->settings.noGraph = 1;
+  setPicOutputName((dir / "MISSING").string() + "/");
+  runAllPairs(ws, *state, owner);
+  EXPECT_EQ(fileText(state->resultsPath), "earlier");
+  EXPECT_EQ(ws.pairGraphs(), (Pairs{{1, 4}})) << "no graph after the failed one";
+  // The question about unstoppable graphs, the graph's box, then the results file's.
+  ASSERT_EQ(ws.messageBoxes.size(), 3u);
+  EXPECT_EQ(ws.messageBoxes[1].title, "Output error");
+  EXPECT_EQ(ws.messageBoxes[1].text, "Can not write " + (dir / "MISSING" / "1_4.PIC").string() +
+                                         ":\nthe folder does not exist");
+  EXPECT_EQ(ws.messageBoxes[2].title, "Output error");
+  EXPECT_EQ(ws.messageBoxes[2].text,
+            "Can not write " + state->resultsPath +
+                ":\nthe run stopped before its end\nThe earlier file is left as it was.");
+  EXPECT_FALSE(state->results.open);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1)
+      << "no temporary file is left";
 }
 
 TEST_F(PairRunTest, CalcAllClearsAStopLeftFromAnEarlierRun) {
@@ -338,7 +363,8 @@ TEST_F(PairRunTest, AResultsFileThatCannotBeCreatedStopsTheRunBeforeItStarts) {
     });
     run(ws, *state, owner);
     ASSERT_EQ(ws.messageBoxes.size(), 1u);
-    EXPECT_EQ(ws.messageBoxes[0].text, "Can not open outputfile");
+    EXPECT_EQ(ws.messageBoxes[0].text,
+              "Can not open outputfile\n" + state->resultsPath + ": No such file or directory");
     EXPECT_TRUE(ws.graphs.empty());
     EXPECT_FALSE(ws.busy);
     EXPECT_EQ(state->perturbation.bootstrapActive, 0);
@@ -433,7 +459,7 @@ TEST_F(PairRunTest, ShoestrapRunsTheIterationsAndShowsTheFiveDistributions) {
   EXPECT_EQ(state->settings.noGraph, 0);
   EXPECT_EQ(state->layout.plotKind, PlotKind::PairGraph);
   EXPECT_EQ(state->perturbation.bootstrapActive, 0);
-  EXPECT_EQ(state->results.file, nullptr);
+  EXPECT_FALSE(state->results.open);
   EXPECT_FALSE(ws.busy);
 }
 

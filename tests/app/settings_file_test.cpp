@@ -1,15 +1,19 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <optional>
 #include <string>
 
 #include "app/settings_file.h"
+#include "app/settings_text.h"
 #include "support/scripted_window_system.h"
 #include "support/test_directory.h"
 
@@ -129,12 +133,93 @@ TEST_F(SettingsFileTest, UnwritableFileShowsBoxAndGoesOn) {
   ASSERT_EQ(windows.messageBoxes.size(), 1u);
   const RecordedMessageBox& box = windows.messageBoxes[0];
   EXPECT_EQ(box.owner, 3);
-  EXPECT_EQ(box.text, "Can not open outputfile");
+  EXPECT_EQ(box.text, "Can not open outputfile\n" + (dir / "missing" / "ZELPO.ADJ").string() +
+                          ": No such file or directory");
   EXPECT_EQ(box.title, "Velmora QVD 09/98");
   EXPECT_EQ(box.icon, MessageIcon::Question);
   EXPECT_EQ(box.buttons, MessageButtons::Ok);
   EXPECT_FALSE(writeSettingsFile(windows, 3, settings, 1, (dir / "missing").string()));
   EXPECT_EQ(windows.messageBoxes.size(), 2u);
+}
+
+TEST_F(SettingsFileTest, FailedWriteKeepsTheEarlierFile) {
+  writeBytes(file(), "NOTEPAD.EXE,Editor\r\r\n41,Programstarted\r\r\n");
+  fs::permissions(dir, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                           fs::perms::others_read | fs::perms::others_exec);
+  // The folder refuses the new file: the box tells why, and the user's count and editor stay.
+  const int wrong = exitCodeAsOrdinaryUser([&] {
+    AnalysisSettings settings;
+    ScriptedWindowSystem quiet;
+    const bool written = writeSettingsFile(quiet, 1, settings, 42, dir.string());
+    return written || quiet.messageBoxes.size() != 1 ||
+                   quiet.messageBoxes[0].text.find("Permission denied") == std::string::npos
+               ? 1
+               : 0;
+  });
+  EXPECT_EQ(wrong, 0);
+  EXPECT_EQ(readBytes(file()), "NOTEPAD.EXE,Editor\r\r\n41,Programstarted\r\r\n");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1)
+      << "no temporary file is left";
+}
+
+TEST_F(SettingsFileTest, OnlyARegularFileIsRead) {
+  struct Case {
+    const char* what;
+    std::function<void(const fs::path&)> make;
+    const char* reason;  // in the box of the write that follows
+  };
+  const Case cases[] = {
+      // Reading a pipe would wait for a writer, and writing it for a reader: neither may.
+      {"a pipe", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); },
+       "no program reads from this pipe"},
+      {"a directory", [](const fs::path& p) { fs::create_directory(p); }, "Is a directory"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(file());
+    c.make(file());
+    windows.messageBoxes.clear();
+    AnalysisSettings settings;
+    std::strcpy(settings.editorName, "GEDIT");
+    int32_t startCount = 9;
+    readSettingsFile(windows, 1, settings, startCount, dir.string());
+    // Treated as missing: the count starts at 0, the editor stays, and the write is tried.
+    EXPECT_EQ(startCount, 0);
+    EXPECT_STREQ(settings.editorName, "GEDIT");
+    ASSERT_EQ(windows.messageBoxes.size(), 1u);
+    EXPECT_NE(windows.messageBoxes[0].text.find(c.reason), std::string::npos)
+        << windows.messageBoxes[0].text;
+  }
+  // A device is written directly: /dev/null takes the lines, and nothing is read from it.
+  fs::remove_all(file());
+  fs::create_symlink("/dev/null", file());
+  windows.messageBoxes.clear();
+  AnalysisSettings settings;
+  EXPECT_TRUE(writeSettingsFile(windows, 1, settings, 3, dir.string()));
+  EXPECT_TRUE(fs::is_symlink(file()));
+  EXPECT_TRUE(windows.messageBoxes.empty());
+}
+
+TEST(SettingsText, ValuesWrittenAreReadBack) {
+  // Names of up to 30 bytes without commas or line ends come back as written with any count:
+  // the first line, ",Editor" and its line end (read as CR and LF) included, fits the 39
+  // characters of one read. A longer name comes back too, but its count is lost, as the rest
+  // of the first line takes the second line's place.
+  const std::string names[] = {"WRITE.EXE", "a b", std::string(30, 'N'), "C:\\ED\\X.EXE",
+                               "\xe9" "diteur"};
+  for (const std::string& name : names) {
+    for (int32_t count : {0, 1, -7, INT32_MAX, INT32_MIN}) {
+      const SettingsText back = parseSettingsText(settingsFileText(name, count));
+      ASSERT_TRUE(back.editorName.has_value());
+      EXPECT_EQ(*back.editorName, name);
+      EXPECT_EQ(back.startCount, count) << name;
+    }
+  }
+  for (const size_t length : {31u, 38u, 39u}) {
+    const SettingsText longer = parseSettingsText(settingsFileText(std::string(length, 'N'), 5));
+    EXPECT_EQ(longer.editorName, std::string(length, 'N'));
+    EXPECT_EQ(longer.startCount, 0) << length;
+  }
 }
 
 // PATH points at a folder holding an executable "gedit" and a non-executable "vi".

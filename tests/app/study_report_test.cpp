@@ -189,7 +189,7 @@ TEST_F(StudyReportTest, FailuresAreToldInABox) {
     const char* text;
   } cases[] = {
       {"folder missing", (dir_ / "none" / "x.html").string(), true, "Output error",
-       "The report was not saved: cannot create a file beside "},
+       "x.html: No such file or directory"},
       {"no browser", (dir_ / "x.html").string(), false, kProgramTitle,
        ", but no browser could be started to show it."},
   };

@@ -159,12 +159,12 @@ TEST_F(BatchRuns, CalcAllWritesTheResultsFileTheProgramWrites) {
     EXPECT_EQ(batchFile, programFile) << c.arguments;
     EXPECT_NE(batchFile.find("\r\n("), std::string::npos) << "some rows: " << c.arguments;
 
-    // stdout: the same table with plain line ends, then where everything went.
+    // stdout: the same table with plain line ends, and nothing else; stderr says where the
+    // file went.
     std::string table = batchFile;
     std::erase(table, '\r');
-    EXPECT_EQ(r.out.substr(0, table.size()), table) << c.arguments;
-    EXPECT_NE(r.out.find("Results: RESCORR.TMP"), std::string::npos);
-    EXPECT_NE(r.out.find("Graphs: none drawn"), std::string::npos);
+    EXPECT_EQ(r.out, table) << c.arguments;
+    EXPECT_NE(r.err.find("Results: RESCORR.TMP\n"), std::string::npos) << r.err;
     EXPECT_TRUE(filesIn(dir) == (std::set<std::string>{"TEST.WK1", "RESCORR.TMP", "PROGRAM.TMP",
                                                         "stdout.txt", "stderr.txt"}))
         << "no graph is drawn without --graphs";
@@ -194,8 +194,7 @@ TEST_F(BatchRuns, ShoestrapWritesTheResultsFileTheProgramWrites) {
 // statistics of those values give the row. A wide perturbation makes a float step of a
 // deviate visible in the printed digits, so that rows of float-summed deviates differ.
 std::vector<std::string> expectedShoestrapRows(const Worksheet& loaded, int iterations,
-                                               double percent, bool wideSum,
-                                               const fs::path& rowsFile) {
+                                               double percent, bool wideSum) {
   Worksheet sheet = loaded;
   sheet.selection[0] = 1;
   sheet.selection[1] = 2;
@@ -207,7 +206,12 @@ std::vector<std::string> expectedShoestrapRows(const Worksheet& loaded, int iter
   const std::vector<float> v =
       polarDeviates(2 * keptRows.size() * static_cast<std::size_t>(iterations), wideSum);
   AnalysisSettings settings;
-  ResultsFile results{std::fopen(rowsFile.c_str(), "wb")};
+  // The rows as the results file writes them, without a file.
+  ResultsFile results;
+  results.toFile = false;
+  std::string reason, text;
+  EXPECT_TRUE(openResultsFile(results, settings, CalendarDate{1998, 9, 21}, "", reason));
+  results.echo = [&](std::string_view line) { text += line; };
   std::size_t k = 0;
   PairSample sample;
   sample.pointX.resize(keptRows.size());
@@ -224,9 +228,8 @@ std::vector<std::string> expectedShoestrapRows(const Worksheet& loaded, int iter
   }
   closeResultsFile(results);
   std::vector<std::string> rows;
-  std::istringstream lines(fileText(rowsFile));
+  std::istringstream lines(text);
   for (std::string line; std::getline(lines, line);) rows.push_back(line);
-  fs::remove(rowsFile);
   return rows;
 }
 
@@ -243,47 +246,36 @@ TEST_F(BatchRuns, ShoestrapRowsFollowTheDeviatesOfTheWiderPrecision) {
   std::string reason;
   ASSERT_TRUE(readWk1File(sheetPath, sheet, reason)) << reason;
   const std::vector<std::string> wide =
-      expectedShoestrapRows(sheet, iterations, 400, true, dir / "WIDE.TMP");
+      expectedShoestrapRows(sheet, iterations, 400, true);
   const std::vector<std::string> narrow =
-      expectedShoestrapRows(sheet, iterations, 400, false, dir / "NARROW.TMP");
+      expectedShoestrapRows(sheet, iterations, 400, false);
   EXPECT_EQ(rows, wide);
   EXPECT_NE(wide, narrow) << "the fixture tells the two rules apart";
 }
 
-TEST_F(BatchRuns, IterationsAreKeptWithinThePanelsLimits) {
+TEST_F(BatchRuns, ValuesThePanelWouldClampAreRefusedBeforeTheRun) {
   struct Case {
-    const char* iterations;
-    size_t rows;
+    const char* option;
+    const char* message;
   };
-  for (const Case& c : {Case{"5", 21}, Case{"3000", 2500}}) {
-    const BatchRun r = batch(std::string("shoestrap TEST.WK1 2 3 --iterations ") + c.iterations);
-    ASSERT_EQ(r.exitCode, 0) << r.err;
-    const std::string text = fileText(dir / "RESCORR.TMP");
-    size_t rows = 0;
-    for (size_t at = 0; (at = text.find("\r\n( 2, 3)", at)) != std::string::npos; ++at) ++rows;
-    EXPECT_EQ(rows, c.rows) << c.iterations;
-  }
-}
-
-// --randomize follows the panel's field: not a finite number gives 0, and the value is held
-// within the perturbation's 16-bit range.
-TEST_F(BatchRuns, RandomizeIsKeptFiniteAndWithinTheFieldsRange) {
-  struct Case {
-    const char* given;
-    const char* sameAs;
+  const Case cases[] = {
+      {"--iterations 5", "--iterations: 5 is below 21; the control panel would use 21 instead"},
+      {"--iterations 3000", "3000 is above 2500; the control panel would use 2500 instead"},
+      {"--iterations 2.5", "2.5 is not a whole number"},
+      {"--randomize 10.5", "10.5 is not a whole percentage; the run would use 10 instead"},
+      {"--randomize 1e9", "is outside -32768 to 32767; the run would use 32767 instead"},
+      {"--randomize -1e9", "is outside -32768 to 32767; the run would use -32768 instead"},
+      {"--randomize 1e400", "--randomize: 1e400 is not a finite number"},
+      {"--randomize nan", "--randomize: nan is not a finite number"},
+      {"--max-p nan", "--max-p: nan is not a finite number"},
   };
-  for (const Case& c : {Case{"1e400", "0"}, Case{"nan", "0"}, Case{"99999", "32767"},
-                        Case{"-1e9", "-32768"}}) {
-    const auto rows = [&](const char* percent) {
-      const BatchRun r = batch(std::string("shoestrap TEST.WK1 2 3 --iterations 21 --randomize ") +
-                               percent);
-      EXPECT_EQ(r.exitCode, 0) << percent << "\n" << r.err;
-      const std::string text = fileText(dir / "RESCORR.TMP");
-      return text.substr(text.find("\r\n( 2, 3)"));
-    };
-    const std::string given = rows(c.given);
-    EXPECT_EQ(given, rows(c.sameAs)) << c.given;
-    EXPECT_EQ(given.find("nan"), std::string::npos) << c.given;
+  std::ofstream(dir / "RESCORR.TMP", std::ios::binary) << "earlier";
+  for (const Case& c : cases) {
+    const BatchRun r = batch(std::string("shoestrap TEST.WK1 2 3 ") + c.option);
+    EXPECT_EQ(r.exitCode, 2) << c.option;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << c.option << "\n" << r.err;
+    EXPECT_EQ(r.out, "") << c.option;
+    EXPECT_EQ(fileText(dir / "RESCORR.TMP"), "earlier") << c.option;
   }
 }
 
@@ -297,13 +289,12 @@ TEST_F(BatchRuns, GraphsAreSavedUnderTheirPairNamesInEachFormat) {
   EXPECT_EQ(filesIn(dir / "out"), expected);
   EXPECT_EQ(fileText(dir / "out" / "1_4.PNG").substr(1, 3), "PNG");
   EXPECT_NE(fileText(dir / "out" / "4_6.SVG").find("<svg"), std::string::npos);
-  EXPECT_NE(r.out.find("Graphs: 9 files in out: "), std::string::npos) << r.out;
+  EXPECT_NE(r.err.find("Graphs: 9 files in out: "), std::string::npos) << r.err;
 
   // The rows do not depend on the graphs.
   const BatchRun plain = batch("calc-all TEST.WK1 --columns 2,5,7");
   ASSERT_EQ(plain.exitCode, 0);
-  EXPECT_EQ(plain.out.substr(0, plain.out.find("\nResults:")),
-            r.out.substr(0, r.out.find("\nResults:")));
+  EXPECT_EQ(plain.out, r.out);
 }
 
 // A graph is drawn once per requested format, and drawing sets the ranges to the ticks it
@@ -391,7 +382,8 @@ TEST_F(BatchRuns, MistakesAreRefusedWithAMessage) {
       {"calc-all TEST.WK1 --format gif", 2, "gif is none of pic, png, svg, pdf"},
       {"calc-all TEST.WK1 --mode mixed", 2, "--mode"},
       {"calc-all MISSING.WK1", 1, "cannot read MISSING.WK1"},
-      {"calc-all TEST.WK1 --results nowhere/R.TMP", 1, "Can not open outputfile"},
+      {"calc-all TEST.WK1 --results nowhere/R.TMP", 3,
+       "Can not open outputfile; nowhere/R.TMP: No such file or directory"},
       {"shoestrap TEST.WK1 3 3", 2, "two different columns"},
       {"shoestrap TEST.WK1 3 9", 2, "there is no column 9"},
       {"calc-all TEST.WK1 --graphs "

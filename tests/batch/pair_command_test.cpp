@@ -109,8 +109,16 @@ const OptionCase kOptionCases[] = {
     {"logarithm of x drops x <= 0", "--x-data-log", 5, std::log10(2800.0)},
     {"logarithm of y", "--y-data-log --y-axis-log", 6, 109.0},
     {"variance ratio", "--variance-ratio 2.5", 6, 109.0},
-    {"variance ratio of 0 means 1e-10", "--variance-ratio 0", 6, 109.0},
+    {"smallest variance ratio", "--variance-ratio 1e-10", 6, 109.0},
 };
+
+// Every line on stderr is a warning: the rows the options left out.
+bool onlyWarnings(const std::string& err) {
+  std::istringstream lines(err);
+  for (std::string line; std::getline(lines, line);)
+    if (line.rfind("velmora-batch: warning: columns 2 and 3: ", 0) != 0) return false;
+  return true;
+}
 
 class PairCommandOptions : public PairCommand, public ::testing::WithParamInterface<OptionCase> {};
 
@@ -118,7 +126,9 @@ TEST_P(PairCommandOptions, PrintsTheEngineResultAsJson) {
   const OptionCase& c = GetParam();
   const BatchRun r = run("'" + sheetPath + "' 2 3 " + c.options);
   ASSERT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_EQ(r.err, "");
+  EXPECT_TRUE(onlyWarnings(r.err)) << r.err;
+  // Rows 5, 6 and 9 lack a number in one of the two cells.
+  EXPECT_NE(r.err.find("3 of 9 rows left out as non-numbers"), std::string::npos) << r.err;
   const nlohmann::json out = nlohmann::json::parse(r.out);
   EXPECT_EQ(out.at("pointCount"), c.pointCount) << c.name;
   EXPECT_NEAR(out.at("sumX").get<double>(), c.sumX, 1e-12) << c.name;
@@ -133,7 +143,7 @@ TEST_P(PairCommandOptions, PrintsTheEngineResultAsJson) {
   if (options.find("--y-data-log") != std::string::npos) settings.yDataLog = 1;
   if (options.find("--y-axis-log") != std::string::npos) settings.yAxisLog = 1;
   if (options.find("--variance-ratio 2.5") != std::string::npos) settings.varianceRatio = 2.5;
-  if (options.find("--variance-ratio 0") != std::string::npos) settings.varianceRatio = 1e-10;
+  if (options.find("--variance-ratio 1e-10") != std::string::npos) settings.varianceRatio = 1e-10;
   int16_t pointCount = 0;
   const PairResult expected = engineResult(sheetPath, settings, pointCount);
   expectSameResult(out, expected, pointCount);
@@ -162,6 +172,16 @@ const ErrorCase kErrorCases[] = {
     {"column zero", "0 3", 2, "column 0 is not in the worksheet"},
     {"column not a number", "2 abc", 2, "abc"},
     {"option not a number", "2 3 --max-x many", 2, "many"},
+    {"limit not finite", "2 3 --max-x nan", 2, "--max-x: nan is not a finite number"},
+    {"limit infinite", "2 3 --max-y inf", 2, "--max-y: inf is not a finite number"},
+    {"limit beyond the doubles", "2 3 --max-x 1e400", 2, "1e400 is not a finite number"},
+    {"ratio of 0", "2 3 --variance-ratio 0", 2,
+     "--variance-ratio: 0 is not above 0; the control panel would use 1E-10 instead"},
+    {"ratio that overflows", "2 3 --variance-ratio 1e308", 2,
+     "1e308 is outside 1E-10 to 1E+10, where the regression would overflow"},
+    {"ratio infinite", "2 3 --variance-ratio inf", 2, "inf is not a finite number"},
+    {"too few points", "2 3 --max-x 1", 1,
+     "columns 2 and 3 have 2 usable pairs; the pair command takes at least 4"},
 };
 
 class PairCommandErrors : public PairCommand, public ::testing::WithParamInterface<ErrorCase> {};

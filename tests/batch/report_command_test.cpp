@@ -109,13 +109,15 @@ TEST_F(ReportCommand, FiguresAreThoseOfThePairCommandBitForBit) {
     const BatchRun single = runBatch("pair LAB.WK1 " + std::to_string(x) + " " +
                                          std::to_string(y) + " --max-y 40 --variance-ratio 2.5",
                                      dir_);
+    if (y == 5) {
+      EXPECT_EQ(single.exitCode, 1) << "the pair command refuses three points";
+      EXPECT_EQ(pair["pointCount"], 3);
+      EXPECT_TRUE(pair["statistics"].is_null());
+      continue;
+    }
     ASSERT_EQ(single.exitCode, 0) << single.err;
     const nlohmann::json expected = nlohmann::json::parse(single.out);
     EXPECT_EQ(pair["pointCount"], expected["pointCount"]);
-    if (y == 5) {
-      EXPECT_TRUE(pair["statistics"].is_null()) << "three points only";
-      continue;
-    }
     for (const auto& [name, value] : pair["statistics"].items()) {
       ASSERT_TRUE(expected.contains(name)) << name;
       EXPECT_EQ(value, expected[name]) << name;
@@ -190,7 +192,16 @@ TEST_F(ReportCommand, NamesAreEscapedWherePageAndFiguresShowThem) {
   EXPECT_EQ(figures["pairs"][0]["yName"], "A&B \"new\" 'x'");
   EXPECT_EQ(figures["pairs"][1]["yName"], "Gluk\xC3\xA9") << "Latin-1 read as Latin-1";
   EXPECT_EQ(figures["pairs"][2]["yName"], "\xC2\xB5mol/L") << "UTF-8 read as UTF-8";
-  EXPECT_EQ(figures["pairs"][3]["yName"], "Esc\x1B[2Jx") << "JSON escapes, keeps the byte";
+  EXPECT_EQ(figures["pairs"][3]["yName"], "Esc [2Jx") << "a control byte shows as a space";
+}
+
+TEST_F(ReportCommand, DashWritesThePageToStandardOutput) {
+  const BatchRun run = runBatch("report LAB.WK1 --columns 1,2 --out -", dir_);
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.out.rfind("<!DOCTYPE html>\n", 0), 0u);
+  EXPECT_EQ(run.out.substr(run.out.size() - 8), "</html>\n");
+  EXPECT_EQ(figuresOf(run.out)["pairs"].size(), 1u);
+  EXPECT_NE(run.err.find("Report: 1 pair in -"), std::string::npos) << run.err;
 }
 
 TEST_F(ReportCommand, FailuresHaveTheirExitCodesAndLeaveNoFile) {
@@ -205,7 +216,7 @@ TEST_F(ReportCommand, FailuresHaveTheirExitCodesAndLeaveNoFile) {
        "--columns: 9 is not a column of 1 to 5"},
       {"no --out", "report LAB.WK1", 2, "--out is required"},
       {"folder missing", "report LAB.WK1 --out none/r.html", 3,
-       "cannot create a file beside none/r.html"},
+       "cannot write none/r.html: No such file or directory"},
       {"full device", "report LAB.WK1 --out /dev/full", 3,
        "cannot write /dev/full: No space left on device"},
   };

@@ -175,8 +175,8 @@ TEST(GraphWindow, OutputErrorsSayWhyTheFileCouldNotBeWritten) {
   };
   const std::string path = "/data/graphs/3_5.PIC";
   const ErrorCase cases[] = {
-      {ENOSPC, "Disk Full"},
-      {EDQUOT, "Disk Full"},
+      {ENOSPC, "Disk Full\n/data/graphs/3_5.PIC: " + std::string(std::strerror(ENOSPC))},
+      {EDQUOT, "Disk Full\n/data/graphs/3_5.PIC: " + std::string(std::strerror(EDQUOT))},
       {ENOENT, "Can not write /data/graphs/3_5.PIC:\nthe folder does not exist"},
       {EACCES, "Can not write /data/graphs/3_5.PIC:\npermission denied"},
       {EPERM, "Can not write /data/graphs/3_5.PIC:\npermission denied"},
@@ -226,7 +226,7 @@ TEST(GraphWindow, AGraphFileThatCannotBeWrittenIsReportedAndStopsTheRun) {
     const std::string expected =
         *c.shownFile
             ? "Can not write " + dir.string() + c.shownFile + ":\nthe folder does not exist"
-            : "Disk Full";
+            : "Disk Full\n" + (dir / c.onDisk).string() + ": No space left on device";
     EXPECT_EQ(f.ws.messageBoxes[0].text, expected);
     EXPECT_EQ(f.ws.messageBoxes[0].title, "Output error");
     EXPECT_EQ(f.ws.messageBoxes[0].icon, MessageIcon::Stop);
@@ -284,6 +284,26 @@ TEST(GraphWindow, APictureThatCannotBeDrawnIsReported) {
   EXPECT_EQ(f.ws.messageBoxes[0].text, "Can not draw " + (dir / "G.SVG").string() + ":\nno fonts");
   EXPECT_EQ(f.ws.messageBoxes[0].title, "Output error");
   EXPECT_FALSE(fs::exists(dir / "G.SVG"));
+  fs::remove_all(dir);
+}
+
+TEST(GraphWindow, AFullDiskIsToldAsDiskFullAndStopsTheRun) {
+  fs::path dir = freshTestDirectory("vgwfull");
+  // The graph's file name leads to a device that is always full.
+  fs::create_symlink("/dev/full", dir / "3_5.PIC");
+  GraphFixture f(kX, kY);
+  f.state.settings.autoSave = 1;
+  f.state.settings.noGraph = 1;
+  f.setPicOutputName(dir.string() + "/");
+  f.ws.graphScripts.push_back({{GraphAction::Kind::Close, 0, 0, 0}});
+  showGraphWindow(f.ws, f.state, 1);
+  EXPECT_EQ(f.state.flags.stopRequested, 1);
+  EXPECT_TRUE(f.state.results.cutOff);
+  ASSERT_EQ(f.ws.messageBoxes.size(), 1u);
+  EXPECT_EQ(f.ws.messageBoxes[0].text,
+            "Disk Full\n" + (dir / "3_5.PIC").string() + ": No space left on device");
+  EXPECT_EQ(f.ws.messageBoxes[0].title, "Output error");
+  EXPECT_EQ(f.ws.messageBoxes[0].icon, MessageIcon::Stop);
   fs::remove_all(dir);
 }
 

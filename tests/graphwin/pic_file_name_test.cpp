@@ -5,6 +5,7 @@
 #include <fstream>
 #include <string>
 
+#include "app/results_output.h"
 #include "graphwin/graph_window.h"
 #include "plot/pic_writer.h"
 #include "support/scripted_window_system.h"
@@ -131,29 +132,23 @@ TEST(PicFileName, BuildRewritesTheOptionAndReportsAMissingNameWithTheNameOnDisk)
   std::filesystem::remove_all(dir);
 }
 
-TEST(PicFileOpening, AFileThatCannotBeCreatedIsReportedAndTurnsOutputOff) {
+TEST(PicFileOpening, AFileThatCannotBeCreatedIsToldWithItsReason) {
   const std::filesystem::path dir = freshTestDirectory("vpicopen");
   ScriptedWindowSystem ws;
   DrawingState state;
   state.picEnabled = 1;
   const std::string missing = (dir / "no such folder" / "GRAPH.PIC").string();
-  EXPECT_FALSE(picOpen(ws, 7, state, missing));
+  OutputFailure failure;
+  EXPECT_FALSE(picOpen(state, missing, failure));
+  EXPECT_EQ(state.picEnabled, 0);
+  showOutputFailure(ws, 7, failure);
   ASSERT_EQ(ws.messageBoxes.size(), 1u);
   EXPECT_EQ(ws.messageBoxes[0].owner, 7);
-  // The reason is named: the folder is missing, the disk is not full.
+  // The disk is not full, so the box does not say so.
   EXPECT_EQ(ws.messageBoxes[0].text, "Can not write " + missing + ":\nthe folder does not exist");
   EXPECT_EQ(ws.messageBoxes[0].title, "Output error");
   EXPECT_EQ(ws.messageBoxes[0].icon, MessageIcon::Stop);
   EXPECT_EQ(ws.messageBoxes[0].buttons, MessageButtons::Ok);
-  EXPECT_EQ(state.picEnabled, 0);
-
-  // A file that can be created shows nothing.
-  state.picEnabled = 1;
-  EXPECT_TRUE(picOpen(ws, 7, state, (dir / "GRAPH.PIC").string()));
-  int error = -1;
-  EXPECT_TRUE(picClose(state, error));
-  EXPECT_EQ(error, 0);
-  EXPECT_EQ(ws.messageBoxes.size(), 1u);
   std::filesystem::remove_all(dir);
 }
 

@@ -43,18 +43,16 @@ class PicFileTest : public ::testing::Test {
   // Opens the file, lets draw add to it, closes it and returns its bytes.
   template <typename Draw>
   Bytes paint(Draw draw) {
-    int error = -1;
-    EXPECT_TRUE(picOpen(state_, path_, error));
-    EXPECT_EQ(error, 0);
+    EXPECT_TRUE(picOpen(state_, path_, failure_)) << failure_.text();
     draw();
-    EXPECT_TRUE(picClose(state_, error));
-    EXPECT_EQ(error, 0);
+    EXPECT_TRUE(picClose(state_, failure_)) << failure_.text();
     std::ifstream in(path_, std::ios::binary);
     return Bytes(std::istreambuf_iterator<char>(in), {});
   }
 
   fs::path dir_;
   std::string path_;
+  OutputFailure failure_;
   RecordingSurface surface_{640, 480, 16};
   DrawingState state_;
 };
@@ -115,42 +113,40 @@ TEST_F(PicFileTest, ColourRecordsAndNegativeValues) {
 
 TEST_F(PicFileTest, NothingIsWrittenWhilePicOutputIsOff) {
   state_.picEnabled = 0;
-  int error = -1;
-  EXPECT_TRUE(picOpen(state_, path_, error));
+  EXPECT_TRUE(picOpen(state_, path_, failure_));
   plotMoveTo(surface_, state_, 5000, 5000);
-  EXPECT_TRUE(picClose(state_, error));
-  EXPECT_EQ(error, 0);
+  EXPECT_TRUE(picClose(state_, failure_));
   EXPECT_FALSE(fs::exists(path_));
   EXPECT_EQ(surface_.opsOf(SurfaceOp::Kind::MoveTo).size(), 1u);
 }
 
 TEST_F(PicFileTest, FileThatCannotBeCreatedGivesItsReasonAndTurnsOutputOff) {
   const std::string missing = (dir_ / "no such folder" / "GRAPH.PIC").string();
-  int error = 0;
-  EXPECT_FALSE(picOpen(state_, missing, error));
-  EXPECT_EQ(error, ENOENT);
+  EXPECT_FALSE(picOpen(state_, missing, failure_));
+  EXPECT_EQ(failure_.text(), missing + ": No such file or directory");
+  EXPECT_FALSE(failure_.diskFull());
   EXPECT_EQ(state_.picEnabled, 0);
   // Later drawing and the close touch no stream.
   plotMoveTo(surface_, state_, 5000, 5000);
-  EXPECT_TRUE(picClose(state_, error));
+  EXPECT_TRUE(picClose(state_, failure_));
   EXPECT_FALSE(fs::exists(missing));
 }
 
-TEST_F(PicFileTest, AFullDiskShowsWhenTheFileIsClosed) {
-  // The device that is always full: creating the file works, handing on its bytes does not.
-  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
-  const fs::path full = dir_ / "FULL.PIC";
-  fs::create_symlink("/dev/full", full);
-  int error = 0;
-  ASSERT_TRUE(picOpen(state_, full.string(), error));
-  for (int i = 0; i < 3000; ++i) plotMoveTo(surface_, state_, 5000, 5000);
-  EXPECT_FALSE(picClose(state_, error));
-  EXPECT_EQ(error, ENOSPC);
-  EXPECT_EQ(state_.picFile, nullptr);
-  // The next picture starts without the old failure.
-  ASSERT_TRUE(picOpen(state_, path_, error));
-  EXPECT_TRUE(picClose(state_, error));
-  EXPECT_EQ(error, 0);
+TEST_F(PicFileTest, APictureCutShortNeverReplacesTheEarlierFile) {
+  const Bytes earlier = paint([&] { plotMoveTo(surface_, state_, 5000, 5000); });
+  // A paint that stops (the run was interrupted, the window went away) drops its file.
+  ASSERT_TRUE(picOpen(state_, path_, failure_));
+  plotLineTo(surface_, state_, 10000, 0);
+  picAbandon(state_);
+  std::ifstream in(path_, std::ios::binary);
+  EXPECT_EQ(Bytes(std::istreambuf_iterator<char>(in), {}), earlier);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
+
+  // A full disk is reported by the close, with the end record never counted as written.
+  ASSERT_TRUE(picOpen(state_, "/dev/full", failure_));
+  plotMoveTo(surface_, state_, 5000, 5000);
+  EXPECT_FALSE(picClose(state_, failure_));
+  EXPECT_TRUE(failure_.diskFull());
 }
 
 TEST_F(PicFileTest, ReopeningReplacesTheWholeFile) {

@@ -454,10 +454,10 @@ TEST(PairGraph, PicFileCarriesTheSameDrawingInColoursZeroAndOne) {
   result.slope = 1;
   result.sumX = result.sumY = 10;
   AnalysisSettings settings;
-  int error = 0;
-  ASSERT_TRUE(picOpen(state, path, error));
+  OutputFailure failure;
+  ASSERT_TRUE(picOpen(state, path, failure)) << failure.text();
   drawPairGraph(surface, state, layout, result, settings, sheet, sample, noBand);
-  ASSERT_TRUE(picClose(state, error)) << error;
+  ASSERT_TRUE(picClose(state, failure)) << failure.text();
   std::ifstream in(path, std::ios::binary);
   const std::vector<unsigned char> bytes{std::istreambuf_iterator<char>(in), {}};
   std::filesystem::remove_all(dir);

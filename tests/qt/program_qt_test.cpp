@@ -318,8 +318,8 @@ void preparePairGraph(AppState& state) {
   layOutPairGraph(state);
 }
 
-// The box of a graph file that cannot be written names the true reason: "Disk Full" only
-// when the disk is full.
+// The box of a graph file that cannot be written names the file and the true reason:
+// "Disk Full" only when the disk is full.
 TEST_F(ProgramTest, GraphFilesThatCannotBeWrittenSayWhy) {
   if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
   fs::create_symlink("/dev/full", folder_ / "3_5.PIC");
@@ -331,7 +331,8 @@ TEST_F(ProgramTest, GraphFilesThatCannotBeWrittenSayWhy) {
       {folder_.string() + "/MISSING/",
        "Can not write " + (folder_ / "MISSING" / "3_5.PIC").string() +
            ":\nthe folder does not exist"},
-      {folder_.string() + "/", "Disk Full"},
+      {folder_.string() + "/",
+       "Disk Full\n" + (folder_ / "3_5.PIC").string() + ": No space left on device"},
   };
   for (const BoxCase& c : cases) {
     SCOPED_TRACE(c.typed);

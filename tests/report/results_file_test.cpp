@@ -2,7 +2,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <algorithm>
 #include <iterator>
+#include <vector>
 #include <string>
 
 #include "report/results_file.h"
@@ -146,11 +148,11 @@ TEST_F(ResultsFileTest, DateShowsTwoDigitYear) {
 TEST_F(ResultsFileTest, UnwritablePathIsRefusedWithItsReasonAndLeavesNothingOpen) {
   path = (dir / "missing" / "RESCORR.TMP").string();
   EXPECT_FALSE(openResultsFile(results, settings, date, path, reason));
-  EXPECT_EQ(results.file, nullptr);
-  EXPECT_EQ(reason, path + " cannot be created: No such file or directory");
+  EXPECT_FALSE(results.open);
+  EXPECT_EQ(reason, path + ": No such file or directory");
   writeResultRow(results, sheet, result, settings, 0, 1);
-  closeResultsFile(results);
-  closeResultsFile(results);
+  EXPECT_TRUE(closeResultsFile(results));
+  EXPECT_TRUE(closeResultsFile(results));
   EXPECT_FALSE(fs::exists(path));
 }
 
@@ -158,12 +160,66 @@ TEST_F(ResultsFileTest, NothingCalculatedReplacesEarlierContent) {
   writeRun(TestMode::Paired, {{0, 1}, {0, 2}});
   EXPECT_TRUE(writeNothingCalculated(path, reason)) << reason;
   EXPECT_EQ(readBytes(path), "Nothing calculated");
+  EXPECT_FALSE(writeNothingCalculated((dir / "no" / "R.TMP").string(), reason));
+  EXPECT_EQ(reason, (dir / "no" / "R.TMP").string() + ": No such file or directory");
 }
 
-TEST_F(ResultsFileTest, NothingCalculatedFailureGivesItsReason) {
-  const std::string missing = (dir / "no" / "R.TMP").string();
-  EXPECT_FALSE(writeNothingCalculated(missing, reason));
-  EXPECT_EQ(reason, missing + " cannot be created: No such file or directory");
+TEST_F(ResultsFileTest, TheFileAppearsOnlyWhenClosedComplete) {
+  const std::string earlier = writeRun(TestMode::NonPaired, {{0, 1}});
+  settings.testMode = TestMode::Regression;
+  ASSERT_TRUE(openResultsFile(results, settings, date, path, reason)) << reason;
+  writeResultRow(results, sheet, result, settings, 0, 2);
+  EXPECT_EQ(readBytes(path), earlier) << "the run's rows are not in place before the close";
+  ASSERT_TRUE(closeResultsFile(results));
+  EXPECT_NE(readBytes(path), earlier);
+
+  // A run cut off by another output's failure leaves the earlier file.
+  const std::string complete = readBytes(path);
+  ASSERT_TRUE(openResultsFile(results, settings, date, path, reason));
+  writeResultRow(results, sheet, result, settings, 1, 2);
+  results.cutOff = true;
+  EXPECT_FALSE(closeResultsFile(results));
+  EXPECT_EQ(readBytes(path), complete);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+}
+
+TEST_F(ResultsFileTest, AFullDiskIsReportedByTheClose) {
+  ASSERT_TRUE(openResultsFile(results, settings, date, "/dev/full", reason)) << reason;
+  writeResultRow(results, sheet, result, settings, 0, 1);
+  EXPECT_FALSE(closeResultsFile(results));
+  EXPECT_TRUE(results.failure.diskFull());
+  EXPECT_EQ(results.failure.path, "/dev/full");
+}
+
+TEST_F(ResultsFileTest, EchoAndRowObserverSeeWhatIsWritten) {
+  std::string echoed;
+  std::vector<std::pair<int16_t, int16_t>> rows;
+  results.echo = [&](std::string_view line) { echoed += line; };
+  results.rowWritten = [&](const Worksheet&, const PairResult& r, const AnalysisSettings&,
+                           int16_t a, int16_t b) {
+    EXPECT_EQ(r.nPairs, 12);
+    rows.emplace_back(a, b);
+  };
+  const std::string file = writeRun(TestMode::Paired, {{0, 1}, {1, 2}});
+  EXPECT_EQ(echoed, file);
+  EXPECT_EQ(rows, (std::vector<std::pair<int16_t, int16_t>>{{0, 1}, {1, 2}}));
+
+  // Without a file the same lines go to the echo alone.
+  echoed.clear();
+  fs::remove(path);
+  results.toFile = false;
+  EXPECT_EQ(writeRun(TestMode::Paired, {{0, 1}, {1, 2}}), "");
+  EXPECT_EQ(echoed, file);
+  EXPECT_FALSE(fs::exists(path));
+}
+
+TEST_F(ResultsFileTest, NamesWithControlBytesKeepTheRowOnOneLine) {
+  sheet.columnNames[3] = "'He\nig\x1b[2Jht";
+  const std::string file = writeRun(TestMode::Regression, {{0, 1}});
+  EXPECT_NE(file.find("      Noname <-> He ig [2Jht "), std::string::npos) << file;
+  EXPECT_EQ(file.find('\x1b'), std::string::npos);
+  // Header 2, legend 2, headings 2, one row.
+  EXPECT_EQ(std::count(file.begin(), file.end(), '\n'), 7);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
 
 // A new, empty folder for the running test, unique to the test and the process (ctest runs
@@ -11,3 +12,9 @@ std::filesystem::path freshTestDirectory(const std::string& prefix);
 
 // The whole file as bytes, or empty when it cannot be read.
 std::string fileText(const std::filesystem::path& path);
+
+// Runs check as an ordinary user and gives its result: in a child process that gives up the
+// superuser's rights (which let it write into any folder) when the test runs as root, so
+// that permissions refuse what they would refuse a user. Files the check needs must be
+// reachable by the user "nobody" then.
+int exitCodeAsOrdinaryUser(const std::function<int()>& check);

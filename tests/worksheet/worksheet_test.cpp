@@ -133,7 +133,23 @@ long virtualMemoryBytes() {
 
 }  // namespace
 
+// AddressSanitizer reserves terabytes of shadow memory and its allocator does not honour an
+// address-space limit, so the cap cannot make an allocation fail there.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSpaceCapWorks = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kAddressSpaceCapWorks = false;
+#else
+constexpr bool kAddressSpaceCapWorks = true;
+#endif
+#else
+constexpr bool kAddressSpaceCapWorks = true;
+#endif
+
 TEST(WorksheetDeathTest, MemoryShortageRefusesTheRange) {
+  if (!kAddressSpaceCapWorks)
+    GTEST_SKIP() << "AddressSanitizer ignores RLIMIT_AS, so no allocation can be made to fail";
   GTEST_FLAG_SET(death_test_style, "fast");
   EXPECT_EXIT(createLargestRangeUnderMemoryCap(), ::testing::ExitedWithCode(0), "");
 }

@@ -5,7 +5,6 @@
 #include <cstdlib>
 
 #include <QBuffer>
-#include <QFile>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QFontInfo>
@@ -19,6 +18,7 @@
 
 #include "core/limits.h"
 #include "platform/qt/qt_text.h"
+#include "core/safe_output.h"
 
 namespace {
 
@@ -222,26 +222,21 @@ bool renderToImageBytes(const std::string& format, int width, int height,
 
 bool renderToImageFile(const std::string& path, int width, int height,
                        const std::function<void(Surface&)>& draw, std::string& error) {
-  if (width <= 0 || height <= 0) {
-    error = "the picture size must be positive";
-    return false;
-  }
-  QString fileName = qtText(path);
-  QString format = QFileInfo(fileName).suffix().toLower();
+  const QString format = QFileInfo(qtText(path)).suffix().toLower();
   if (!isPictureFormat(format)) {
     error = "unknown picture format of " + path + ": use .png, .svg or .pdf";
     return false;
   }
-  QFile file(fileName);
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-    error = "can not write " + path + ": " + file.errorString().toStdString();
+  std::string bytes;
+  if (!renderToImageBytes(format.toStdString(), width, height, draw, bytes, error)) {
+    error = "can not write " + path + ": " + error;
     return false;
   }
-  const bool painted = encodePictureTo(file, format, width, height, draw);
-  file.close();
-  if (!painted || file.error() != QFileDevice::NoError) {
-    error = "can not write " + path + ": " +
-            (painted ? file.errorString().toStdString() : std::string("drawing failed"));
+  // The picture is made whole in memory first, so that a file is written only when it is
+  // complete, and replaced only when every byte reached the disk.
+  OutputFailure failure;
+  if (!writeFileSafely(path, bytes, failure)) {
+    error = "can not write " + failure.text();
     return false;
   }
   return true;

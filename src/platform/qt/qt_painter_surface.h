@@ -51,8 +51,9 @@ class QtPainterSurface : public Surface {
 };
 
 // Draws a width x height picture on a white ground into the file at path, as PNG, SVG or
-// PDF by its extension (any case). On failure returns false with the reason in error.
-// Needs a QGuiApplication.
+// PDF by its extension (any case), written through SafeOutput: the file appears only
+// complete, and a failure leaves an earlier file as it was. On failure returns false with
+// the reason in error. Needs a QGuiApplication.
 bool renderToImageFile(const std::string& path, int width, int height,
                        const std::function<void(Surface&)>& draw, std::string& error);
 

@@ -1,0 +1,183 @@
+#include "batch/pair_table.h"
+
+#include <charconv>
+#include <cmath>
+#include <iterator>
+#include <utility>
+
+#include "import/text_encoding.h"
+#include "worksheet/name_text.h"
+
+namespace {
+
+constexpr PairField kFields[] = {
+    {"sumX", &PairResult::sumX},
+    {"sumY", &PairResult::sumY},
+    {"nPairs", &PairResult::nPairs},
+    {"varX", &PairResult::varX},
+    {"pearsonR", &PairResult::pearsonR},
+    {"pearsonP", &PairResult::pearsonP},
+    {"pearsonLow", &PairResult::pearsonLow},
+    {"pearsonHigh", &PairResult::pearsonHigh},
+    {"slope", &PairResult::slope},
+    {"intercept", &PairResult::intercept},
+    {"slopeLow", &PairResult::slopeLow},
+    {"slopeHigh", &PairResult::slopeHigh},
+    {"interceptLow", &PairResult::interceptLow},
+    {"interceptHigh", &PairResult::interceptHigh},
+    {"tCritical", &PairResult::tCritical},
+    {"residualSd", &PairResult::residualSd},
+    {"spearmanR", &PairResult::spearmanR},
+    {"spearmanP", &PairResult::spearmanP},
+    {"spearmanLow", &PairResult::spearmanLow},
+    {"spearmanHigh", &PairResult::spearmanHigh},
+    {"pairedT", &PairResult::pairedT},
+    {"pairedP", &PairResult::pairedP},
+    {"wilcoxonZ", &PairResult::wilcoxonZ},
+    {"wilcoxonP", &PairResult::wilcoxonP},
+    {"mannWhitneyZ", &PairResult::mannWhitneyZ},
+    {"mannWhitneyP", &PairResult::mannWhitneyP},
+    {"unpairedT", &PairResult::unpairedT},
+    {"unpairedP", &PairResult::unpairedP},
+};
+
+// The columns before the statistics, and the two counts after them.
+constexpr const char* kLeadingNames[] = {"xColumn", "xName", "yColumn", "yName", "n"};
+constexpr const char* kTrailingNames[] = {"unpairedNx", "unpairedNy"};
+
+char separatorOf(TableFormat format) { return format == TableFormat::kTsv ? '\t' : ','; }
+
+// A name as a CSV or TSV field: UTF-8, controls as spaces, CSV-quoted when it must be.
+std::string delimitedName(const std::string& stored, TableFormat format) {
+  std::string text = terminalText(stored);
+  if (format != TableFormat::kCsv || text.find_first_of(",\"") == std::string::npos) return text;
+  std::string quoted = "\"";
+  for (char c : text) {
+    if (c == '"') quoted += '"';
+    quoted += c;
+  }
+  return quoted + "\"";
+}
+
+}  // namespace
+
+std::span<const PairField> pairResultFields() { return kFields; }
+
+std::string shortestNumberText(double value) {
+  if (std::isnan(value)) return "nan";
+  if (std::isinf(value)) return value > 0 ? "inf" : "-inf";
+  char text[64];
+  const auto [end, error] = std::to_chars(text, text + sizeof text, value);
+  return error == std::errc() ? std::string(text, end) : std::string("nan");
+}
+
+nlohmann::ordered_json jsonNumber(double value) {
+  if (std::isfinite(value)) return value;
+  return shortestNumberText(value);
+}
+
+void addPairResultFields(nlohmann::ordered_json& object, const PairResult& result) {
+  for (const PairField& field : kFields) object[field.name] = jsonNumber(result.*field.member);
+  object["unpairedNx"] = result.unpairedNx;
+  object["unpairedNy"] = result.unpairedNy;
+}
+
+std::string terminalSafeJson(const std::string& json) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(json.size());
+  for (std::size_t i = 0; i < json.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(json[i]);
+    // Outside strings JSON is ASCII, so these bytes can only stand inside a string.
+    if (byte == 0x7F) {
+      out += "\\u007f";
+    } else if (byte == 0xC2 && i + 1 < json.size() &&
+               static_cast<unsigned char>(json[i + 1]) >= 0x80 &&
+               static_cast<unsigned char>(json[i + 1]) <= 0x9F) {
+      const auto code = static_cast<unsigned char>(json[++i]);
+      out += "\\u00";
+      out += kHex[code >> 4];
+      out += kHex[code & 0x0F];
+    } else {
+      out += static_cast<char>(byte);
+    }
+  }
+  return out;
+}
+
+bool parseTableFormat(const std::string& text, TableFormat& format) {
+  if (text == "csv") format = TableFormat::kCsv;
+  else if (text == "tsv") format = TableFormat::kTsv;
+  else if (text == "json") format = TableFormat::kJson;
+  else return false;
+  return true;
+}
+
+std::string pairTableHeader(TableFormat format, bool withIteration,
+                            const std::vector<std::string>& extraNames) {
+  const char separator = separatorOf(format);
+  std::string header;
+  auto add = [&](const char* name) {
+    if (!header.empty()) header += separator;
+    header += name;
+  };
+  if (withIteration) add("iteration");
+  for (const char* name : kLeadingNames) add(name);
+  for (const PairField& field : kFields) add(field.name);
+  for (const char* name : kTrailingNames) add(name);
+  for (const std::string& name : extraNames) add(name.c_str());
+  return header;
+}
+
+PairTableWriter::PairTableWriter(TableFormat format, bool withIteration, SafeOutput& out,
+                                 std::vector<std::string> extraNames)
+    : format_(format), withIteration_(withIteration), extraNames_(std::move(extraNames)),
+      out_(out) {}
+
+void PairTableWriter::begin() {
+  if (format_ == TableFormat::kJson)
+    out_.write("[");
+  else
+    out_.write(pairTableHeader(format_, withIteration_, extraNames_) + "\n");
+}
+
+void PairTableWriter::add(const PairRecord& record) {
+  const PairResult& r = record.result;
+  const int n = static_cast<int>(r.nPairs);
+  if (format_ == TableFormat::kJson) {
+    nlohmann::ordered_json object;
+    if (withIteration_) object["iteration"] = record.iteration;
+    object["xColumn"] = record.xColumn;
+    object["xName"] = bytesAsUtf8(record.xName);
+    object["yColumn"] = record.yColumn;
+    object["yName"] = bytesAsUtf8(record.yName);
+    object["n"] = n;
+    addPairResultFields(object, r);
+    for (const ExtraField& field : record.extra) object[field.name] = jsonNumber(field.value);
+    out_.write(records_ == 0 ? "\n" : ",\n");
+    out_.write(terminalSafeJson(object.dump()));
+  } else {
+    const char separator = separatorOf(format_);
+    std::string line;
+    auto field = [&](const std::string& text) {
+      if (!line.empty()) line += separator;
+      line += text;
+    };
+    if (withIteration_) line = std::to_string(record.iteration);
+    field(std::to_string(record.xColumn));
+    field(delimitedName(record.xName, format_));
+    field(std::to_string(record.yColumn));
+    field(delimitedName(record.yName, format_));
+    field(std::to_string(n));
+    for (const PairField& f : kFields) field(shortestNumberText(r.*f.member));
+    field(std::to_string(r.unpairedNx));
+    field(std::to_string(r.unpairedNy));
+    for (const ExtraField& extra : record.extra) field(shortestNumberText(extra.value));
+    out_.write(line + "\n");
+  }
+  ++records_;
+}
+
+void PairTableWriter::end() {
+  if (format_ == TableFormat::kJson) out_.write(records_ == 0 ? "]\n" : "\n]\n");
+}

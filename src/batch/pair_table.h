@@ -1,0 +1,86 @@
+// The machine-readable table of velmora-batch (calc-all --table, shoestrap --table): one
+// record per reported pair (or resampling iteration) with the 1-based column numbers, the
+// full column names in UTF-8, n and every statistic of PairResult at full precision, as CSV,
+// TSV or JSON. The pair command's JSON names the statistics the same way.
+#pragma once
+
+#include <span>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "core/safe_output.h"
+#include "stats/pair_result.h"
+
+// One statistic of PairResult under its name in every table and in the pair JSON.
+struct PairField {
+  const char* name;
+  double PairResult::*member;
+};
+
+// The double statistics in their order: sumX, sumY, nPairs, varX, pearsonR ... unpairedP.
+// unpairedNx and unpairedNy, 16-bit counts, follow them in every record.
+std::span<const PairField> pairResultFields();
+
+// The number as the shortest text that reads back as the same double ("0.1", "1e-300");
+// "inf", "-inf" and "nan" for the values that have no decimal form.
+std::string shortestNumberText(double value);
+
+// A statistic for JSON: the shortest-round-trip number, or the string "inf", "-inf", "nan"
+// (JSON has no infinities).
+nlohmann::ordered_json jsonNumber(double value);
+
+// Every statistic of result under its name, in field order.
+void addPairResultFields(nlohmann::ordered_json& object, const PairResult& result);
+
+// The JSON text made safe for a terminal: DEL and the C1 controls (U+0080-U+009F), which JSON
+// allows raw inside strings, written as \u escapes like the other controls.
+std::string terminalSafeJson(const std::string& json);
+
+enum class TableFormat { kCsv, kTsv, kJson };
+
+// "csv", "tsv" or "json"; false for anything else.
+bool parseTableFormat(const std::string& text, TableFormat& format);
+
+// A figure of a record beyond PairResult, under its column name. The agreement analyses
+// (--agreement) put theirs here, in the order of the writer's extra names.
+struct ExtraField {
+  std::string name;
+  double value = 0;
+};
+
+// One record: the pair as the computation took it (x and y after --switch-axes).
+struct PairRecord {
+  int iteration = 0;         // 1-based resampling iteration; only in the shoestrap table
+  int xColumn = 0, yColumn = 0;  // 1-based column numbers
+  std::string xName, yName;  // the stored names without their prefix byte
+  PairResult result;
+  std::vector<ExtraField> extra;  // one per extra name of the writer, in its order
+};
+
+// Writes the table into out as its records come. CSV (RFC 4180) and TSV start with a header
+// line; their names have control bytes as spaces (a TSV name cannot hold a tab or a line end),
+// CSV quotes a name holding a comma or a quote. JSON is an array of one object per line, with
+// control characters escaped. Lines end with LF.
+class PairTableWriter {
+ public:
+  // extraNames: the columns after unpairedNy that every record fills (ExtraField).
+  PairTableWriter(TableFormat format, bool withIteration, SafeOutput& out,
+                  std::vector<std::string> extraNames = {});
+  void begin();
+  void add(const PairRecord& record);
+  void end();
+  int records() const { return records_; }
+
+ private:
+  TableFormat format_;
+  bool withIteration_;
+  std::vector<std::string> extraNames_;
+  SafeOutput& out_;
+  int records_ = 0;
+};
+
+// The header names of the CSV and TSV tables (also the JSON keys), in order.
+std::string pairTableHeader(TableFormat format, bool withIteration,
+                            const std::vector<std::string>& extraNames = {});

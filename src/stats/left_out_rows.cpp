@@ -1,0 +1,93 @@
+#include "stats/left_out_rows.h"
+
+#include <algorithm>
+#include <cstddef>
+
+LeftOutRows& LeftOutRows::operator+=(const LeftOutRows& other) {
+  rows += other.rows;
+  notNumbers += other.notNumbers;
+  aboveMaxX += other.aboveMaxX;
+  aboveMaxY += other.aboveMaxY;
+  xNotPositive += other.xNotPositive;
+  yNotPositive += other.yNotPositive;
+  return *this;
+}
+
+LeftOutRows countLeftOutRows(const Worksheet& sheet, const AnalysisSettings& settings,
+                             int16_t xColumn, int16_t yColumn) {
+  LeftOutRows counts;
+  const std::vector<double>& columnX = sheet.values[static_cast<std::size_t>(xColumn)];
+  const std::vector<double>& columnY = sheet.values[static_cast<std::size_t>(yColumn)];
+  const bool xLogarithm = settings.xAxisLog || settings.xDataLog;
+  const bool yLogarithm = settings.yAxisLog || settings.yDataLog;
+  for (int r = 0; r <= sheet.lastDataRow; ++r) {
+    const double x = columnX[static_cast<std::size_t>(r)];
+    const double y = columnY[static_cast<std::size_t>(r)];
+    const bool xNumber = x != kEmptyCell, yNumber = y != kEmptyCell;
+    if (!xNumber && !yNumber) continue;
+    ++counts.rows;
+    if (!xNumber || !yNumber)
+      ++counts.notNumbers;
+    else if (x > settings.maxX)
+      ++counts.aboveMaxX;
+    else if (y > settings.maxY)
+      ++counts.aboveMaxY;
+    else if (xLogarithm && x <= 0.0)
+      ++counts.xNotPositive;
+    else if (yLogarithm && y <= 0.0)
+      ++counts.yNotPositive;
+  }
+  return counts;
+}
+
+LeftOutRowCounter::LeftOutRowCounter(const Worksheet& sheet, const AnalysisSettings& settings)
+    : sheet_(sheet),
+      settings_(settings),
+      words_((static_cast<std::size_t>(std::max<int>(sheet.lastDataRow, 0)) + 64) / 64),
+      columns_(sheet.values.size()),
+      made_(sheet.values.size(), false) {}
+
+const LeftOutRowCounter::ColumnRows& LeftOutRowCounter::rowsOf(int16_t column) const {
+  const std::size_t c = static_cast<std::size_t>(column);
+  if (made_[c]) return columns_[c];
+  ColumnRows& rows = columns_[c];
+  for (auto* set : {&rows.number, &rows.aboveMaxX, &rows.aboveMaxY, &rows.notPositive})
+    set->assign(words_, 0);
+  const std::vector<double>& cells = sheet_.values[c];
+  for (int r = 0; r <= sheet_.lastDataRow; ++r) {
+    const double v = cells[static_cast<std::size_t>(r)];
+    if (v == kEmptyCell) continue;
+    const std::size_t word = static_cast<std::size_t>(r) / 64;
+    const uint64_t bit = uint64_t{1} << (r % 64);
+    rows.number[word] |= bit;
+    if (v > settings_.maxX) rows.aboveMaxX[word] |= bit;
+    if (v > settings_.maxY) rows.aboveMaxY[word] |= bit;
+    if (v <= 0.0) rows.notPositive[word] |= bit;
+  }
+  made_[c] = true;
+  return rows;
+}
+
+LeftOutRows LeftOutRowCounter::count(int16_t xColumn, int16_t yColumn) const {
+  const ColumnRows& x = rowsOf(xColumn);
+  const ColumnRows& y = rowsOf(yColumn);
+  const bool xLogarithm = settings_.xAxisLog || settings_.xDataLog;
+  const bool yLogarithm = settings_.yAxisLog || settings_.yDataLog;
+  LeftOutRows counts;
+  auto bits = [](uint64_t word) { return static_cast<int32_t>(__builtin_popcountll(word)); };
+  for (std::size_t w = 0; w < words_; ++w) {
+    // The reasons in their order: each takes the rows that no earlier one took.
+    const uint64_t both = x.number[w] & y.number[w];
+    counts.rows += bits(x.number[w] | y.number[w]);
+    counts.notNumbers += bits(x.number[w] ^ y.number[w]);
+    const uint64_t overX = both & x.aboveMaxX[w];
+    counts.aboveMaxX += bits(overX);
+    const uint64_t overY = both & ~overX & y.aboveMaxY[w];
+    counts.aboveMaxY += bits(overY);
+    const uint64_t within = both & ~overX & ~overY;
+    const uint64_t xOut = xLogarithm ? within & x.notPositive[w] : 0;
+    counts.xNotPositive += bits(xOut);
+    if (yLogarithm) counts.yNotPositive += bits(within & ~xOut & y.notPositive[w]);
+  }
+  return counts;
+}
