@@ -11,6 +11,7 @@
 #include "graphwin/graph_window.h"
 #include "report/file_digest.h"
 #include "report/results_file.h"
+#include "stats/pair_result_fields.h"
 
 namespace {
 
@@ -107,11 +108,11 @@ std::vector<ReportSetting> reportSettings(const AnalysisSettings& s,
   return {
       {"--columns (Select)", numberList(columnNumbers)},
       {"--mode (Statistics Output)", modeOption(s.testMode)},
-      {"--max-p (Max p limit)", shortestText(s.maxP)},
+      {"--max-p (Max p limit)", shortestNumberText(s.maxP)},
       {"--spearman-p (Max P Spear)", flagText(s.maxPUsesSpearman)},
-      {"--variance-ratio (VarX /VarY)", shortestText(s.varianceRatio)},
-      {"--max-x (Max X-axis)", shortestText(s.maxX)},
-      {"--max-y (Max Y-axis)", shortestText(s.maxY)},
+      {"--variance-ratio (VarX /VarY)", shortestNumberText(s.varianceRatio)},
+      {"--max-x (Max X-axis)", shortestNumberText(s.maxX)},
+      {"--max-y (Max Y-axis)", shortestNumberText(s.maxY)},
       {"--x-data-log (X_data Log)", flagText(s.xDataLog)},
       {"--y-data-log (Y_data Log)", flagText(s.yDataLog)},
       {"--x-axis-log (X_axis Log)", flagText(s.xAxisLog)},

@@ -1,11 +1,12 @@
 #include "report/html_report.h"
 
-#include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <span>
 #include <string_view>
 
 #include "report/markup_text.h"
+#include "stats/pair_result_fields.h"
 
 namespace {
 
@@ -48,42 +49,6 @@ p.note { font-style: italic; }
   a { color: inherit; text-decoration: none; }
 }
 )";
-
-// The figures of the pair record, in the order and with the names of the pair's JSON.
-struct ResultField {
-  const char* name;
-  double PairResult::*value;
-};
-constexpr ResultField kResultFields[] = {
-    {"nPairs", &PairResult::nPairs},
-    {"sumX", &PairResult::sumX},
-    {"sumY", &PairResult::sumY},
-    {"varX", &PairResult::varX},
-    {"pearsonR", &PairResult::pearsonR},
-    {"pearsonP", &PairResult::pearsonP},
-    {"pearsonLow", &PairResult::pearsonLow},
-    {"pearsonHigh", &PairResult::pearsonHigh},
-    {"slope", &PairResult::slope},
-    {"intercept", &PairResult::intercept},
-    {"slopeLow", &PairResult::slopeLow},
-    {"slopeHigh", &PairResult::slopeHigh},
-    {"interceptLow", &PairResult::interceptLow},
-    {"interceptHigh", &PairResult::interceptHigh},
-    {"tCritical", &PairResult::tCritical},
-    {"residualSd", &PairResult::residualSd},
-    {"spearmanR", &PairResult::spearmanR},
-    {"spearmanP", &PairResult::spearmanP},
-    {"spearmanLow", &PairResult::spearmanLow},
-    {"spearmanHigh", &PairResult::spearmanHigh},
-    {"pairedT", &PairResult::pairedT},
-    {"pairedP", &PairResult::pairedP},
-    {"wilcoxonZ", &PairResult::wilcoxonZ},
-    {"wilcoxonP", &PairResult::wilcoxonP},
-    {"mannWhitneyZ", &PairResult::mannWhitneyZ},
-    {"mannWhitneyP", &PairResult::mannWhitneyP},
-    {"unpairedT", &PairResult::unpairedT},
-    {"unpairedP", &PairResult::unpairedP},
-};
 
 const char* modeName(TestMode testMode) {
   if (testMode == TestMode::Paired) return "Paired";
@@ -134,7 +99,7 @@ class Page {
     ((out_ += "</") += tag) += '>';
     return *this;
   }
-  Page& number(double value) { return cell("td", shortestText(value), "num"); }
+  Page& number(double value) { return cell("td", shortestNumberText(value), "num"); }
   std::string& str() { return out_; }
 
  private:
@@ -232,9 +197,9 @@ void writeCalcAllTable(Page& page, const ReportContent& content) {
 
 void appendJsonNumber(std::string& out, double value) {
   if (std::isfinite(value))
-    out += shortestText(value);
+    out += shortestNumberText(value);
   else
-    appendJsonString(out, shortestText(value));
+    appendJsonString(out, shortestNumberText(value));
 }
 
 void appendJsonFigures(std::string& out, const ReportPair& pair) {
@@ -273,11 +238,11 @@ void appendJsonPair(std::string& out, const ReportPair& pair) {
     out += "null";
   } else {
     out += "{";
-    for (const ResultField& field : kResultFields) {
+    for (const PairField& field : pairResultFields()) {
       out += '"';
       out += field.name;
       out += "\": ";
-      appendJsonNumber(out, pair.result.*field.value);
+      appendJsonNumber(out, pair.result.*field.member);
       out += ", ";
     }
     out += "\"unpairedNx\": " + countText(pair.result.unpairedNx) +
@@ -378,13 +343,14 @@ void writeAgreement(Page& page, const ReportPair& pair) {
 // Every figure of the pair at full precision, three name-value columns per row.
 void writeAllFigures(Page& page, const ReportPair& pair) {
   constexpr size_t kPerRow = 3;
-  const size_t count = std::size(kResultFields);
+  const std::span<const PairField> fields = pairResultFields();
+  const size_t count = fields.size();
   page.raw("<h3>All figures</h3>\n<table class=\"figures\">\n");
   for (size_t i = 0; i < count; i += kPerRow) {
     page.raw("<tr>");
     for (size_t k = i; k < i + kPerRow; ++k) {
       if (k < count)
-        page.cell("th", kResultFields[k].name).number(pair.result.*kResultFields[k].value);
+        page.cell("th", fields[k].name).number(pair.result.*fields[k].member);
       else if (k == count)
         page.cell("th", "unpairedNx, Ny")
             .cell("td", countText(pair.result.unpairedNx) + ", " +
@@ -502,14 +468,6 @@ bool skipEmptyGroup(const std::string& text, size_t& i) {
 }
 
 }  // namespace
-
-std::string shortestText(double value) {
-  if (std::isnan(value)) return "nan";
-  if (std::isinf(value)) return value > 0 ? "inf" : "-inf";
-  char text[32];
-  const auto [end, ec] = std::to_chars(text, text + sizeof text, value);
-  return ec == std::errc() ? std::string(text, end) : std::string("nan");
-}
 
 std::string inlineSvg(const std::string& document, const std::string& title) {
   const size_t root = document.find("<svg");

@@ -70,7 +70,3 @@ std::string htmlReport(const ReportContent& content);
 // that the page's style sheet sizes it by its view box; empty groups are left out. The title
 // becomes the picture's accessible name.
 std::string inlineSvg(const std::string& document, const std::string& title);
-
-// Every double of the machine-readable figures: the shortest text that reads back exactly,
-// "inf", "-inf" or "nan".
-std::string shortestText(double value);

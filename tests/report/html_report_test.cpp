@@ -70,22 +70,6 @@ TEST(InlineSvg, SomethingThatIsNoSvgGivesNothing) {
   EXPECT_EQ(inlineSvg("\x89PNG\r\n", "t"), "");
 }
 
-TEST(ShortestText, ReadsBackToTheSameDouble) {
-  const double values[] = {0.1, 1.0 / 3.0, -2.5e-300, 4.9406564584124654e-324,
-                           std::numeric_limits<double>::max(), 414.69999999999993, 1e21, 58};
-  for (double v : values) {
-    const std::string text = shortestText(v);
-    SCOPED_TRACE(text);
-    const double back = std::strtod(text.c_str(), nullptr);
-    EXPECT_EQ(std::memcmp(&back, &v, sizeof v), 0);
-  }
-  EXPECT_EQ(shortestText(58), "58");
-  EXPECT_EQ(shortestText(0.1), "0.1");
-  EXPECT_EQ(shortestText(std::numeric_limits<double>::infinity()), "inf");
-  EXPECT_EQ(shortestText(-std::numeric_limits<double>::infinity()), "-inf");
-  EXPECT_EQ(shortestText(std::nan("")), "nan");
-}
-
 PairResult sampleResult(double n) {
   PairResult r;
   r.nPairs = n;
