@@ -13,7 +13,7 @@ roff() { sed -e 's/\\/\\\\/g' -e "s/^\\([.']\\)/\\\\\\&\\1/"; }
 
 {
   echo "[COMMANDS]"
-  for command in dump pair plot calc-all shoestrap; do
+  for command in dump pair plot agreement calc-all shoestrap; do
     echo ".SS $command"
     echo ".nf"
     "$program" "$command" --help | roff

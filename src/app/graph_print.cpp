@@ -1,5 +1,7 @@
 #include "app/graph_print.h"
 
+#include "app/pair_pipeline.h"
+#include "plot/bland_altman_plot.h"
 #include "plot/scatter_plot.h"
 #include "stats/pair_statistics.h"
 
@@ -13,8 +15,13 @@ void printGraph(WindowSystem& ws, AppState& state, WindowHandle owner,
   state.drawing.baseTextHeight = truncToInt16(page.defaultFontHeight());
   state.drawing.outputWidth = truncToInt16(page.width());
   state.drawing.outputHeight = truncToInt16(page.height());
-  drawPairGraph(page, state.drawing, state.layout, state.result, state.settings, state.worksheet,
-                state.sample, confidenceHalfWidth);
+  if (state.layout.plotKind == PlotKind::BlandAltman)
+    drawBlandAltmanGraph(page, state.drawing, state.layout,
+                         blandAltmanGraph(keptX(state), keptY(state), state.settings),
+                         state.settings, state.worksheet);
+  else
+    drawPairGraph(page, state.drawing, state.layout, state.result, state.settings,
+                  state.worksheet, state.sample, confidenceHalfWidth);
   job->endPage();
   job->endDocument();
 }

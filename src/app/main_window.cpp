@@ -127,6 +127,9 @@ void dispatchCommand(WindowSystem& ws, AppState& state, WindowHandle window, int
     case CommandId::kShoestrap:
       runResampling(ws, state, window);
       break;
+    case CommandId::kAgreement:
+      runFirstPairAgreement(ws, state, window);
+      break;
     case CommandId::kReport:
       runReport(ws, state, window);
       break;

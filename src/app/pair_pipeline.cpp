@@ -1,5 +1,6 @@
 #include "app/pair_pipeline.h"
 
+#include "plot/bland_altman_plot.h"
 #include "plot/bootstrap_plot.h"
 #include "plot/pair_layout.h"
 #include "plot/scatter_plot.h"
@@ -18,10 +19,25 @@ bool pairHasGraph(const AppState& state) { return state.result.nPairs >= 4; }
 
 void layOutPairGraph(AppState& state) {
   preparePairLayout(state.sample, state.settings, state.run, state.layout);
+  if (state.layout.plotKind == PlotKind::BlandAltman)
+    prepareBlandAltmanLayout(blandAltmanGraph(keptX(state), keptY(state), state.settings),
+                             state.settings, state.layout);
+}
+
+std::span<const double> keptX(const AppState& state) {
+  return std::span(state.sample.pointX).first(static_cast<std::size_t>(state.sample.pointCount));
+}
+
+std::span<const double> keptY(const AppState& state) {
+  return std::span(state.sample.pointY).first(static_cast<std::size_t>(state.sample.pointCount));
 }
 
 void drawGraph(Surface& surface, AppState& state) {
-  if (state.layout.plotKind == PlotKind::PairGraph)
+  if (state.layout.plotKind == PlotKind::BlandAltman)
+    drawBlandAltmanGraph(surface, state.drawing, state.layout,
+                         blandAltmanGraph(keptX(state), keptY(state), state.settings),
+                         state.settings, state.worksheet);
+  else if (state.layout.plotKind == PlotKind::PairGraph)
     drawPairGraph(surface, state.drawing, state.layout, state.result, state.settings,
                   state.worksheet, state.sample, confidenceHalfWidth);
   else

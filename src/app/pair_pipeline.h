@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 #include "app/app_state.h"
 #include "platform/surface.h"
@@ -19,10 +20,16 @@ StatisticsOutcome analysePair(AppState& state, int16_t xColumn, int16_t yColumn)
 bool pairHasGraph(const AppState& state);
 
 // Lay out: the ranges from the kept pairs, the standard style, frame and ticks, the point
-// count, for the pair graph of the analysed pair.
+// count, for the pair graph of the analysed pair, or for its Bland-Altman graph when that is
+// the layout's kind.
 void layOutPairGraph(AppState& state);
 
+// The kept pairs of the analysed pair (after any deletions).
+std::span<const double> keptX(const AppState& state);
+std::span<const double> keptY(const AppState& state);
+
 // Draw: the graph of layout.plotKind on the surface with the drawing state as it stands (PIC
-// output included when picEnabled is set): the pair graph, or a resampling plot. Drawing
+// output included when picEnabled is set): the pair graph, a resampling plot, or the
+// Bland-Altman graph of the kept pairs. Drawing
 // rewrites the layout's ranges to the ticks it chose, so a second draw starts from those.
 void drawGraph(Surface& surface, AppState& state);

@@ -169,6 +169,21 @@ void resampleFirstPair(WindowSystem& ws, AppState& state, WindowHandle owner) {
   releaseBlock(state.layout.distributionValues);
 }
 
+// The first selected pair (the selection list first when fewer than two variables are
+// selected) with the graph of the given kind.
+void runFirstPairAs(WindowSystem& ws, AppState& state, WindowHandle owner, PlotKind kind) {
+  if (!state.flags.dataLoaded) {
+    ws.beep(BeepKind::One);
+    return;
+  }
+  if (picOutputMissing(ws, state, owner)) return;
+  state.layout.plotKind = kind;
+  const bool wasBusy = ws.setBusyCursor(true);
+  if (fewerThanTwoSelected(state.worksheet)) selectVariables(ws, owner, state.worksheet);
+  runOrderedPair(ws, state, owner, 0, 1);
+  ws.setBusyCursor(wasBusy);
+}
+
 }  // namespace
 
 void selectAllLabelledColumns(Worksheet& sheet) {
@@ -208,16 +223,11 @@ void runOrderedPair(WindowSystem& ws, AppState& state, WindowHandle owner, int a
 }
 
 void runFirstPair(WindowSystem& ws, AppState& state, WindowHandle owner) {
-  if (!state.flags.dataLoaded) {
-    ws.beep(BeepKind::One);
-    return;
-  }
-  if (picOutputMissing(ws, state, owner)) return;
-  state.layout.plotKind = PlotKind::PairGraph;
-  const bool wasBusy = ws.setBusyCursor(true);
-  if (fewerThanTwoSelected(state.worksheet)) selectVariables(ws, owner, state.worksheet);
-  runOrderedPair(ws, state, owner, 0, 1);
-  ws.setBusyCursor(wasBusy);
+  runFirstPairAs(ws, state, owner, PlotKind::PairGraph);
+}
+
+void runFirstPairAgreement(WindowSystem& ws, AppState& state, WindowHandle owner) {
+  runFirstPairAs(ws, state, owner, PlotKind::BlandAltman);
 }
 
 void runAllPairs(WindowSystem& ws, AppState& state, WindowHandle owner) {

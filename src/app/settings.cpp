@@ -83,6 +83,9 @@ void showSettings(const AnalysisSettings& settings, DialogControls& dialog) {
   showNumber(dialog, kMaxY, "%0.6G", settings.maxY);
   showNumber(dialog, kMaxP, "%0.6G", settings.maxP);
   showNumber(dialog, kVarianceRatio, "%0.6G", settings.varianceRatio);
+  // The method-comparison controls, after everything the panel always showed.
+  dialog.setCheck(kPassingBablokLine, settings.passingBablokLine);
+  dialog.setItemText(kDecisionLevels, settings.decisionLevels);
 }
 
 // No number field takes a value that is not finite: a text beyond the double range (1e400,
@@ -148,6 +151,13 @@ bool applyOption(AnalysisSettings& settings, DialogControls& dialog, int id) {
     case kEditorName:
       copyName(dialog.itemText(id, kNameFieldBytes), settings.editorName,
                sizeof settings.editorName);
+      return true;
+    case kPassingBablokLine:
+      settings.passingBablokLine = static_cast<int16_t>(1 - settings.passingBablokLine);
+      return true;
+    case kDecisionLevels:
+      copyName(dialog.itemText(id, sizeof settings.decisionLevels), settings.decisionLevels,
+               sizeof settings.decisionLevels);
       return true;
     default:
       return flipFlag(settings, dialog, id);

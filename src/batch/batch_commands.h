@@ -17,6 +17,7 @@ void addCalcAllCommand(CLI::App& app, BatchResult& result);
 void addShoestrapCommand(CLI::App& app, BatchResult& result);
 void addPairCommand(CLI::App& app, BatchResult& result);
 void addPlotCommand(CLI::App& app, BatchResult& result);
+void addAgreementCommand(CLI::App& app, BatchResult& result);
 void addReportCommand(CLI::App& app, BatchResult& result);
 // Hidden: prints the bash completion script made from the commands and options of app.
 void addCompletionCommand(CLI::App& app, BatchResult& result);

@@ -9,10 +9,12 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <span>
 #include <sstream>
 #include <system_error>
 
 #include "app/pair_run.h"
+#include "batch/agreement_columns.h"
 #include "batch/batch_messages.h"
 #include "batch/batch_window_system.h"
 #include "batch/exit_codes.h"
@@ -182,13 +184,24 @@ void addRunOptions(CLI::App& command, RunOptions& options) {
   command.add_option("--results", options.results,
                      "results file; - : standard output, none: no results file")
       ->default_str(kResultsFileName);
-  command.add_option("--table", options.table,
+  CLI::Option* table = command.add_option("--table", options.table,
                      "also write the machine-readable table: csv, tsv or json")
       ->check(CLI::IsMember({"csv", "tsv", "json"}));
   command.add_option("--table-out", options.tableOut,
                      "file of the machine-readable table (- : standard output, in place of "
                      "the printed results table)")
       ->default_str("-");
+  CLI::Option* agreement = command.add_flag(
+      "--agreement", options.agreement,
+      "the table also carries the agreement figures of each pair (as the agreement command "
+      "gives them)");
+  agreement->needs(table);
+  command
+      .add_option("--decision-levels", options.decisionLevels,
+                  "with --agreement: the Deming biases at these levels of x, e.g. 1,10,100")
+      ->delimiter(',')
+      ->check(finiteNumber())
+      ->needs(agreement);
   command.add_option("--graphs", options.graphs,
                      "save every graph in this folder, named after its pair (3_5.PIC ...)");
   command.add_option("--format", options.formats, "graph files: any of pic,png,svg,pdf")
@@ -283,14 +296,20 @@ int executeBatchRun(const RunOptions& options, AppState& state, std::vector<int>
       }
       target = &tableFile;
     }
-    // The agreement figures (--agreement, from the method-comparison analyses) join each
-    // record as extra columns: their names go to the writer here and every record fills
-    // record.extra in the same order.
-    table.emplace(format, kind == BatchRunKind::kShoestrap, *target);
+    // The agreement figures (--agreement) join each record as extra columns, computed from
+    // the kept pairs the row's statistics were made from (for shoestrap: that iteration's).
+    std::vector<std::string> extraNames;
+    AgreementOptions agreement;
+    if (options.agreement) {
+      extraNames = agreementColumnNames(options.decisionLevels.size());
+      agreement.decisionLevels = options.decisionLevels;
+    }
+    table.emplace(format, kind == BatchRunKind::kShoestrap, *target, std::move(extraNames));
     table->begin();
-    state.results.rowWritten = [&, target](const Worksheet& sheet, const PairResult& result,
-                                           const AnalysisSettings& settings, int16_t a,
-                                           int16_t b) {
+    state.results.rowWritten = [&, target, agreement](const Worksheet& sheet,
+                                                      const PairResult& result,
+                                                      const AnalysisSettings& settings,
+                                                      int16_t a, int16_t b) {
       int16_t x = sheet.selection[static_cast<size_t>(a)];
       int16_t y = sheet.selection[static_cast<size_t>(b)];
       if (settings.switchAxes) std::swap(x, y);
@@ -301,6 +320,15 @@ int executeBatchRun(const RunOptions& options, AppState& state, std::vector<int>
       record.xName = storedNameWithoutPrefix(sheet, x);
       record.yName = storedNameWithoutPrefix(sheet, y);
       record.result = result;
+      if (options.agreement) {
+        const auto n = static_cast<std::size_t>(std::max<int16_t>(state.sample.pointCount, 0));
+        AgreementOptions analysis = agreement;
+        analysis.varianceRatio = settings.varianceRatio;
+        record.extra = agreementColumns(
+            analyseAgreement(std::span(state.sample.pointX).first(n),
+                             std::span(state.sample.pointY).first(n), analysis),
+            options.decisionLevels.size());
+      }
       table->add(record);
       stopWhenOutputFails(*target);
     };

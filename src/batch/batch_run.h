@@ -24,6 +24,8 @@ struct RunOptions {
   std::string results = kResultsFileName;  // "-": standard output; "none": no file
   std::string table;                // csv, tsv or json; empty: no machine-readable table
   std::string tableOut = "-";       // where the table goes
+  bool agreement = false;           // the table also carries the agreement figures of each pair
+  std::vector<double> decisionLevels;  // their bias at these levels of x
   std::string graphs;               // folder for the graph files; empty: no graphs
   std::string formats = "pic";      // comma-separated: pic, png, svg, pdf
   int width = 1280, height = 960;   // client size of every graph
@@ -33,7 +35,7 @@ struct RunOptions {
 TestMode testModeOf(const std::string& mode);
 
 // --mode, --max-p, --spearman-p, --iterations, --randomize, --results, --table, --table-out,
-// --graphs, --format, --width, --height.
+// --agreement, --decision-levels, --graphs, --format, --width, --height.
 void addRunOptions(CLI::App& command, RunOptions& options);
 
 // Sets the panel's fields from the options and reads the worksheet as Load leaves it. With

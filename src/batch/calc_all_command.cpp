@@ -48,6 +48,8 @@ void addCalcAllCommand(CLI::App& app, BatchResult& result) {
       "  velmora-batch calc-all GLUCOSE.WK1 --columns 2,3,4 --mode paired --max-p 0.05 \\\n"
       "      --graphs graphs --format pic,png\n"
       "  velmora-batch calc-all GLUCOSE.WK1 --table csv --results none > pairs.csv\n"
+      "  velmora-batch calc-all GLUCOSE.WK1 --table json --agreement --decision-levels 5,10 \\\n"
+      "      --results none > agreement.json\n"
       "  The results table is printed as it is written; with --table and no --table-out the\n"
       "  machine-readable table is printed instead. Pairs with fewer than four usable points\n"
       "  are skipped with a warning.");

@@ -16,6 +16,7 @@ const std::map<std::string, std::string> kValueWords = {
     {"--mode", "paired nonpaired regression"},
     {"--table", "csv tsv json"},
     {"--format", "pic png svg pdf"},
+    {"--kind", "pair bland-altman"},
 };
 
 // Options whose value is a folder or a file name.

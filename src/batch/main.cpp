@@ -20,6 +20,7 @@ constexpr const char* kExamples =
     "Examples:\n"
     "  velmora-batch calc-all GLUCOSE.WK1 --columns 2,3,4 --mode paired\n"
     "  velmora-batch pair GLUCOSE.WK1 2 3\n"
+    "  velmora-batch agreement GLUCOSE.WK1 2 3 --decision-levels 5,10,15\n"
     "  velmora-batch calc-all - --table csv --results none < GLUCOSE.WK1 > table.csv\n"
     "  velmora-batch COMMAND --help   (the options and an example of each command)\n";
 
@@ -39,6 +40,7 @@ int main(int argc, char** argv) {
   addShoestrapCommand(app, result);
   addPairCommand(app, result);
   addPlotCommand(app, result);
+  addAgreementCommand(app, result);
   addReportCommand(app, result);
   addCompletionCommand(app, result);
   std::string commands;

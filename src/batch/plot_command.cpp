@@ -1,15 +1,19 @@
-// velmora-batch plot: the pair graph as the graph window paints it, into a PIC, PNG, SVG or
-// PDF file.
+// velmora-batch plot: the pair graph (or the Bland-Altman graph of the pair) as the graph
+// window paints it, into a PIC, PNG, SVG or PDF file.
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/app_state.h"
 #include "app/pair_pipeline.h"
 #include "batch/batch_commands.h"
 #include "batch/batch_messages.h"
 #include "batch/exit_codes.h"
+#include "batch/option_checks.h"
+#include "batch/pair_table.h"
 #include "batch/batch_window_system.h"
 #include "batch/console_window_system.h"
 #include "batch/pair_options.h"
@@ -24,6 +28,9 @@ namespace {
 struct PlotOptions {
   PairOptions pair;
   GraphOptions graph;
+  std::string kind = "pair";  // pair or bland-altman
+  bool percent = false, passingBablokLine = false;
+  std::vector<double> decisionLevels;  // the Bland-Altman graph's bias table, e.g. 1,10,100
   std::string out;
   std::string format;  // pic, png, svg or pdf; empty: from the extension of out
   int width = 1280, height = 960;
@@ -85,6 +92,20 @@ int runPlot(const PlotOptions& options) {
   auto state = std::make_unique<AppState>();
   applyPairOptions(options.pair, state->settings);
   applyGraphOptions(options.graph, state->settings);
+  state->settings.percentDifferences = options.percent;
+  state->settings.passingBablokLine = options.passingBablokLine;
+  // The levels as the panel's field would hold them typed.
+  std::string levels;
+  for (double level : options.decisionLevels)
+    levels += (levels.empty() ? "" : ",") + shortestNumberText(level);
+  if (levels.size() >= sizeof state->settings.decisionLevels) {
+    printError("--decision-levels: " + levels + " is longer than the " +
+               std::to_string(sizeof state->settings.decisionLevels - 1) +
+               " characters of the panel's field");
+    return kExitBadArgument;
+  }
+  std::snprintf(state->settings.decisionLevels, sizeof state->settings.decisionLevels, "%s",
+                levels.c_str());
   int16_t x = 0, y = 0;
   int exitCode = 0;
   if (!loadPairColumns(options.pair, state->worksheet, x, y, exitCode)) return exitCode;
@@ -92,7 +113,8 @@ int runPlot(const PlotOptions& options) {
   warnAboutLeftOutRows(state->worksheet, state->settings, options.pair.given, x, y);
 
   // The pair run up to its graph: extraction, statistics, the gate of four pairs, layout.
-  state->layout.plotKind = PlotKind::PairGraph;
+  state->layout.plotKind =
+      options.kind == "bland-altman" ? PlotKind::BlandAltman : PlotKind::PairGraph;
   reportStatisticsOutcome(ws, kNoWindow, analysePair(*state, x, y));
   if (!pairHasGraph(*state)) {
     enoughPoints(x, y, state->sample.pointCount, "a graph");
@@ -112,6 +134,18 @@ void addPlotCommand(CLI::App& app, BatchResult& result) {
   auto options = std::make_shared<PlotOptions>();
   addPairOptions(*cmd, options->pair);
   addGraphOptions(*cmd, options->graph);
+  cmd->add_option("--kind", options->kind,
+                  "pair: the pair graph; bland-altman: differences against means")
+      ->check(CLI::IsMember({"pair", "bland-altman"}))
+      ->default_str("pair");
+  cmd->add_flag("--percent", options->percent,
+                "the Bland-Altman graph of percentage differences 100(y-x)/mean");
+  cmd->add_flag("--passing-bablok-line", options->passingBablokLine,
+                "the pair graph also draws the Passing-Bablok line");
+  cmd->add_option("--decision-levels", options->decisionLevels,
+                  "the Bland-Altman graph lists the Deming bias at these levels, e.g. 1,10,100")
+      ->delimiter(',')
+      ->check(finiteNumber());
   cmd->add_option("--out", options->out, "output file: .pic, .png, .svg or .pdf; - : standard output")
       ->required();
   cmd->add_option("--format", options->format, "pic, png, svg or pdf, when --out does not say")
@@ -123,7 +157,9 @@ void addPlotCommand(CLI::App& app, BatchResult& result) {
   cmd->footer(
       "Example:\n"
       "  velmora-batch plot GLUCOSE.WK1 2 3 --out reference_vs_a.svg --confidence-bands\n"
-      "  velmora-batch plot GLUCOSE.WK1 2 3 --out - --format png > graph.png");
+      "  velmora-batch plot GLUCOSE.WK1 2 3 --out - --format png > graph.png\n"
+      "  velmora-batch plot GLUCOSE.WK1 2 3 --kind bland-altman --decision-levels 5,10 \\\n"
+      "      --out differences.pdf");
   cmd->callback([&result, options, cmd]() {
     noteGivenLimits(*cmd, options->pair);
     result.exitCode = runPlot(*options);

@@ -43,6 +43,10 @@ struct AnalysisSettings {
   double randomizePercent = 10.0;
   char picOutputName[256] = {};  // PIC output path; empty: no PIC files
   char editorName[40] = "WRITE.EXE";
+  // Method comparison (kept with the others, not in the settings file).
+  int16_t passingBablokLine = 0;   // pair graphs also draw the Passing-Bablok line
+  int16_t percentDifferences = 0;  // the Bland-Altman graph shows percentage differences
+  char decisionLevels[64] = {};    // levels of the bias tables as typed, e.g. "1,10,100"
 };
 
 // Sets every field to its default.

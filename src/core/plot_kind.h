@@ -1,4 +1,5 @@
-// The graphs the program draws: the pair graph and the five resampling plots.
+// The graphs the program draws: the pair graph, the five resampling plots and the
+// Bland-Altman graph of a pair.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +11,7 @@ enum class PlotKind : uint8_t {
   Pearson = 13,    // sorted Pearson r
   Spearman = 14,   // sorted Spearman rs
   Histogram = 15,  // histogram of the perturbation deviates
+  BlandAltman = 16,  // differences against means of one pair's kept pairs
 };
 
 // The four plots of sorted samples, Slope to Spearman.

@@ -11,6 +11,7 @@
 #include "app/pair_pipeline.h"
 #include "app/results_output.h"
 #include "platform/dos_path.h"
+#include "plot/bland_altman_plot.h"
 #include "plot/pair_layout.h"
 #include "plot/pic_writer.h"
 
@@ -112,6 +113,7 @@ PicFileName composePicFileName(const std::string& picOutputName, bool autoSave,
   if (isSortedSampleKind(plotKind))
     parts.name = parts.name.substr(0, 7) +
                  kLetters[static_cast<int>(plotKind) - static_cast<int>(PlotKind::Slope)];
+  if (plotKind == PlotKind::BlandAltman) parts.name = parts.name.substr(0, 7) + 'B';
   if (parts.name.empty()) {
     parts.name = "noname";
     result.nameWasEmpty = true;
@@ -157,10 +159,15 @@ void deletePointAt(WindowSystem& ws, AppState& state, WindowHandle window, int x
 
   // Nearest by the sum of distances; 999 is the largest sum that can win, and ties keep the
   // earlier point.
+  // The Bland-Altman graph places pair i at its mean and difference.
+  const bool differences = layout.plotKind == PlotKind::BlandAltman;
+  const BlandAltmanGraph graph =
+      differences ? blandAltmanGraph(keptX(state), keptY(state), state.settings) : BlandAltmanGraph{};
   double best = 999.0;
   int found = -1;
   for (int i = 0; i < sample.pointCount; ++i) {
-    double px = sample.pointX[i], py = sample.pointY[i];
+    double px = differences ? graph.means[i] : sample.pointX[i];
+    double py = differences ? graph.differences[i] : sample.pointY[i];
     if (cx - dx < px && px < cx + dx && cy - dy < py && py < cy + dy) {
       double d = std::fabs(px - cx) + std::fabs(py - cy);
       if (d < best) {
@@ -182,7 +189,11 @@ void deletePointAt(WindowSystem& ws, AppState& state, WindowHandle window, int x
     // resampling plots keep theirs, which counts their values.
     if (state.layout.plotKind == PlotKind::PairGraph) state.layout.plotPointCount = sample.pointCount;
   }
-  recomputeRanges(sample, state.settings, state.run, state.layout);
+  if (differences)
+    prepareBlandAltmanLayout(blandAltmanGraph(keptX(state), keptY(state), state.settings),
+                             state.settings, state.layout);
+  else
+    recomputeRanges(sample, state.settings, state.run, state.layout);
 }
 
 void reportStatisticsOutcome(WindowSystem& ws, WindowHandle owner,

@@ -37,8 +37,9 @@ std::string outputErrorText(int error, const std::string& hostPath);
 // The PIC naming rules applied to a DOS-style path: drive, directory (at most 65 characters),
 // name (at most 8), extension "PIC"; with autoSave the name is "x_y" from the columns; the
 // resampling kinds append 8 underscores, the sorted-sample kinds then end in S, I, R, N after 7
-// characters; an empty name becomes "noname". A typed extension .PNG, .SVG or .PDF (any
-// case) is kept instead of "PIC": the graph is then saved as that kind of picture.
+// characters and the Bland-Altman graph in B; an empty name becomes "noname". A typed
+// extension .PNG, .SVG or .PDF (any case) is kept instead of "PIC": the graph is then saved as
+// that kind of picture.
 struct PicFileName {
   std::string path;           // the rewritten picOutputName
   bool nameWasEmpty = false;  // "noname" stood in for a missing name part

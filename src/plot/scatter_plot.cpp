@@ -4,7 +4,11 @@
 #include <cmath>
 #include <cstddef>
 
+#include <optional>
+#include <span>
+
 #include "plot/axes.h"
+#include "stats/passing_bablok.h"
 
 namespace {
 
@@ -28,6 +32,7 @@ struct CurvePen {
 constexpr CurvePen kRegressionPen{2, 2};
 constexpr CurvePen kIdentityPen{0, 1};
 constexpr CurvePen kBandPen{3, 1};
+constexpr CurvePen kPassingBablokPen{5, 2};
 
 Pen graphPen(const PlotLayout& layout, CurvePen pen) {
   return {graphPenColor(layout, pen.colorIndex), pen.width};
@@ -65,20 +70,21 @@ struct Ranges {
   double x0, x1, y0, y1;
 };
 
-void drawRegressionLine(Surface& surface, DrawingState& state, const PlotLayout& layout,
-                        const PairResult& result, const Ranges& r) {
+// The line y = slope·x + intercept over the ranges.
+void drawStraightLine(Surface& surface, DrawingState& state, const PlotLayout& layout,
+                      double slope, double intercept, const Ranges& r) {
   CurveTrace curve;
   const auto withinY = [&](double y) { return r.y0 <= y && y <= r.y1; };
-  if (std::fabs(result.slope) <= 1) {
+  if (std::fabs(slope) <= 1) {
     walk(r.x0, r.x1, [&](double x) { return x <= r.x1; }, [&](double x) {
-      const double y = result.slope * x + result.intercept;
+      const double y = slope * x + intercept;
       traceSample(surface, state, layout, curve, x, y, r.x0 <= x && x <= r.x1 && withinY(y));
     });
   } else {
     // Walked over y so that a steep line gets as many samples as a flat one; a sample exactly
     // on the left edge is left out.
     walk(r.y0, r.y1, [&](double y) { return y <= r.y1; }, [&](double y) {
-      const double x = (y - result.intercept) / result.slope;
+      const double x = (y - intercept) / slope;
       traceSample(surface, state, layout, curve, x, y, r.x0 < x && x <= r.x1 && withinY(y));
     });
   }
@@ -112,7 +118,8 @@ constexpr const char* kMissingP = "-";
 constexpr const char* kMissingCoefficient = "    ?    ";
 
 void drawLegend(Surface& surface, DrawingState& state, const PlotLayout& layout,
-                const PairResult& r, const AnalysisSettings& settings) {
+                const PairResult& r, const AnalysisSettings& settings,
+                const PassingBablok* passingBablok) {
   // Below four pairs nothing past the sums was computed for this pair (a point deletion can
   // leave so few); the fields still hold an earlier pair's values, which are not shown.
   const bool computed = pairStatisticsComputed(r);
@@ -152,19 +159,24 @@ void drawLegend(Surface& surface, DrawingState& state, const PlotLayout& layout,
   entry(kRightColumn, kRow2,
         computed ? formatText("%s % 0.3G", "p Wilcoxon =", r.wilcoxonP) : kMissingP);
   entry(kRightColumn, kRow4, formatText("%s % 0.3G", "Vary/Varx =", settings.varianceRatio));
+  if (passingBablok != nullptr)
+    entry(kRightColumn, kRow3,
+          computed ? formatText("%s % 0.4f", "P-B a =", passingBablok->slope.estimate)
+                   : kMissingP);
 }
 
 }  // namespace
 
 void drawPairAnnotations(Surface& surface, DrawingState& state, const PlotLayout& layout,
                          const PairResult& result, const AnalysisSettings& settings,
-                         const Worksheet& sheet, BandHalfWidth bandHalfWidth) {
+                         const Worksheet& sheet, BandHalfWidth bandHalfWidth,
+                         const PassingBablok* passingBablokLine) {
   const Ranges r{layout.xMin, layout.xMax, layout.yMin, layout.yMax};
 
   plotSetColor(surface, state, 1, 1);
   plotTextBottomLeft(surface, state, layout.plotLeft, 0, 2, 0, shownColumnName(sheet, layout.xColumn));
   plotTextTopLeft(surface, state, 0, layout.plotBottom, 2, 90, shownColumnName(sheet, layout.yColumn));
-  drawLegend(surface, state, layout, result, settings);
+  drawLegend(surface, state, layout, result, settings, passingBablokLine);
   plotSetColor(surface, state, 0, 1);
 
   // The line and its band come from the statistics: an earlier pair's are not drawn.
@@ -172,7 +184,7 @@ void drawPairAnnotations(Surface& surface, DrawingState& state, const PlotLayout
   const Pen previous = surface.pen();
   surface.setPen(graphPen(layout, kRegressionPen));
   if (settings.regressionLine) {
-    if (computed) drawRegressionLine(surface, state, layout, result, r);
+    if (computed) drawStraightLine(surface, state, layout, result.slope, result.intercept, r);
     surface.setPen(graphPen(layout, kIdentityPen));
     if (settings.identityLine) drawIdentityLine(surface, state, layout, r);
   }
@@ -180,6 +192,11 @@ void drawPairAnnotations(Surface& surface, DrawingState& state, const PlotLayout
   if (settings.confidenceBands && computed) {
     drawBand(surface, state, layout, result, r, bandHalfWidth, +1);
     drawBand(surface, state, layout, result, r, bandHalfWidth, -1);
+  }
+  if (passingBablokLine != nullptr && computed) {
+    surface.setPen(graphPen(layout, kPassingBablokPen));
+    drawStraightLine(surface, state, layout, passingBablokLine->slope.estimate,
+                     passingBablokLine->intercept.estimate, r);
   }
   surface.setPen(previous);
 }
@@ -189,5 +206,13 @@ void drawPairGraph(Surface& surface, DrawingState& state, PlotLayout& layout,
                    const Worksheet& sheet, const PairSample& sample, BandHalfWidth bandHalfWidth) {
   drawAxes(surface, state, layout);
   drawPoints(surface, state, layout, sample.pointX, sample.pointY, settings.numberedPoints != 0);
-  drawPairAnnotations(surface, state, layout, result, settings, sheet, bandHalfWidth);
+  // The Passing-Bablok line of the points drawn, when asked for.
+  std::optional<PassingBablok> line;
+  if (settings.passingBablokLine && pairStatisticsComputed(result)) {
+    const auto n = static_cast<std::size_t>(std::clamp<int32_t>(
+        layout.plotPointCount, 0, static_cast<int32_t>(sample.pointX.size())));
+    line = passingBablok(std::span(sample.pointX).first(n), std::span(sample.pointY).first(n));
+  }
+  drawPairAnnotations(surface, state, layout, result, settings, sheet, bandHalfWidth,
+                      line ? &*line : nullptr);
 }

@@ -8,6 +8,8 @@ namespace Style = ControlStyle;
 // A file name typed into the panel: upper case, scrolling, 39 characters (40 bytes with NUL).
 constexpr uint32_t kNameField = Style::kUpperCase | Style::kAutoHScroll | Style::kTabStop;
 constexpr int kNameLimit = 39;
+// The decision levels field holds what settings.decisionLevels does, less its NUL.
+constexpr int kDecisionLevelsLimit = 63;
 
 DialogTemplate buildKnoppen() {
   DialogTemplate d;
@@ -17,8 +19,9 @@ DialogTemplate buildKnoppen() {
   d.x = 185;
   d.y = 41;
   d.width = 211;
-  // Grown by 16 units below the original panel for the Report button.
-  d.height = 253;
+  // Grown below the original 237 units: one row for the method-comparison controls, one for
+  // the Report button.
+  d.height = 274;
   // A worksheet dropped on the panel is loaded as Load does.
   d.acceptsDroppedFiles = true;
   d.controls = {
@@ -44,7 +47,6 @@ DialogTemplate buildKnoppen() {
       {CommandId::kCalculate, Kind::PushButton, "&Calculate", 12, 60, 45, 10, Style::kTabStop},
       {CommandId::kCalcAll, Kind::PushButton, "&0 Calc All", 78, 60, 45, 10, Style::kTabStop},
       {CommandId::kShoestrap, Kind::PushButton, "&Shoestrap", 141, 6, 56, 10, Style::kTabStop},
-      {CommandId::kReport, Kind::PushButton, "&Report", 12, 237, 45, 10, Style::kTabStop},
 
       // Option controls.
       {PanelId::kPaired, Kind::RadioButton, "Paired", 10, 93, 48, 10, Style::kTabStop},
@@ -84,6 +86,17 @@ DialogTemplate buildKnoppen() {
       {PanelId::kEditorName, Kind::Edit, "", 139, 190, 60, 12, kNameField, kNameLimit},
       {-1, Kind::StaticText, "Max p limit", 140, 207, 60, 8, 0},
       {PanelId::kMaxP, Kind::Edit, "", 139, 216, 60, 12, Style::kTabStop},
+
+      // Method comparison, in the row below the original panel.
+      {CommandId::kAgreement, Kind::PushButton, "Agreement", 12, 240, 45, 10, Style::kTabStop},
+      {PanelId::kPassingBablokLine, Kind::CheckBox, "Passing-Bablok", 62, 240, 66, 10,
+       Style::kTabStop},
+      {-1, Kind::StaticText, "Decision levels", 138, 232, 60, 8, 0},
+      {PanelId::kDecisionLevels, Kind::Edit, "", 139, 241, 60, 12,
+       Style::kAutoHScroll | Style::kTabStop, kDecisionLevelsLimit},
+
+      // The study report of the selected columns, in a row of its own below.
+      {CommandId::kReport, Kind::PushButton, "&Report", 12, 258, 45, 10, Style::kTabStop},
   };
   return d;
 }

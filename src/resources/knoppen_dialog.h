@@ -15,6 +15,7 @@ inline constexpr int kEditor = 110;
 inline constexpr int kQuit = 114;
 inline constexpr int kCalcAll = 123;
 inline constexpr int kShoestrap = 130;
+inline constexpr int kAgreement = 150;  // the Bland-Altman graph of the first selected pair
 inline constexpr int kReport = 160;
 }  // namespace CommandId
 
@@ -47,6 +48,9 @@ inline constexpr int kPaired = 140;
 inline constexpr int kNonPaired = 141;
 inline constexpr int kRegressionMode = 142;
 inline constexpr int kYDataLog = 144;
+// Method comparison, in the row the panel grew by.
+inline constexpr int kPassingBablokLine = 151;
+inline constexpr int kDecisionLevels = 152;
 }  // namespace PanelId
 
 // The KNOPPEN template; built once, the same object on every call.

@@ -143,6 +143,8 @@ TEST_F(ControlPanel, OpeningFillsTheControlsInItsOrder) {
       text(kPicOutput, ""), text(kEditorName, "WRITE.EXE"),
       text(kRandomize, "10.0"), text(kIterations, "200"), text(kMaxX, " 1E+06"),
       text(kMaxY, "1E+06"), text(kMaxP, "1"), text(kVarianceRatio, "1"),
+      // The method-comparison controls of the grown panel come after all of the above.
+      check(kPassingBablokLine, 0), text(kDecisionLevels, ""),
   };
   EXPECT_EQ(controls.calls, expected);
 }
@@ -166,7 +168,7 @@ TEST_F(ControlPanel, EveryPushButtonEndsThePanelWithItsId) {
     ++buttons;
     EXPECT_EQ(open([&](ScriptedDialog& d) { d.click(c.id); }), c.id) << c.text;
   }
-  EXPECT_EQ(buttons, 10);  // the nine of the original panel and Report
+  EXPECT_EQ(buttons, 11);  // the nine of the original panel, Agreement and Report
 }
 
 TEST_F(ControlPanel, CheckBoxesFlipTheirFlagAndKeepThePanelOpen) {
@@ -182,6 +184,7 @@ TEST_F(ControlPanel, CheckBoxesFlipTheirFlagAndKeepThePanelOpen) {
       {kXZeroForced, &AnalysisSettings::xZeroForced},     {kYZeroForced, &AnalysisSettings::yZeroForced},
       {kNoGraph, &AnalysisSettings::noGraph},         {kAutoSave, &AnalysisSettings::autoSave},
       {kNumGraph, &AnalysisSettings::numberedPoints},  {kSwitchAxes, &AnalysisSettings::switchAxes},
+      {kPassingBablokLine, &AnalysisSettings::passingBablokLine},
   };
   for (const Box& b : boxes) {
     const int16_t before = settings.*b.flag;
@@ -195,7 +198,7 @@ TEST_F(ControlPanel, CheckBoxesFlipTheirFlagAndKeepThePanelOpen) {
   // Exactly the check boxes of the template, nothing more.
   int inTemplate = 0;
   for (const ControlSpec& c : knoppenDialog().controls) inTemplate += c.kind == ControlKind::CheckBox;
-  EXPECT_EQ(inTemplate, 14);
+  EXPECT_EQ(inTemplate, 15);  // the 14 of the original panel and Passing-Bablok
 }
 
 TEST_F(ControlPanel, RadioButtonsSetModeAndTicksAndReopenMarked) {
@@ -395,9 +398,12 @@ TEST(KnoppenTemplate, HasTheCaptionPlaceAndNameFields) {
   EXPECT_EQ(t.name, "KNOPPEN");
   EXPECT_EQ(t.className, "bordlg");
   EXPECT_EQ(t.caption, "Stat Kalvet Orvandel");
-  EXPECT_EQ((std::vector<int>{t.x, t.y, t.width, t.height}), (std::vector<int>{185, 41, 211, 253}));
+  // Taller than the original 237 units: a row for the method-comparison controls, one for
+  // the Report button.
+  EXPECT_EQ((std::vector<int>{t.x, t.y, t.width, t.height}), (std::vector<int>{185, 41, 211, 274}));
   for (const ControlSpec& c : t.controls) {
-    if (c.kind != ControlKind::Edit) continue;
+    // The decision levels field of the grown panel has a test of its own.
+    if (c.kind != ControlKind::Edit || c.id == kDecisionLevels) continue;
     const bool name = c.id == kPicOutput || c.id == kEditorName;
     const uint32_t nameStyle = ControlStyle::kUpperCase | ControlStyle::kAutoHScroll;
     EXPECT_EQ((c.style & nameStyle) == nameStyle, name) << c.id;
@@ -405,4 +411,41 @@ TEST(KnoppenTemplate, HasTheCaptionPlaceAndNameFields) {
   }
 }
 
+TEST(KnoppenTemplate, MethodComparisonControlsInTheRowItGrewBy) {
+  // Every original control ends above y 232, where the new rows begin.
+  for (const ControlSpec& c : knoppenDialog().controls) {
+    const bool added = c.id == CommandId::kAgreement || c.id == kPassingBablokLine ||
+                       c.id == kDecisionLevels || c.text == "Decision levels" ||
+                       c.id == CommandId::kReport;
+    if (added)
+      EXPECT_GE(c.y, 232) << c.text;
+    else
+      EXPECT_LE(c.y + c.height, 231) << c.id << " " << c.text;
+  }
+  const auto find = [](int id) {
+    for (const ControlSpec& c : knoppenDialog().controls)
+      if (c.id == id) return c;
+    return ControlSpec{};
+  };
+  EXPECT_EQ(find(CommandId::kAgreement).text, "Agreement");
+  EXPECT_EQ(find(CommandId::kAgreement).kind, ControlKind::PushButton);
+  EXPECT_EQ(find(kPassingBablokLine).text, "Passing-Bablok");
+  EXPECT_EQ(find(kPassingBablokLine).kind, ControlKind::CheckBox);
+  EXPECT_EQ(find(kDecisionLevels).kind, ControlKind::Edit);
+  EXPECT_EQ(find(kDecisionLevels).textLimit, 63);  // settings.decisionLevels less its NUL
+  EXPECT_EQ(find(kDecisionLevels).style & ControlStyle::kUpperCase, 0u);
+}
+
 }  // namespace
+
+TEST_F(ControlPanel, DecisionLevelsFieldFollowsTheTypingAndReopensWithIt) {
+  ScriptedDialog d = reopenAfter([&](ScriptedDialog& panel) {
+    panel.type(kDecisionLevels, "1, 10;100");
+    EXPECT_FALSE(panel.ended());
+  });
+  EXPECT_STREQ(settings.decisionLevels, "1, 10;100");
+  EXPECT_EQ(d.text(kDecisionLevels), "1, 10;100");
+  // The field keeps what the record can hold.
+  reopenAfter([&](ScriptedDialog& panel) { panel.type(kDecisionLevels, std::string(80, '5')); });
+  EXPECT_EQ(std::string(settings.decisionLevels), std::string(63, '5'));
+}

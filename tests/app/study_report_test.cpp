@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <filesystem>
 #include <fstream>
@@ -217,13 +218,17 @@ TEST_F(StudyReportTest, WorksheetFileGoneSinceLoadIsTold) {
   EXPECT_FALSE(fs::exists(dir_ / "x.html"));
 }
 
-TEST(ReportButton, SitsBelowTheOriginalPanelWithItsOwnIdAndAccelerator) {
+TEST(ReportButton, SitsBelowEveryOtherControlWithItsOwnIdAndAccelerator) {
   const DialogTemplate& panel = knoppenDialog();
   const ControlSpec* report = nullptr;
+  int lowestEnd = 0;
   for (const ControlSpec& control : panel.controls) {
-    if (control.id == CommandId::kReport) report = &control;
-    if (control.id == CommandId::kReport) continue;
-    EXPECT_LE(control.y + control.height, 231) << control.text;
+    if (control.id == CommandId::kReport) {
+      report = &control;
+      continue;
+    }
+    lowestEnd = std::max(lowestEnd, control.y + control.height);
+    EXPECT_NE(control.id, CommandId::kReport);
     const size_t amp = control.text.find('&');
     if (amp != std::string::npos && amp + 1 < control.text.size()) {
       EXPECT_NE(std::toupper(static_cast<unsigned char>(control.text[amp + 1])), 'R')
@@ -233,7 +238,7 @@ TEST(ReportButton, SitsBelowTheOriginalPanelWithItsOwnIdAndAccelerator) {
   ASSERT_NE(report, nullptr);
   EXPECT_EQ(report->text, "&Report");
   EXPECT_EQ(report->kind, ControlKind::PushButton);
-  EXPECT_GE(report->y, 231);
+  EXPECT_GT(report->y, lowestEnd) << "a row of its own below the others";
   EXPECT_LE(report->y + report->height, panel.height);
 }
 

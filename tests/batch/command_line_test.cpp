@@ -27,7 +27,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kCommands[] = {"dump", "pair", "plot", "calc-all", "shoestrap"};
+constexpr const char* kCommands[] = {"dump", "pair", "plot", "agreement", "calc-all", "shoestrap"};
 
 class CommandLine : public ::testing::Test {
  public:
@@ -195,9 +195,21 @@ TEST_F(CommandLine, EveryExitCodeOfTheTable) {
       {"plot TINY.WK1 1 3 --out g.png", 1, "a graph takes at least 4"},
       {"shoestrap TINY.WK1 1 3", 1, "the resampling run takes at least 4"},
       {"calc-all TINY.WK1 --columns 2,3", 1, "no pair has 4 usable points"},
+      {"agreement TINY.WK1 1 3", 1, "3 usable pairs; the agreement analyses need at least 4"},
+      {"plot TINY.WK1 1 3 --kind bland-altman --out g.svg", 1, "a graph takes at least 4"},
       {"pair SHEET.WK1 2 3 --bogus", 2, "--bogus"},
       {"frobnicate", 2, "frobnicate is not a command; the commands are dump, calc-all"},
       {"calc-all SHEET.WK1 --max-p nan", 2, "--max-p: nan is not a finite number"},
+      {"agreement SHEET.WK1 2 3 --decision-levels 1,nan", 2, "nan is not a finite number"},
+      {"agreement SHEET.WK1 2 3 --variance-ratio 1e11", 2, "1e11 is outside 1E-10 to 1E+10"},
+      {"plot SHEET.WK1 2 3 --kind bland-altman --decision-levels inf --out g.svg", 2,
+       "inf is not a finite number"},
+      {"calc-all SHEET.WK1 --agreement", 2, "--table"},
+      {"calc-all SHEET.WK1 --table csv --decision-levels 5", 2, "--agreement"},
+      {"agreement SHEET.WK1 2 3 > /dev/full", 3, "cannot write standard output: No space left"},
+      {"agreement SHEET.WK1 2 3 --out /dev/full", 3, "cannot write /dev/full: No space left"},
+      {"plot SHEET.WK1 2 3 --kind bland-altman --out /dev/full --format pdf", 3,
+       "cannot write /dev/full"},
       {"pair SHEET.WK1 2 3 > /dev/full", 3, "cannot write standard output: No space left"},
       {"dump SHEET.WK1 --out /dev/full", 3, "cannot write /dev/full: No space left"},
       {"calc-all SHEET.WK1 --table csv --table-out /dev/full", 3, "cannot write /dev/full"},
@@ -338,6 +350,143 @@ TEST_F(CommandLine, TheTableHoldsWhatThePairCommandSaysForEveryPair) {
   }
 }
 
+// The agreement columns of the table (in their documented order) and where the agreement
+// command's JSON has the same figure. "X" with limits stands for X, XLow, XHigh and the
+// estimate, low and high of the JSON object.
+struct AgreementColumn {
+  std::string name;
+  std::string pointer;
+};
+
+std::vector<AgreementColumn> agreementColumns(int levels) {
+  std::vector<AgreementColumn> columns;
+  auto one = [&](const std::string& name, const std::string& pointer) {
+    columns.push_back({name, pointer});
+  };
+  auto limits = [&](const std::string& name, const std::string& object) {
+    one(name, object + "/estimate");
+    one(name + "Low", object + "/low");
+    one(name + "High", object + "/high");
+  };
+  limits("demingSlope", "/deming/slope");
+  limits("demingIntercept", "/deming/intercept");
+  limits("weightedDemingSlope", "/weightedDeming/slope");
+  limits("weightedDemingIntercept", "/weightedDeming/intercept");
+  one("weightedDemingRounds", "/weightedDeming/rounds");
+  one("weightedDemingConverged", "/weightedDeming/converged");
+  limits("passingBablokSlope", "/passingBablok/slope");
+  limits("passingBablokIntercept", "/passingBablok/intercept");
+  one("cusumLargest", "/passingBablok/linearity/largestCusum");
+  one("cusumCritical", "/passingBablok/linearity/criticalValue");
+  one("linearityRejected", "/passingBablok/linearity/rejected");
+  limits("blandAltmanBias", "/blandAltman/bias");
+  one("blandAltmanSd", "/blandAltman/sd");
+  limits("blandAltmanLowerLimit", "/blandAltman/lowerLimit");
+  limits("blandAltmanUpperLimit", "/blandAltman/upperLimit");
+  one("blandAltmanTrendSlope", "/blandAltman/proportionalBias/slope/estimate");
+  one("blandAltmanTrendP", "/blandAltman/proportionalBias/p");
+  limits("concordanceRho", "/concordance/rho");
+  one("concordanceBiasCorrection", "/concordance/biasCorrection");
+  for (int k = 1; k <= levels; ++k) {
+    const std::string number = std::to_string(k), index = std::to_string(k - 1);
+    one("decisionLevel" + number, "/deming/biasAtDecisionLevels/" + index + "/level");
+    limits("demingBias" + number, "/deming/biasAtDecisionLevels/" + index);
+    limits("weightedDemingBias" + number, "/weightedDeming/biasAtDecisionLevels/" + index);
+  }
+  return columns;
+}
+
+// A table value against the agreement JSON's: numbers bit for bit, null as nan, a flag as 1/0.
+void expectSameFigure(const nlohmann::json& table, const nlohmann::json& agreement,
+                      const std::string& what) {
+  if (agreement.is_null())
+    EXPECT_EQ(table, "nan") << what;
+  else if (agreement.is_boolean())
+    EXPECT_EQ(table.get<double>(), agreement.get<bool>() ? 1.0 : 0.0) << what;
+  else if (agreement.is_number())
+    EXPECT_EQ(table.get<double>(), agreement.get<double>()) << what;
+  else
+    EXPECT_EQ(table, agreement) << what;
+}
+
+TEST_F(CommandLine, TheAgreementColumnsHoldWhatTheAgreementCommandSaysForEveryPair) {
+  // Four columns with empty cells and a Max X that leaves rows out: six pairs, each with its
+  // own kept points; two decision levels, a variance ratio that is not 1.
+  ASSERT_TRUE(writeBytesToFile((dir / "AGREE.WK1").string(), generatedSheet(4, 36, 3)));
+  const std::string options = " --max-x 60 --variance-ratio 1.7 --decision-levels 45,55.5";
+  const std::vector<AgreementColumn> columns = agreementColumns(2);
+  std::map<std::pair<int, int>, nlohmann::json> agreementJson;
+  for (const char* format : {"csv", "tsv", "json"}) {
+    SCOPED_TRACE(format);
+    const BatchRun r = batch(std::string("calc-all AGREE.WK1 --results none --agreement --table ") +
+                             format + options);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    if (std::string(format) != "json") {
+      // The header ends with the agreement columns in the documented order.
+      std::string tail;
+      for (const AgreementColumn& c : columns) tail += (format[0] == 'c' ? "," : "\t") + c.name;
+      const std::string header = lines(r.out).at(0);
+      ASSERT_GT(header.size(), tail.size());
+      EXPECT_EQ(header.substr(header.size() - tail.size()), tail);
+      const std::string before = header.substr(0, header.size() - tail.size());
+      EXPECT_EQ(before.substr(before.size() - 10), "unpairedNy") << "the agreement columns follow it";
+    }
+    const std::vector<nlohmann::json> records = tableRecords(r.out, format);
+    ASSERT_EQ(records.size(), 6u) << "every pair of four columns";
+    for (const nlohmann::json& record : records) {
+      const int x = static_cast<int>(record.at("xColumn").get<double>());
+      const int y = static_cast<int>(record.at("yColumn").get<double>());
+      nlohmann::json& expected = agreementJson[{x, y}];
+      if (expected.is_null()) {
+        const BatchRun agreement = batch("agreement AGREE.WK1 " + std::to_string(x) + " " +
+                                         std::to_string(y) + options);
+        ASSERT_EQ(agreement.exitCode, 0) << agreement.err;
+        expected = nlohmann::json::parse(agreement.out);
+      }
+      EXPECT_EQ(record.at("n").get<double>(), expected.at("n").get<double>());
+      for (const AgreementColumn& c : columns) {
+        ASSERT_TRUE(record.contains(c.name)) << c.name;
+        expectSameFigure(record.at(c.name), expected.at(nlohmann::json::json_pointer(c.pointer)),
+                         c.name + " of " + std::to_string(x) + "," + std::to_string(y));
+      }
+      // The pair columns and statistics before them, nothing else after them.
+      EXPECT_EQ(record.size(), 5 + 28 + 2 + columns.size());
+    }
+  }
+}
+
+TEST_F(CommandLine, TheShoestrapTableCarriesEachIterationsAgreementFigures) {
+  // With --randomize 0 every iteration keeps the points as they are, so each record holds the
+  // agreement command's figures of the pair.
+  const BatchRun r = batch(
+      "shoestrap SHEET.WK1 2 3 --iterations 21 --randomize 0 --results none --agreement "
+      "--table json");
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const BatchRun agreement = batch("agreement SHEET.WK1 2 3");
+  ASSERT_EQ(agreement.exitCode, 0) << agreement.err;
+  const nlohmann::json expected = nlohmann::json::parse(agreement.out);
+  const nlohmann::json records = nlohmann::json::parse(r.out);
+  ASSERT_EQ(records.size(), 21u);
+  for (const nlohmann::json& record : records)
+    for (const AgreementColumn& c : agreementColumns(0))
+      expectSameFigure(record.at(c.name), expected.at(nlohmann::json::json_pointer(c.pointer)),
+                       c.name);
+  // With the perturbation on, the iterations differ from one another.
+  const BatchRun perturbed = batch(
+      "shoestrap SHEET.WK1 2 3 --iterations 21 --randomize 10 --results none --agreement "
+      "--table json");
+  ASSERT_EQ(perturbed.exitCode, 0) << perturbed.err;
+  const nlohmann::json iterations = nlohmann::json::parse(perturbed.out);
+  ASSERT_EQ(iterations.size(), 21u);
+  EXPECT_NE(iterations[0].at("passingBablokSlope"), iterations[1].at("passingBablokSlope"));
+  // Each record's agreement figures come from its own iteration's points: the Deming line of
+  // the agreement columns is the row's regression line (the same fit, to rounding).
+  for (const nlohmann::json& record : iterations) {
+    const double slope = record.at("slope").get<double>();
+    EXPECT_NEAR(record.at("demingSlope").get<double>(), slope, 1e-9 * std::fabs(slope));
+  }
+}
+
 TEST_F(CommandLine, TheTableFollowsThePFilterAndTheShoestrapIterations) {
   const BatchRun filtered = batch("calc-all SHEET.WK1 --results R.TMP --max-p 1e-12 --table csv");
   ASSERT_EQ(filtered.exitCode, 0) << filtered.err;
@@ -362,7 +511,8 @@ TEST_F(CommandLine, TheManualPageIsBuiltAndReads) {
       shell(std::string("MANWIDTH=100 man -P cat -l '") + VELMORA_MAN_PAGE + "' 2>&1");
   ASSERT_EQ(r.exitCode, 0) << r.out;
   for (const char* text : {"VELMORA-BATCH(1)", "NAME", "velmora-batch - pair analyses",
-                           "COMMANDS", "calc-all", "shoestrap", "--table", "Exit codes:",
+                           "COMMANDS", "calc-all", "shoestrap", "agreement", "bland-altman",
+                           "--agreement", "--table", "Exit codes:",
                            "130", "interrupted", "143 SIGTERM", "RESCORR.TMP"})
     EXPECT_NE(r.out.find(text), std::string::npos) << text;
   EXPECT_EQ(r.out.find("warning:"), std::string::npos) << "troff is content with the page";
@@ -390,13 +540,19 @@ TEST_F(CommandLine, TheCompletionListsTheCommandsAndTheirOptions) {
 
   const std::vector<std::string> options = completions(*this, "velmora-batch calc-all x.wk1 --");
   for (const char* option : {"--columns", "--mode", "--max-p", "--max-x", "--variance-ratio",
-                             "--results", "--table", "--table-out", "--graphs", "--format",
-                             "--version", "--help"})
+                             "--results", "--table", "--table-out", "--agreement",
+                             "--decision-levels", "--graphs", "--format", "--version", "--help"})
     EXPECT_NE(std::find(options.begin(), options.end(), option), options.end()) << option;
   EXPECT_EQ(completions(*this, "velmora-batch calc-all x.wk1 --mode ''"),
             (std::vector<std::string>{"paired", "nonpaired", "regression"}));
   EXPECT_EQ(completions(*this, "velmora-batch calc-all x.wk1 --table j"),
             (std::vector<std::string>{"json"}));
+  EXPECT_EQ(completions(*this, "velmora-batch plot x.wk1 2 3 --kind ''"),
+            (std::vector<std::string>{"pair", "bland-altman"}));
+  const std::vector<std::string> agreement =
+      completions(*this, "velmora-batch agreement x.wk1 2 3 --");
+  for (const char* option : {"--decision-levels", "--percent", "--out", "--variance-ratio"})
+    EXPECT_NE(std::find(agreement.begin(), agreement.end(), option), agreement.end()) << option;
 }
 
 TEST_F(CommandLine, InstallPutsBothProgramsTheManualPageAndTheCompletionInPlace) {

@@ -1,0 +1,179 @@
+#include "plot/bland_altman_plot.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "plot/scatter_plot.h"
+#include "stats/passing_bablok.h"
+#include "support/recording_surface.h"
+
+namespace {
+
+using Kind = SurfaceOp::Kind;
+
+// Eight pairs whose differences y − x are 1, 3, 2, 0, 2, 4, 1, 3 (bias 2) at means 10..80.
+const std::vector<double> kX = {9.5, 18.5, 29, 40, 49, 58, 69.5, 78.5};
+const std::vector<double> kY = {10.5, 21.5, 31, 40, 51, 62, 70.5, 81.5};
+
+class BlandAltmanPlotTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    layout_.xColumn = 1;
+    layout_.yColumn = 2;
+    state_.outputWidth = 640;
+    state_.outputHeight = 480;
+    state_.baseTextHeight = 16;
+    sheet_.columnNames = {" Noname", "'Ref", "'New"};
+    graph_ = blandAltmanGraph(kX, kY, settings_);
+    prepareBlandAltmanLayout(graph_, settings_, layout_);
+  }
+
+  // The device y of a data value against the ranges the axes left.
+  int deviceY(double v) const {
+    const double world = yToWorld(layout_, static_cast<float>(v));
+    return state_.outputHeight - static_cast<int>(state_.outputHeight / 10000.0 * world);
+  }
+
+  // The pens of horizontal lines across the whole frame, by the device y they stand at (the
+  // frame's own edges, in the axis pen, left out).
+  std::vector<std::pair<int, Pen>> frameWideLines() const {
+    std::vector<std::pair<int, Pen>> lines;
+    Pen pen;
+    int fromX = 0, fromY = 0;
+    for (const SurfaceOp& op : surface_.ops()) {
+      if (op.kind == Kind::SetPen) pen = op.pen;
+      if (op.kind == Kind::MoveTo) {
+        fromX = op.x;
+        fromY = op.y;
+      }
+      const int left = static_cast<int>(640 / 10000.0 * layout_.plotLeft);
+      const Pen axis{{0, 0, 128}, 1};
+      if (op.kind == Kind::LineTo && op.y == fromY && fromX == left && op.x > left + 500 &&
+          !(pen == axis))
+        lines.emplace_back(op.y, pen);
+    }
+    return lines;
+  }
+
+  PlotLayout layout_;
+  DrawingState state_;
+  Worksheet sheet_;
+  AnalysisSettings settings_;
+  BlandAltmanGraph graph_;
+  RecordingSurface surface_{640, 480};
+};
+
+TEST_F(BlandAltmanPlotTest, PlotsMeansAgainstDifferences) {
+  EXPECT_EQ(graph_.means.front(), 10.0);
+  EXPECT_EQ(graph_.differences[1], 3.0);
+  EXPECT_DOUBLE_EQ(graph_.analysis.bias.estimate, 2.0);
+  EXPECT_EQ(layout_.plotPointCount, 8);
+  // Every line lies inside the y range: from the lowest to 1.05 × the highest.
+  EXPECT_FLOAT_EQ(layout_.yMin, static_cast<float>(std::min(0.0, graph_.analysis.lowerLimit.low)));
+  EXPECT_FLOAT_EQ(layout_.yMax, static_cast<float>(1.05 * graph_.analysis.upperLimit.high));
+  EXPECT_FLOAT_EQ(layout_.xMin, 10.0f);
+  EXPECT_FLOAT_EQ(layout_.xMax, 84.0f);
+  EXPECT_EQ(layout_.xLog, 0);
+}
+
+TEST_F(BlandAltmanPlotTest, LinesAtZeroBiasLimitsAndTheirConfidenceLimits) {
+  drawBlandAltmanGraph(surface_, state_, layout_, graph_, settings_, sheet_);
+  const BlandAltman& a = graph_.analysis;
+  const Pen bias{{0, 128, 0}, 2}, limit{{255, 0, 0}, 2}, zero{{0, 0, 0}, 1}, band{{0, 255, 255}, 1};
+  const std::vector<std::pair<double, Pen>> expected = {
+      {a.bias.low, band},       {a.bias.high, band},       {a.lowerLimit.low, band},
+      {a.lowerLimit.high, band}, {a.upperLimit.low, band}, {a.upperLimit.high, band},
+      {0.0, zero},              {a.lowerLimit.estimate, limit}, {a.upperLimit.estimate, limit},
+      {a.bias.estimate, bias}};
+  const auto lines = frameWideLines();
+  ASSERT_EQ(lines.size(), expected.size());
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    EXPECT_EQ(lines[i].first, deviceY(expected[i].first)) << i;
+    EXPECT_EQ(lines[i].second, expected[i].second) << i;
+  }
+}
+
+TEST_F(BlandAltmanPlotTest, TitlesAndLegend) {
+  drawBlandAltmanGraph(surface_, state_, layout_, graph_, settings_, sheet_);
+  const std::vector<std::string> texts = surface_.texts();
+  const auto has = [&](const std::string& t) {
+    return std::find(texts.begin(), texts.end(), t) != texts.end();
+  };
+  EXPECT_TRUE(has("Mean of Ref and New"));
+  EXPECT_TRUE(has("New - Ref"));
+  EXPECT_TRUE(has("Bias "));  // the part before the "=" of the entry
+  EXPECT_TRUE(has(formatText("= % 0.4f (%+5.3f <-> %+5.3f)", 2.0, graph_.analysis.bias.low,
+                             graph_.analysis.bias.high)));
+  EXPECT_TRUE(has("= 8"));  // n
+}
+
+TEST_F(BlandAltmanPlotTest, PercentDifferencesOnTheirOwnScale) {
+  settings_.percentDifferences = 1;
+  const BlandAltmanGraph percent = blandAltmanGraph(kX, kY, settings_);
+  EXPECT_EQ(percent.scale, DifferenceScale::Percent);
+  EXPECT_DOUBLE_EQ(percent.differences[0], 10.0);  // 100·1/10
+  drawBlandAltmanGraph(surface_, state_, layout_, percent, settings_, sheet_);
+  const std::vector<std::string> texts = surface_.texts();
+  EXPECT_NE(std::find(texts.begin(), texts.end(), "% (New - Ref)/mean"), texts.end());
+}
+
+TEST(PairGraphPassingBablokLine, AddsOnlyItsLineAndLegendEntry) {
+  // The pair graph with and without the option: the same operations, plus the line and the
+  // legend entry at the end of their sections.
+  Worksheet sheet;
+  sheet.columnNames = {" Noname", "'Ref", "'New"};
+  const PassingBablok line = passingBablok(kX, kY);
+  PairResult result;
+  result.slope = 1.02;
+  result.intercept = 1.5;
+  result.nPairs = 8;
+  result.sumX = 1;
+  result.sumY = 1;
+  AnalysisSettings settings;
+  const auto draw = [&](bool withLine) {
+    PlotLayout layout;
+    setStandardGraphStyle(layout, TickDirection::Inside);
+    layout.xColumn = 1;
+    layout.yColumn = 2;
+    layout.xMin = 0;
+    layout.xMax = 90;
+    layout.yMin = 0;
+    layout.yMax = 90;
+    layout.plotPointCount = 8;
+    DrawingState state;
+    state.outputWidth = 640;
+    state.outputHeight = 480;
+    RecordingSurface surface(640, 480);
+    drawPairAnnotations(surface, state, layout, result, settings, sheet,
+                        [](const PairResult&, double) { return 0.0; },
+                        withLine ? &line : nullptr);
+    return surface.ops();
+  };
+  const std::vector<SurfaceOp> plain = draw(false), withLine = draw(true);
+  ASSERT_GT(withLine.size(), plain.size());
+  const auto texts = [](const std::vector<SurfaceOp>& ops) {
+    std::vector<std::string> t;
+    for (const SurfaceOp& op : ops)
+      if (op.kind == Kind::Text) t.push_back(op.text);
+    return t;
+  };
+  std::vector<std::string> expectedTexts = texts(plain);
+  const std::vector<std::string> lineTexts = texts(withLine);
+  EXPECT_NE(std::find(lineTexts.begin(), lineTexts.end(), "P-B a "), lineTexts.end());
+  // The magenta pen draws after everything the plain graph drew, before the pen is put back.
+  const auto magenta = std::find_if(withLine.begin(), withLine.end(), [](const SurfaceOp& op) {
+    return op.kind == Kind::SetPen && op.pen == Pen{{255, 0, 255}, 2};
+  });
+  ASSERT_NE(magenta, withLine.end());
+  EXPECT_GT(std::count_if(magenta, withLine.end(), [](const SurfaceOp& op) {
+              return op.kind == Kind::LineTo;
+            }),
+            10);
+  EXPECT_EQ(expectedTexts.size() + 2, lineTexts.size());  // head and tail of the new entry
+}
+
+}  // namespace

@@ -1,0 +1,233 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <ostream>
+#include <random>
+#include <vector>
+
+#include "agreement_reference.h"
+#include "stats/exact_distributions.h"
+#include "stats/passing_bablok.h"
+#include "stats/pairwise_slopes.h"
+
+namespace {
+
+// The Passing-Bablok line exactly as defined, from every angle listed and sorted: the reference
+// that the counting selection must equal bit for bit.
+PassingBablok allPairsPassingBablok(const std::vector<double>& x, const std::vector<double>& y) {
+  const std::size_t n = x.size();
+  long long s = 0;
+  for (std::size_t i = 0; i < n; ++i)
+    for (std::size_t j = i + 1; j < n; ++j) {
+      const double product = (x[j] - x[i]) * (y[j] - y[i]);
+      s += product > 0 ? 1 : (product < 0 ? -1 : 0);
+    }
+  const bool tauPositive = s > 0;
+  const double halfPi = std::numbers::pi / 2, quarterPi = std::numbers::pi / 4;
+  std::vector<double> angles;
+  for (std::size_t i = 0; i < n; ++i)
+    for (std::size_t j = i + 1; j < n; ++j) {
+      if (x[i] != x[j])
+        angles.push_back(std::atan((y[j] - y[i]) / (x[j] - x[i])));
+      else if (y[i] != y[j])
+        angles.push_back(tauPositive ? halfPi : -halfPi);
+    }
+  std::sort(angles.begin(), angles.end());
+  const auto count = [&](auto keep) {
+    return static_cast<long long>(std::count_if(angles.begin(), angles.end(), keep));
+  };
+  const long long big = static_cast<long long>(angles.size());
+  const long long k =
+      tauPositive ? count([&](double a) { return a <= -quarterPi; }) +
+                        count([&](double a) { return a < -quarterPi; })
+                  : -(count([&](double a) { return a >= quarterPi; }) +
+                      count([&](double a) { return a > quarterPi; }));
+  const auto pick = [&](long long m) {
+    if (m % 2 != 0) {
+      const long long r = (m + 1) / 2;
+      return r >= 1 && r <= big ? std::tan(angles[r - 1]) : NAN;
+    }
+    const long long r = m / 2;
+    return r >= 1 && r + 1 <= big ? std::tan((angles[r - 1] + angles[r]) / 2.0) : NAN;
+  };
+  const double nd = static_cast<double>(n);
+  PassingBablok out;
+  out.angleCount = big;
+  out.offset = k;
+  out.tauPositive = tauPositive;
+  out.rankSpread = std::llround(normalQuantile(0.975) *
+                                std::sqrt(nd * (nd - 1) * (2 * nd + 5) / 18.0));
+  out.slope = {pick(big + k), pick(big - out.rankSpread + k), pick(big + out.rankSpread + k)};
+  out.intercept = {medianIntercept(x, y, out.slope.estimate), medianIntercept(x, y, out.slope.high),
+                   medianIntercept(x, y, out.slope.low)};
+  return out;
+}
+
+void expectSameBits(double a, double b, const char* what) {
+  if (std::isnan(b))
+    EXPECT_TRUE(std::isnan(a)) << what;
+  else
+    EXPECT_EQ(a, b) << what;
+}
+
+void expectEqualLines(const PassingBablok& a, const PassingBablok& b) {
+  EXPECT_EQ(a.angleCount, b.angleCount);
+  EXPECT_EQ(a.offset, b.offset);
+  EXPECT_EQ(a.rankSpread, b.rankSpread);
+  EXPECT_EQ(a.tauPositive, b.tauPositive);
+  expectSameBits(a.slope.estimate, b.slope.estimate, "slope");
+  expectSameBits(a.slope.low, b.slope.low, "slope low");
+  expectSameBits(a.slope.high, b.slope.high, "slope high");
+  expectSameBits(a.intercept.estimate, b.intercept.estimate, "intercept");
+  expectSameBits(a.intercept.low, b.intercept.low, "intercept low");
+  expectSameBits(a.intercept.high, b.intercept.high, "intercept high");
+}
+
+struct ReferenceCase {
+  const char* name;
+  const std::vector<double>* x;
+  const std::vector<double>* y;
+  PassingBablokCounts counts;
+  Expected slope, intercept;
+};
+
+const ReferenceCase kReferenceCases[] = {
+    {"six points", &kSixX, &kSixY, kPbSix_counts, kPbSix_slope, kPbSix_intercept},
+    {"ties in x: +pi/2", &kTiesX, &kTiesY, kPbTies_counts, kPbTies_slope, kPbTies_intercept},
+    {"one slope of -1: odd offset", &kMinusOneX, &kMinusOneY, kPbMinusOne_counts,
+     kPbMinusOne_slope, kPbMinusOne_intercept},
+    {"falling, ties in x: -pi/2", &kFallingX, &kFallingY, kPbFalling_counts, kPbFalling_slope,
+     kPbFalling_intercept},
+    {"tau 0: -pi/2, limit outside", &kFlatX, &kFlatY, kPbFlat_counts, kPbFlat_slope,
+     kPbFlat_intercept},
+    {"lab", &kLabX, &kLabY, kPbLab_counts, kPbLab_slope, kPbLab_intercept},
+};
+
+void PrintTo(const ReferenceCase& c, std::ostream* os) { *os << c.name; }
+
+class PassingBablokReference : public testing::TestWithParam<ReferenceCase> {};
+
+TEST_P(PassingBablokReference, MatchesTheDefinition) {
+  const ReferenceCase& c = GetParam();
+  const PassingBablok r = passingBablok(*c.x, *c.y);
+  EXPECT_EQ(r.angleCount, c.counts.angles);
+  EXPECT_EQ(r.offset, c.counts.offset);
+  EXPECT_EQ(r.rankSpread, c.counts.rankSpread);
+  EXPECT_EQ(r.tauPositive, c.counts.tauPositive);
+  std::vector<Figure> figures;
+  addInterval(figures, "slope", r.slope, c.slope, 1e-9, "mpmath: every angle sorted");
+  addInterval(figures, "intercept", r.intercept, c.intercept, 1e-9, "mpmath: every angle sorted");
+  expectFigures(figures);
+  expectEqualLines(r, allPairsPassingBablok(*c.x, *c.y));
+}
+
+INSTANTIATE_TEST_SUITE_P(Sets, PassingBablokReference, testing::ValuesIn(kReferenceCases));
+
+TEST(PassingBablok, PublishedExample) {
+  // Passing & Bablok's six points: slope 1.05, intercept 0.125 (published to these digits).
+  const PassingBablok r = passingBablok(kSixX, kSixY);
+  EXPECT_NEAR(r.slope.estimate, 1.05, 1e-6);
+  EXPECT_NEAR(r.intercept.estimate, 0.125, 1e-6);
+}
+
+// Sheets whose slopes a counting selection finds hard: rounded readings with many equal
+// slopes and ties in x, exact lines, falling data, values on a large offset.
+std::vector<std::pair<std::vector<double>, std::vector<double>>> hardSheets() {
+  std::mt19937_64 g(20260101);
+  std::vector<std::pair<std::vector<double>, std::vector<double>>> sheets;
+  const auto add = [&](int n, auto point) {
+    std::vector<double> x(static_cast<std::size_t>(n)), y(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) point(i, x[i], y[i]);
+    sheets.emplace_back(std::move(x), std::move(y));
+  };
+  std::normal_distribution<double> noise(0.0, 1.0);
+  std::uniform_real_distribution<double> level(1.0, 100.0);
+  add(1000, [&](int, double& x, double& y) {
+    const double t = level(g);
+    x = t * (1 + 0.03 * noise(g));
+    y = 0.5 + 1.02 * t * (1 + 0.03 * noise(g));
+  });
+  add(1000, [&](int, double& x, double& y) {  // integers: ties everywhere, slopes exactly 1
+    const double t = std::round(level(g));
+    x = t;
+    y = std::round(t + 3 * noise(g));
+  });
+  add(600, [&](int, double& x, double& y) {  // ten x values, -0 among the y
+    const double t = std::round(level(g) / 10);
+    x = t;
+    y = std::round(t - 5 + noise(g));
+  });
+  add(500, [&](int i, double& x, double& y) {  // one line: every slope equal
+    x = i;
+    y = 1.1 * i;
+  });
+  add(700, [&](int, double& x, double& y) {  // falling: tau < 0
+    const double t = level(g);
+    x = t;
+    y = -0.7 * t + 5 * noise(g);
+  });
+  add(800, [&](int, double& x, double& y) {  // a large offset
+    const double t = level(g);
+    x = 1e6 + t;
+    y = 1e6 + t + 0.5 * noise(g);
+  });
+  add(300, [&](int, double& x, double& y) {  // slopes of exactly -1 and +1 in number
+    x = std::round(level(g) / 4);
+    y = std::round(25 - x + 2 * noise(g));
+  });
+  return sheets;
+}
+
+TEST(PassingBablok, CountingSelectionEqualsAllPairs) {
+  int sheet = 0;
+  for (const auto& [x, y] : hardSheets()) {
+    SCOPED_TRACE(testing::Message() << "sheet " << sheet++ << ", n " << x.size());
+    expectEqualLines(passingBablok(x, y), allPairsPassingBablok(x, y));
+  }
+}
+
+TEST(PairwiseSlopes, EveryRankAndCountEqualsTheSortedSlopes) {
+  std::mt19937_64 g(7);
+  for (const auto& [x, y] : hardSheets()) {
+    std::vector<double> all;
+    for (std::size_t i = 0; i < x.size(); ++i)
+      for (std::size_t j = i + 1; j < x.size(); ++j)
+        if (x[i] != x[j]) all.push_back(pairSlope(x[i], y[i], x[j], y[j]));
+    std::sort(all.begin(), all.end());
+    PairwiseSlopes slopes = preparePairwiseSlopes(x, y);
+    ASSERT_EQ(slopes.finitePairs, static_cast<long long>(all.size()));
+    for (int k = 0; k < 12; ++k) {
+      const auto rank = static_cast<int64_t>(1 + g() % all.size());
+      ASSERT_EQ(selectSlope(slopes, rank), all[static_cast<std::size_t>(rank - 1)]) << rank;
+      const double v = k % 2 == 0 ? all[g() % all.size()] : std::nextafter(all[g() % all.size()], 9.0);
+      const SlopeCount c = countSlopes(slopes, v);
+      const auto less = std::lower_bound(all.begin(), all.end(), v) - all.begin();
+      const auto atMost = std::upper_bound(all.begin(), all.end(), v) - all.begin();
+      ASSERT_EQ(c.less, less) << v;
+      ASSERT_EQ(c.equal, atMost - less) << v;
+    }
+    const auto positive = std::upper_bound(all.begin(), all.end(), 0.0) - all.begin();
+    const auto negative = std::lower_bound(all.begin(), all.end(), 0.0) - all.begin();
+    EXPECT_EQ(slopesMostlyPositive(slopes),
+              static_cast<long long>(all.size()) - positive > negative);
+  }
+}
+
+TEST(PairwiseSlopes, CountsPairsOfEqualXApart) {
+  const std::vector<double> x = {1, 1, 1, 2, 2, 3}, y = {5, 5, 6, 1, 1, 0};
+  const PairwiseSlopes s = preparePairwiseSlopes(x, y);
+  EXPECT_EQ(s.coincidentPairs, 2);  // (1,5) twice, (2,1) twice
+  EXPECT_EQ(s.verticalPairs, 2);    // (1,5)-(1,6) twice
+  EXPECT_EQ(s.finitePairs, 11);     // 15 pairs less the 4 of equal x
+}
+
+TEST(PassingBablok, NothingWithoutAngles) {
+  const std::vector<double> x = {2, 2, 2}, y = {1, 1, 1};
+  const PassingBablok r = passingBablok(x, y);
+  EXPECT_EQ(r.angleCount, 0);
+  EXPECT_TRUE(std::isnan(r.slope.estimate));
+}
+
+}  // namespace

@@ -1,0 +1,102 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <vector>
+
+#include "agreement_reference.h"
+#include "stats/weighted_deming.h"
+#include "stats/weighted_moment_series.h"
+
+namespace {
+
+const char* const kMpmath = "mpmath: Linnet's iteration, each leave-one-out from the full line";
+
+TEST(WeightedDeming, LineAndLimitsMatchTheDefinition) {
+  const WeightedDeming r = weightedDeming(kLabX, kLabY, 1.0, kLabLevels);
+  EXPECT_TRUE(r.fit.defined);
+  EXPECT_EQ(r.fit.rounds, kWeightedLab_rounds);
+  EXPECT_EQ(r.fit.converged, kWeightedLab_converged);
+  EXPECT_EQ(r.leaveOneOutNotConverged, 0);
+  std::vector<Figure> figures;
+  addInterval(figures, "slope", r.limits.slope, kWeightedLab_slope, 1e-9, kMpmath);
+  addInterval(figures, "intercept", r.limits.intercept, kWeightedLab_intercept, 1e-9, kMpmath);
+  ASSERT_EQ(r.limits.bias.size(), 3u);
+  addInterval(figures, "bias at 5", r.limits.bias[0].bias, kWeightedLab_bias5, 1e-9, kMpmath);
+  addInterval(figures, "bias at 20", r.limits.bias[1].bias, kWeightedLab_bias20, 1e-9, kMpmath);
+  addInterval(figures, "bias at 100", r.limits.bias[2].bias, kWeightedLab_bias100, 1e-9, kMpmath);
+  expectFigures(figures);
+}
+
+// Lab-like pairs over two decades, CV 4 % on both methods.
+void proportionalErrors(int n, unsigned seed, std::vector<double>& x, std::vector<double>& y) {
+  std::mt19937_64 g(seed);
+  std::uniform_real_distribution<double> level(0.0, std::log(200.0));
+  std::normal_distribution<double> error(0.0, 0.04);
+  x.resize(static_cast<std::size_t>(n));
+  y.resize(static_cast<std::size_t>(n));
+  for (int i = 0; i < n; ++i) {
+    const double t = 2.0 * std::exp(level(g));
+    x[i] = t * (1.0 + error(g));
+    y[i] = (0.3 + 1.03 * t) * (1.0 + error(g));
+  }
+}
+
+TEST(WeightedDeming, ExpandedLeaveOneOutSumsEqualDirectSums) {
+  for (const auto& [n, seed, lambda] :
+       {std::tuple{64, 1u, 1.0}, std::tuple{300, 2u, 1.0}, std::tuple{800, 3u, 0.4}}) {
+    SCOPED_TRACE(testing::Message() << "n " << n << " seed " << seed);
+    std::vector<double> x, y;
+    proportionalErrors(n, seed, x, y);
+    const WeightedDeming fast = weightedDeming(x, y, lambda, kLabLevels);
+    const WeightedDeming direct = weightedDeming(x, y, lambda, kLabLevels, LeaveOneOutSums::Direct);
+    EXPECT_EQ(fast.leaveOneOutNotConverged, direct.leaveOneOutNotConverged);
+    for (const auto& [a, b] : {std::pair{fast.limits.slope, direct.limits.slope},
+                               std::pair{fast.limits.intercept, direct.limits.intercept},
+                               std::pair{fast.limits.bias[2].bias, direct.limits.bias[2].bias}}) {
+      EXPECT_EQ(a.estimate, b.estimate);
+      EXPECT_NEAR(a.standardError, b.standardError, 1e-9 * b.standardError);
+    }
+  }
+}
+
+TEST(WeightedDeming, NotDefinedWithoutPositiveTrueValues) {
+  const std::vector<double> x = {-5, -3, 1, 2, 4}, y = {-5.5, -2.5, 1.2, 1.9, 4.4};
+  const WeightedDeming r = weightedDeming(x, y, 1.0, {});
+  EXPECT_FALSE(r.fit.defined);
+  EXPECT_TRUE(std::isnan(r.limits.slope.estimate));
+}
+
+TEST(WeightedDeming, StopsAfterThirtyRoundsAndSaysSo) {
+  const std::vector<double> x = {1, 2, 3, 4, 5, 6}, y = {1.1, 1.9, 3.2, 3.9, 5.1, 6.0};
+  const WeightedDemingIteration one = iterateWeightedDeming(x, y, 1.0, {1.0, 0.0}, x.size());
+  EXPECT_TRUE(one.converged);
+  EXPECT_LT(one.rounds, 30);
+  // Points on the line y = 2x from a start far away: the first refit lands on the line.
+  const std::vector<double> onLine = {2, 4, 6, 8, 10, 12};
+  const WeightedDemingIteration exact =
+      iterateWeightedDeming(x, onLine, 1.0, {5.0, 0.5}, x.size());
+  EXPECT_TRUE(exact.converged);
+  EXPECT_NEAR(exact.line.slope, 2.0, 1e-12);
+}
+
+TEST(WeightedMomentSeries, MatchesDirectSumsWhereItAccepts) {
+  std::vector<double> x, y;
+  proportionalErrors(200, 7u, x, y);
+  const WeightParameters at{0.02, 1.01};
+  const MomentSeries series = buildMomentSeries(x, y, at, 40.0, 41.0, 6);
+  for (const double step : {1e-6, 1e-4, 1e-3}) {
+    const WeightParameters to{at.theta0 + step, at.theta1 - step};
+    WeightedSums s;
+    if (!evaluateMomentSeries(series, to, s)) continue;
+    const WeightedSums d = directSums(x, y, to, 40.0, 41.0);
+    EXPECT_NEAR(s.w, d.w, 1e-14 * d.w) << step;
+    EXPECT_NEAR(s.xx, d.xx, 1e-14 * d.xx) << step;
+    EXPECT_NEAR(s.xy, d.xy, 1e-13 * std::fabs(d.xy) + 1e-14 * d.xx) << step;
+  }
+  // Far away the series refuses rather than answer roughly.
+  WeightedSums s;
+  EXPECT_FALSE(evaluateMomentSeries(series, {at.theta0 + 5.0, at.theta1}, s));
+}
+
+}  // namespace
