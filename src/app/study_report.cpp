@@ -9,8 +9,10 @@
 #include "app/pair_run.h"
 #include "core/safe_output.h"
 #include "graphwin/graph_window.h"
+#include "report/agreement_figures.h"
 #include "report/file_digest.h"
 #include "report/results_file.h"
+#include "stats/agreement.h"
 #include "stats/pair_result_fields.h"
 
 namespace {
@@ -39,8 +41,30 @@ std::vector<int> selectedColumnNumbers(const Worksheet& sheet, int last) {
   return numbers;
 }
 
-// Extracts and computes the pair of selection entries a and b as Calc All does, and draws
-// its graph when it has the points for one.
+// The agreement analyses as the panel's options ask for them.
+AgreementOptions agreementOptions(const AnalysisSettings& settings) {
+  AgreementOptions options;
+  options.varianceRatio = settings.varianceRatio;
+  options.decisionLevels = parseDecisionLevels(settings.decisionLevels);
+  options.percent = settings.percentDifferences != 0;
+  return options;
+}
+
+// Lays out and draws the analysed pair's graph of that kind, as the graph window would paint
+// it in a client area of the request's graph size.
+bool drawReportGraph(WindowSystem& ws, AppState& state, const StudyReportRequest& request,
+                     PlotKind kind, std::string& svg) {
+  state.layout.plotKind = kind;
+  layOutPairGraph(state);
+  state.drawing.outputWidth = static_cast<int16_t>(request.graphWidth);
+  state.drawing.outputHeight = static_cast<int16_t>(request.graphHeight);
+  return ws.drawSvgPicture(
+      request.graphWidth, request.graphHeight,
+      [&](Surface& surface) { paintGraphTo(ws, kNoWindow, state, surface, ""); }, svg);
+}
+
+// Extracts and computes the pair of selection entries a and b as Calc All does; a pair with
+// the points for them gets its agreement figures, its pair graph and its Bland-Altman graph.
 bool reportPair(WindowSystem& ws, AppState& state, WindowHandle owner,
                 const StudyReportRequest& request, int a, int b, ReportPair& pair,
                 std::string& reason) {
@@ -63,15 +87,17 @@ bool reportPair(WindowSystem& ws, AppState& state, WindowHandle owner,
   pair.listed = state.result.nPairs > 3 && p <= settings.maxP;
   if (!pairHasGraph(state)) return true;
 
-  layOutPairGraph(state);
-  state.drawing.outputWidth = static_cast<int16_t>(request.graphWidth);
-  state.drawing.outputHeight = static_cast<int16_t>(request.graphHeight);
-  const bool drawn = ws.drawSvgPicture(
-      request.graphWidth, request.graphHeight,
-      [&](Surface& surface) { paintGraphTo(ws, kNoWindow, state, surface, ""); },
-      pair.pairGraphSvg);
-  if (!drawn) reason = "the graph of columns " + std::to_string(pair.xNumber) + " and " +
-                       std::to_string(pair.yNumber) + " could not be drawn";
+  const AgreementOptions options = agreementOptions(settings);
+  pair.agreement =
+      agreementFigures(analyseAgreement(keptX(state), keptY(state), options), options);
+  const bool drawn = drawReportGraph(ws, state, request, PlotKind::PairGraph,
+                                     pair.pairGraphSvg) &&
+                     drawReportGraph(ws, state, request, PlotKind::BlandAltman,
+                                     pair.blandAltmanSvg);
+  state.layout.plotKind = PlotKind::PairGraph;
+  if (!drawn)
+    reason = "the graphs of columns " + std::to_string(pair.xNumber) + " and " +
+             std::to_string(pair.yNumber) + " could not be drawn";
   return drawn;
 }
 
@@ -125,6 +151,9 @@ std::vector<ReportSetting> reportSettings(const AnalysisSettings& s,
       {"--identity-line (X=Y)", flagText(s.identityLine)},
       {"--numbered-points (Num Graph)", flagText(s.numberedPoints)},
       {"--ticks-out (Ticksout)", flagText(s.tickDirection != TickDirection::Inside)},
+      {"--passing-bablok-line (Passing-Bablok)", flagText(s.passingBablokLine)},
+      {"--decision-levels (Decision levels)", s.decisionLevels},
+      {"--percent (percentage differences)", flagText(s.percentDifferences)},
   };
 }
 

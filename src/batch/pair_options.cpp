@@ -10,6 +10,7 @@
 #include "batch/option_checks.h"
 #include "core/number_text.h"
 #include "import/worksheet_reader.h"
+#include "stats/pair_result_fields.h"
 
 namespace {
 
@@ -169,5 +170,18 @@ bool parseColumnList(const std::string& text, const Worksheet& sheet, std::vecto
   }
   std::sort(columns.begin(), columns.end());
   columns.erase(std::unique(columns.begin(), columns.end()), columns.end());
+  return true;
+}
+
+bool applyDecisionLevels(const std::vector<double>& levels, AnalysisSettings& settings) {
+  std::string text;
+  for (double level : levels) text += (text.empty() ? "" : ",") + shortestNumberText(level);
+  if (text.size() >= sizeof settings.decisionLevels) {
+    printError("--decision-levels: " + text + " is longer than the " +
+               std::to_string(sizeof settings.decisionLevels - 1) +
+               " characters of the panel's field");
+    return false;
+  }
+  std::snprintf(settings.decisionLevels, sizeof settings.decisionLevels, "%s", text.c_str());
   return true;
 }

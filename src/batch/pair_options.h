@@ -73,3 +73,7 @@ void warnAboutLeftOutRows(const Worksheet& sheet, const AnalysisSettings& settin
 
 // When fewer than four rows were kept, says so on stderr and returns false (exit code 1).
 bool enoughPoints(int xColumn, int yColumn, int pointCount, const char* what);
+
+// Writes the levels into the settings' decision-levels field as the panel's field would hold
+// them typed ("1,10,100"); false with a message when they do not fit its 63 characters.
+bool applyDecisionLevels(const std::vector<double>& levels, AnalysisSettings& settings);

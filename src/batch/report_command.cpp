@@ -25,6 +25,8 @@ struct ReportOptions {
   std::string mode = "regression";
   double maxP = 1.0;
   bool spearmanP = false;
+  std::vector<double> decisionLevels;  // the bias tables' levels, e.g. 1,10,100
+  bool percent = false, passingBablokLine = false;
   std::string out;
   int width = 1024, height = 768;
 };
@@ -68,6 +70,9 @@ int runReportCommand(const ReportOptions& options, const std::vector<std::string
   settings.maxP = options.maxP;
   settings.maxPUsesSpearman = options.spearmanP;
   settings.noGraph = 1;
+  settings.percentDifferences = options.percent;
+  settings.passingBablokLine = options.passingBablokLine;
+  if (!applyDecisionLevels(options.decisionLevels, settings)) return kExitBadArgument;
   if (!loadWorksheet(options.pair.file, options.pair.sheet, state->worksheet))
     return kExitUnusableInput;
   state->flags.dataLoaded = 1;
@@ -121,13 +126,26 @@ void addReportCommand(CLI::App& app, BatchResult& result) {
   cmd->add_option("--max-p", options->maxP, "table rows for pairs with p at most this")
       ->check(finiteNumber());
   cmd->add_flag("--spearman-p", options->spearmanP, "the Spearman p decides, not Pearson's");
+  cmd->add_option("--decision-levels", options->decisionLevels,
+                  "levels of x for the bias of both Deming lines, e.g. 1,10,100")
+      ->delimiter(',')
+      ->check(finiteNumber());
+  cmd->add_flag("--percent", options->percent,
+                "Bland-Altman on percentage differences 100(y-x)/mean, in the graph and as well "
+                "in the figures");
+  cmd->add_flag("--passing-bablok-line", options->passingBablokLine,
+                "the pair graphs also draw the Passing-Bablok line");
   cmd->add_option("--out", options->out, "the report file, for example study.html; - for stdout")
       ->required();
   cmd->add_option("--width", options->width, "graph width in pixels")
       ->check(CLI::Range(16, 32767));
   cmd->add_option("--height", options->height, "graph height in pixels")
       ->check(CLI::Range(16, 32767));
-  cmd->footer("Example: velmora-batch report examples/GLUCOSE.WK1 --columns 2,3,4 --out study.html");
+  cmd->footer(
+      "Example:\n"
+      "  velmora-batch report GLUCOSE.WK1 --columns 2,3,4 --decision-levels 5,10 --out study.html\n"
+      "  One self-contained HTML page: the worksheet's SHA-256, the options, the Calc All table,\n"
+      "  and per pair its pair graph, Bland-Altman graph and agreement figures.");
   cmd->callback([&result, options]() {
     result.exitCode = runReportCommand(*options, result.arguments);
   });

@@ -28,6 +28,7 @@ td.num { text-align: right; font-variant-numeric: tabular-nums; white-space: now
 table.header th { width: 9em; }
 table.settings td, table.settings th { font-size: 9pt; }
 table.figures td, table.figures th { font-size: 8.5pt; }
+table.agreement td:first-child { white-space: nowrap; }
 p.legend { font-size: 9pt; color: #333; margin: 0; }
 section.pair { margin-top: 28px; }
 div.graphs { display: flex; gap: 12px; align-items: flex-start; }
@@ -329,12 +330,17 @@ void writeAgreement(Page& page, const ReportPair& pair) {
   if (pair.agreement.empty()) return;
   page.raw("<h3>Agreement</h3>\n<table class=\"agreement\">\n<tr><th>Figure</th>"
            "<th>Estimate</th><th>95 % low</th><th>95 % high</th><th>n</th><th>Note</th></tr>\n");
+  // Six significant digits for reading; the figures block has them at full precision.
+  const auto figure = [&page](double value) { page.cell("td", cellText("%.6g", value), "num"); };
   for (const ReportFigure& f : pair.agreement) {
-    page.raw("<tr>").cell("td", f.name).number(f.estimate);
-    if (std::isnan(f.low) && std::isnan(f.high))
+    page.raw("<tr>").cell("td", f.name);
+    figure(f.estimate);
+    if (std::isnan(f.low) && std::isnan(f.high)) {
       page.raw("<td></td><td></td>");
-    else
-      page.number(f.low).number(f.high);
+    } else {
+      figure(f.low);
+      figure(f.high);
+    }
     page.cell("td", countText(f.n), "num").cell("td", f.note).raw("</tr>\n");
   }
   page.raw("</table>\n");

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "app/pair_run.h"
 #include "report/file_digest.h"
 #include "resources/knoppen_dialog.h"
+#include "stats/agreement.h"
 #include "stats/pair_extraction.h"
 #include "stats/pair_statistics.h"
 #include "support/scripted_window_system.h"
@@ -108,16 +110,29 @@ TEST_F(StudyReportTest, EveryPairIsComputedAsCalcAllComputesIt) {
       EXPECT_EQ(pair.result.slope, result.slope);
       EXPECT_EQ(pair.result.pearsonP, result.pearsonP);
       EXPECT_FALSE(pair.pairGraphSvg.empty());
+      EXPECT_FALSE(pair.blandAltmanSvg.empty());
       EXPECT_EQ(pair.listed, result.pearsonP <= 0.01);
+      // The agreement figures of the same kept pairs.
+      AgreementOptions options;
+      const auto n = static_cast<size_t>(sample.pointCount);
+      const AgreementResult agreement = analyseAgreement(
+          std::span(sample.pointX).first(n), std::span(sample.pointY).first(n), options);
+      ASSERT_FALSE(pair.agreement.empty());
+      EXPECT_EQ(pair.agreement.front().name, "Deming slope");
+      EXPECT_EQ(pair.agreement.front().estimate, agreement.deming.slope.estimate);
+      EXPECT_EQ(pair.agreement.back().name, "Lin's concordance");
+      EXPECT_EQ(pair.agreement.back().high, agreement.concordance.rho.high);
     } else {
       EXPECT_TRUE(pair.pairGraphSvg.empty());
+      EXPECT_TRUE(pair.blandAltmanSvg.empty());
+      EXPECT_TRUE(pair.agreement.empty());
       EXPECT_FALSE(pair.listed);
     }
   }
   EXPECT_EQ(content.pairs[0].pointCount, kRows);
   EXPECT_TRUE(content.pairs[0].listed);
   EXPECT_EQ(content.pairs[1].pointCount, 3);
-  EXPECT_EQ(ws_.svgPicturesDrawn, 1);
+  EXPECT_EQ(ws_.svgPicturesDrawn, 2) << "the pair graph and the Bland-Altman graph";
   EXPECT_EQ(content.pairs[0].xName, "Ref<1>");
 }
 

@@ -130,6 +130,49 @@ TEST_F(ReportCommand, FiguresAreThoseOfThePairCommandBitForBit) {
   EXPECT_EQ(figures["settings"]["--max-y (Max Y-axis)"], "40");
 }
 
+// Each agreement row of the page under the path of its figure in the agreement command's JSON.
+TEST_F(ReportCommand, AgreementFiguresAreThoseOfTheAgreementCommandBitForBit) {
+  const std::string options = " --decision-levels 5,10 --percent --variance-ratio 2.5";
+  const BatchRun report = runBatch("report LAB.WK1 --columns 1,2 --out r.html" + options, dir_);
+  ASSERT_EQ(report.exitCode, 0) << report.err;
+  const BatchRun agreement = runBatch("agreement LAB.WK1 1 2" + options, dir_);
+  ASSERT_EQ(agreement.exitCode, 0) << agreement.err;
+  const nlohmann::json a = nlohmann::json::parse(agreement.out);
+  const nlohmann::json rows = figuresOf(fileText(dir_ / "r.html"))["pairs"][0]["agreement"];
+  const std::map<std::string, nlohmann::json> expected = {
+      {"Deming slope", a["deming"]["slope"]},
+      {"Deming intercept", a["deming"]["intercept"]},
+      {"Deming bias at 5", a["deming"]["biasAtDecisionLevels"][0]},
+      {"Deming bias at 10", a["deming"]["biasAtDecisionLevels"][1]},
+      {"Weighted Deming slope", a["weightedDeming"]["slope"]},
+      {"Weighted Deming intercept", a["weightedDeming"]["intercept"]},
+      {"Weighted Deming bias at 5", a["weightedDeming"]["biasAtDecisionLevels"][0]},
+      {"Weighted Deming bias at 10", a["weightedDeming"]["biasAtDecisionLevels"][1]},
+      {"Passing-Bablok slope", a["passingBablok"]["slope"]},
+      {"Passing-Bablok intercept", a["passingBablok"]["intercept"]},
+      {"Bland-Altman bias", a["blandAltman"]["bias"]},
+      {"Lower limit of agreement", a["blandAltman"]["lowerLimit"]},
+      {"Upper limit of agreement", a["blandAltman"]["upperLimit"]},
+      {"Difference on mean slope", a["blandAltman"]["proportionalBias"]["slope"]},
+      {"Bland-Altman bias (%)", a["blandAltmanPercent"]["bias"]},
+      {"Lower limit of agreement (%)", a["blandAltmanPercent"]["lowerLimit"]},
+      {"Upper limit of agreement (%)", a["blandAltmanPercent"]["upperLimit"]},
+      {"Difference on mean slope (%)", a["blandAltmanPercent"]["proportionalBias"]["slope"]},
+      {"Lin's concordance", a["concordance"]["rho"]},
+  };
+  ASSERT_EQ(rows.size(), expected.size());
+  for (const nlohmann::json& row : rows) {
+    const std::string name = row["name"];
+    SCOPED_TRACE(name);
+    ASSERT_EQ(expected.count(name), 1u);
+    const nlohmann::json& figure = expected.at(name);
+    EXPECT_EQ(row["estimate"], figure["estimate"]);
+    EXPECT_EQ(row["low"], figure["low"]);
+    EXPECT_EQ(row["high"], figure["high"]);
+    EXPECT_EQ(row["n"], a["n"]);
+  }
+}
+
 TEST_F(ReportCommand, CalcAllTableHoldsTheRowsOfTheResultsFile) {
   for (const char* mode : {"paired", "nonpaired", "regression"}) {
     SCOPED_TRACE(mode);

@@ -187,7 +187,7 @@ TEST(HtmlReport, EveryPairHasItsSectionAndOnlyPairsWithStatisticsHaveGraphsAndFi
 TEST(HtmlReport, AgreementFiguresShowEstimateLimitsAndN) {
   const std::string page = htmlReport(sampleContent(TestMode::Regression));
   EXPECT_EQ(count(page, "<table class=\"agreement\">"), 1u) << "only the pair that has them";
-  EXPECT_NE(page.find("<tr><td>Bland-Altman bias</td><td class=\"num\">2.1176470588235294</td>"
+  EXPECT_NE(page.find("<tr><td>Bland-Altman bias</td><td class=\"num\">2.11765</td>"
                       "<td class=\"num\">-7.8</td><td class=\"num\">12</td>"
                       "<td class=\"num\">17</td><td>ok &amp; fine</td></tr>"),
             std::string::npos);
