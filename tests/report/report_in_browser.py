@@ -232,7 +232,7 @@ class Picture:
         for y in range(height):
             kind = raw[y * (stride + 1)]
             line = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
-            for i in range(stride):  # PNG filters, section 9 of the PNG specification
+            for i in range(stride):  # the five PNG filter types (W3C PNG, section 9)
                 a = line[i - channels] if i >= channels else 0
                 b = previous[i]
                 c = previous[i - channels] if i >= channels else 0
