@@ -43,8 +43,9 @@ void BM_Agreement(benchmark::State& state) {
   options.percent = true;
   heapPeak = heapInUse.load();
   const std::size_t before = heapInUse.load();
+  PairwiseSlopes workspace;  // of its own, so that the peak counts its buffers too
   for (auto _ : state) {
-    AgreementResult r = analyseAgreement(x, y, options);
+    AgreementResult r = analyseAgreement(x, y, options, workspace);
     benchmark::DoNotOptimize(r);
   }
   reportPeak(state, before);
@@ -55,8 +56,10 @@ void BM_PassingBablok(benchmark::State& state) {
   comparisonPair(static_cast<int>(state.range(0)), x, y);
   heapPeak = heapInUse.load();
   const std::size_t before = heapInUse.load();
+  // A workspace of its own, so that the peak counts its buffers too.
+  PairwiseSlopes workspace;
   for (auto _ : state) {
-    PassingBablok r = passingBablok(x, y);
+    PassingBablok r = passingBablok(x, y, workspace);
     benchmark::DoNotOptimize(r);
   }
   reportPeak(state, before);

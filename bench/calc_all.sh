@@ -1,22 +1,78 @@
 #!/bin/sh
-# Calc All from velmora-batch on a 256-column worksheet of 4095 rows without graphs
-# (32,640 pairs): wall time and peak memory. Targets: at most 10 s and 128 MiB.
-# Usage: bench/calc_all.sh [BUILD_DIR]   (default: build)
+# Calc All from velmora-batch on a full worksheet without graphs: 256 columns of 4095 rows
+# (32,640 pairs), and of 8191 rows. Reports the wall time (median of several runs) and the peak
+# memory on every hardware thread and on one, and the speed-up between them; then Shoestrap of
+# 1000 iterations of a 4095-row pair with PNG graphs. Targets: 4095 rows at most 0.25 s and
+# 128 MiB, at most 2 s on one thread; 8191 rows at most 0.5 s; one thread to all at least 10
+# times faster; the shoestrap at most 1 s. Measure on a quiet machine.
+#
+# With --check REFERENCE (a velmora-batch of the previous implementation) it instead compares
+# the results files of every mode and a set of option sets, on 1, 2 and all threads, byte for
+# byte with the reference's (one run each; the reference takes some seconds per run).
+#
+# Usage: bench/calc_all.sh [BUILD_DIR] [--runs N] [--check REFERENCE]   (BUILD_DIR: build)
 set -eu
 here=$(cd "$(dirname "$0")/.." && pwd)
-build=${1:-"$here/build"}
+build="$here/build"
+runs=5
+reference=
+while [ $# -gt 0 ]; do
+  case $1 in
+    --runs) runs=$2; shift 2 ;;
+    --check) reference=$(cd "$(dirname "$2")" && pwd)/$(basename "$2"); shift 2 ;;
+    *) build=$(cd "$1" && pwd); shift ;;
+  esac
+done
+batch="$build/velmora-batch"
 work=$(mktemp -d "${TMPDIR:-/tmp}/velmora_calc_all.XXXXXX")
 trap 'rm -rf "$work"' EXIT
-
-"$build/bench_calc_all" --make-sheet "$work/WIDE.WK1" 256
 cd "$work"
-/usr/bin/time -v "$build/velmora-batch" calc-all WIDE.WK1 --results RESCORR.TMP \
-  >stdout.txt 2>time.txt || { cat time.txt >&2; exit 1; }
+"$build/bench_calc_all" --make-sheet WIDE.WK1 256 4095
+threads=$(nproc 2>/dev/null || echo 1)
 
-rows=$(grep -c '^(' RESCORR.TMP || true)
-seconds=$(sed -n 's/^[[:space:]]*Elapsed (wall clock) time (h:mm:ss or m:ss): //p' time.txt)
-peak_kib=$(sed -n 's/^[[:space:]]*Maximum resident set size (kbytes): //p' time.txt)
-echo "worksheet: 256 columns x 4095 rows ($(wc -c <WIDE.WK1) bytes)"
-echo "result rows: $rows"
-echo "wall time (m:ss): $seconds   target <= 0:10"
-echo "peak memory: $((peak_kib / 1024)) MiB   target <= 128 MiB"
+if [ -n "$reference" ]; then
+  failed=0
+  for mode in paired nonpaired regression; do
+    for options in "" "--max-p 0.05" "--spearman-p --max-p 0.001" "--max-x 12 --max-y 14" \
+                   "--x-axis-log --y-data-log" "--x-data-log --y-data-log --switch-axes" \
+                   "--variance-ratio 0.25 --columns 1,7,8,30,31,200,256"; do
+      # shellcheck disable=SC2086
+      "$reference" calc-all WIDE.WK1 --mode $mode $options --results REF.TMP >/dev/null 2>&1
+      for jobs in 1 2 "$threads"; do
+        # shellcheck disable=SC2086
+        "$batch" calc-all WIDE.WK1 --mode $mode $options --jobs "$jobs" --results NEW.TMP \
+          >/dev/null 2>&1
+        if cmp -s REF.TMP NEW.TMP; then
+          echo "same bytes: --mode $mode $options --jobs $jobs ($(grep -c '^(' NEW.TMP) rows)"
+        else
+          echo "DIFFERENT:  --mode $mode $options --jobs $jobs"
+          failed=1
+        fi
+      done
+    done
+  done
+  exit $failed
+fi
+
+# Median wall seconds and peak MiB of runs of: velmora-batch ARGS...
+measure() {
+  : >times.txt
+  i=0
+  while [ "$i" -lt "$runs" ]; do
+    /usr/bin/time -f "%e %M" -o time.txt "$batch" "$@" >/dev/null 2>&1
+    cat time.txt >>times.txt
+    i=$((i + 1))
+  done
+  sort -n times.txt | awk -v n="$runs" 'NR == int((n + 1) / 2) { printf "%s s, %d MiB", $1, $2 / 1024 }'
+}
+
+echo "worksheet: 256 columns x 4095 rows; $threads hardware threads; median of $runs runs"
+all=$(measure calc-all WIDE.WK1 --results RESCORR.TMP)
+echo "all threads: $all   (targets 0.25 s, 128 MiB); $(grep -c '^(' RESCORR.TMP) result rows"
+one=$(measure calc-all WIDE.WK1 --results RESCORR.TMP --jobs 1)
+echo "one thread:  $one   (target 2 s)"
+echo "$all $one" | awk '{ printf "speed-up:    %.1fx   (target 10x)\n", $5 / $1 }'
+"$build/bench_calc_all" --make-sheet WIDE8K.WK1 256 8191
+echo "256 columns x 8191 rows, all threads: $(measure calc-all WIDE8K.WK1 --results RESCORR.TMP)   (target 0.5 s)"
+"$build/bench_calc_all" --make-sheet PAIR.WK1 2 4095
+echo "shoestrap, 1000 iterations, PNG graphs: $(measure shoestrap PAIR.WK1 1 2 --iterations 1000 --graphs GRAPHS --format png --results SHOESTRP.TMP)   (target 1 s)"

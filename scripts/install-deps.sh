@@ -9,6 +9,7 @@ packages=(
   qt6-base-dev qt6-svg-dev libgl-dev
   libcli11-dev nlohmann-json3-dev libboost-dev
   libzip-dev libexpat1-dev
+  libhwy-dev
   help2man man-db groff-base
   libssl-dev
   chromium poppler-utils python3

@@ -19,7 +19,7 @@ mkdir -p "$out/obj"
 # handed back to the system keep the many sheet sizes from piling up against the limit.
 export ASAN_OPTIONS=${ASAN_OPTIONS:-quarantine_size_mb=32:allocator_release_to_os_interval_ms=200:detect_leaks=1}
 
-flags=(-std=c++20 -g -O1 -fsanitize=address,undefined -fno-sanitize-recover=all
+flags=(-std=c++20 -g -O1 -ffp-contract=off -fsanitize=address,undefined -fno-sanitize-recover=all
        -I"$root/src" -I"$root/tests")
 
 # What the targets drive and the promises they check, compiled once for every target: the

@@ -43,4 +43,6 @@ struct AppState {
   PairRunState run;
   ResultsFile results;
   std::string resultsPath = kResultsFileName;  // where Calc All and Shoestrap report
+  // Threads of a Calc All without graphs: 0 one per hardware thread, 1 the plain loop.
+  int calcAllThreads = 0;
 };

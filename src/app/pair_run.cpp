@@ -8,8 +8,10 @@
 #include <utility>
 #include <vector>
 
+#include "app/all_pairs_run.h"
 #include "app/main_window.h"
 #include "app/pair_pipeline.h"
+#include "app/parallel_run.h"
 #include "app/results_output.h"
 #include "core/limits.h"
 #include "graphwin/graph_window.h"
@@ -95,10 +97,19 @@ void sortAndShow(WindowSystem& ws, AppState& state, WindowHandle owner,
                    count - 1, kind);
 }
 
+// With autoSave every iteration saves its pair graph under the pair's name, over the one
+// before, and the unperturbed graph goes to the same files. When no one sees the windows go
+// by, only the graph whose files remain needs drawing: the last iteration's. Leaving the
+// others out changes nothing else, since each pair run lays out its graph afresh.
+bool onlyLastPairGraphDrawn(const WindowSystem& ws, const AnalysisSettings& settings) {
+  return !ws.graphWindowsSeen() && settings.autoSave;
+}
+
 void runIterations(WindowSystem& ws, AppState& state, WindowHandle owner,
                    ResamplingSamples& samples, int count) {
+  const bool onlyLast = onlyLastPairGraphDrawn(ws, state.settings);
   for (int l = 0; l < count; ++l) {
-    runOrderedPair(ws, state, owner, 0, 1);
+    runOrderedPair(ws, state, owner, 0, 1, !onlyLast || l == count - 1);
     writeResultRow(state.results, state.worksheet, state.result, state.settings, 0, 1);
     char title[48];
     std::snprintf(title, sizeof title, "Iterations to go: %d", count - l);
@@ -136,7 +147,8 @@ void resampleFirstPair(WindowSystem& ws, AppState& state, WindowHandle owner) {
     return;
   }
   state.layout.plotKind = PlotKind::PairGraph;
-  runOrderedPair(ws, state, owner, 0, 1);
+  const int count = std::clamp<int>(settings.iterations, 0, kMostIterations);
+  runOrderedPair(ws, state, owner, 0, 1, count == 0 || !onlyLastPairGraphDrawn(ws, settings));
 
   const bool wasBusy = ws.setBusyCursor(true);
   perturbation.bootstrapActive = 1;
@@ -147,7 +159,6 @@ void resampleFirstPair(WindowSystem& ws, AppState& state, WindowHandle owner) {
   settings.yAxisLog = 0;
   drawSplash(ws, state, owner);
 
-  const int count = std::clamp<int>(settings.iterations, 0, kMostIterations);
   runIterations(ws, state, owner, samples, count);
 
   ws.setBusyCursor(wasBusy);
@@ -204,22 +215,23 @@ int lastSelectedIndex(const Worksheet& sheet) {
 }
 
 void runPair(WindowSystem& ws, AppState& state, WindowHandle owner, int16_t xColumn,
-             int16_t yColumn) {
+             int16_t yColumn, bool showGraph) {
   reportStatisticsOutcome(ws, owner, analysePair(state, xColumn, yColumn));
   if (!pairHasGraph(state)) return;
   // With autoSave the window is still opened, to save the graph, and closes itself.
   if (state.settings.noGraph && !state.settings.autoSave) return;
   layOutPairGraph(state);
-  showGraphWindow(ws, state, owner);
+  if (showGraph) showGraphWindow(ws, state, owner);
 }
 
-void runOrderedPair(WindowSystem& ws, AppState& state, WindowHandle owner, int a, int b) {
+void runOrderedPair(WindowSystem& ws, AppState& state, WindowHandle owner, int a, int b,
+                    bool showGraph) {
   const int16_t first = selectionEntry(state.worksheet, a);
   const int16_t second = selectionEntry(state.worksheet, b);
   if (state.settings.switchAxes)
-    runPair(ws, state, owner, second, first);
+    runPair(ws, state, owner, second, first, showGraph);
   else
-    runPair(ws, state, owner, first, second);
+    runPair(ws, state, owner, first, second, showGraph);
 }
 
 void runFirstPair(WindowSystem& ws, AppState& state, WindowHandle owner) {
@@ -247,6 +259,16 @@ void runAllPairs(WindowSystem& ws, AppState& state, WindowHandle owner) {
   Worksheet& sheet = state.worksheet;
   if (fewerThanTwoSelected(sheet)) selectAllLabelledColumns(sheet);
   const int last = lastSelectedIndex(sheet);
+  // Without graphs the pairs need no one: they are computed ahead, on threads, to the same
+  // bytes.
+  const int threads =
+      state.calcAllThreads > 0 ? state.calcAllThreads : defaultThreadCount();
+  if (state.settings.noGraph && !state.settings.autoSave &&
+      runAllPairsOnThreads(ws, state, owner, last, threads)) {
+    ws.setBusyCursor(wasBusy);
+    closeResultsFile(state.results, ws, owner);
+    return;
+  }
   const int pairs = last * (last + 1) / 2;
   int done = 0;
   for (int a = 0; a <= last; ++a) {

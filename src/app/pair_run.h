@@ -7,13 +7,15 @@
 #include "app/app_state.h"
 #include "platform/window_system.h"
 
-// Extracts and computes the pair, then shows its graph unless the options forbid it.
+// Extracts and computes the pair, then shows its graph unless the options forbid it or
+// showGraph is false (a graph that no one sees and whose files a later one rewrites).
 void runPair(WindowSystem& ws, AppState& state, WindowHandle owner, int16_t xColumn,
-             int16_t yColumn);
+             int16_t yColumn, bool showGraph = true);
 
 // runPair for the selection entries a and b as (x, y), or as (y, x) with switchAxes; a
 // missing entry stands for column 0.
-void runOrderedPair(WindowSystem& ws, AppState& state, WindowHandle owner, int a, int b);
+void runOrderedPair(WindowSystem& ws, AppState& state, WindowHandle owner, int a, int b,
+                    bool showGraph = true);
 
 // Calculate: the first selected pair with its graph (the selection list first when fewer
 // than two variables are selected). Beeps without a worksheet.

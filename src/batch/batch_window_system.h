@@ -47,6 +47,8 @@ class BatchWindowSystem : public ConsoleWindowSystem {
   // Tells the pair observer, then shows "Pairs done: n of m" on stderr when that is a
   // terminal.
   void showRunProgress(int done, int total) override;
+  // Only the graph files are kept.
+  bool graphWindowsSeen() const override { return false; }
 
   // Called after every pair of an all-pairs run, with the state as the pair left it.
   void setPairObserver(std::function<void()> observer) { pairObserver_ = std::move(observer); }

@@ -17,6 +17,7 @@ namespace {
 struct CalcAllOptions {
   RunOptions run;
   std::string columns;  // 1-based, comma-separated; empty: every labelled column
+  int jobs = 0;         // threads without graphs; 0: one per hardware thread
 };
 
 int runCalcAll(const CalcAllOptions& options) {
@@ -28,6 +29,7 @@ int runCalcAll(const CalcAllOptions& options) {
   // As the selection list leaves it; fewer than two columns let the run take every one.
   for (size_t k = 0; k < columns.size(); ++k)
     state->worksheet.selection[k] = static_cast<int16_t>(columns[k] - 1);
+  state->calcAllThreads = options.jobs;
   return executeBatchRun(options.run, *state, {}, runAllPairs, BatchRunKind::kCalcAll);
 }
 
@@ -40,6 +42,10 @@ void addCalcAllCommand(CLI::App& app, BatchResult& result) {
   cmd->add_option("file", options->run.pair.file, kWorksheetFileHelp)->required();
   cmd->add_option("--columns", options->columns,
                   "columns to pair, 1-based, for example 2,5,7; empty: every labelled column");
+  cmd->add_option("--jobs", options->jobs,
+                  "threads for the pairs when no graphs are saved (default: one per hardware "
+                  "thread; 1: one pair after the other); the results are the same bytes")
+      ->check(CLI::Range(1, 1024));
   addFilterOptions(*cmd, options->run.pair);
   addGraphOptions(*cmd, options->run.graph);
   addRunOptions(*cmd, options->run);

@@ -158,6 +158,10 @@ class WindowSystem {
   // How far a long run has come (done of total steps). A window system with a busy cursor
   // needs nothing more; a console may print it.
   virtual void showRunProgress(int /*done*/, int /*total*/) {}
+  // Whether anyone sees a graph window that closes itself after its paint (autoSave with
+  // noGraph). On a screen the user watches each one go by; a window system that only keeps
+  // the saved files lets a run leave out a graph whose files a later graph rewrites.
+  virtual bool graphWindowsSeen() const { return true; }
 
   // Programs, files and time.
   // Starts the program with one argument in the working directory, without a shell.

@@ -45,21 +45,25 @@ const ModeText& modeText(TestMode testMode) {
   return regression;
 }
 
-// The text with every "\n" as CR LF, as a text-mode stream of the original platform wrote it.
-std::string withCrLf(const std::string& text) {
-  std::string out;
-  out.reserve(text.size() + 8);
-  for (char c : text) {
-    if (c == '\n') out.push_back('\r');
-    out.push_back(c);
+// Appends text and a line end with every "\n" as CR LF, as a text-mode stream of the
+// original platform wrote it.
+void appendLine(std::string& out, const char* text) {
+  for (const char* c = text; *c != '\0'; ++c) {
+    if (*c == '\n') out.push_back('\r');
+    out.push_back(*c);
   }
-  return out;
+  out += "\r\n";
+}
+
+void writeText(ResultsFile& results, std::string_view line) {
+  if (results.toFile) results.output->write(line);
+  if (results.echo) results.echo(line);
 }
 
 void writeLine(ResultsFile& results, const std::string& text) {
-  const std::string line = withCrLf(text + "\n");
-  if (results.toFile) results.output->write(line);
-  if (results.echo) results.echo(line);
+  std::string line;
+  appendLine(line, text.c_str());
+  writeText(results, line);
 }
 
 // MM/DD/YY: the year's last two digits.
@@ -104,9 +108,8 @@ std::vector<std::string> resultsLegendLines(TestMode testMode) {
   return lines;
 }
 
-void writeResultRow(ResultsFile& results, const Worksheet& sheet, const PairResult& result,
-                    const AnalysisSettings& settings, int16_t a, int16_t b) {
-  if (!results.open) return;
+void appendResultRow(std::string& rows, const Worksheet& sheet, const PairResult& result,
+                     const AnalysisSettings& settings, int16_t a, int16_t b) {
   const int16_t columnA = sheet.selection[static_cast<size_t>(a)];
   const int16_t columnB = sheet.selection[static_cast<size_t>(b)];
 
@@ -130,8 +133,23 @@ void writeResultRow(ResultsFile& results, const Worksheet& sheet, const PairResu
                   result.unpairedNx, result.unpairedNy);
   else
     std::snprintf(rest, restSize, "% 9.04f % 9.04f", result.slope, result.intercept);
-  writeLine(results, row);
+  appendLine(rows, row);
+}
+
+void writeFormattedRow(ResultsFile& results, std::string_view line, const Worksheet& sheet,
+                       const PairResult& result, const AnalysisSettings& settings, int16_t a,
+                       int16_t b) {
+  if (!results.open) return;
+  writeText(results, line);
   if (results.rowWritten) results.rowWritten(sheet, result, settings, a, b);
+}
+
+void writeResultRow(ResultsFile& results, const Worksheet& sheet, const PairResult& result,
+                    const AnalysisSettings& settings, int16_t a, int16_t b) {
+  if (!results.open) return;
+  std::string line;
+  appendResultRow(line, sheet, result, settings, a, b);
+  writeFormattedRow(results, line, sheet, result, settings, a, b);
 }
 
 bool closeResultsFile(ResultsFile& results) {

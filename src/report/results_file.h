@@ -59,6 +59,15 @@ std::vector<std::string> resultsLegendLines(TestMode testMode);
 void writeResultRow(ResultsFile& results, const Worksheet& sheet, const PairResult& result,
                     const AnalysisSettings& settings, int16_t a, int16_t b);
 
+// The same in two steps, for rows formatted away from the file (on other threads): appends
+// to rows the line writeResultRow writes, CR LF included; then writes such a line as
+// writeResultRow writes its own, with what it was made from.
+void appendResultRow(std::string& rows, const Worksheet& sheet, const PairResult& result,
+                     const AnalysisSettings& settings, int16_t a, int16_t b);
+void writeFormattedRow(ResultsFile& results, std::string_view line, const Worksheet& sheet,
+                       const PairResult& result, const AnalysisSettings& settings, int16_t a,
+                       int16_t b);
+
 // Completes the file: it replaces the earlier one only when every byte was written and the
 // file closed without error, and not at all after cutOff. False, with results.failure, when
 // it did not; the earlier file is then as it was. Closing a file that is not open does

@@ -7,6 +7,12 @@
 
 AgreementResult analyseAgreement(std::span<const double> x, std::span<const double> y,
                                  const AgreementOptions& options) {
+  thread_local PairwiseSlopes workspace;
+  return analyseAgreement(x, y, options, workspace);
+}
+
+AgreementResult analyseAgreement(std::span<const double> x, std::span<const double> y,
+                                 const AgreementOptions& options, PairwiseSlopes& workspace) {
   AgreementResult out;
   out.n = static_cast<int>(std::min(x.size(), y.size()));
   if (out.n < kFewestAgreementPoints) return out;
@@ -15,7 +21,7 @@ AgreementResult analyseAgreement(std::span<const double> x, std::span<const doub
   const double lambda = options.varianceRatio;
   out.deming = demingWithJackknife(x, y, lambda, options.decisionLevels);
   out.weightedDeming = weightedDeming(x, y, lambda, options.decisionLevels);
-  out.passingBablok = passingBablok(x, y);
+  out.passingBablok = passingBablok(x, y, workspace);
   out.linearity = cusumLinearity(x, y, out.passingBablok.intercept.estimate,
                                  out.passingBablok.slope.estimate);
   out.blandAltman = blandAltman(x, y, DifferenceScale::Absolute);

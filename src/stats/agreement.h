@@ -42,3 +42,7 @@ std::vector<double> parseDecisionLevels(std::string_view text);
 // X is the first method (x), Y the second (y); differences are y − x.
 AgreementResult analyseAgreement(std::span<const double> x, std::span<const double> y,
                                  const AgreementOptions& options);
+// The same with the Passing-Bablok buffers of workspace (passing_bablok.h); the call above
+// uses one workspace per thread.
+AgreementResult analyseAgreement(std::span<const double> x, std::span<const double> y,
+                                 const AgreementOptions& options, PairwiseSlopes& workspace);

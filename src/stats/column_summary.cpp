@@ -18,15 +18,22 @@ int16_t nonEmptyCells(std::span<const double> column, int16_t rows, std::span<do
   return count;
 }
 
+namespace {
+
+// Compared as bytes: a summary of other bits (a NaN payload, the sign of a zero) is no
+// summary of this column.
+bool isCurrent(std::span<const double> column, int16_t rows, const ColumnSummary& summary) {
+  const std::size_t rowSpan = static_cast<std::size_t>(rows);
+  return summary.ready && summary.cells.size() == rowSpan &&
+         std::memcmp(summary.cells.data(), column.data(), rowSpan * sizeof(double)) == 0;
+}
+
+}  // namespace
+
 bool refreshColumnSummary(std::span<const double> column, int16_t rows,
                           ColumnSummary& summary) {
   const std::size_t rowSpan = static_cast<std::size_t>(rows);
-  // Compared as bytes: a summary of other bits (a NaN payload, the sign of a zero) is no
-  // summary of this column.
-  if (summary.ready && summary.cells.size() == rowSpan &&
-      std::memcmp(summary.cells.data(), column.data(), rowSpan * sizeof(double)) == 0) {
-    return true;
-  }
+  if (isCurrent(column, rows, summary)) return true;
   summary.ready = false;
   std::vector<double> rowsOf;
   std::vector<double> scratch;
@@ -66,11 +73,14 @@ const ColumnSummary* currentSummary(const Worksheet& sheet, ColumnSummaries& sum
   try {
     if (summaries.columns.size() != sheet.values.size()) {
       summaries.columns.assign(sheet.values.size(), ColumnSummary{});
+      ++summaries.generation;
     }
   } catch (const std::bad_alloc&) {
     return nullptr;
   }
   const std::size_t c = static_cast<std::size_t>(column);
   ColumnSummary& summary = summaries.columns[c];
+  if (isCurrent(sheet.values[c], sheet.rowCount, summary)) return &summary;
+  ++summaries.generation;
   return refreshColumnSummary(sheet.values[c], sheet.rowCount, summary) ? &summary : nullptr;
 }

@@ -25,9 +25,24 @@ struct ColumnSummary {
   double variance = 0.0;
 };
 
+// The two-sample results (Mann-Whitney, Welch) of the last pair of columns computed from the
+// summaries. They depend on the two whole columns alone, so a run that takes the same pair
+// again (the resampling run, once per iteration) gets them without computing them again.
+struct TwoSampleResults {
+  bool valid = false;
+  int16_t xColumn = 0, yColumn = 0;
+  uint64_t generation = 0;  // of the summaries they came from
+  double mannWhitneyZ = 0.0, mannWhitneyP = 0.0, unpairedT = 0.0, unpairedP = 0.0;
+  int16_t unpairedNx = 0, unpairedNy = 0;
+};
+
 // The summaries of one worksheet's columns, each made when a pair first needs it.
 struct ColumnSummaries {
   std::vector<ColumnSummary> columns;  // one per column of the worksheet, or none yet
+  // Counts the summaries made anew: results taken from summaries of an earlier generation
+  // may describe other cells.
+  uint64_t generation = 0;
+  TwoSampleResults lastPair;
 };
 
 // Copies the non-empty cells of rows 0 .. rows-1, in row order, to the front of out (at least

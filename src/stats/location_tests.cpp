@@ -43,12 +43,6 @@ struct PairedExtent {
   double largest = 0.0;           // the largest |x| or |y|
   bool equalDifferences = true;   // every x - y equals the first
   bool finiteCells = true;
-
-  void add(double x, double y, double firstDifference) {
-    largest = std::max({largest, std::fabs(x), std::fabs(y)});
-    equalDifferences = equalDifferences && x - y == firstDifference;
-    finiteCells = finiteCells && std::isfinite(x) && std::isfinite(y);
-  }
 };
 
 struct PairedMoments {
@@ -236,19 +230,22 @@ bool welchMomentsArePlain(std::span<const double> valuesX, double meanX, double 
 
 void pairedTTest(std::span<const double> x, std::span<const double> y, int16_t n,
                  PairResult& result) {
-  // Each sum runs over the pairs in order, as meanAndVariance forms it; the sums of one pass
-  // are independent, so they share the loop without changing a bit.
+  pairedTTest(x, y, sumPairs(x, y, n), result);
+}
+
+void pairedTTest(std::span<const double> x, std::span<const double> y, const PairSums& sums,
+                 PairResult& result) {
+  // Each sum runs over the pairs in order, as meanAndVariance forms it: the first pass is the
+  // one that made the sums of the pairs.
+  const int16_t n = sums.pointCount;
   const std::size_t count = static_cast<std::size_t>(n);
   const double size = static_cast<double>(count);
-  double sumX = 0.0, sumY = 0.0;
   PairedExtent extent;
-  for (std::size_t i = 0; i < count; ++i) {
-    sumX += x[i];
-    sumY += y[i];
-    extent.add(x[i], y[i], x[0] - y[0]);
-  }
-  const double meanX = sumX / size;
-  const double meanY = sumY / size;
+  extent.largest = sums.largest;
+  extent.equalDifferences = sums.equalDifferences;
+  extent.finiteCells = sums.finite;
+  const double meanX = sums.sumX / size;
+  const double meanY = sums.sumY / size;
   double squaresX = 0.0, squaresY = 0.0, products = 0.0;
   for (std::size_t i = 0; i < count; ++i) {
     squaresX += (x[i] - meanX) * (x[i] - meanX);

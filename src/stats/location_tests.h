@@ -6,10 +6,16 @@
 #include <span>
 
 #include "stats/pair_result.h"
+#include "stats/pair_sums.h"
 
 // pairedT (positive when x is larger on average) and pairedP of x[i] against y[i] for
 // i < n, n >= 2.
 void pairedTTest(std::span<const double> x, std::span<const double> y, int16_t n,
+                 PairResult& result);
+
+// The same from the sums of the pairs (sumPairs, or a scan that formed them as it does), so
+// that only the pass about the means is left.
+void pairedTTest(std::span<const double> x, std::span<const double> y, const PairSums& sums,
                  PairResult& result);
 
 // unpairedT, unpairedP (Welch-Satterthwaite df), unpairedNx and unpairedNy from the non-empty

@@ -272,6 +272,7 @@ bool sizeWorkspace(StatisticsWorkspace& workspace, int16_t rows) {
   try {
     if (workspace.workX.size() < entries) workspace.workX.assign(entries, 0.0);
     if (workspace.workY.size() < entries) workspace.workY.assign(entries, 0.0);
+    if (workspace.keys.size() < entries / 2) workspace.keys.assign(entries / 2, 0);
   } catch (const std::bad_alloc&) {
     workspace = StatisticsWorkspace{};
     return false;
@@ -279,9 +280,28 @@ bool sizeWorkspace(StatisticsWorkspace& workspace, int16_t rows) {
   return true;
 }
 
-void runRankTests(const Worksheet& sheet, const PairSample& sample, int16_t xColumn,
-                  int16_t yColumn, ColumnSummaries& summaries, StatisticsWorkspace& workspace,
-                  WorkArraySource source, PairResult& result, StatisticsOutcome& outcome) {
+// Mann-Whitney and Welch from the two columns' summaries.
+void twoSampleTests(const Worksheet& sheet, const ColumnSummary& summaryX,
+                    const ColumnSummary& summaryY, int16_t xColumn, int16_t yColumn,
+                    std::span<double> workX, std::span<double> workY, PairResult& result) {
+  mannWhitneyOfSorted(summaryX.sorted, summaryY.sorted, result);
+  // Moments that overflowed or underflowed are taken again from the cells themselves.
+  if (welchMomentsArePlain(summaryX.sorted, summaryX.mean, summaryX.variance, summaryY.sorted,
+                           summaryY.mean, summaryY.variance)) {
+    welchTTest(static_cast<int16_t>(summaryX.sorted.size()), summaryX.mean, summaryX.variance,
+               static_cast<int16_t>(summaryY.sorted.size()), summaryY.mean, summaryY.variance,
+               result);
+  } else {
+    unpairedTTest(sheet.values[static_cast<std::size_t>(xColumn)],
+                  sheet.values[static_cast<std::size_t>(yColumn)], sheet.rowCount, workX, workY,
+                  result);
+  }
+}
+
+void runRankTests(const Worksheet& sheet, const PairSample& sample, const PairSums& sums,
+                  int16_t xColumn, int16_t yColumn, ColumnSummaries& summaries,
+                  StatisticsWorkspace& workspace, WorkArraySource source, PairResult& result,
+                  StatisticsOutcome& outcome) {
   const int16_t pointCount = sample.pointCount;
   const std::span<const double> pointX(sample.pointX);
   const std::span<const double> pointY(sample.pointY);
@@ -302,19 +322,32 @@ void runRankTests(const Worksheet& sheet, const PairSample& sample, int16_t xCol
                                        pointCount, kept.rowRanksX);
   outcome.allocationFailure = spearmanCorrelation(pointX, pointY, pointCount, source, workX,
                                                   workY, result, keptAsRows ? &kept : nullptr);
-  pairedTTest(pointX, pointY, pointCount, result);
-  wilcoxonSignedRank(pointX, pointY, pointCount, workX, workY, result);
+  pairedTTest(pointX, pointY, sums, result);
+  wilcoxonSignedRank(pointX, pointY, pointCount, workspace.keys, workspace.sorter, result);
   if (summaryX && summaryY) {
-    mannWhitneyOfSorted(summaryX->sorted, summaryY->sorted, result);
-    // Moments that overflowed or underflowed are taken again from the cells themselves.
-    if (welchMomentsArePlain(summaryX->sorted, summaryX->mean, summaryX->variance,
-                             summaryY->sorted, summaryY->mean, summaryY->variance)) {
-      welchTTest(static_cast<int16_t>(summaryX->sorted.size()), summaryX->mean,
-                 summaryX->variance, static_cast<int16_t>(summaryY->sorted.size()),
-                 summaryY->mean, summaryY->variance, result);
-    } else {
-      unpairedTTest(columnX, columnY, sheet.rowCount, workX, workY, result);
+    // A pair taken again (each iteration of a resampling run) has the results of last time.
+    TwoSampleResults& last = summaries.lastPair;
+    if (last.valid && last.xColumn == xColumn && last.yColumn == yColumn &&
+        last.generation == summaries.generation) {
+      result.mannWhitneyZ = last.mannWhitneyZ;
+      result.mannWhitneyP = last.mannWhitneyP;
+      result.unpairedT = last.unpairedT;
+      result.unpairedP = last.unpairedP;
+      result.unpairedNx = last.unpairedNx;
+      result.unpairedNy = last.unpairedNy;
+      return;
     }
+    twoSampleTests(sheet, *summaryX, *summaryY, xColumn, yColumn, workX, workY, result);
+    last = TwoSampleResults{true,
+                            xColumn,
+                            yColumn,
+                            summaries.generation,
+                            result.mannWhitneyZ,
+                            result.mannWhitneyP,
+                            result.unpairedT,
+                            result.unpairedP,
+                            result.unpairedNx,
+                            result.unpairedNy};
     return;
   }
   mannWhitney(columnX, columnY, sheet.rowCount, workX, workY, result);
@@ -332,56 +365,33 @@ StatisticsOutcome computePairStatistics(const Worksheet& sheet, const PairSample
                                workspace);
 }
 
-StatisticsOutcome computePairStatistics(const Worksheet& sheet, const PairSample& sample,
-                                        const AnalysisSettings& settings, PairResult& result,
-                                        int16_t xColumn, int16_t yColumn,
-                                        ColumnSummaries& summaries,
-                                        StatisticsWorkspace& workspace,
-                                        WorkArraySource source) {
-  StatisticsOutcome outcome;
+bool correlateAndRegress(const PairSums& sums, std::span<const double> x,
+                         std::span<const double> y, const AnalysisSettings& settings,
+                         PairResult& result) {
   result.spearmanP = 0.0;
-  const std::size_t count = static_cast<std::size_t>(std::max<int16_t>(sample.pointCount, 0));
-  const std::span<const double> pointX(sample.pointX.data(), count);
-  const std::span<const double> pointY(sample.pointY.data(), count);
-  // The sums are held in locals while they run: the kept pairs could alias the result as far
-  // as the compiler knows, which would make it store every partial sum. A count of at most
-  // 32767 is exact in a double.
-  double sumX = 0.0, sumY = 0.0;
-  double squaresX = 0.0, squaresY = 0.0, products = 0.0;
-  // A column is constant when all its kept values are equal (compared, so -0 equals +0).
-  bool constantX = true, constantY = true;
-  bool finiteCells = true;
-  for (std::size_t i = 0; i < count; ++i) {
-    const double x = pointX[i];
-    const double y = pointY[i];
-    sumX += x;
-    sumY += y;
-    squaresX += x * x;
-    squaresY += y * y;
-    products += x * y;
-    constantX = constantX && x == pointX[0];
-    constantY = constantY && y == pointY[0];
-    finiteCells = finiteCells && std::isfinite(x) && std::isfinite(y);
-  }
-  result.sumX = sumX;
-  result.sumY = sumY;
+  // A count of at most 32767 is exact in a double.
+  const std::size_t count = static_cast<std::size_t>(std::max<int16_t>(sums.pointCount, 0));
+  const std::span<const double> pointX = x.first(count);
+  const std::span<const double> pointY = y.first(count);
+  result.sumX = sums.sumX;
+  result.sumY = sums.sumY;
   result.nPairs = static_cast<double>(count);
   const double n = result.nPairs;
-  if (!pairStatisticsComputed(result)) return outcome;
+  if (!pairStatisticsComputed(result)) return false;
 
   OnePass plain;
-  plain.spreadX = !constantX;
-  plain.spreadY = !constantY;
-  plain.rawX = squaresX;
-  plain.rawY = squaresY;
-  plain.xy = products - result.sumX * result.sumY / n;
-  plain.xx = squaresX - result.sumX * result.sumX / n;
-  plain.yy = squaresY - result.sumY * result.sumY / n;
+  plain.spreadX = !sums.constantX;
+  plain.spreadY = !sums.constantY;
+  plain.rawX = sums.squaresX;
+  plain.rawY = sums.squaresY;
+  plain.xy = sums.products - result.sumX * result.sumY / n;
+  plain.xx = sums.squaresX - result.sumX * result.sumX / n;
+  plain.yy = sums.squaresY - result.sumY * result.sumY / n;
   // A column without spread has, exactly, zero corrected sum and zero co-variation; what the
   // subtraction left is rounding noise, which would otherwise pose as a correlation.
-  if (constantX) plain.xx = 0.0;
-  if (constantY) plain.yy = 0.0;
-  if (constantX || constantY) plain.xy = 0.0;
+  if (sums.constantX) plain.xx = 0.0;
+  if (sums.constantY) plain.yy = 0.0;
+  if (sums.constantX || sums.constantY) plain.xy = 0.0;
   const double sxy = plain.xy + kSumOffset;
   const double sxx = plain.xx + kSumOffset;
   const double syy = plain.yy + kSumOffset;
@@ -391,12 +401,14 @@ StatisticsOutcome computePairStatistics(const Worksheet& sheet, const PairSample
 
   // Cells holding infinities or NaNs leave nothing to repair; finite ones are checked for
   // lost digits.
-  bool onePass = !finiteCells || (onePassRepresentable(plain, result.sumX, result.sumY, products) &&
-                              onePassSurelyAccurate(plain, n));
+  bool onePass =
+      !sums.finite ||
+      (onePassRepresentable(plain, result.sumX, result.sumY, sums.products) &&
+       onePassSurelyAccurate(plain, n));
   ScaledSums scaled;
   if (!onePass) {
-    scaled = scaledSums(pointX, pointY, constantX, constantY);
-    onePass = onePassRepresentable(plain, result.sumX, result.sumY, products) &&
+    scaled = scaledSums(pointX, pointY, sums.constantX, sums.constantY);
+    onePass = onePassRepresentable(plain, result.sumX, result.sumY, sums.products) &&
               onePassAgrees(plain, scaled);
   }
 
@@ -456,6 +468,28 @@ StatisticsOutcome computePairStatistics(const Worksheet& sheet, const PairSample
   result.interceptLow = limitOf(result.intercept, -(result.tCritical * interceptSe));
   correlationLimits(fisherZ(result.pearsonR), n, result.pearsonLow, result.pearsonHigh);
 
+  return true;
+}
+
+void rankCorrelationLimits(PairResult& result) {
+  if (result.spearmanR >= 9.0) return;
+  // |rs| = 1 (or a rounding step beyond) gets z = +-20 in place of the infinite logarithm.
+  const double rs = result.spearmanR;
+  const double z = std::fabs(rs) >= 1.0 ? std::copysign(kSpearmanBoundZ, rs) : fisherZ(rs);
+  correlationLimits(z, result.nPairs, result.spearmanLow, result.spearmanHigh);
+}
+
+StatisticsOutcome computePairStatistics(const Worksheet& sheet, const PairSample& sample,
+                                        const AnalysisSettings& settings, PairResult& result,
+                                        int16_t xColumn, int16_t yColumn,
+                                        ColumnSummaries& summaries,
+                                        StatisticsWorkspace& workspace,
+                                        WorkArraySource source) {
+  StatisticsOutcome outcome;
+  const std::span<const double> x(sample.pointX), y(sample.pointY);
+  const PairSums sums = sumPairs(x, y, sample.pointCount);
+  if (!correlateAndRegress(sums, x, y, settings, result)) return outcome;
+
   // Without room for the rank tests they are not run, as when the rank correlation's first
   // work array is refused.
   if (!sizeWorkspace(workspace, sheet.rowCount)) {
@@ -463,12 +497,9 @@ StatisticsOutcome computePairStatistics(const Worksheet& sheet, const PairSample
     outcome.allocationFailure = 1;
     return outcome;
   }
-  runRankTests(sheet, sample, xColumn, yColumn, summaries, workspace, source, result, outcome);
-  if (result.spearmanR >= 9.0) return outcome;
-  // |rs| = 1 (or a rounding step beyond) gets z = +-20 in place of the infinite logarithm.
-  const double rs = result.spearmanR;
-  const double z = std::fabs(rs) >= 1.0 ? std::copysign(kSpearmanBoundZ, rs) : fisherZ(rs);
-  correlationLimits(z, n, result.spearmanLow, result.spearmanHigh);
+  runRankTests(sheet, sample, sums, xColumn, yColumn, summaries, workspace, source, result,
+               outcome);
+  rankCorrelationLimits(result);
   return outcome;
 }
 

@@ -2,11 +2,13 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 #include "core/analysis_settings.h"
 #include "stats/column_summary.h"
 #include "stats/pair_result.h"
 #include "stats/pair_sample.h"
+#include "stats/pair_sums.h"
 #include "stats/rank_tests.h"
 #include "stats/statistics_workspace.h"
 #include "worksheet/worksheet.h"
@@ -31,6 +33,17 @@ StatisticsOutcome computePairStatistics(const Worksheet& sheet, const PairSample
 StatisticsOutcome computePairStatistics(const Worksheet& sheet, const PairSample& sample,
                                         const AnalysisSettings& settings, PairResult& result,
                                         int16_t xColumn, int16_t yColumn);
+
+// The steps of computePairStatistics, for a caller that has part of the work already (Calc
+// All on threads scans the rows once for the sums and the rank tests' inputs):
+// the sums of the kept pairs (sumPairs);
+// n, the sums, and Pearson's r with its limits, the line and its limits from the sums of the
+// n kept pairs x, y; false, with only n and the sums set (and spearmanP 0), below four pairs;
+bool correlateAndRegress(const PairSums& sums, std::span<const double> x,
+                         std::span<const double> y, const AnalysisSettings& settings,
+                         PairResult& result);
+// and, after the rank tests, the limits of the rank correlation (none when it was not computed).
+void rankCorrelationLimits(PairResult& result);
 
 // Text and title of the box that tells of a failed work array (title null: none failed).
 inline constexpr const char* kAllocationErrorText = "Error";

@@ -1,9 +1,10 @@
 // DESCRIPTION
 //   Selection of order statistics among the N = O(n²) slopes (yⱼ − yᵢ)/(xⱼ − xᵢ) without
 //   listing them. With the points in x order, the pairs whose slope lies below a value v are
-//   the inversions of the keys yᵢ − v·xᵢ, counted in O(n log n) by sorting the keys and
-//   summing, over a Fenwick tree, the earlier points placed after each (Cole, Salowe, Steiger &
-//   Szemerédi 1989). The key order at a nearby value v′ differs from the order at v
+//   the inversions of the keys yᵢ − v·xᵢ, counted by sorting the keys and summing the earlier
+//   points placed after each (Cole, Salowe, Steiger & Szemerédi 1989): over a bitset of the
+//   places with running word counts (O(n²/512) vector steps, no branches) up to 16384 points,
+//   over a Fenwick tree (O(n log n)) beyond. The key order at a nearby value v′ differs from the order at v
 //   exactly by the pairs whose slopes lie between v and v′, so an insertion sort from the
 //   order at v counts at v′ in O(n + those pairs), and its swaps are those pairs. A rank is
 //   found by narrowing a bracket (lo, hi) from the slopes of random pairs and by interpolation
@@ -24,6 +25,7 @@
 #include "stats/pairwise_slopes.h"
 
 #include <algorithm>
+#include <cstring>
 #include <cmath>
 #include <limits>
 #include <utility>
@@ -37,6 +39,8 @@ constexpr int64_t kListedSlopesPerPoint = 4;
 constexpr int64_t kFewestListed = 64;
 constexpr std::size_t kKeptOrders = 8;
 constexpr std::size_t kLargestSample = 1024;
+// Inversions are counted with a bitset up to this many points (the counts fit 16 bits).
+constexpr std::size_t kBitsetPlaces = 16384;
 
 int64_t pairsAmong(int64_t k) { return k * (k - 1) / 2; }
 
@@ -59,6 +63,59 @@ double keyGuard(const PairwiseSlopes& s, double v) {
   return bound * kUnitRoundoff + 4.0 * std::numeric_limits<double>::denorm_min();
 }
 
+// The set bits of a word, by the parallel sums of Warren's Hacker's Delight (section 5-1):
+// inline on any processor, where std::popcount may become a library call.
+int64_t bitCount(uint64_t w) {
+  w -= (w >> 1) & 0x5555555555555555ull;
+  w = (w & 0x3333333333333333ull) + ((w >> 2) & 0x3333333333333333ull);
+  w = (w + (w >> 4)) & 0x0f0f0f0f0f0f0f0full;
+  return static_cast<int64_t>((w * 0x0101010101010101ull) >> 56);
+}
+
+// How many pairs p < q have places[p] > places[q], for places a permutation of 0 .. n−1:
+// each point counts the earlier points placed before it. Up to kBitsetPlaces places those are
+// kept as a bitset with the number of set bits before each word, so a point costs one
+// popcount and a fixed run of increments, without branches; beyond, a Fenwick tree.
+int64_t inversionsOf(const std::vector<int32_t>& places, PairwiseSlopes& s) {
+  const std::size_t n = places.size();
+  int64_t inversions = 0;
+  if (n <= kBitsetPlaces) {
+    // Whole vectors of eight counts, so that the increments run over a fixed length.
+    const std::size_t words = (n + 511) / 512 * 8;
+    s.placedBits.assign(words, 0);
+    s.placedBefore.assign(words, 0);
+    uint64_t* bits = s.placedBits.data();
+    uint16_t* before = s.placedBefore.data();
+    for (std::size_t p = 0; p < n; ++p) {
+      const auto place = static_cast<uint32_t>(places[p]);
+      const uint32_t word = place >> 6;
+      const uint64_t bit = uint64_t{1} << (place & 63);
+      const int64_t placedBefore = before[word] + bitCount(bits[word] & (bit - 1));
+      inversions += static_cast<int64_t>(p) - placedBefore;
+      bits[word] |= bit;
+      using Counts = uint16_t __attribute__((vector_size(16)));
+      Counts index = {0, 1, 2, 3, 4, 5, 6, 7};
+      const Counts limit = Counts{} + static_cast<uint16_t>(word);
+      for (std::size_t w = 0; w < words; w += 8, index += 8) {
+        Counts c;
+        std::memcpy(&c, before + w, sizeof c);
+        c -= __builtin_convertvector(index > limit, Counts);  // true lanes are −1
+        std::memcpy(before + w, &c, sizeof c);
+      }
+    }
+    return inversions;
+  }
+  s.tree.assign(n + 1, 0);
+  for (std::size_t p = 0; p < n; ++p) {
+    const int32_t place = places[p] + 1;
+    int64_t before = 0;
+    for (int32_t i = place; i > 0; i -= i & -i) before += s.tree[i];
+    inversions += static_cast<int64_t>(p) - before;
+    for (int32_t i = place; i <= static_cast<int32_t>(n); i += i & -i) ++s.tree[i];
+  }
+  return inversions;
+}
+
 // The key order at v, sorted afresh: a stable radix sort of the keys of the points in x order
 // (so equal keys stay in x order), then the pairs it puts against the x order counted with a
 // Fenwick tree over the places: point p in x order has p − #{earlier points placed before it}
@@ -78,17 +135,8 @@ void orderBySort(PairwiseSlopes& s, double v, KeyOrder& out) {
     s.places[out.points[t]] = static_cast<int32_t>(t);
     out.keys[t] = s.keys[out.points[t]];
   }
-  s.tree.assign(n + 1, 0);
-  int64_t inversions = 0;
-  for (std::size_t p = 0; p < n; ++p) {
-    const int32_t place = s.places[p] + 1;
-    int64_t before = 0;
-    for (int32_t i = place; i > 0; i -= i & -i) before += s.tree[i];
-    inversions += static_cast<int64_t>(p) - before;
-    for (int32_t i = place; i <= static_cast<int32_t>(n); i += i & -i) ++s.tree[i];
-  }
   out.value = v;
-  out.inversions = inversions;
+  out.inversions = inversionsOf(s.places, s);
 }
 
 // The key order at v from the order base, by insertion. Each pair the two orders disagree on
@@ -278,7 +326,13 @@ double slopesBetween(const PairwiseSlopes& s, double a, double b) {
 // A slot of the ring of kept orders to fill, never the one given (which is read meanwhile).
 KeyOrder& freeOrder(PairwiseSlopes& s, const KeyOrder* reading) {
   if (s.orders.size() < kKeptOrders) {
-    s.orders.emplace_back();  // the ring's room was reserved, so reading stays valid
+    // The ring's room was reserved, so reading stays valid.
+    if (s.spareOrders.empty()) {
+      s.orders.emplace_back();
+    } else {
+      s.orders.push_back(std::move(s.spareOrders.back()));
+      s.spareOrders.pop_back();
+    }
     return s.orders.back();
   }
   if (&s.orders[s.nextOrder] == reading) s.nextOrder = (s.nextOrder + 1) % kKeptOrders;
@@ -313,7 +367,7 @@ const KeyOrder& orderAt(PairwiseSlopes& s, double v) {
 
 // A value above every slope in magnitude: the largest y difference over the smallest nonzero
 // x difference, widened beyond the rounding of any slope.
-double slopeBound(const PairwiseSlopes& s) {
+double boundOfSlopes(const PairwiseSlopes& s) {
   double smallestGap = HUGE_VAL;
   for (std::size_t i = 1; i < s.x.size(); ++i)
     if (s.x[i] != s.x[i - 1]) smallestGap = std::min(smallestGap, s.x[i] - s.x[i - 1]);
@@ -357,7 +411,7 @@ bool tryValue(PairwiseSlopes& s, int64_t rank, double v, Bracket& b, double& ans
 
 // The bracket of rank from the counts made so far (the bound where none lies on a side).
 Bracket bracketOfCounts(const PairwiseSlopes& s, int64_t rank) {
-  const double bound = slopeBound(s);
+  const double bound = s.slopeBound;
   Bracket b{-bound, bound, 0, s.finitePairs};
   for (const auto& [v, c] : s.counts) {
     if (rank <= c.less && v < b.high) {
@@ -450,9 +504,13 @@ double nextValue(const PairwiseSlopes& s, int64_t rank, const Bracket& b, int64_
 void listBracket(PairwiseSlopes& s, const Bracket& b, std::vector<double>& inside) {
   const KeyOrder& low = orderAt(s, b.low);
   const std::size_t n = s.x.size();
-  std::vector<int32_t> placeLow(n);
+  std::vector<int32_t>& placeLow = s.places;
+  placeLow.resize(n);
   for (std::size_t t = 0; t < n; ++t) placeLow[low.points[t]] = static_cast<int32_t>(t);
-  std::vector<double> keyLow(n), keyHigh(n);
+  std::vector<double>& keyLow = s.keyLow;
+  std::vector<double>& keyHigh = s.keyHigh;
+  keyLow.resize(n);
+  keyHigh.resize(n);
   for (std::size_t p = 0; p < n; ++p) {
     keyLow[p] = keyOf(s, b.low, static_cast<int32_t>(p));
     keyHigh[p] = keyOf(s, b.high, static_cast<int32_t>(p));
@@ -495,9 +553,28 @@ void scanBracket(const PairwiseSlopes& s, const Bracket& b, std::vector<double>&
 
 PairwiseSlopes preparePairwiseSlopes(std::span<const double> x, std::span<const double> y) {
   PairwiseSlopes s;
+  preparePairwiseSlopes(x, y, s);
+  return s;
+}
+
+void preparePairwiseSlopes(std::span<const double> x, std::span<const double> y,
+                           PairwiseSlopes& s) {
+  // Everything a count or selection reads starts afresh; buffers keep their room.
+  s.finitePairs = s.verticalPairs = s.coincidentPairs = 0;
+  s.largestX = s.largestY = 0.0;
+  s.counts.clear();
+  for (KeyOrder& o : s.orders) s.spareOrders.push_back(std::move(o));
+  s.orders.clear();
+  s.nextOrder = 0;
+  s.sample.clear();
+  s.allSlopes.clear();
+  s.bracket.clear();
+  s.bracketBase = -1;
+  s.randomState = PairwiseSlopes{}.randomState;
   const std::size_t n = std::min(x.size(), y.size());
   // Sorted by x, then y: stable orders by y, then by x.
-  std::vector<int32_t> order(n);
+  std::vector<int32_t>& order = s.sortOrder;
+  order.resize(n);
   for (std::size_t i = 0; i < n; ++i) order[i] = static_cast<int32_t>(i);
   stableOrderByValue(y.first(n), order, s.radix);
   stableOrderByValue(x.first(n), order, s.radix);
@@ -528,7 +605,7 @@ PairwiseSlopes preparePairwiseSlopes(std::span<const double> x, std::span<const 
     s.largestY = std::max(s.largestY, std::fabs(s.y[i]));
   }
   s.verticalPairs = sameX - s.coincidentPairs;
-  return s;
+  s.slopeBound = s.finitePairs > 0 ? boundOfSlopes(s) : 1.0;
 }
 
 SlopeCount countSlopes(PairwiseSlopes& s, double v) {

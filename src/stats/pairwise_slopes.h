@@ -37,6 +37,7 @@ struct PairwiseSlopes {
   int64_t verticalPairs = 0;    // pairs of equal x and different y
   int64_t coincidentPairs = 0;  // pairs of equal points
   double largestX = 0, largestY = 0;  // the largest |x| and |y|
+  double slopeBound = 1;        // above every slope in magnitude
 
   // Work space and what earlier counts found; results never depend on it.
   struct CachedCount {
@@ -45,10 +46,14 @@ struct PairwiseSlopes {
   };
   std::vector<CachedCount> counts;
   std::vector<KeyOrder> orders;  // a few recent key orders, to move from (a ring)
+  std::vector<KeyOrder> spareOrders;  // the buffers of an earlier sheet's orders, to refill
   std::size_t nextOrder = 0;     // the ring's slot to fill next
   RadixSpace radix;
   std::vector<double> keys;      // of the points in x order, during a sort
-  std::vector<int32_t> places, tree;
+  std::vector<int32_t> places, tree, sortOrder;
+  std::vector<uint64_t> placedBits;      // of an inversion count
+  std::vector<uint16_t> placedBefore;
+  std::vector<double> keyLow, keyHigh;  // of a bracket being listed
   std::vector<double> sample;    // slopes of random pairs, ascending
   std::vector<double> allSlopes; // every slope, ascending, when there are few
   std::vector<double> bracket;   // the slopes strictly inside the last bracket listed
@@ -58,6 +63,10 @@ struct PairwiseSlopes {
 
 // Sorts the points and counts the pairs. x and y have the same length.
 PairwiseSlopes preparePairwiseSlopes(std::span<const double> x, std::span<const double> y);
+// The same into slopes, whose buffers are kept for reuse; nothing else of what it held before
+// is kept, so every later count and selection is that of a fresh preparation.
+void preparePairwiseSlopes(std::span<const double> x, std::span<const double> y,
+                           PairwiseSlopes& slopes);
 
 // The slopes of pairs of different x that lie below v and that equal v, exactly as pairSlope
 // computes them.

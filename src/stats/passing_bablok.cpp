@@ -47,7 +47,7 @@ double smallestWithAngleAtLeast(double angle, double start) {
 
 // The sorted angles, read by rank without being listed.
 struct Angles {
-  PairwiseSlopes slopes;
+  PairwiseSlopes& slopes;
   bool tauPositive;
   int64_t count() const { return slopes.finitePairs + slopes.verticalPairs; }
 
@@ -133,11 +133,20 @@ void fitLine(std::span<const double> x, std::span<const double> y, std::size_t n
 }  // namespace
 
 PassingBablok passingBablok(std::span<const double> x, std::span<const double> y) {
+  // Each thread keeps the buffers of its last sheet: sheet after sheet then needs no memory
+  // from the system.
+  thread_local PairwiseSlopes workspace;
+  return passingBablok(x, y, workspace);
+}
+
+PassingBablok passingBablok(std::span<const double> x, std::span<const double> y,
+                            PairwiseSlopes& workspace) {
   PassingBablok out;
   const std::size_t n = std::min(x.size(), y.size());
+  preparePairwiseSlopes(x.first(n), y.first(n), workspace);
   // Method comparisons have a positive tau; the line is found under that assumption, and the
   // counts made on the way usually confirm it.
-  Angles angles{preparePairwiseSlopes(x, y), true};
+  Angles angles{workspace, true};
   out.angleCount = angles.count();
   if (out.angleCount == 0) return out;
   fitLine(x, y, n, angles, out);

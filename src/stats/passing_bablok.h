@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "stats/interval_estimate.h"
+#include "stats/pairwise_slopes.h"
 
 struct PassingBablok {
   int64_t angleCount = 0;  // N: pairs of different x, and pairs of equal x and different y
@@ -28,6 +29,10 @@ struct PassingBablok {
 // selected by counting (pairwise_slopes.h), so memory stays O(n) and the values are those a
 // sort of all angles gives.
 PassingBablok passingBablok(std::span<const double> x, std::span<const double> y);
+// The same with the buffers of workspace (kept for the next call; the result never depends on
+// what it held). The call above uses one workspace per thread.
+PassingBablok passingBablok(std::span<const double> x, std::span<const double> y,
+                            PairwiseSlopes& workspace);
 
 // median(y − slope·x) over the points; NaN for no points or a NaN slope.
 double medianIntercept(std::span<const double> x, std::span<const double> y, double slope);

@@ -21,6 +21,7 @@
 #include <new>
 
 #include "stats/probability.h"
+#include "stats/signed_ranks.h"
 #include "stats/ranking.h"
 #include "stats/sorting.h"
 
@@ -128,9 +129,14 @@ int spearmanCorrelation(std::span<const double> x, std::span<const double> y, in
       d += diff * diff;
     }
   }
+  spearmanFromRankSums(n, tiesX, tiesY, d, result);
+  return 0;
+}
+
+void spearmanFromRankSums(int16_t n, double tiesX, double tiesY, double d, PairResult& result) {
   if (n < 4) {
     result.spearmanR = kNotComputedMarker;
-    return 0;
+    return;
   }
   const double pairs = n;
   const double e = (pairs * pairs * pairs - pairs) / 12.0;
@@ -145,38 +151,19 @@ int spearmanCorrelation(std::span<const double> x, std::span<const double> y, in
   const double t = rs + 1.0 <= 0.0 ? -std::numeric_limits<double>::infinity()
                                    : rs * std::sqrt(df / ((rs + 1.0) * (1.0000000001 - rs)));
   result.spearmanP = studentTwoTailedP(t, df);
-  return 0;
 }
 
 void wilcoxonSignedRank(std::span<const double> x, std::span<const double> y, int16_t n,
-                        std::span<double> workX, std::span<double> workY, PairResult& result) {
-  // The non-zero differences at workX[0 .. m-1], their magnitudes at workY[0 .. m-1].
+                        std::span<uint64_t> keys, const KeySorter& sorter, PairResult& result) {
+  // One key per non-zero difference, written at every pair and kept where it is not zero.
   std::size_t m = 0;
   for (std::size_t i = 0; i < static_cast<std::size_t>(n); ++i) {
     const double d = x[i] - y[i];
-    if (d == 0.0) continue;
-    workX[m] = d;
-    workY[m] = std::fabs(d);
-    ++m;
+    keys[m] = signedRankKey(d);
+    m += d != 0.0;
   }
-  result.wilcoxonZ = 0.0;
-  if (m > 1) {
-    // The upper halves of the work arrays, beyond the m differences, serve the sort.
-    sortPairs(workY.first(m), workX, workY.subspan(m), workX.subspan(m));
-    rankWithTies(workY.first(m));
-    double negative = 0.0;
-    double positive = 0.0;
-    for (std::size_t i = 0; i < m; ++i) {
-      const bool below = workX[i] < 0.0;
-      negative += below ? workY[i] : 0.0;
-      positive += below ? 0.0 : workY[i];
-    }
-    const double smaller = positive <= negative ? positive : negative;
-    const double count = static_cast<double>(m);
-    result.wilcoxonZ = (smaller - count * (count + 1.0) / 4.0) /
-                       std::sqrt(count * (count + 1.0) * (2.0 * count + 1.0) / 24.0);
-  }
-  result.wilcoxonP = normalTwoTailedP(result.wilcoxonZ);
+  sorter.sort(keys.first(m));
+  wilcoxonFromSortedKeys(keys.first(m), result);
 }
 
 void mannWhitney(std::span<const double> columnX, std::span<const double> columnY, int16_t rows,
@@ -193,13 +180,20 @@ void mannWhitney(std::span<const double> columnX, std::span<const double> column
 
 void mannWhitneyOfSorted(std::span<const double> sortedX, std::span<const double> sortedY,
                          PairResult& result) {
+  const bool pooled = sortedX.size() + sortedY.size() > 1;
+  const double rankSumX = !pooled ? 0.0
+                          : holdsNaN(sortedX) || holdsNaN(sortedY)
+                              ? pooledRankSum(sortedX, sortedY)
+                              : rankSumByCounts(sortedX, sortedY);
+  mannWhitneyFromRankSum(rankSumX, sortedX.size(), sortedY.size(), result);
+}
+
+void mannWhitneyFromRankSum(double rankSumX, std::size_t countX, std::size_t countY,
+                            PairResult& result) {
   result.mannWhitneyZ = 0.0;
-  if (sortedX.size() + sortedY.size() > 1) {
-    const double rankSumX = holdsNaN(sortedX) || holdsNaN(sortedY)
-                                ? pooledRankSum(sortedX, sortedY)
-                                : rankSumByCounts(sortedX, sortedY);
-    const double nX = static_cast<double>(sortedX.size());
-    const double nY = static_cast<double>(sortedY.size());
+  if (countX + countY > 1) {
+    const double nX = static_cast<double>(countX);
+    const double nY = static_cast<double>(countY);
     const double total = nX + nY;
     result.mannWhitneyZ = (rankSumX + 0.5 - nX * (total + 1.0) / 2.0) /
                           std::sqrt(nX * nY * (total + 1.0) / 12.0);

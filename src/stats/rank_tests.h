@@ -9,6 +9,7 @@
 #include <span>
 
 #include "stats/column_summary.h"
+#include "stats/key_sort.h"
 #include "stats/pair_result.h"
 
 // Obtains one work array of count doubles for the rank correlation (arrayNumber 1 for the
@@ -49,10 +50,14 @@ int spearmanCorrelation(std::span<const double> x, std::span<const double> y, in
                         std::span<double> scratchY, PairResult& result,
                         const KeptRows* kept = nullptr);
 
+// spearmanR and spearmanP of n pairs from the tie sums of both variables and the sum d of the
+// squared rank differences (kNotComputedMarker in spearmanR for n < 4).
+void spearmanFromRankSums(int16_t n, double tiesX, double tiesY, double d, PairResult& result);
+
 // wilcoxonZ (<= 0, no continuity or tie correction) and wilcoxonP of x[i] against y[i] for
-// i < n; work arrays of at least 2·n doubles.
+// i < n: the non-zero differences as keys (at least n entries), sorted by sorter.
 void wilcoxonSignedRank(std::span<const double> x, std::span<const double> y, int16_t n,
-                        std::span<double> workX, std::span<double> workY, PairResult& result);
+                        std::span<uint64_t> keys, const KeySorter& sorter, PairResult& result);
 
 // mannWhitneyZ (negative when the x column holds the smaller values) and mannWhitneyP from the
 // non-empty cells of rows 0 .. rows-1 of both columns; work arrays of 2·rows doubles.
@@ -62,3 +67,8 @@ void mannWhitney(std::span<const double> columnX, std::span<const double> column
 // mannWhitneyZ and mannWhitneyP of two samples already in ascending order.
 void mannWhitneyOfSorted(std::span<const double> sortedX, std::span<const double> sortedY,
                          PairResult& result);
+
+// mannWhitneyZ and mannWhitneyP from the pooled rank sum of the countX values of the x column
+// among the countX + countY values of both (z 0 for fewer than two values in all).
+void mannWhitneyFromRankSum(double rankSumX, std::size_t countX, std::size_t countY,
+                            PairResult& result);

@@ -6,7 +6,12 @@
 #include <cstdint>
 #include <vector>
 
+#include "stats/key_sort.h"
+
 struct StatisticsWorkspace {
   // At least 2 * rowCount entries each: the rank tests pool both columns of a pair.
   std::vector<double> workX, workY;
+  // At least rowCount entries: the Wilcoxon test's keys, and the sort that orders them.
+  std::vector<uint64_t> keys;
+  KeySorter sorter;
 };

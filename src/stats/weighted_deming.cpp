@@ -128,17 +128,21 @@ class ExpandedLeaveOneOut {
 
   bool usable() const { return usable_; }
 
-  // Whether point i can be left out by subtracting its term without cancelling the sums.
-  bool canSubtract(std::size_t i) const {
-    const WeightedSums p = pointSums(x_[i], y_[i], at_, centreX_, centreY_);
-    return p.w <= kLargestShare * atFull_.w && p.xx <= kLargestShare * atFull_.xx &&
-           p.yy <= kLargestShare * atFull_.yy;
+  // The term of point i in the sums at the full line.
+  WeightedSums termAtFull(std::size_t i) const {
+    return pointSums(x_[i], y_[i], at_, centreX_, centreY_);
   }
 
-  // The first refit of every leave-one-out iteration: the sums at the full line less one point.
-  LineFit firstRefit(std::size_t i) const {
-    return lineFromSums(minus(atFull_, pointSums(x_[i], y_[i], at_, centreX_, centreY_)),
-                        centreX_, centreY_, lambda_);
+  // Whether a point of that term can be left out by subtracting it without cancelling the sums.
+  bool canSubtract(const WeightedSums& term) const {
+    return term.w <= kLargestShare * atFull_.w && term.xx <= kLargestShare * atFull_.xx &&
+           term.yy <= kLargestShare * atFull_.yy;
+  }
+
+  // The first refit of every leave-one-out iteration: the sums at the full line less one
+  // point's term.
+  LineFit firstRefit(const WeightedSums& term) const {
+    return lineFromSums(minus(atFull_, term), centreX_, centreY_, lambda_);
   }
 
   // Builds the series for later rounds, of the order their farthest first refit needs.
@@ -265,9 +269,10 @@ WeightedDeming weightedDeming(std::span<const double> x, std::span<const double>
       std::vector<bool> subtract(n);
       double farthest = 0.0;
       for (std::size_t i = 0; i < n; ++i) {
-        subtract[i] = expanded.canSubtract(i);
+        const WeightedSums term = expanded.termAtFull(i);
+        subtract[i] = expanded.canSubtract(term);
         if (!subtract[i]) continue;
-        first[i] = expanded.firstRefit(i);
+        first[i] = expanded.firstRefit(term);
         if (isLine(first[i]))
           farthest = std::max(farthest, expanded.changeTo(first[i], scaleEta, scaleZeta));
       }

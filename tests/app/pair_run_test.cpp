@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -461,6 +462,41 @@ TEST_F(PairRunTest, ShoestrapRunsTheIterationsAndShowsTheFiveDistributions) {
   EXPECT_EQ(state->perturbation.bootstrapActive, 0);
   EXPECT_FALSE(state->results.open);
   EXPECT_FALSE(ws.busy);
+}
+
+TEST_F(PairRunTest, ShoestrapDrawsOnlyTheGraphsWhoseFilesRemainWhenNoOneWatches) {
+  // The same run twice from the same start (the deviate generator too): once with every
+  // graph window seen, once with only the files kept. The second draws the pair graph once,
+  // for the last iteration, and leaves the same files, byte for byte.
+  struct Run {
+    std::vector<int> kinds;
+    std::map<std::string, std::string> files;  // name -> bytes
+  };
+  auto shoestrap = [&](bool seen) {
+    freshRun();
+    ws.graphsSeen = seen;
+    state->settings.iterations = 21;
+    state->settings.autoSave = 1;
+    state->settings.xAxisLog = 1;  // the unperturbed graph differs from the iterations'
+    setPicOutputName(dir.string() + "/");
+    ws.dialogScripts.push_back([](ScriptedDialog& d) {
+      d.selectLines(kSelectListId, {3, 5});
+      d.click(kSelectOkId);
+    });
+    runResampling(ws, *state, owner);
+    EXPECT_TRUE(ws.scriptErrors.empty());
+    Run run;
+    for (const ShownGraph& g : ws.graphs) run.kinds.push_back(g.kind);
+    for (const auto& entry : fs::directory_iterator(dir))
+      run.files[entry.path().filename()] = fileText(entry.path().string());
+    return run;
+  };
+  const Run watched = shoestrap(true);
+  const Run unwatched = shoestrap(false);
+  EXPECT_EQ(watched.kinds.size(), 22u + 5u);
+  EXPECT_EQ(unwatched.kinds, (std::vector<int>{10, 11, 12, 13, 14, 15}));
+  EXPECT_EQ(unwatched.files.size(), 7u);
+  EXPECT_TRUE(unwatched.files == watched.files) << "the graph files and RESCORR.TMP";
 }
 
 TEST_F(PairRunTest, ShoestrapPerturbsOnLinearAxesAndPutsTheLogAxesBack) {

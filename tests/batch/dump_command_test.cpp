@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
@@ -96,5 +97,27 @@ TEST_F(DumpCommand, DamagedOrMissingFilesGiveOneLineAndExitCodeOne) {
     EXPECT_EQ(r.exitCode, 1) << c.file;
     EXPECT_EQ(r.out, "") << c.file;
     EXPECT_EQ(r.err, "velmora-batch: cannot read " + c.file + ": " + c.message + "\n");
+  }
+}
+
+TEST_F(DumpCommand, WritesTheLayoutOfAnIndentedDocument) {
+  // The dump is streamed; its text must be what the whole document indented by two gives,
+  // byte for byte, also for an empty cell list and for numbers that print as null.
+  Wk1Builder withCells;
+  withCells.beginningOfFile().range(1, 3)
+      .labelCell(0, 0, "'A")
+      .numberCell(0, 1, 2.5)
+      .numberCell(1, 2, std::numeric_limits<double>::infinity())
+      .numberCell(1, 3, -0.0)
+      .endOfFile();
+  Wk1Builder noCells;
+  noCells.beginningOfFile().range(1, 3).labelCell(1, 0, "'only a name").endOfFile();
+  for (const auto& [name, sheet] : {std::pair{"CELLS.WK1", &withCells},
+                                    std::pair{"NOCELLS.WK1", &noCells}}) {
+    const std::string path = (dir / name).string();
+    ASSERT_TRUE(writeBytesToFile(path, sheet->bytes));
+    const BatchRun r = runBatch("dump '" + path + "'", dir);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, nlohmann::ordered_json::parse(r.out).dump(2) + "\n") << name;
   }
 }

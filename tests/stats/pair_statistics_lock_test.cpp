@@ -410,6 +410,40 @@ TEST(PairStatisticsCalcAll, ChangedCellsAreSeenByTheNextPair) {
   EXPECT_EQ(emptied[29], full[29] - 1) << "unpairedNy counts one cell less";
 }
 
+// A pair taken again with the same summaries (as every iteration of a resampling run takes
+// its pair) gets the two-sample results of the first time without computing them: a mark
+// left in the kept results shows that they were taken. A summary made anew, another pair or
+// the pair the other way round computes them afresh.
+TEST(PairStatisticsCalcAll, TwoSampleResultsOfAPairTakenAgainAreComputedOnce) {
+  Worksheet sheet = calcAllWorksheet();
+  ColumnSummaries summaries;
+  const AnalysisSettings settings;
+  const ResultBits first = pairInSheet(sheet, summaries, settings, 1, 2);
+  ASSERT_TRUE(summaries.lastPair.valid);
+  constexpr double kMark = 12345.0;
+  summaries.lastPair.mannWhitneyZ = kMark;
+  PairResult result;
+  auto run = [&](int a, int b) {
+    Perturbation perturbation;
+    PairSample sample;
+    StatisticsWorkspace workspace;
+    extractPair(sheet, sample, perturbation, settings, static_cast<int16_t>(a),
+                static_cast<int16_t>(b));
+    computePairStatistics(sheet, sample, settings, result, static_cast<int16_t>(a),
+                          static_cast<int16_t>(b), summaries, workspace);
+  };
+  run(1, 2);
+  EXPECT_EQ(result.mannWhitneyZ, kMark) << "taken from the first time";
+  run(2, 1);
+  EXPECT_NE(result.mannWhitneyZ, kMark);
+  summaries.lastPair.mannWhitneyZ = kMark;
+  sheet.values[2][40] += 3.0;
+  run(2, 1);
+  EXPECT_NE(result.mannWhitneyZ, kMark) << "a changed column is summarized anew";
+  sheet.values[2][40] -= 3.0;
+  EXPECT_EQ(pairInSheet(sheet, summaries, settings, 1, 2), first);
+}
+
 // The rank correlation of every pair of the Calc-All worksheet, its pairs ranked once by
 // sorting them and once in the columns' cached order: the bits agree wherever the kept pairs
 // are found as rows of the columns (a range filter or a point deletion only leaves rows out;

@@ -188,6 +188,31 @@ TEST(PassingBablok, CountingSelectionEqualsAllPairs) {
   }
 }
 
+// One workspace carried from sheet to sheet (larger and smaller, in both orders, and a sheet
+// far beyond the listing limit) must give every sheet the line a fresh workspace gives it.
+TEST(PassingBablok, ReusedWorkspaceGivesTheLineOfAFreshOne) {
+  auto sheets = hardSheets();
+  std::mt19937_64 g(11);
+  std::normal_distribution<double> noise(0.0, 1.0);
+  std::vector<double> bigX(4095), bigY(4095);
+  for (std::size_t i = 0; i < bigX.size(); ++i) {
+    const double t = 2.0 * std::exp(4.6 * (static_cast<double>(i) + 0.5) / 4095.0);
+    bigX[i] = std::round(100.0 * t * (1.0 + 0.04 * noise(g))) / 100.0;
+    bigY[i] = std::round(100.0 * (0.2 + 1.03 * t) * (1.0 + 0.04 * noise(g))) / 100.0;
+  }
+  sheets.insert(sheets.begin() + 3, {bigX, bigY});
+  sheets.push_back({{1, 2, 3, 4, 5, 6}, {2, 1.2, 4.1, 3.5, 6.3, 3}});
+  std::vector<std::pair<std::vector<double>, std::vector<double>>> order = sheets;
+  order.insert(order.end(), sheets.rbegin(), sheets.rend());
+  PairwiseSlopes workspace;
+  int sheet = 0;
+  for (const auto& [x, y] : order) {
+    SCOPED_TRACE(testing::Message() << "sheet " << sheet++ << ", n " << x.size());
+    PairwiseSlopes fresh;
+    expectEqualLines(passingBablok(x, y, workspace), passingBablok(x, y, fresh));
+  }
+}
+
 TEST(PairwiseSlopes, EveryRankAndCountEqualsTheSortedSlopes) {
   std::mt19937_64 g(7);
   for (const auto& [x, y] : hardSheets()) {
@@ -212,6 +237,36 @@ TEST(PairwiseSlopes, EveryRankAndCountEqualsTheSortedSlopes) {
     const auto negative = std::lower_bound(all.begin(), all.end(), 0.0) - all.begin();
     EXPECT_EQ(slopesMostlyPositive(slopes),
               static_cast<long long>(all.size()) - positive > negative);
+  }
+}
+
+// Beyond 16384 points the inversions are counted with a Fenwick tree instead of the bitset;
+// both must give the counts of the slopes themselves.
+TEST(PairwiseSlopes, CountsOnALargeSheetEqualTheSlopes) {
+  std::mt19937_64 g(5);
+  std::normal_distribution<double> noise(0.0, 1.0);
+  const std::size_t n = 16500;
+  std::vector<double> x(n), y(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    x[i] = std::round(1000.0 * std::exp(noise(g))) / 10.0;
+    y[i] = std::round(10.0 * (x[i] * (1.0 + 0.05 * noise(g)) + 1.0)) / 10.0;
+  }
+  const double values[] = {-1.0, 0.5, 1.0, 1.0 + 0x1p-40, 3.0};
+  int64_t less[5] = {}, equal[5] = {};
+  for (std::size_t i = 0; i < n; ++i)
+    for (std::size_t j = i + 1; j < n; ++j) {
+      if (x[i] == x[j]) continue;
+      const double slope = pairSlope(x[i], y[i], x[j], y[j]);
+      for (int k = 0; k < 5; ++k) {
+        less[k] += slope < values[k];
+        equal[k] += slope == values[k];
+      }
+    }
+  PairwiseSlopes slopes = preparePairwiseSlopes(x, y);
+  for (int k = 0; k < 5; ++k) {
+    const SlopeCount c = countSlopes(slopes, values[k]);
+    EXPECT_EQ(c.less, less[k]) << values[k];
+    EXPECT_EQ(c.equal, equal[k]) << values[k];
   }
 }
 

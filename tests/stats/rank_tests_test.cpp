@@ -136,15 +136,15 @@ class WilcoxonTest : public ::testing::TestWithParam<WilcoxonCase> {};
 TEST_P(WilcoxonTest, StatisticAndP) {
   const WilcoxonCase& c = GetParam();
   const std::size_t n = c.x.size();
-  std::vector<double> workX(2 * n);
-  std::vector<double> workY(2 * n);
+  std::vector<uint64_t> keys(n);
+  const KeySorter sorter;
   PairResult result;
-  wilcoxonSignedRank(c.x, c.y, static_cast<int16_t>(n), workX, workY, result);
+  wilcoxonSignedRank(c.x, c.y, static_cast<int16_t>(n), keys, sorter, result);
   EXPECT_NEAR(result.wilcoxonZ, c.z, 1e-12 * std::max(1.0, std::fabs(c.z))) << c.name;
   EXPECT_NEAR(result.wilcoxonP, c.p, c.tolerance) << c.name;
   // The smaller rank sum makes z <= 0 whichever variable comes first.
   PairResult swapped;
-  wilcoxonSignedRank(c.y, c.x, static_cast<int16_t>(n), workX, workY, swapped);
+  wilcoxonSignedRank(c.y, c.x, static_cast<int16_t>(n), keys, sorter, swapped);
   EXPECT_EQ(swapped.wilcoxonZ, result.wilcoxonZ) << c.name;
 }
 

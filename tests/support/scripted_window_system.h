@@ -90,6 +90,8 @@ class ScriptedWindowSystem : public WindowSystem {
 
   // Size of every window's client area.
   int clientWidth = 640, clientHeight = 480;
+  // What graphWindowsSeen answers: false for a window system that only keeps graph files.
+  bool graphsSeen = true;
   CalendarDate date{2026, 12, 22};
 
   // Records.
@@ -142,6 +144,7 @@ class ScriptedWindowSystem : public WindowSystem {
   std::string currentDirectory() override { return directory; }
   bool setCurrentDirectory(const std::string& dir) override;
   CalendarDate today() override { return date; }
+  bool graphWindowsSeen() const override { return graphsSeen; }
   OpenFileResult chooseSaveFile(WindowHandle owner, const OpenFileRequest& request) override;
   // Records the drawing and gives its lines and texts as a small SVG document.
   bool drawSvgPicture(int width, int height, const std::function<void(Surface&)>& draw,
