@@ -11,6 +11,8 @@ packages=(
   libzip-dev libexpat1-dev
   libhwy-dev
   help2man man-db groff-base
+  libssl-dev
+  chromium poppler-utils python3
   xvfb xauth
 )
 

@@ -51,7 +51,7 @@ for entry in "${targets[@]}"; do
   dir=$out/$name
   mkdir -p "$dir/corpus"
   clang++ "${flags[@]}" -fsanitize=fuzzer "$root/fuzz/${name}_fuzzer.cpp" "$out"/obj/*.o \
-    -lzip -lexpat -o "$dir/fuzzer"
+    -lzip -lexpat -lcrypto -lhwy_contrib -lhwy -o "$dir/fuzzer"
   dict=()
   [ -f "$root/fuzz/$name.dict" ] && dict=(-dict="$root/fuzz/$name.dict")
 

@@ -9,6 +9,7 @@
 #include "app/pair_run.h"
 #include "app/results_output.h"
 #include "app/settings_file.h"
+#include "app/study_report.h"
 #include "import/worksheet_reader.h"
 #include "resources/about_dialog.h"
 #include "resources/knoppen_dialog.h"
@@ -128,6 +129,9 @@ void dispatchCommand(WindowSystem& ws, AppState& state, WindowHandle window, int
       break;
     case CommandId::kAgreement:
       runFirstPairAgreement(ws, state, window);
+      break;
+    case CommandId::kReport:
+      runReport(ws, state, window);
       break;
     default:
       ws.beep(BeepKind::Zero);

@@ -47,24 +47,6 @@ bool confirmUnstoppableGraphs(WindowSystem& ws, const AppState& state, WindowHan
                        MessageButtons::YesNo) == MessageResult::Yes;
 }
 
-// Every column up to the last labelled one, column 0 included.
-void selectAllLabelledColumns(Worksheet& sheet) {
-  const int m = sheet.lastLabelledColumn;
-  for (int k = 0; k <= m && static_cast<size_t>(k) < sheet.selection.size(); ++k)
-    sheet.selection[static_cast<size_t>(k)] = static_cast<int16_t>(k);
-}
-
-// Index of the last selected entry; the results rows take selection indices as 16-bit
-// numbers, so the scan never goes past what they can hold.
-int lastSelectedIndex(const Worksheet& sheet) {
-  const int64_t limit = std::min<int64_t>({int64_t{sheet.columnCount} - 1,
-                                           static_cast<int64_t>(sheet.selection.size()) - 1,
-                                           std::numeric_limits<int16_t>::max()});
-  int last = 0;
-  while (last < limit && sheet.selection[static_cast<size_t>(last) + 1] != 0) ++last;
-  return last;
-}
-
 // The samples of one resampling run, one value per iteration.
 struct ResamplingSamples {
   std::vector<double> slope, intercept, pearson, spearman;
@@ -214,6 +196,23 @@ void runFirstPairAs(WindowSystem& ws, AppState& state, WindowHandle owner, PlotK
 }
 
 }  // namespace
+
+void selectAllLabelledColumns(Worksheet& sheet) {
+  const int m = sheet.lastLabelledColumn;
+  for (int k = 0; k <= m && static_cast<size_t>(k) < sheet.selection.size(); ++k)
+    sheet.selection[static_cast<size_t>(k)] = static_cast<int16_t>(k);
+}
+
+// The results rows take selection indices as 16-bit numbers, so the scan never goes past
+// what they can hold.
+int lastSelectedIndex(const Worksheet& sheet) {
+  const int64_t limit = std::min<int64_t>({int64_t{sheet.columnCount} - 1,
+                                           static_cast<int64_t>(sheet.selection.size()) - 1,
+                                           std::numeric_limits<int16_t>::max()});
+  int last = 0;
+  while (last < limit && sheet.selection[static_cast<size_t>(last) + 1] != 0) ++last;
+  return last;
+}
 
 void runPair(WindowSystem& ws, AppState& state, WindowHandle owner, int16_t xColumn,
              int16_t yColumn, bool showGraph) {

@@ -21,6 +21,13 @@ void runOrderedPair(WindowSystem& ws, AppState& state, WindowHandle owner, int a
 // than two variables are selected). Beeps without a worksheet.
 void runFirstPair(WindowSystem& ws, AppState& state, WindowHandle owner);
 
+// Selects every column up to the last labelled one, column 0 included: what Calc All runs
+// when fewer than two variables are selected.
+void selectAllLabelledColumns(Worksheet& sheet);
+
+// Index of the last selected entry.
+int lastSelectedIndex(const Worksheet& sheet);
+
 // Agreement: the first selected pair as Calculate runs it, its graph the Bland-Altman graph of
 // the kept pairs (deletions, Print and PIC files then act on that graph).
 void runFirstPairAgreement(WindowSystem& ws, AppState& state, WindowHandle owner);

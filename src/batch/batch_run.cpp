@@ -56,12 +56,6 @@ bool parseGraphFormats(const std::string& text, std::set<std::string>& formats) 
   return true;
 }
 
-TestMode testModeOf(const std::string& mode) {
-  if (mode == "paired") return TestMode::Paired;
-  if (mode == "nonpaired") return TestMode::NonPaired;
-  return TestMode::Regression;
-}
-
 // The folder as the PIC names will carry it: as given, or relative to the current
 // directory when only that form is short enough.
 bool graphFolderName(const std::string& folder, std::string& name) {
@@ -168,6 +162,12 @@ void reportWhereFilesWent(const RunOptions& options, bool resultsWritten,
 }
 
 }  // namespace
+
+TestMode testModeOf(const std::string& mode) {
+  if (mode == "paired") return TestMode::Paired;
+  if (mode == "nonpaired") return TestMode::NonPaired;
+  return TestMode::Regression;
+}
 
 void addRunOptions(CLI::App& command, RunOptions& options) {
   command.add_option("--mode", options.mode, "tests the results table reports")

@@ -31,6 +31,9 @@ struct RunOptions {
   int width = 1280, height = 960;   // client size of every graph
 };
 
+// The test mode of --mode: paired, nonpaired or regression.
+TestMode testModeOf(const std::string& mode);
+
 // --mode, --max-p, --spearman-p, --iterations, --randomize, --results, --table, --table-out,
 // --agreement, --decision-levels, --graphs, --format, --width, --height.
 void addRunOptions(CLI::App& command, RunOptions& options);

@@ -1,10 +1,7 @@
 // velmora-batch calc-all FILE.wk1: the Calc All run without windows: every pair of the
 // chosen columns, the results table written as the program writes it, and optionally every
 // pair graph saved.
-#include <algorithm>
-#include <cstdio>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -23,30 +20,12 @@ struct CalcAllOptions {
   int jobs = 0;         // threads without graphs; 0: one per hardware thread
 };
 
-// The column numbers of --columns, ascending and once each as the selection list gives
-// them; false with a message for one the worksheet does not have.
-bool parseColumns(const std::string& text, const Worksheet& sheet, std::vector<int>& columns) {
-  std::istringstream items(text);
-  for (std::string item; std::getline(items, item, ',');) {
-    int number = 0;
-    if (!wholeInteger(item, number) || number < 1 || number > sheet.columnCount) {
-      printError("--columns: " + item + " is not a column of 1 to " +
-                 std::to_string(sheet.columnCount));
-      return false;
-    }
-    columns.push_back(number);
-  }
-  std::sort(columns.begin(), columns.end());
-  columns.erase(std::unique(columns.begin(), columns.end()), columns.end());
-  return true;
-}
-
 int runCalcAll(const CalcAllOptions& options) {
   auto state = std::make_unique<AppState>();
   int exitCode = 0;
   if (!prepareBatchRun(options.run, *state, exitCode)) return exitCode;
   std::vector<int> columns;
-  if (!parseColumns(options.columns, state->worksheet, columns)) return kExitBadArgument;
+  if (!parseColumnList(options.columns, state->worksheet, columns)) return kExitBadArgument;
   // As the selection list leaves it; fewer than two columns let the run take every one.
   for (size_t k = 0; k < columns.size(); ++k)
     state->worksheet.selection[k] = static_cast<int16_t>(columns[k] - 1);

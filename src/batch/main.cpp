@@ -34,12 +34,14 @@ int main(int argc, char** argv) {
   app.set_version_flag("--version", batchVersionText, "print the version, build date and Qt version");
   app.footer(std::string(kExamples) + "\n" + kStreams + "\n" + kExitCodeTable);
   BatchResult result;
+  result.arguments.assign(argv, argv + argc);
   addDumpCommand(app, result);
   addCalcAllCommand(app, result);
   addShoestrapCommand(app, result);
   addPairCommand(app, result);
   addPlotCommand(app, result);
   addAgreementCommand(app, result);
+  addReportCommand(app, result);
   addCompletionCommand(app, result);
   std::string commands;
   bool firstWordIsCommand = false;

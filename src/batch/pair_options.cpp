@@ -1,12 +1,16 @@
 #include "batch/pair_options.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <sstream>
 #include <vector>
 
 #include "batch/batch_messages.h"
 #include "batch/exit_codes.h"
 #include "batch/option_checks.h"
+#include "core/number_text.h"
 #include "import/worksheet_reader.h"
+#include "stats/pair_result_fields.h"
 
 namespace {
 
@@ -172,4 +176,33 @@ bool enoughPoints(int xColumn, int yColumn, int pointCount, const char* what) {
              " have " + std::to_string(pointCount) + " usable pairs; " + what +
              " takes at least 4");
   return false;
+}
+
+bool parseColumnList(const std::string& text, const Worksheet& sheet, std::vector<int>& columns) {
+  std::istringstream items(text);
+  for (std::string item; std::getline(items, item, ',');) {
+    int number = 0;
+    if (!wholeInteger(item, number) || number < 1 || number > sheet.columnCount) {
+      printError("--columns: " + item + " is not a column of 1 to " +
+                 std::to_string(sheet.columnCount));
+      return false;
+    }
+    columns.push_back(number);
+  }
+  std::sort(columns.begin(), columns.end());
+  columns.erase(std::unique(columns.begin(), columns.end()), columns.end());
+  return true;
+}
+
+bool applyDecisionLevels(const std::vector<double>& levels, AnalysisSettings& settings) {
+  std::string text;
+  for (double level : levels) text += (text.empty() ? "" : ",") + shortestNumberText(level);
+  if (text.size() >= sizeof settings.decisionLevels) {
+    printError("--decision-levels: " + text + " is longer than the " +
+               std::to_string(sizeof settings.decisionLevels - 1) +
+               " characters of the panel's field");
+    return false;
+  }
+  std::snprintf(settings.decisionLevels, sizeof settings.decisionLevels, "%s", text.c_str());
+  return true;
 }

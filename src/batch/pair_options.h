@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include <CLI/CLI.hpp>
 
@@ -63,6 +64,10 @@ bool loadWorksheet(const std::string& path, const std::string& sheetChoice, Work
 bool loadPairColumns(const PairOptions& options, Worksheet& sheet, int16_t& xColumn,
                      int16_t& yColumn, int& exitCode);
 
+// The column numbers of --columns (1-based, comma-separated), ascending and once each as the
+// selection list gives them; false with a message for one the worksheet does not have.
+bool parseColumnList(const std::string& text, const Worksheet& sheet, std::vector<int>& columns);
+
 // The left-out warnings of one pair (x and y as the computation takes them), on stderr.
 void warnAboutLeftOutRows(const Worksheet& sheet, const AnalysisSettings& settings,
                           const LimitsGiven& given, int16_t xColumn, int16_t yColumn);
@@ -90,3 +95,7 @@ int writeCommandOutput(const std::string& out, const std::string& text);
 
 // When fewer than four rows were kept, says so on stderr and returns false (exit code 1).
 bool enoughPoints(int xColumn, int yColumn, int pointCount, const char* what);
+
+// Writes the levels into the settings' decision-levels field as the panel's field would hold
+// them typed ("1,10,100"); false with a message when they do not fit its 63 characters.
+bool applyDecisionLevels(const std::vector<double>& levels, AnalysisSettings& settings);

@@ -10,37 +10,6 @@
 
 namespace {
 
-constexpr PairField kFields[] = {
-    {"sumX", &PairResult::sumX},
-    {"sumY", &PairResult::sumY},
-    {"nPairs", &PairResult::nPairs},
-    {"varX", &PairResult::varX},
-    {"pearsonR", &PairResult::pearsonR},
-    {"pearsonP", &PairResult::pearsonP},
-    {"pearsonLow", &PairResult::pearsonLow},
-    {"pearsonHigh", &PairResult::pearsonHigh},
-    {"slope", &PairResult::slope},
-    {"intercept", &PairResult::intercept},
-    {"slopeLow", &PairResult::slopeLow},
-    {"slopeHigh", &PairResult::slopeHigh},
-    {"interceptLow", &PairResult::interceptLow},
-    {"interceptHigh", &PairResult::interceptHigh},
-    {"tCritical", &PairResult::tCritical},
-    {"residualSd", &PairResult::residualSd},
-    {"spearmanR", &PairResult::spearmanR},
-    {"spearmanP", &PairResult::spearmanP},
-    {"spearmanLow", &PairResult::spearmanLow},
-    {"spearmanHigh", &PairResult::spearmanHigh},
-    {"pairedT", &PairResult::pairedT},
-    {"pairedP", &PairResult::pairedP},
-    {"wilcoxonZ", &PairResult::wilcoxonZ},
-    {"wilcoxonP", &PairResult::wilcoxonP},
-    {"mannWhitneyZ", &PairResult::mannWhitneyZ},
-    {"mannWhitneyP", &PairResult::mannWhitneyP},
-    {"unpairedT", &PairResult::unpairedT},
-    {"unpairedP", &PairResult::unpairedP},
-};
-
 // The columns before the statistics, and the two counts after them.
 constexpr const char* kLeadingNames[] = {"xColumn", "xName", "yColumn", "yName", "n"};
 constexpr const char* kTrailingNames[] = {"unpairedNx", "unpairedNy"};
@@ -61,23 +30,13 @@ std::string delimitedName(const std::string& stored, TableFormat format) {
 
 }  // namespace
 
-std::span<const PairField> pairResultFields() { return kFields; }
-
-std::string shortestNumberText(double value) {
-  if (std::isnan(value)) return "nan";
-  if (std::isinf(value)) return value > 0 ? "inf" : "-inf";
-  char text[64];
-  const auto [end, error] = std::to_chars(text, text + sizeof text, value);
-  return error == std::errc() ? std::string(text, end) : std::string("nan");
-}
-
 nlohmann::ordered_json jsonNumber(double value) {
   if (std::isfinite(value)) return value;
   return shortestNumberText(value);
 }
 
 void addPairResultFields(nlohmann::ordered_json& object, const PairResult& result) {
-  for (const PairField& field : kFields) object[field.name] = jsonNumber(result.*field.member);
+  for (const PairField& field : pairResultFields()) object[field.name] = jsonNumber(result.*field.member);
   object["unpairedNx"] = result.unpairedNx;
   object["unpairedNy"] = result.unpairedNy;
 }
@@ -123,7 +82,7 @@ std::string pairTableHeader(TableFormat format, bool withIteration,
   };
   if (withIteration) add("iteration");
   for (const char* name : kLeadingNames) add(name);
-  for (const PairField& field : kFields) add(field.name);
+  for (const PairField& field : pairResultFields()) add(field.name);
   for (const char* name : kTrailingNames) add(name);
   for (const std::string& name : extraNames) add(name.c_str());
   return header;
@@ -169,7 +128,7 @@ void PairTableWriter::add(const PairRecord& record) {
     field(std::to_string(record.yColumn));
     field(delimitedName(record.yName, format_));
     field(std::to_string(n));
-    for (const PairField& f : kFields) field(shortestNumberText(r.*f.member));
+    for (const PairField& f : pairResultFields()) field(shortestNumberText(r.*f.member));
     field(std::to_string(r.unpairedNx));
     field(std::to_string(r.unpairedNy));
     for (const ExtraField& extra : record.extra) field(shortestNumberText(extra.value));

@@ -12,20 +12,7 @@
 
 #include "core/safe_output.h"
 #include "stats/pair_result.h"
-
-// One statistic of PairResult under its name in every table and in the pair JSON.
-struct PairField {
-  const char* name;
-  double PairResult::*member;
-};
-
-// The double statistics in their order: sumX, sumY, nPairs, varX, pearsonR ... unpairedP.
-// unpairedNx and unpairedNy, 16-bit counts, follow them in every record.
-std::span<const PairField> pairResultFields();
-
-// The number as the shortest text that reads back as the same double ("0.1", "1e-300");
-// "inf", "-inf" and "nan" for the values that have no decimal form.
-std::string shortestNumberText(double value);
+#include "stats/pair_result_fields.h"
 
 // A statistic for JSON: the shortest-round-trip number, or the string "inf", "-inf", "nan"
 // (JSON has no infinities).

@@ -94,18 +94,7 @@ int runPlot(const PlotOptions& options) {
   applyGraphOptions(options.graph, state->settings);
   state->settings.percentDifferences = options.percent;
   state->settings.passingBablokLine = options.passingBablokLine;
-  // The levels as the panel's field would hold them typed.
-  std::string levels;
-  for (double level : options.decisionLevels)
-    levels += (levels.empty() ? "" : ",") + shortestNumberText(level);
-  if (levels.size() >= sizeof state->settings.decisionLevels) {
-    printError("--decision-levels: " + levels + " is longer than the " +
-               std::to_string(sizeof state->settings.decisionLevels - 1) +
-               " characters of the panel's field");
-    return kExitBadArgument;
-  }
-  std::snprintf(state->settings.decisionLevels, sizeof state->settings.decisionLevels, "%s",
-                levels.c_str());
+  if (!applyDecisionLevels(options.decisionLevels, state->settings)) return kExitBadArgument;
   int16_t x = 0, y = 0;
   int exitCode = 0;
   if (!loadPairColumns(options.pair, state->worksheet, x, y, exitCode)) return exitCode;

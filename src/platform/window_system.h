@@ -171,4 +171,20 @@ class WindowSystem {
   virtual std::string currentDirectory() = 0;
   virtual bool setCurrentDirectory(const std::string& directory) = 0;
   virtual CalendarDate today() = 0;
+
+  // Reports. A window system without these answers as a user who cancels.
+  // The save-file dialog: the user names a file to write, starting from the request's
+  // initial path; not chosen when cancelled.
+  virtual OpenFileResult chooseSaveFile(WindowHandle /*owner*/, const OpenFileRequest& request) {
+    return {false, request.initialPath, 0};
+  }
+  // Draws a width x height picture on a white ground and gives it as an SVG document; false
+  // when it cannot.
+  virtual bool drawSvgPicture(int /*width*/, int /*height*/,
+                              const std::function<void(Surface&)>& /*draw*/,
+                              std::string& /*svg*/) {
+    return false;
+  }
+  // Opens the file in the system's web browser; false when none could be started.
+  virtual bool openInBrowser(const std::string& /*path*/) { return false; }
 };

@@ -91,15 +91,21 @@ bool openResultsFile(ResultsFile& results, const AnalysisSettings& settings,
                 "Printed: %s\nVersion: %s, Program:ZELPO.EXE for Windows, Orvandel",
                 dateText(today).c_str(), kVersionText);
   writeLine(results, header);
-  writeLine(results, "Pearson correlation, R and significance");
-  writeLine(results, "Spearman rank correlation, R and tie corrected significance");
+  for (const std::string& legend : resultsLegendLines(settings.testMode))
+    writeLine(results, legend);
 
   const ModeText& mode = modeText(settings.testMode);
-  for (const char* legend : mode.legend)
-    if (legend) writeLine(results, legend);
   if (mode.blankAfterLegend) writeLine(results, "");
   for (const char* heading : mode.headings) writeLine(results, heading);
   return true;
+}
+
+std::vector<std::string> resultsLegendLines(TestMode testMode) {
+  std::vector<std::string> lines = {"Pearson correlation, R and significance",
+                                    "Spearman rank correlation, R and tie corrected significance"};
+  for (const char* legend : modeText(testMode).legend)
+    if (legend) lines.emplace_back(legend);
+  return lines;
 }
 
 void appendResultRow(std::string& rows, const Worksheet& sheet, const PairResult& result,

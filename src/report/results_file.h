@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/analysis_settings.h"
 #include "core/calendar_date.h"
@@ -48,6 +49,10 @@ struct ResultsFile {
 // cannot be created.
 bool openResultsFile(ResultsFile& results, const AnalysisSettings& settings,
                      const CalendarDate& today, const std::string& path, std::string& reason);
+
+// The legend lines of the file for the test mode: the two that every mode has, then the
+// mode's own.
+std::vector<std::string> resultsLegendLines(TestMode testMode);
 
 // Writes the row of the pair of selection entries a and b for settings.testMode. Does
 // nothing when the file is not open; a write error is kept for closeResultsFile.

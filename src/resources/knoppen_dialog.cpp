@@ -19,8 +19,9 @@ DialogTemplate buildKnoppen() {
   d.x = 185;
   d.y = 41;
   d.width = 211;
-  // Grown by one row below the original 237 units for the method-comparison controls.
-  d.height = 258;
+  // Grown below the original 237 units: one row for the method-comparison controls, one for
+  // the Report button.
+  d.height = 274;
   // A worksheet dropped on the panel is loaded as Load does.
   d.acceptsDroppedFiles = true;
   d.controls = {
@@ -93,6 +94,9 @@ DialogTemplate buildKnoppen() {
       {-1, Kind::StaticText, "Decision levels", 138, 232, 60, 8, 0},
       {PanelId::kDecisionLevels, Kind::Edit, "", 139, 241, 60, 12,
        Style::kAutoHScroll | Style::kTabStop, kDecisionLevelsLimit},
+
+      // The study report of the selected columns, in a row of its own below.
+      {CommandId::kReport, Kind::PushButton, "&Report", 12, 258, 45, 10, Style::kTabStop},
   };
   return d;
 }

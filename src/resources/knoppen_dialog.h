@@ -16,6 +16,7 @@ inline constexpr int kQuit = 114;
 inline constexpr int kCalcAll = 123;
 inline constexpr int kShoestrap = 130;
 inline constexpr int kAgreement = 150;  // the Bland-Altman graph of the first selected pair
+inline constexpr int kReport = 160;
 }  // namespace CommandId
 
 // The option controls: the panel applies these itself and stays open.

@@ -168,7 +168,7 @@ TEST_F(ControlPanel, EveryPushButtonEndsThePanelWithItsId) {
     ++buttons;
     EXPECT_EQ(open([&](ScriptedDialog& d) { d.click(c.id); }), c.id) << c.text;
   }
-  EXPECT_EQ(buttons, 10);  // the nine of the original panel and Agreement
+  EXPECT_EQ(buttons, 11);  // the nine of the original panel, Agreement and Report
 }
 
 TEST_F(ControlPanel, CheckBoxesFlipTheirFlagAndKeepThePanelOpen) {
@@ -398,8 +398,9 @@ TEST(KnoppenTemplate, HasTheCaptionPlaceAndNameFields) {
   EXPECT_EQ(t.name, "KNOPPEN");
   EXPECT_EQ(t.className, "bordlg");
   EXPECT_EQ(t.caption, "Stat Kalvet Orvandel");
-  // One row taller than the original 237 units, for the method-comparison controls.
-  EXPECT_EQ((std::vector<int>{t.x, t.y, t.width, t.height}), (std::vector<int>{185, 41, 211, 258}));
+  // Taller than the original 237 units: a row for the method-comparison controls, one for
+  // the Report button.
+  EXPECT_EQ((std::vector<int>{t.x, t.y, t.width, t.height}), (std::vector<int>{185, 41, 211, 274}));
   for (const ControlSpec& c : t.controls) {
     // The decision levels field of the grown panel has a test of its own.
     if (c.kind != ControlKind::Edit || c.id == kDecisionLevels) continue;
@@ -411,10 +412,11 @@ TEST(KnoppenTemplate, HasTheCaptionPlaceAndNameFields) {
 }
 
 TEST(KnoppenTemplate, MethodComparisonControlsInTheRowItGrewBy) {
-  // Every original control ends above y 232, where the new row begins.
+  // Every original control ends above y 232, where the new rows begin.
   for (const ControlSpec& c : knoppenDialog().controls) {
     const bool added = c.id == CommandId::kAgreement || c.id == kPassingBablokLine ||
-                       c.id == kDecisionLevels || c.text == "Decision levels";
+                       c.id == kDecisionLevels || c.text == "Decision levels" ||
+                       c.id == CommandId::kReport;
     if (added)
       EXPECT_GE(c.y, 232) << c.text;
     else

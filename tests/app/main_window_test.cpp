@@ -150,7 +150,7 @@ TEST_F(MainWindowTest, CommandsWithoutAWorksheet) {
   } cases[] = {
       {CommandId::kPrint, {BeepKind::One}},     {CommandId::kSelect, {BeepKind::One}},
       {CommandId::kCalculate, {BeepKind::One}}, {CommandId::kCalcAll, {BeepKind::One}},
-      {CommandId::kShoestrap, {}},
+      {CommandId::kShoestrap, {}},              {CommandId::kReport, {BeepKind::One}},
   };
   for (const auto& c : cases) {
     ScriptedWindowSystem ws;

@@ -1,5 +1,7 @@
 #include "support/scripted_window_system.h"
 
+#include "report/markup_text.h"
+
 #include <algorithm>
 #include <cctype>
 
@@ -302,6 +304,45 @@ OpenFileResult ScriptedWindowSystem::chooseOpenFile(WindowHandle, const OpenFile
   OpenFileResult r = openFileAnswers.front();
   openFileAnswers.pop_front();
   return r;
+}
+
+OpenFileResult ScriptedWindowSystem::chooseSaveFile(WindowHandle, const OpenFileRequest& request) {
+  saveFileRequests.push_back(request);
+  if (saveFileAnswers.empty()) return OpenFileResult{false, request.initialPath, 0};
+  OpenFileResult r = saveFileAnswers.front();
+  saveFileAnswers.pop_front();
+  return r;
+}
+
+bool ScriptedWindowSystem::drawSvgPicture(int width, int height,
+                                          const std::function<void(Surface&)>& draw,
+                                          std::string& svg) {
+  RecordingSurface surface(width, height);
+  draw(surface);
+  ++svgPicturesDrawn;
+  const std::string size = std::to_string(width) + " " + std::to_string(height);
+  svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + std::to_string(width) +
+        "\" height=\"" + std::to_string(height) + "\" viewBox=\"0 0 " + size + "\">\n";
+  int x = 0, y = 0;
+  for (const SurfaceOp& op : surface.ops()) {
+    if (op.kind == SurfaceOp::Kind::LineTo)
+      svg += "<line x1=\"" + std::to_string(x) + "\" y1=\"" + std::to_string(y) + "\" x2=\"" +
+             std::to_string(op.x) + "\" y2=\"" + std::to_string(op.y) + "\" stroke=\"black\"/>\n";
+    else if (op.kind == SurfaceOp::Kind::Text)
+      svg += "<text x=\"" + std::to_string(op.x) + "\" y=\"" + std::to_string(op.y) + "\">" +
+             markupText(op.text) + "</text>\n";
+    if (op.kind == SurfaceOp::Kind::MoveTo || op.kind == SurfaceOp::Kind::LineTo) {
+      x = op.x;
+      y = op.y;
+    }
+  }
+  svg += "</svg>\n";
+  return true;
+}
+
+bool ScriptedWindowSystem::openInBrowser(const std::string& path) {
+  browserOpened.push_back(path);
+  return browserStarts;
 }
 
 std::unique_ptr<PrintJob> ScriptedWindowSystem::beginPrint(WindowHandle,

@@ -85,6 +85,8 @@ class ScriptedWindowSystem : public WindowSystem {
   std::deque<std::vector<GraphAction>> graphScripts;  // one per graph window; empty: close
   std::deque<bool> printAnswers;                   // empty: cancelled
   std::deque<int> programStartResults;             // empty: 0 (started)
+  std::deque<OpenFileResult> saveFileAnswers;      // empty: cancelled
+  bool browserStarts = true;                       // what openInBrowser answers
 
   // Size of every window's client area.
   int clientWidth = 640, clientHeight = 480;
@@ -100,6 +102,9 @@ class ScriptedWindowSystem : public WindowSystem {
   std::vector<OpenFileRequest> openFileRequests;
   std::vector<RecordedProgramStart> programStarts;
   std::vector<std::string> directoryChanges;
+  std::vector<OpenFileRequest> saveFileRequests;
+  std::vector<std::string> browserOpened;          // every path given to openInBrowser
+  int svgPicturesDrawn = 0;
   int graphWindowsShown = 0;
   int printJobs = 0;
   std::vector<std::unique_ptr<RecordingSurface>> paintedSurfaces;  // one per graph paint
@@ -140,6 +145,11 @@ class ScriptedWindowSystem : public WindowSystem {
   bool setCurrentDirectory(const std::string& dir) override;
   CalendarDate today() override { return date; }
   bool graphWindowsSeen() const override { return graphsSeen; }
+  OpenFileResult chooseSaveFile(WindowHandle owner, const OpenFileRequest& request) override;
+  // Records the drawing and gives its lines and texts as a small SVG document.
+  bool drawSvgPicture(int width, int height, const std::function<void(Surface&)>& draw,
+                      std::string& svg) override;
+  bool openInBrowser(const std::string& path) override;
 
   struct PictureDrawn {
     WindowHandle window;

@@ -71,10 +71,14 @@ MessageResult QtWindowSystem::messageBox(WindowHandle owner, const std::string& 
 
 void QtWindowSystem::beep(BeepKind) { QApplication::beep(); }
 
-OpenFileResult QtWindowSystem::chooseOpenFile(WindowHandle owner, const OpenFileRequest& request) {
-  QFileDialog dialog(widgetOf(owner), qtText(request.title));
-  dialog.setAcceptMode(QFileDialog::AcceptOpen);
-  dialog.setFileMode(request.fileMustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+namespace {
+
+// The file dialog for opening or for saving; saving asks before it replaces a file.
+OpenFileResult runFileDialog(QWidget* parent, const OpenFileRequest& request, bool save) {
+  QFileDialog dialog(parent, qtText(request.title));
+  dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+  dialog.setFileMode(request.fileMustExist && !save ? QFileDialog::ExistingFile
+                                                    : QFileDialog::AnyFile);
   QStringList filters;
   for (const auto& [description, pattern] : request.filters)
     filters << qtNameFilter(description, pattern);
@@ -98,10 +102,23 @@ OpenFileResult QtWindowSystem::chooseOpenFile(WindowHandle owner, const OpenFile
   OpenFileResult result;
   result.path = request.initialPath;
   const bool accepted = dialog.exec() == QDialog::Accepted;
-  uncovered(owner);
   if (accepted && !dialog.selectedFiles().isEmpty()) {
     result.chosen = true;
     result.path = QFile::encodeName(dialog.selectedFiles().first()).toStdString();
   }
+  return result;
+}
+
+}  // namespace
+
+OpenFileResult QtWindowSystem::chooseOpenFile(WindowHandle owner, const OpenFileRequest& request) {
+  OpenFileResult result = runFileDialog(widgetOf(owner), request, false);
+  uncovered(owner);
+  return result;
+}
+
+OpenFileResult QtWindowSystem::chooseSaveFile(WindowHandle owner, const OpenFileRequest& request) {
+  OpenFileResult result = runFileDialog(widgetOf(owner), request, true);
+  uncovered(owner);
   return result;
 }

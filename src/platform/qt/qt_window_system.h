@@ -37,6 +37,9 @@ class QtWindowSystem : public WindowSystem {
   std::string currentDirectory() override;
   bool setCurrentDirectory(const std::string& directory) override;
   CalendarDate today() override;
+  bool drawSvgPicture(int width, int height, const std::function<void(Surface&)>& draw,
+                      std::string& svg) override;
+  bool openInBrowser(const std::string& path) override;
 
   // Dialogs and messages (qt_dialogs.cpp).
   int runModalDialog(WindowHandle owner, const DialogTemplate& dialog, DialogProc proc) override;
@@ -44,6 +47,7 @@ class QtWindowSystem : public WindowSystem {
                            MessageIcon icon, MessageButtons buttons) override;
   void beep(BeepKind kind) override;
   OpenFileResult chooseOpenFile(WindowHandle owner, const OpenFileRequest& request) override;
+  OpenFileResult chooseSaveFile(WindowHandle owner, const OpenFileRequest& request) override;
 
   // The widget of a window handle, to parent dialogs on (null for kNoWindow or unknown).
   QWidget* widgetOf(WindowHandle window) const;

@@ -1,0 +1,86 @@
+// The study report of a 20-column worksheet (190 pairs, each with its pair graph as SVG),
+// from the loaded worksheet to the page on disk, as velmora-batch report and the desktop's
+// Report command write it (target: at most 2 s). The argument is the number of rows.
+#include <benchmark/benchmark.h>
+
+#include <QGuiApplication>
+
+#include <cmath>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "app/study_report.h"
+#include "platform/qt/qt_painter_surface.h"
+#include "support/scripted_window_system.h"
+#include "support/test_directory.h"
+#include "support/wk1_builder.h"
+#include "worksheet/wk1_reader.h"
+
+namespace {
+
+constexpr int16_t kColumns = 20;
+
+// Columns that follow one reference with their own slope, offset and deterministic scatter.
+std::vector<uint8_t> studySheet(int16_t rows) {
+  Wk1Builder b;
+  b.beginningOfFile().range(kColumns - 1, rows);
+  for (int16_t c = 0; c < kColumns; ++c) b.labelCell(c, 0, "'Method " + std::to_string(c + 1));
+  for (int16_t r = 1; r <= rows; ++r) {
+    const double x = 2.0 + 20.0 * r / rows;
+    for (int16_t c = 0; c < kColumns; ++c)
+      b.numberCell(c, r, 0.1 * c + (1 + 0.01 * c) * x + 0.4 * std::sin(r * 12.9898 + c));
+  }
+  return b.endOfFile().bytes;
+}
+
+class SvgWindowSystem : public ScriptedWindowSystem {
+ public:
+  bool drawSvgPicture(int width, int height, const std::function<void(Surface&)>& draw,
+                      std::string& svg) override {
+    std::string error;
+  return renderToImageBytes("svg", width, height, draw, svg, error);
+  }
+};
+
+void BM_StudyReport(benchmark::State& bench) {
+  const auto rows = static_cast<int16_t>(bench.range(0));
+  const std::filesystem::path dir = freshTestDirectory("benchreport");
+  const std::string sheetPath = (dir / "STUDY.WK1").string();
+  auto state = std::make_unique<AppState>();
+  std::string reason;
+  if (!writeBytesToFile(sheetPath, studySheet(rows)) ||
+      !readWk1File(sheetPath, state->worksheet, reason)) {
+    bench.SkipWithError("the worksheet could not be built");
+    return;
+  }
+  state->flags.dataLoaded = 1;
+  state->flags.currentFileName = sheetPath;
+  SvgWindowSystem ws;
+  StudyReportRequest request;
+  request.writtenAt = localTimeText();
+  request.program = reportProgramText();
+  const std::string out = (dir / "study.html").string();
+  for (auto _ : bench) {
+    if (!writeStudyReport(ws, *state, kNoWindow, request, out, reason)) {
+      bench.SkipWithError(reason.c_str());
+      return;
+    }
+  }
+  bench.counters["pairs"] = kColumns * (kColumns - 1) / 2;
+  bench.counters["MiB"] = static_cast<double>(std::filesystem::file_size(out)) / (1 << 20);
+  std::filesystem::remove_all(dir);
+}
+BENCHMARK(BM_StudyReport)->Arg(60)->Arg(500)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+  QGuiApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,260 @@
+// The Report command and the report builder over the scripted window system: what is asked,
+// what is computed for every pair, what is written and opened.
+#include "app/study_report.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "app/main_window.h"
+#include "app/pair_run.h"
+#include "report/file_digest.h"
+#include "resources/knoppen_dialog.h"
+#include "stats/agreement.h"
+#include "stats/pair_extraction.h"
+#include "stats/pair_statistics.h"
+#include "support/scripted_window_system.h"
+#include "support/test_directory.h"
+#include "support/wk1_builder.h"
+#include "worksheet/wk1_reader.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kRows = 12;
+
+// Four named columns; the last has only three numbers, so its pairs have too few points.
+// The names hold markup characters and a Latin-1 byte.
+std::vector<uint8_t> sheetBytes() {
+  Wk1Builder b;
+  b.beginningOfFile().range(3, kRows);
+  b.labelCell(0, 0, "'Ref<1>").labelCell(1, 0, "'A&B \"new\"").labelCell(2, 0, "'Gluk\xE9");
+  b.labelCell(3, 0, "'Sparse");
+  for (int16_t r = 1; r <= kRows; ++r) {
+    b.numberCell(0, r, r * 1.5);
+    b.numberCell(1, r, r * 1.6 + (r % 3) * 0.2);
+    b.numberCell(2, r, 20.0 - r + (r % 2) * 0.5);
+    if (r <= 3) b.numberCell(3, r, r);
+  }
+  b.endOfFile();
+  return b.bytes;
+}
+
+class StudyReportTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = freshTestDirectory("study");
+    sheetPath_ = (dir_ / "LAB.WK1").string();
+    ASSERT_TRUE(writeBytesToFile(sheetPath_, sheetBytes()));
+    std::string reason;
+    ASSERT_TRUE(readWk1File(sheetPath_, state_.worksheet, reason)) << reason;
+    state_.flags.dataLoaded = 1;
+    state_.flags.currentFileName = sheetPath_;
+    state_.flags.startDirectory = dir_.string();
+  }
+
+  void select(const std::vector<int16_t>& columns) {
+    for (size_t k = 0; k < columns.size(); ++k) state_.worksheet.selection[k] = columns[k];
+  }
+
+  fs::path dir_;
+  std::string sheetPath_;
+  ScriptedWindowSystem ws_;
+  AppState state_;
+};
+
+TEST_F(StudyReportTest, EveryPairIsComputedAsCalcAllComputesIt) {
+  select({0, 1, 3});
+  state_.settings.maxP = 0.01;
+  StudyReportRequest request;
+  request.writtenAt = "2026-12-24 08:00:00 +0000";
+  ReportContent content;
+  std::string reason;
+  ASSERT_TRUE(buildStudyReport(ws_, state_, kNoWindow, request, content, reason)) << reason;
+
+  FileDigest digest;
+  ASSERT_TRUE(digestFile(sheetPath_, digest, reason));
+  EXPECT_EQ(content.header.sha256, digest.sha256);
+  EXPECT_EQ(content.header.fileSize, digest.size);
+  EXPECT_EQ(content.header.rowCount, kRows);
+  EXPECT_EQ(content.header.settings.front().value, "1,2,4");
+
+  ASSERT_EQ(content.pairs.size(), 3u);
+  const int expected[][2] = {{1, 2}, {1, 4}, {2, 4}};
+  for (size_t i = 0; i < 3; ++i) {
+    const ReportPair& pair = content.pairs[i];
+    SCOPED_TRACE(i);
+    EXPECT_EQ(pair.xNumber, expected[i][0]);
+    EXPECT_EQ(pair.yNumber, expected[i][1]);
+    // The same pair computed on its own, as the Calculate command would.
+    AppState alone;
+    alone.worksheet = state_.worksheet;
+    PairSample sample;
+    Perturbation perturbation;
+    PairResult result;
+    extractPair(alone.worksheet, sample, perturbation, state_.settings,
+                static_cast<int16_t>(pair.xNumber - 1), static_cast<int16_t>(pair.yNumber - 1));
+    computePairStatistics(alone.worksheet, sample, state_.settings, result,
+                          static_cast<int16_t>(pair.xNumber - 1),
+                          static_cast<int16_t>(pair.yNumber - 1));
+    EXPECT_EQ(pair.pointCount, sample.pointCount);
+    if (pair.pointCount >= 4) {
+      EXPECT_EQ(pair.result.slope, result.slope);
+      EXPECT_EQ(pair.result.pearsonP, result.pearsonP);
+      EXPECT_FALSE(pair.pairGraphSvg.empty());
+      EXPECT_FALSE(pair.blandAltmanSvg.empty());
+      EXPECT_EQ(pair.listed, result.pearsonP <= 0.01);
+      // The agreement figures of the same kept pairs.
+      AgreementOptions options;
+      const auto n = static_cast<size_t>(sample.pointCount);
+      const AgreementResult agreement = analyseAgreement(
+          std::span(sample.pointX).first(n), std::span(sample.pointY).first(n), options);
+      ASSERT_FALSE(pair.agreement.empty());
+      EXPECT_EQ(pair.agreement.front().name, "Deming slope");
+      EXPECT_EQ(pair.agreement.front().estimate, agreement.deming.slope.estimate);
+      EXPECT_EQ(pair.agreement.back().name, "Lin's concordance");
+      EXPECT_EQ(pair.agreement.back().high, agreement.concordance.rho.high);
+    } else {
+      EXPECT_TRUE(pair.pairGraphSvg.empty());
+      EXPECT_TRUE(pair.blandAltmanSvg.empty());
+      EXPECT_TRUE(pair.agreement.empty());
+      EXPECT_FALSE(pair.listed);
+    }
+  }
+  EXPECT_EQ(content.pairs[0].pointCount, kRows);
+  EXPECT_TRUE(content.pairs[0].listed);
+  EXPECT_EQ(content.pairs[1].pointCount, 3);
+  EXPECT_EQ(ws_.svgPicturesDrawn, 2) << "the pair graph and the Bland-Altman graph";
+  EXPECT_EQ(content.pairs[0].xName, "Ref<1>");
+}
+
+TEST_F(StudyReportTest, SwitchedAxesKeepTheSelectionOrderAndDrawYAsX) {
+  select({0, 2});
+  state_.settings.switchAxes = 1;
+  ReportContent content;
+  std::string reason;
+  ASSERT_TRUE(buildStudyReport(ws_, state_, kNoWindow, {}, content, reason)) << reason;
+  ASSERT_EQ(content.pairs.size(), 1u);
+  EXPECT_EQ(content.pairs[0].xNumber, 1);
+  EXPECT_EQ(content.pairs[0].yNumber, 3);
+  EXPECT_TRUE(content.pairs[0].axesSwitched);
+  EXPECT_EQ(state_.layout.xColumn, 2) << "the graph's x is the second column";
+}
+
+TEST_F(StudyReportTest, FewerThanTwoSelectedTakesEveryLabelledColumnAsCalcAllDoes) {
+  ReportContent content;
+  std::string reason;
+  ASSERT_TRUE(buildStudyReport(ws_, state_, kNoWindow, {}, content, reason)) << reason;
+  EXPECT_EQ(content.pairs.size(), 6u);
+  EXPECT_EQ(content.header.settings.front().value, "1,2,3,4");
+}
+
+TEST_F(StudyReportTest, ReportCommandSavesWhereTheUserSaysAndOpensTheBrowser) {
+  select({0, 1, 2});
+  const std::string chosen = (dir_ / "mine.html").string();
+  ws_.saveFileAnswers.push_back({true, chosen, 0});
+  // Through the dispatcher, as the panel's button sends it.
+  WNDPROC(ws_, state_, 1, {WindowMessage::Kind::Command, CommandId::kReport});
+
+  ASSERT_EQ(ws_.saveFileRequests.size(), 1u);
+  EXPECT_EQ(ws_.saveFileRequests[0].initialPath, (dir_ / "LAB.html").string());
+  EXPECT_FALSE(ws_.saveFileRequests[0].fileMustExist);
+  ASSERT_EQ(ws_.browserOpened, std::vector<std::string>{chosen});
+  EXPECT_TRUE(ws_.messageBoxes.empty());
+  const std::string page = fileText(chosen);
+  EXPECT_NE(page.find("<td>Ref&lt;1&gt;</td><td>A&amp;B &quot;new&quot;</td>"),
+            std::string::npos);
+  EXPECT_NE(page.find("Gluk&#xE9;"), std::string::npos);
+  EXPECT_EQ(page.find("Gluk\xE9"), std::string::npos);
+  EXPECT_TRUE(std::regex_search(page, std::regex("<th>Written</th><td>\\d{4}-\\d\\d-\\d\\d "
+                                                 "\\d\\d:\\d\\d:\\d\\d [+-]\\d{4}</td>")));
+  EXPECT_NE(page.find("<th>Program</th><td>Velmora "), std::string::npos);
+  EXPECT_EQ(page.find("<th>Command</th>"), std::string::npos) << "no command line on the desktop";
+}
+
+TEST_F(StudyReportTest, CancelledDialogWritesNothing) {
+  select({0, 1});
+  runReport(ws_, state_, 1);
+  EXPECT_EQ(ws_.saveFileRequests.size(), 1u);
+  EXPECT_TRUE(ws_.browserOpened.empty());
+  EXPECT_FALSE(fs::exists(dir_ / "LAB.html"));
+}
+
+TEST_F(StudyReportTest, WithoutWorksheetOnlyBeeps) {
+  state_.flags.dataLoaded = 0;
+  runReport(ws_, state_, 1);
+  EXPECT_EQ(ws_.beeps, std::vector<BeepKind>{BeepKind::One});
+  EXPECT_TRUE(ws_.saveFileRequests.empty());
+}
+
+TEST_F(StudyReportTest, FailuresAreToldInABox) {
+  select({0, 1});
+  struct Case {
+    const char* what;
+    std::string target;
+    bool browserStarts;
+    const char* title;
+    const char* text;
+  } cases[] = {
+      {"folder missing", (dir_ / "none" / "x.html").string(), true, "Output error",
+       "x.html: No such file or directory"},
+      {"no browser", (dir_ / "x.html").string(), false, kProgramTitle,
+       ", but no browser could be started to show it."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ws_.messageBoxes.clear();
+    ws_.browserStarts = c.browserStarts;
+    ws_.saveFileAnswers.push_back({true, c.target, 0});
+    runReport(ws_, state_, 1);
+    ASSERT_EQ(ws_.messageBoxes.size(), 1u);
+    EXPECT_EQ(ws_.messageBoxes[0].title, c.title);
+    EXPECT_NE(ws_.messageBoxes[0].text.find(c.text), std::string::npos)
+        << ws_.messageBoxes[0].text;
+  }
+}
+
+TEST_F(StudyReportTest, WorksheetFileGoneSinceLoadIsTold) {
+  select({0, 1});
+  fs::remove(sheetPath_);
+  ws_.saveFileAnswers.push_back({true, (dir_ / "x.html").string(), 0});
+  runReport(ws_, state_, 1);
+  ASSERT_EQ(ws_.messageBoxes.size(), 1u);
+  EXPECT_NE(ws_.messageBoxes[0].text.find("cannot read " + sheetPath_ + " again"),
+            std::string::npos);
+  EXPECT_FALSE(fs::exists(dir_ / "x.html"));
+}
+
+TEST(ReportButton, SitsBelowEveryOtherControlWithItsOwnIdAndAccelerator) {
+  const DialogTemplate& panel = knoppenDialog();
+  const ControlSpec* report = nullptr;
+  int lowestEnd = 0;
+  for (const ControlSpec& control : panel.controls) {
+    if (control.id == CommandId::kReport) {
+      report = &control;
+      continue;
+    }
+    lowestEnd = std::max(lowestEnd, control.y + control.height);
+    EXPECT_NE(control.id, CommandId::kReport);
+    const size_t amp = control.text.find('&');
+    if (amp != std::string::npos && amp + 1 < control.text.size()) {
+      EXPECT_NE(std::toupper(static_cast<unsigned char>(control.text[amp + 1])), 'R')
+          << control.text;
+    }
+  }
+  ASSERT_NE(report, nullptr);
+  EXPECT_EQ(report->text, "&Report");
+  EXPECT_EQ(report->kind, ControlKind::PushButton);
+  EXPECT_GT(report->y, lowestEnd) << "a row of its own below the others";
+  EXPECT_LE(report->y + report->height, panel.height);
+}
+
+}  // namespace
