@@ -85,11 +85,7 @@ TEST(OdsReader, ReadsEveryKindOfCell) {
                                                   "'TRUE", "'Noted", "'Merged", " Noname"};
   for (std::size_t c = 0; c < expectedNames.size(); ++c)
     EXPECT_EQ(sheet.columnNames[c], expectedNames[c]) << c;
-  struct Expected {
-    int column, row;
-    double value;
-    const char* what;
-  } cells[] = {
+  const std::vector<ExpectedCell> cells = {
       {0, 1, 1.5, "a float"},
       {0, 2, 1.5, "the same in the repeated row"},
       {1, 1, 7.0, "a repeated cell"},
@@ -103,7 +99,7 @@ TEST(OdsReader, ReadsEveryKindOfCell) {
       {1, 3, kEmptyCell, "an empty cell"},
       {2, 3, kEmptyCell, "a boolean is a label"},
   };
-  for (const auto& e : cells) EXPECT_EQ(sheetCell(sheet, e.column, e.row), e.value) << e.what;
+  expectCells(sheet, cells);
 }
 
 TEST(OdsReader, DatesCountFromTheDocumentsNullDate) {

@@ -59,11 +59,7 @@ TEST(XlsxReader, ReadsEveryKindOfCell) {
                                           "'Gr\xC3\xB6\xC3\x9F" "e \xC2\xB5g", "'Formula name",
                                           "'TRUE"};
   for (std::size_t c = 0; c < names.size(); ++c) EXPECT_EQ(sheet.columnNames[c], names[c]) << c;
-  struct Expected {
-    int column, row;
-    double value;
-    const char* what;
-  } cells[] = {
+  const std::vector<ExpectedCell> cells = {
       {0, 1, 1.5, "a number"},
       {1, 1, 45366.0, "a date-styled number stays its serial number"},
       {2, 1, 3.0, "a formula's cached value"},
@@ -80,7 +76,7 @@ TEST(XlsxReader, ReadsEveryKindOfCell) {
       {0, 5, 10.0, "a cell without a reference follows the row"},
       {1, 5, 11.0, "and the cell before it"},
   };
-  for (const auto& e : cells) EXPECT_EQ(sheetCell(sheet, e.column, e.row), e.value) << e.what;
+  expectCells(sheet, cells);
 }
 
 TEST(XlsxReader, TheSheetIsChosenByNameOrNumber) {
