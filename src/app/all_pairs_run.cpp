@@ -109,8 +109,6 @@ bool runAllPairsOnThreads(WindowSystem& ws, AppState& state, WindowHandle owner,
     return false;
   }
 
-  const double maxP = settings.maxP;
-  const bool spearmanDecides = settings.maxPUsesSpearman != 0;
   auto produce = [&](int chunk, int slot, int worker) {
     ChunkResult& out = chunks[static_cast<std::size_t>(slot)];
     Worker& w = workers[static_cast<std::size_t>(worker)];
@@ -130,8 +128,7 @@ bool runAllPairsOnThreads(WindowSystem& ws, AppState& state, WindowHandle owner,
       done.outcome = computePairOnWorkspace(sheet, shared, settings, w.workspace, done.xColumn,
                                             done.yColumn, w.result);
       const PairResult& r = w.result;
-      const double pValue = spearmanDecides ? r.spearmanP : r.pearsonP;
-      if (pairStatisticsComputed(r) && pValue <= maxP)
+      if (resultRowIsListed(settings, r))
         appendResultRow(out.rows, sheet, r, settings, done.a, done.b);
       done.rowEnd = out.rows.size();
       done.result = r;

@@ -277,9 +277,7 @@ void runAllPairs(WindowSystem& ws, AppState& state, WindowHandle owner) {
       if (state.flags.stopRequested) continue;
       runOrderedPair(ws, state, owner, a, b);
       ws.showRunProgress(++done, pairs);
-      const double p =
-          state.settings.maxPUsesSpearman ? state.result.spearmanP : state.result.pearsonP;
-      if (state.result.nPairs > 3 && p <= state.settings.maxP)
+      if (resultRowIsListed(state.settings, state.result))
         writeResultRow(state.results, sheet, state.result, state.settings,
                        static_cast<int16_t>(a), static_cast<int16_t>(b));
     }

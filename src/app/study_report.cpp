@@ -83,8 +83,7 @@ bool reportPair(WindowSystem& ws, AppState& state, WindowHandle owner,
   reportStatisticsOutcome(ws, owner, analysePair(state, x, y));
   pair.pointCount = static_cast<int>(state.result.nPairs);
   pair.result = state.result;
-  const double p = settings.maxPUsesSpearman ? state.result.spearmanP : state.result.pearsonP;
-  pair.listed = state.result.nPairs > 3 && p <= settings.maxP;
+  pair.listed = resultRowIsListed(settings, state.result);
   if (!pairHasGraph(state)) return true;
 
   const AgreementOptions options = agreementOptions(settings);

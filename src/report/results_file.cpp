@@ -174,3 +174,8 @@ bool writeNothingCalculated(const std::string& path, std::string& reason) {
   reason = failure.text();
   return false;
 }
+
+bool resultRowIsListed(const AnalysisSettings& settings, const PairResult& result) {
+  const double p = settings.maxPUsesSpearman ? result.spearmanP : result.pearsonP;
+  return pairStatisticsComputed(result) && p <= settings.maxP;
+}

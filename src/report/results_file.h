@@ -54,6 +54,10 @@ bool openResultsFile(ResultsFile& results, const AnalysisSettings& settings,
 // mode's own.
 std::vector<std::string> resultsLegendLines(TestMode testMode);
 
+// Whether a pair's row belongs in the results: its statistics were computed and the p the
+// settings choose (Spearman's or Pearson's) is at most maxP.
+bool resultRowIsListed(const AnalysisSettings& settings, const PairResult& result);
+
 // Writes the row of the pair of selection entries a and b for settings.testMode. Does
 // nothing when the file is not open; a write error is kept for closeResultsFile.
 void writeResultRow(ResultsFile& results, const Worksheet& sheet, const PairResult& result,
