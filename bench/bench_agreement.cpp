@@ -10,7 +10,7 @@
 #include <random>
 #include <vector>
 
-#include "stats/agreement.h"
+#include "stats/agreement/agreement.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "app/pair_pipeline.h"
-#include "graphwin/graph_window.h"
+#include "app/graph_window.h"
 #include "platform/qt/qt_offscreen.h"
 #include "platform/qt/qt_painter_surface.h"
 #include "support/scripted_window_system.h"

@@ -20,13 +20,14 @@ mkdir -p "$out/obj"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-quarantine_size_mb=32:allocator_release_to_os_interval_ms=200:detect_leaks=1}
 
 flags=(-std=c++20 -g -O1 -ffp-contract=off -fsanitize=address,undefined -fno-sanitize-recover=all
-       -I"$root/src" -I"$root/tests")
+       -I"$root/tests")
+for layer in "$root"/src/*/; do flags+=(-I"$layer"); done
 
 # What the targets drive and the promises they check, compiled once for every target: the
 # readers, the settings file's text, and the engine from the statistics to the PIC writer.
-sources=("$root"/src/core/*.cpp "$root"/src/worksheet/*.cpp "$root"/src/import/*.cpp
-         "$root"/src/stats/*.cpp "$root"/src/report/*.cpp "$root"/src/plot/*.cpp
-         "$root/src/app/settings_text.cpp" "$root/src/app/pair_pipeline.cpp"
+sources=("$root"/src/base/*/*.cpp "$root"/src/input/*/*.cpp "$root"/src/analysis/stats/*.cpp
+         "$root"/src/analysis/stats/*/*.cpp "$root"/src/output/*/*.cpp
+         "$root/src/logic/app/settings_text.cpp" "$root/src/logic/app/pair_pipeline.cpp"
          "$root/tests/support/worksheet_checks.cpp" "$root/tests/support/fuzz_targets.cpp"
          "$root/tests/support/recording_surface.cpp")
 printf '%s\n' "${sources[@]}" | xargs -P "$jobs" -I{} sh -c \

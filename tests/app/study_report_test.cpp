@@ -17,7 +17,7 @@
 #include "app/pair_run.h"
 #include "report/file_digest.h"
 #include "resources/knoppen_dialog.h"
-#include "stats/agreement.h"
+#include "stats/agreement/agreement.h"
 #include "stats/pair_extraction.h"
 #include "stats/pair_statistics.h"
 #include "support/scripted_window_system.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "batch_runner.h"
-#include "stats/agreement.h"
+#include "stats/agreement/agreement.h"
 #include "stats/pair_extraction.h"
 #include "support/test_directory.h"
 #include "support/wk1_builder.h"

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "app/pair_pipeline.h"
-#include "graphwin/graph_window.h"
+#include "app/graph_window.h"
 #include "support/scripted_window_system.h"
 #include "support/wk1_builder.h"
 #include "worksheet/wk1_reader.h"

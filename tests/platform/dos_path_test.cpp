@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/dos_path.h"
+#include "paths/dos_path.h"
 #include "support/test_directory.h"
 
 namespace fs = std::filesystem;

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/program_path.h"
+#include "paths/program_path.h"
 #include "support/test_directory.h"
 
 namespace fs = std::filesystem;

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "plot/scatter_plot.h"
-#include "stats/passing_bablok.h"
+#include "stats/agreement/passing_bablok.h"
 #include "support/recording_surface.h"
 
 namespace {

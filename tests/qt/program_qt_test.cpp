@@ -37,7 +37,7 @@
 
 #include "app/main_window.h"
 #include "app/pair_pipeline.h"
-#include "graphwin/graph_window.h"
+#include "app/graph_window.h"
 #include "platform/qt/qt_dialog.h"
 #include "platform/qt/qt_window_system.h"
 #include "resources/knoppen_dialog.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "stats/interval_estimate.h"
+#include "stats/agreement/interval_estimate.h"
 
 // An estimate and its two limits.
 struct Expected {

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "agreement_reference.h"
-#include "stats/agreement.h"
+#include "stats/agreement/agreement.h"
 
 namespace {
 

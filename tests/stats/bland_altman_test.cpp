@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "agreement_reference.h"
-#include "stats/bland_altman.h"
-#include "stats/concordance.h"
+#include "stats/agreement/bland_altman.h"
+#include "stats/agreement/concordance.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "agreement_reference.h"
-#include "stats/cusum_linearity.h"
-#include "stats/passing_bablok.h"
+#include "stats/agreement/cusum_linearity.h"
+#include "stats/agreement/passing_bablok.h"
 
 namespace {
 

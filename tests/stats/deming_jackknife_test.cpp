@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "agreement_reference.h"
-#include "stats/deming_jackknife.h"
-#include "stats/jackknife.h"
+#include "stats/agreement/deming_jackknife.h"
+#include "stats/agreement/jackknife.h"
 
 namespace {
 

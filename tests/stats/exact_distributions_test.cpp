@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "agreement_reference.h"
-#include "stats/exact_distributions.h"
+#include "stats/agreement/exact_distributions.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "agreement_reference.h"
-#include "stats/exact_distributions.h"
-#include "stats/passing_bablok.h"
-#include "stats/pairwise_slopes.h"
+#include "stats/agreement/exact_distributions.h"
+#include "stats/agreement/passing_bablok.h"
+#include "stats/agreement/pairwise_slopes.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Spearman's rank sums from the columns' orders against ranking the kept pairs after sorting.
-#include "stats/rank_orders.h"
+#include "stats/kernels/rank_orders.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 #include "stats/rank_tests.h"
 #include "stats/column_summary.h"
 #include "stats/ranking.h"
-#include "stats/sorting.h"
+#include "stats/kernels/sorting.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The Mann-Whitney rank sums of every pair from one sweep against ranking each pooled pair.
-#include "stats/rank_sum_table.h"
+#include "stats/kernels/rank_sum_table.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 
 #include "random_columns.h"
 #include "stats/ranking.h"
-#include "stats/sorting.h"
+#include "stats/kernels/sorting.h"
 #include "worksheet/worksheet.h"
 
 namespace {

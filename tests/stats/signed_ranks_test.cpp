@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "random_columns.h"
-#include "stats/key_sort.h"
+#include "stats/kernels/key_sort.h"
 #include "stats/probability.h"
 #include "stats/rank_tests.h"
 #include "stats/ranking.h"
-#include "stats/sorting.h"
+#include "stats/kernels/sorting.h"
 
 namespace {
 

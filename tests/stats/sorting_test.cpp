@@ -1,5 +1,5 @@
 // The stable numeric sort behind the rank tests, against std::sort and by hand.
-#include "stats/sorting.h"
+#include "stats/kernels/sorting.h"
 
 #include <gtest/gtest.h>
 

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "agreement_reference.h"
-#include "stats/weighted_deming.h"
-#include "stats/weighted_moment_series.h"
+#include "stats/agreement/weighted_deming.h"
+#include "stats/agreement/weighted_moment_series.h"
 
 namespace {
 

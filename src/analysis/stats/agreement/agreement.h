@@ -1,0 +1,48 @@
+// Every analysis of agreement between two methods for one pair of kept points: Deming and
+// weighted Deming lines with jackknife limits and the bias at decision levels, the
+// Passing-Bablok line with its linearity test, Bland-Altman limits of agreement and Lin's
+// concordance correlation.
+#pragma once
+
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "stats/agreement/bland_altman.h"
+#include "stats/agreement/concordance.h"
+#include "stats/agreement/cusum_linearity.h"
+#include "stats/agreement/deming_jackknife.h"
+#include "stats/agreement/passing_bablok.h"
+#include "stats/agreement/weighted_deming.h"
+
+// The fewest kept pairs the analyses are made for, as for the pair statistics.
+inline constexpr int kFewestAgreementPoints = 4;
+
+struct AgreementOptions {
+  double varianceRatio = 1.0;         // λ = VarX/VarY of both Deming lines, > 0
+  std::vector<double> decisionLevels; // levels Xc of the bias tables
+  bool percent = false;               // Bland-Altman on percentage differences as well
+};
+
+struct AgreementResult {
+  int n = 0;                 // kept pairs; nothing else is computed below kFewestAgreementPoints
+  DemingJackknife deming;
+  WeightedDeming weightedDeming;
+  PassingBablok passingBablok;
+  CusumLinearity linearity;  // of the Passing-Bablok line
+  BlandAltman blandAltman;
+  BlandAltman blandAltmanPercent;  // computed only with options.percent
+  Concordance concordance;
+};
+
+// The decision levels of a typed list: the numbers separated by commas, semicolons or blanks,
+// in their order; a piece that is not a finite number is passed over.
+std::vector<double> parseDecisionLevels(std::string_view text);
+
+// X is the first method (x), Y the second (y); differences are y − x.
+AgreementResult analyseAgreement(std::span<const double> x, std::span<const double> y,
+                                 const AgreementOptions& options);
+// The same with the Passing-Bablok buffers of workspace (passing_bablok.h); the call above
+// uses one workspace per thread.
+AgreementResult analyseAgreement(std::span<const double> x, std::span<const double> y,
+                                 const AgreementOptions& options, PairwiseSlopes& workspace);

@@ -1,0 +1,53 @@
+// DESCRIPTION
+//   Thin wrappers over Boost.Math (boost/math/distributions), whose Student t quantile inverts
+//   the incomplete beta function to full double precision (Shaw 2006, "New methods for
+//   simulation of the Student t distribution", J Comp Finance 9(3); refined by Halley steps) and
+//   whose normal quantile is the inverse complementary error function of the same library.
+// NOTES
+//   The error policy returns NaN (or the limit) instead of throwing: the engine has no
+//   exceptions, and a value without an answer is decided here, once.
+// REFERENCE
+//   Boost.Math documentation, "Students t Distribution" and "Normal Distribution".
+#include "stats/agreement/exact_distributions.h"
+
+#include <cmath>
+#include <limits>
+
+#include <boost/math/distributions/normal.hpp>
+#include <boost/math/distributions/students_t.hpp>
+
+namespace {
+
+using QuietPolicy = boost::math::policies::policy<
+    boost::math::policies::domain_error<boost::math::policies::ignore_error>,
+    boost::math::policies::pole_error<boost::math::policies::ignore_error>,
+    boost::math::policies::overflow_error<boost::math::policies::ignore_error>,
+    boost::math::policies::underflow_error<boost::math::policies::ignore_error>,
+    boost::math::policies::evaluation_error<boost::math::policies::ignore_error>,
+    boost::math::policies::rounding_error<boost::math::policies::ignore_error>>;
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+bool isProbability(double p) { return p > 0.0 && p < 1.0; }
+
+}  // namespace
+
+double studentQuantile(double p, double df) {
+  if (!isProbability(p) || !(df > 0.0)) return kNaN;
+  const boost::math::students_t_distribution<double, QuietPolicy> t(df);
+  return boost::math::quantile(t, p);
+}
+
+double normalQuantile(double p) {
+  if (!isProbability(p)) return kNaN;
+  const boost::math::normal_distribution<double, QuietPolicy> z(0.0, 1.0);
+  return boost::math::quantile(z, p);
+}
+
+double studentTwoTailedProbability(double t, double df) {
+  if (std::isnan(t) || !(df > 0.0)) return kNaN;
+  // The upper tail of |t|, doubled; at |t| = infinity the tail is 0.
+  if (std::isinf(t)) return 0.0;
+  const boost::math::students_t_distribution<double, QuietPolicy> dist(df);
+  return 2.0 * boost::math::cdf(boost::math::complement(dist, std::fabs(t)));
+}

@@ -1,0 +1,37 @@
+// DESCRIPTION
+//   The delete-one jackknife standard error: the spread of Tukey's pseudo-values
+//   δᵢ = nθ − (n−1)θ₋ᵢ. Since δᵢ − mean(δ) = (n−1)·(mean(θ₋) − θ₋ᵢ), the spread is taken from
+//   the leave-one-out values themselves, as differences from θ: forming nθ first would cancel
+//   about log10(n) digits of every pseudo-value.
+// REFERENCE
+//   Efron B (1982), The Jackknife, the Bootstrap and Other Resampling Plans, SIAM, ch. 2;
+//   Linnet K (1990), Stat Med 9:1463 (its use for the Deming line).
+#include "stats/agreement/jackknife.h"
+
+#include <cmath>
+
+IntervalEstimate jackknifeInterval(double estimate, std::span<const double> leaveOneOut,
+                                   double tQuantile) {
+  IntervalEstimate out;
+  out.estimate = estimate;
+  const std::size_t count = leaveOneOut.size();
+  if (count < 2 || !std::isfinite(estimate)) return out;
+  const double n = static_cast<double>(count);
+  double sum = 0.0;
+  for (const double v : leaveOneOut) {
+    if (!std::isfinite(v)) return out;
+    sum += v - estimate;
+  }
+  const double mean = sum / n;
+  double squares = 0.0;
+  for (const double v : leaveOneOut) {
+    const double deviation = (v - estimate) - mean;
+    squares += deviation * deviation;
+  }
+  // sd(δ) = (n − 1)·sd(θ₋), both with divisor n − 1.
+  const double pseudoValueSd = (n - 1.0) * std::sqrt(squares / (n - 1.0));
+  out.standardError = pseudoValueSd / std::sqrt(n);
+  out.low = estimate - tQuantile * out.standardError;
+  out.high = estimate + tQuantile * out.standardError;
+  return out;
+}

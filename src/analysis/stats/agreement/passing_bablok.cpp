@@ -1,0 +1,158 @@
+// DESCRIPTION
+//   Passing-Bablok regression: a slope estimator that is the median of the pairwise slopes,
+//   shifted by the number of slopes below −1 so that the estimate does not depend on which
+//   method is called x, with distribution-free limits from Kendall's statistic.
+// NOTES
+//   The angles are taken as atan of the selected slopes: atan is monotone, so the k-th smallest
+//   angle is atan of the k-th smallest slope, and the pairs of equal x are the angles ±π/2 at
+//   one end. The offset counts angles against ±π/4; the slopes whose atan rounds to ±π/4 are
+//   found once by stepping from ±1 one double at a time, so the counts are those of the angles
+//   themselves. The sign of Kendall's tau is that of #{slope > 0} − #{slope < 0} (pairs tied in
+//   x or y count on neither side), which the counts of slopes settle.
+// REFERENCE
+//   Passing H, Bablok W (1983), A new biometrical procedure for testing the equality of
+//   measurements from two different analytical methods, J Clin Chem Clin Biochem 21:709-720;
+//   Bablok W, Passing H et al. (1988), J Clin Chem Clin Biochem 26:783-790.
+#include "stats/agreement/passing_bablok.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <vector>
+
+#include "stats/agreement/exact_distributions.h"
+#include "stats/agreement/pairwise_slopes.h"
+
+namespace {
+
+constexpr double kHalfPi = std::numbers::pi / 2.0;
+constexpr double kQuarterPi = std::numbers::pi / 4.0;
+constexpr double kNaN = IntervalEstimate::kNaN;
+
+// The largest double whose atan is at most angle, starting the search at start.
+double largestWithAngleAtMost(double angle, double start) {
+  double t = start;
+  while (std::atan(t) > angle) t = std::nextafter(t, -HUGE_VAL);
+  while (std::atan(std::nextafter(t, HUGE_VAL)) <= angle) t = std::nextafter(t, HUGE_VAL);
+  return t;
+}
+
+// The smallest double whose atan is at least angle.
+double smallestWithAngleAtLeast(double angle, double start) {
+  double t = start;
+  while (std::atan(t) < angle) t = std::nextafter(t, HUGE_VAL);
+  while (std::atan(std::nextafter(t, -HUGE_VAL)) >= angle) t = std::nextafter(t, -HUGE_VAL);
+  return t;
+}
+
+// The sorted angles, read by rank without being listed.
+struct Angles {
+  PairwiseSlopes& slopes;
+  bool tauPositive;
+  int64_t count() const { return slopes.finitePairs + slopes.verticalPairs; }
+
+  // The angle at 1-based rank (1 <= rank <= count()).
+  double at(int64_t rank) {
+    if (tauPositive) {
+      if (rank > slopes.finitePairs) return kHalfPi;
+      return std::atan(selectSlope(slopes, rank));
+    }
+    if (rank <= slopes.verticalPairs) return -kHalfPi;
+    return std::atan(selectSlope(slopes, rank - slopes.verticalPairs));
+  }
+
+  // pick(m) of a doubled rank.
+  double pick(int64_t m) {
+    if (m % 2 != 0) {
+      const int64_t rank = (m + 1) / 2;
+      if (rank < 1 || rank > count()) return kNaN;
+      return std::tan(at(rank));
+    }
+    const int64_t rank = m / 2;
+    if (rank < 1 || rank + 1 > count()) return kNaN;
+    return std::tan((at(rank) + at(rank + 1)) / 2.0);
+  }
+
+  // K: the angles at and below −π/4 counted twice less those equal to it (tau > 0), or minus
+  // the same at π/4 (tau not positive). The angles ±π/2 of equal x lie on the other side.
+  int64_t offset() {
+    const int64_t finite = slopes.finitePairs;
+    if (tauPositive) {
+      const SlopeCount atMost = countSlopes(slopes, largestWithAngleAtMost(-kQuarterPi, -1.0));
+      const SlopeCount below = countSlopes(slopes, smallestWithAngleAtLeast(-kQuarterPi, -1.0));
+      return atMost.less + atMost.equal + below.less;
+    }
+    const SlopeCount atLeast = countSlopes(slopes, smallestWithAngleAtLeast(kQuarterPi, 1.0));
+    const SlopeCount above = countSlopes(slopes, largestWithAngleAtMost(kQuarterPi, 1.0));
+    return -((finite - atLeast.less) + (finite - above.less - above.equal));
+  }
+};
+
+}  // namespace
+
+double medianIntercept(std::span<const double> x, std::span<const double> y, double slope) {
+  std::vector<double> values;
+  return medianIntercept(x, y, slope, values);
+}
+
+double medianIntercept(std::span<const double> x, std::span<const double> y, double slope,
+                       std::vector<double>& values) {
+  const std::size_t n = std::min(x.size(), y.size());
+  if (n == 0 || std::isnan(slope)) return kNaN;
+  values.resize(n);
+  for (std::size_t i = 0; i < n; ++i) values[i] = y[i] - slope * x[i];
+  const auto middle = values.begin() + static_cast<std::ptrdiff_t>(n / 2);
+  std::nth_element(values.begin(), middle, values.end());
+  if (n % 2 != 0) return *middle;
+  // The other middle value is the largest of the lower half.
+  const double below = *std::max_element(values.begin(), middle);
+  return (below + *middle) / 2.0;
+}
+
+namespace {
+
+void fitLine(std::span<const double> x, std::span<const double> y, std::size_t n,
+             Angles& angles, PassingBablok& out) {
+  out.tauPositive = angles.tauPositive;
+  const double points = static_cast<double>(n);
+  out.rankSpread = static_cast<int64_t>(std::round(
+      normalQuantile(0.975) * std::sqrt(points * (points - 1.0) * (2.0 * points + 5.0) / 18.0)));
+  out.offset = angles.offset();
+  const int64_t center = out.angleCount + out.offset;
+  // The lower limit first: its counts, below the median, usually settle the sign of tau.
+  out.slope.low = angles.pick(center - out.rankSpread);
+  out.slope.estimate = angles.pick(center);
+  out.slope.high = angles.pick(center + out.rankSpread);
+  std::vector<double>& work = angles.slopes.bracket;  // free once the slopes are picked
+  out.intercept.estimate = medianIntercept(x, y, out.slope.estimate, work);
+  out.intercept.low = medianIntercept(x, y, out.slope.high, work);
+  out.intercept.high = medianIntercept(x, y, out.slope.low, work);
+  angles.slopes.bracketBase = -1;
+}
+
+}  // namespace
+
+PassingBablok passingBablok(std::span<const double> x, std::span<const double> y) {
+  // Each thread keeps the buffers of its last sheet: sheet after sheet then needs no memory
+  // from the system.
+  thread_local PairwiseSlopes workspace;
+  return passingBablok(x, y, workspace);
+}
+
+PassingBablok passingBablok(std::span<const double> x, std::span<const double> y,
+                            PairwiseSlopes& workspace) {
+  PassingBablok out;
+  const std::size_t n = std::min(x.size(), y.size());
+  preparePairwiseSlopes(x.first(n), y.first(n), workspace);
+  // Method comparisons have a positive tau; the line is found under that assumption, and the
+  // counts made on the way usually confirm it.
+  Angles angles{workspace, true};
+  out.angleCount = angles.count();
+  if (out.angleCount == 0) return out;
+  fitLine(x, y, n, angles, out);
+  if (!slopesMostlyPositive(angles.slopes)) {
+    angles.tauPositive = false;
+    fitLine(x, y, n, angles, out);
+  }
+  return out;
+}

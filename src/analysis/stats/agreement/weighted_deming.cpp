@@ -1,0 +1,288 @@
+// DESCRIPTION
+//   Deming regression with weights for a constant coefficient of variation: each point is
+//   weighted by the inverse square of its estimated true value, the weighted mean of its
+//   projections x̂, ŷ on the current line; the line is refitted until it settles.
+// NOTES
+//   The estimated true value is (x̂ + λŷ)/(1 + λ) = P·(x + θ1·y + θ0)/(1 + λ) with
+//   P = (1 + λb1)/(1 + λb1²), θ1 = λb1, θ0 = −λ(b1 − 1)·b0/(1 + λb1): a weight family of two
+//   parameters, up to the factor common to all points, which the Deming line does not see.
+//   The jackknife's leave-one-out iterations start at the line of all points, so their first
+//   round is the full sums less one point and their later rounds lie within O(1/n) of it,
+//   where the series of weighted_moment_series.h gives the full sums in O(1). A point that
+//   carries nearly all of a sum is left out by summing the others directly.
+// REFERENCE
+//   Linnet K (1990), Estimation of the linear relationship between the measurements of two
+//   methods with proportional errors, Stat Med 9:1463-1473; Linnet K (1993), Clin Chem
+//   39:424-432.
+#include "stats/agreement/weighted_deming.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "stats/agreement/weighted_moment_series.h"
+
+namespace {
+
+constexpr int kMostRounds = 30;
+constexpr double kSettled = 1e-6;
+// Below this many points the direct leave-one-out sums are as cheap as a series.
+constexpr std::size_t kFewestForSeries = 64;
+// A point whose term is more than this share of a positive sum is left out directly.
+constexpr double kLargestShare = 0.999;
+
+// The Deming line of the weighted sums about (cx, cy).
+LineFit lineFromSums(const WeightedSums& s, double cx, double cy, double lambda) {
+  LineFit fit;
+  const double u = s.xx - s.x * s.x / s.w;
+  const double q = s.yy - s.y * s.y / s.w;
+  const double p = s.xy - s.x * s.y / s.w;
+  fit.slope = demingSlope(u, q, p, lambda);
+  fit.intercept = (cy + s.y / s.w) - fit.slope * (cx + s.x / s.w);
+  return fit;
+}
+
+bool settled(const LineFit& before, const LineFit& after) {
+  return std::fabs(after.intercept - before.intercept) < kSettled &&
+         std::fabs(after.slope - before.slope) < kSettled;
+}
+
+bool isLine(const LineFit& f) { return std::isfinite(f.slope) && std::isfinite(f.intercept); }
+
+// One refit: the weights of the line, then the weighted Deming line; false when a weight is
+// not defined (an estimated true value that is not positive).
+bool refit(std::span<const double> x, std::span<const double> y, double lambda,
+           std::size_t skip, LineFit& line, std::vector<double>& w) {
+  const double b0 = line.intercept, b1 = line.slope;
+  const double shrink = 1.0 + lambda * b1 * b1;
+  const std::size_t n = x.size();
+  w.resize(n);
+  double sw = 0.0, swx = 0.0, swy = 0.0;
+  for (std::size_t j = 0; j < n; ++j) {
+    if (j == skip) continue;
+    const double d = y[j] - (b0 + b1 * x[j]);
+    const double xHat = x[j] + lambda * b1 * d / shrink;
+    const double yHat = y[j] - d / shrink;
+    const double level = (xHat + lambda * yHat) / (1.0 + lambda);
+    if (!(level > 0.0)) return false;
+    w[j] = 1.0 / (level * level);
+    sw += w[j];
+    swx += w[j] * x[j];
+    swy += w[j] * y[j];
+  }
+  const double mx = swx / sw, my = swy / sw;
+  double u = 0.0, q = 0.0, p = 0.0;
+  for (std::size_t j = 0; j < n; ++j) {
+    if (j == skip) continue;
+    const double dx = x[j] - mx, dy = y[j] - my;
+    u += w[j] * dx * dx;
+    q += w[j] * dy * dy;
+    p += w[j] * dx * dy;
+  }
+  line.slope = demingSlope(u, q, p, lambda);
+  line.intercept = my - line.slope * mx;
+  return isLine(line);
+}
+
+WeightParameters parametersOf(const LineFit& line, double lambda) {
+  return {-lambda * (line.slope - 1.0) * line.intercept / (1.0 + lambda * line.slope),
+          lambda * line.slope};
+}
+
+// The common factor P of the weight family; its sign must stay that of the line of all points
+// (together with the unchanged sign of every x + θ1·y + θ0 it keeps every true value positive).
+double familyFactor(const LineFit& line, double lambda) {
+  return (1.0 + lambda * line.slope) / (1.0 + lambda * line.slope * line.slope);
+}
+
+WeightedSums minus(WeightedSums a, const WeightedSums& b) {
+  a.w -= b.w;
+  a.x -= b.x;
+  a.y -= b.y;
+  a.xx -= b.xx;
+  a.yy -= b.yy;
+  a.xy -= b.xy;
+  return a;
+}
+
+// The leave-one-out iterations through the weight family about the line of all points.
+class ExpandedLeaveOneOut {
+ public:
+  ExpandedLeaveOneOut(std::span<const double> x, std::span<const double> y, double lambda,
+                      const LineFit& full)
+      : x_(x), y_(y), lambda_(lambda), full_(full), at_(parametersOf(full, lambda)),
+        factor_(familyFactor(full, lambda)) {
+    usable_ = std::isfinite(at_.theta0) && std::isfinite(at_.theta1) && factor_ != 0.0 &&
+              std::isfinite(factor_);
+    if (!usable_) return;
+    // The sums at the full line itself, about the weighted means there.
+    const WeightedSums raw = directSums(x, y, at_, 0.0, 0.0);
+    centreX_ = raw.x / raw.w;
+    centreY_ = raw.y / raw.w;
+    atFull_ = directSums(x, y, at_, centreX_, centreY_);
+    for (std::size_t j = 0; j < x.size() && usable_; ++j) {
+      const double a = x[j] + at_.theta1 * y[j] + at_.theta0;
+      usable_ = a != 0.0 && (a > 0.0) == (factor_ > 0.0);
+    }
+  }
+
+  bool usable() const { return usable_; }
+
+  // The term of point i in the sums at the full line.
+  WeightedSums termAtFull(std::size_t i) const {
+    return pointSums(x_[i], y_[i], at_, centreX_, centreY_);
+  }
+
+  // Whether a point of that term can be left out by subtracting it without cancelling the sums.
+  bool canSubtract(const WeightedSums& term) const {
+    return term.w <= kLargestShare * atFull_.w && term.xx <= kLargestShare * atFull_.xx &&
+           term.yy <= kLargestShare * atFull_.yy;
+  }
+
+  // The first refit of every leave-one-out iteration: the sums at the full line less one
+  // point's term.
+  LineFit firstRefit(const WeightedSums& term) const {
+    return lineFromSums(minus(atFull_, term), centreX_, centreY_, lambda_);
+  }
+
+  // Builds the series for later rounds, of the order their farthest first refit needs.
+  void prepareSeries(double farthestChange) {
+    const int order = seriesOrderFor(1.5 * farthestChange);
+    series_ = buildMomentSeries(x_, y_, at_, centreX_, centreY_, order < 0 ? 12 : order);
+  }
+
+  // The relative change of every x + θ1·y + θ0 from the full line to line, with the scales
+  // the series will have.
+  double changeTo(const LineFit& line, double scaleEta, double scaleZeta) const {
+    const WeightParameters to = parametersOf(line, lambda_);
+    return std::fabs(to.theta1 - at_.theta1) * scaleEta +
+           std::fabs(to.theta0 - at_.theta0) * scaleZeta;
+  }
+
+  // The iteration without point i, whose first refit gave first.
+  WeightedDemingIteration iterate(std::size_t i, const LineFit& first) const {
+    WeightedDemingIteration it;
+    it.line = first;
+    it.rounds = 1;
+    if (!isLine(first)) return it;
+    it.converged = settled(full_, first);
+    while (!it.converged && it.rounds < kMostRounds) {
+      const WeightParameters to = parametersOf(it.line, lambda_);
+      if (!std::isfinite(to.theta0) || !std::isfinite(to.theta1) ||
+          (familyFactor(it.line, lambda_) > 0.0) != (factor_ > 0.0))
+        return it;  // the true values could change sign: not defined here
+      WeightedSums all;
+      if (!evaluateMomentSeries(series_, to, all)) {
+        all = directSums(x_, y_, to, centreX_, centreY_);
+        if (!positiveLevels(to)) return it;
+      }
+      const LineFit next =
+          lineFromSums(minus(all, pointSums(x_[i], y_[i], to, centreX_, centreY_)), centreX_,
+                       centreY_, lambda_);
+      ++it.rounds;
+      if (!isLine(next)) return it;
+      it.converged = settled(it.line, next);
+      it.line = next;
+    }
+    it.defined = true;
+    return it;
+  }
+
+  // The largest |y/a| and |1/a| over the points at the full line.
+  void scales(double& eta, double& zeta) const {
+    eta = zeta = 0.0;
+    for (std::size_t j = 0; j < x_.size(); ++j) {
+      const double a = x_[j] + at_.theta1 * y_[j] + at_.theta0;
+      eta = std::max(eta, std::fabs(y_[j] / a));
+      zeta = std::max(zeta, std::fabs(1.0 / a));
+    }
+    if (eta == 0.0) eta = 1.0;
+    if (zeta == 0.0) zeta = 1.0;
+  }
+
+ private:
+  bool positiveLevels(const WeightParameters& to) const {
+    for (std::size_t j = 0; j < x_.size(); ++j) {
+      const double a = x_[j] + to.theta1 * y_[j] + to.theta0;
+      if (a == 0.0 || (a > 0.0) != (factor_ > 0.0)) return false;
+    }
+    return true;
+  }
+
+  std::span<const double> x_, y_;
+  double lambda_;
+  LineFit full_;
+  WeightParameters at_;
+  double factor_;
+  bool usable_ = false;
+  double centreX_ = 0.0, centreY_ = 0.0;
+  WeightedSums atFull_;
+  MomentSeries series_;
+};
+
+}  // namespace
+
+WeightedDemingIteration iterateWeightedDeming(std::span<const double> x,
+                                              std::span<const double> y, double lambda,
+                                              LineFit start, std::size_t skip) {
+  WeightedDemingIteration it;
+  it.line = start;
+  if (!isLine(start)) return it;
+  std::vector<double> w;
+  while (it.rounds < kMostRounds) {
+    LineFit next = it.line;
+    if (!refit(x, y, lambda, skip, next, w)) return it;
+    ++it.rounds;
+    it.converged = settled(it.line, next);
+    it.line = next;
+    if (it.converged) break;
+  }
+  it.defined = true;
+  return it;
+}
+
+WeightedDeming weightedDeming(std::span<const double> x, std::span<const double> y,
+                              double lambda, std::span<const double> decisionLevels,
+                              LeaveOneOutSums sums) {
+  WeightedDeming out;
+  const std::size_t n = std::min(x.size(), y.size());
+  x = x.first(n);
+  y = y.first(n);
+  if (n >= 3) out.fit = iterateWeightedDeming(x, y, lambda, demingLine(x, y, lambda), n);
+  if (!out.fit.defined) {
+    out.limits = jackknifeLineLimits({}, {}, decisionLevels);
+    return out;
+  }
+  std::vector<LineFit> without(n);
+  std::vector<bool> done(n, false);
+  const auto note = [&](std::size_t i, const WeightedDemingIteration& it) {
+    without[i] = it.defined ? it.line : LineFit{};
+    if (it.defined && !it.converged) ++out.leaveOneOutNotConverged;
+    done[i] = true;
+  };
+  if (sums == LeaveOneOutSums::Expanded && n >= kFewestForSeries) {
+    ExpandedLeaveOneOut expanded(x, y, lambda, out.fit.line);
+    if (expanded.usable()) {
+      double scaleEta = 0.0, scaleZeta = 0.0;
+      expanded.scales(scaleEta, scaleZeta);
+      std::vector<LineFit> first(n);
+      std::vector<bool> subtract(n);
+      double farthest = 0.0;
+      for (std::size_t i = 0; i < n; ++i) {
+        const WeightedSums term = expanded.termAtFull(i);
+        subtract[i] = expanded.canSubtract(term);
+        if (!subtract[i]) continue;
+        first[i] = expanded.firstRefit(term);
+        if (isLine(first[i]))
+          farthest = std::max(farthest, expanded.changeTo(first[i], scaleEta, scaleZeta));
+      }
+      expanded.prepareSeries(farthest);
+      for (std::size_t i = 0; i < n; ++i)
+        if (subtract[i]) note(i, expanded.iterate(i, first[i]));
+    }
+  }
+  for (std::size_t i = 0; i < n; ++i)
+    if (!done[i]) note(i, iterateWeightedDeming(x, y, lambda, out.fit.line, i));
+  out.limits = jackknifeLineLimits(out.fit.line, without, decisionLevels);
+  return out;
+}

@@ -1,0 +1,166 @@
+#include "stats/many_pairs.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <new>
+
+#include "stats/location_tests.h"
+#include "stats/pair_scan.h"
+#include "stats/probability.h"
+#include "stats/rank_tests.h"
+#include "stats/signed_ranks.h"
+#include "stats/kernels/sorting.h"
+
+namespace {
+
+// The column's non-empty cells of rows 0 .. rows-1: their moments in row order, as the
+// unpaired t-test forms them, and their ascending order with its runs of equal values.
+void describeColumn(std::span<const double> column, int16_t rows, KeySorter& sorter,
+                    std::vector<double>& inRowOrder, std::vector<KeyWithPayload>& cells,
+                    SharedColumn& out) {
+  inRowOrder.clear();
+  cells.clear();
+  for (int r = 0; r < rows; ++r) {
+    const double value = column[static_cast<std::size_t>(r)];
+    if (value == kEmptyCell) continue;
+    inRowOrder.push_back(value);
+    cells.push_back({static_cast<uint64_t>(r), orderKey(value)});
+  }
+  meanAndVariance(inRowOrder, out.mean, out.variance);
+  sorter.sort(cells);
+  const std::size_t n = cells.size();
+  out.sorted.resize(n);
+  out.rows.resize(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    out.rows[i] = static_cast<int16_t>(cells[i].payload);
+    out.sorted[i] = column[cells[i].payload];
+  }
+  out.runStart.resize(n);
+  out.runEnd.resize(n);
+  findEqualRuns(out.sorted, out.runStart, out.runEnd);
+  out.positions.resize(static_cast<std::size_t>(std::max<int16_t>(rows, 0)));
+  findPositions(out.rows, out.positions);
+  out.holdsNaN = n > 0 && (std::isnan(out.sorted.front()) || std::isnan(out.sorted.back()));
+}
+
+}  // namespace
+
+bool prepareManyPairs(const Worksheet& sheet, std::span<const int16_t> columns, int parts,
+                      const TaskRunner& run, ManyPairsColumns& shared) {
+  // Each column once, so that no two tasks describe the same column.
+  std::vector<int16_t> distinct;
+  try {
+    shared.columns.assign(sheet.values.size(), SharedColumn{});
+    std::vector<uint8_t> seen(sheet.values.size(), 0);
+    for (const int16_t column : columns) {
+      const std::size_t c = static_cast<std::size_t>(column);
+      if (!seen[c]) distinct.push_back(column);
+      seen[c] = 1;
+    }
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  // The columns in as many groups as parts, each group described by one task with one sort
+  // and one set of work arrays.
+  std::atomic<bool> failed{false};
+  const std::size_t groups = std::clamp<std::size_t>(static_cast<std::size_t>(parts), 1,
+                                                     std::max<std::size_t>(distinct.size(), 1));
+  run(static_cast<int>(groups), [&](int task) {
+    try {
+      KeySorter sorter;
+      std::vector<double> inRowOrder;
+      std::vector<KeyWithPayload> cells;
+      for (std::size_t k = static_cast<std::size_t>(task); k < distinct.size(); k += groups) {
+        const std::size_t c = static_cast<std::size_t>(distinct[k]);
+        describeColumn(sheet.values[c], sheet.rowCount, sorter, inRowOrder, cells,
+                       shared.columns[c]);
+      }
+    } catch (const std::bad_alloc&) {
+      failed = true;
+    }
+  });
+  if (failed) return false;
+  // Columns holding a NaN (which equals nothing) are merged pair by pair.
+  std::vector<std::span<const double>> inTable;
+  try {
+    for (const int16_t column : distinct) {
+      SharedColumn& c = shared.columns[static_cast<std::size_t>(column)];
+      if (c.holdsNaN) continue;
+      c.tableIndex = static_cast<int>(inTable.size());
+      inTable.push_back(c.sorted);
+    }
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  return shared.table.build(inTable, parts, run);
+}
+
+bool preparePairWorkspace(const Worksheet& sheet, PairWorkspace& workspace) {
+  const std::size_t rows = static_cast<std::size_t>(std::max<int16_t>(sheet.rowCount, 0));
+  try {
+    workspace.pointX.assign(rows + 1, 0.0);
+    workspace.pointY.assign(rows + 1, 0.0);
+    workspace.kept.assign(rows + 1, 0);
+    workspace.prefix.assign(rows + 1, 0);
+    workspace.twiceRanks.assign(rows + 1, 0);
+    workspace.statistics.keys.assign(rows + 1, 0);
+    workspace.statistics.workX.assign(2 * rows + 1, 0.0);
+    workspace.statistics.workY.assign(2 * rows + 1, 0.0);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  return true;
+}
+
+StatisticsOutcome computePairOnWorkspace(const Worksheet& sheet, const ManyPairsColumns& shared,
+                                         const AnalysisSettings& settings,
+                                         PairWorkspace& workspace, int16_t xColumn,
+                                         int16_t yColumn, PairResult& result) {
+  StatisticsOutcome outcome;
+  const std::size_t cx = static_cast<std::size_t>(xColumn);
+  const std::size_t cy = static_cast<std::size_t>(yColumn);
+  const PairScan scan = scanPair(sheet.values[cx], sheet.values[cy], sheet.lastDataRow, settings,
+                                 workspace.pointX, workspace.pointY, workspace.kept,
+                                 workspace.statistics.keys);
+  const int16_t n = scan.sums.pointCount;
+  const std::span<const double> x(workspace.pointX), y(workspace.pointY);
+  if (!correlateAndRegress(scan.sums, x, y, settings, result)) return outcome;
+
+  // The rank correlation from the columns' orders when the kept pairs are their untouched
+  // cells (each NaN would be a run of its own, ranked by where a sort puts it: those sort).
+  const SharedColumn& columnX = shared.columns[cx];
+  const SharedColumn& columnY = shared.columns[cy];
+  if (!settings.xDataLog && !settings.yDataLog && !columnX.holdsNaN && !columnY.holdsNaN) {
+    const KeptRankSums sums =
+        keptRankSums(shared.order(cx), shared.order(cy),
+                     std::span<const int32_t>(workspace.kept).first(
+                         static_cast<std::size_t>(sheet.rowCount)),
+                     workspace.prefix, workspace.twiceRanks);
+    spearmanFromRankSums(n, static_cast<double>(sums.tiesX), static_cast<double>(sums.tiesY),
+                         static_cast<double>(sums.fourTimesSquaredDifferences) / 4.0, result);
+  } else {
+    outcome.allocationFailure =
+        spearmanCorrelation(x, y, n, obtainWorkArray, workspace.statistics.workX,
+                            workspace.statistics.workY, result);
+  }
+  pairedTTest(x, y, scan.sums, result);
+  const std::span<uint64_t> keys = std::span<uint64_t>(workspace.statistics.keys)
+                                       .first(static_cast<std::size_t>(scan.differenceCount));
+  workspace.statistics.sorter.sort(keys);
+  wilcoxonFromSortedKeys(keys, result);
+
+  if (columnX.tableIndex >= 0 && columnY.tableIndex >= 0) {
+    mannWhitneyFromRankSum(shared.table.rankSum(static_cast<std::size_t>(columnX.tableIndex),
+                                                static_cast<std::size_t>(columnY.tableIndex)),
+                           columnX.sorted.size(), columnY.sorted.size(), result);
+  } else {
+    mannWhitneyOfSorted(columnX.sorted, columnY.sorted, result);
+  }
+  unpairedTTestOfKnownCells(columnX.sorted, columnX.mean, columnX.variance, columnY.sorted,
+                            columnY.mean, columnY.variance, sheet.values[cx], sheet.values[cy],
+                            sheet.rowCount, workspace.statistics.workX,
+                            workspace.statistics.workY, result);
+  rankCorrelationLimits(result);
+  return outcome;
+}

@@ -1,0 +1,26 @@
+// Extraction of a pair in one pass that also forms what the statistics need of every row: the
+// raw sums of the kept pairs, which rows were kept, and the Wilcoxon key of every nonzero
+// difference. The rows are taken in order and each sum is added in that order, as the
+// statistics would add them over the kept pairs, so every sum has the same bits; a row left
+// out adds +0.0, which changes no sum (each starts at +0.0, so none is ever -0.0).
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "core/analysis_settings.h"
+#include "stats/kernels/pair_sums.h"
+
+struct PairScan {
+  PairSums sums;
+  int differenceCount = 0;  // keys written: the kept pairs whose difference is not 0
+};
+
+// The kept pairs of rows 0 .. lastDataRow of the two columns, as extractPair keeps them
+// without the resampling perturbation, into pointX / pointY (lastDataRow + 1 entries each);
+// kept[r] := 1 for a kept row, 0 for every other of the rows entries; keys (lastDataRow + 1
+// entries) receive signedRankKey of each kept pair's nonzero difference x - y, in row order.
+PairScan scanPair(std::span<const double> columnX, std::span<const double> columnY,
+                  int16_t lastDataRow, const AnalysisSettings& settings,
+                  std::span<double> pointX, std::span<double> pointY, std::span<int32_t> kept,
+                  std::span<uint64_t> keys);

@@ -1,0 +1,243 @@
+#include "app/study_report.h"
+
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <utility>
+
+#include "app/pair_pipeline.h"
+#include "app/pair_run.h"
+#include "core/safe_output.h"
+#include "app/graph_window.h"
+#include "report/agreement_figures.h"
+#include "report/file_digest.h"
+#include "report/results_file.h"
+#include "stats/agreement/agreement.h"
+#include "stats/pair_result_fields.h"
+
+namespace {
+
+const char* modeOption(TestMode testMode) {
+  if (testMode == TestMode::Paired) return "paired";
+  if (testMode == TestMode::NonPaired) return "nonpaired";
+  return "regression";
+}
+
+std::string flagText(int16_t flag) { return flag ? "yes" : "no"; }
+
+std::string numberList(const std::vector<int>& numbers) {
+  std::string text;
+  for (int number : numbers) {
+    if (!text.empty()) text += ',';
+    text += std::to_string(number);
+  }
+  return text;
+}
+
+// The 1-based column numbers of the selection entries 0..last.
+std::vector<int> selectedColumnNumbers(const Worksheet& sheet, int last) {
+  std::vector<int> numbers;
+  for (int k = 0; k <= last; ++k) numbers.push_back(selectionEntry(sheet, k) + 1);
+  return numbers;
+}
+
+// The agreement analyses as the panel's options ask for them.
+AgreementOptions agreementOptions(const AnalysisSettings& settings) {
+  AgreementOptions options;
+  options.varianceRatio = settings.varianceRatio;
+  options.decisionLevels = parseDecisionLevels(settings.decisionLevels);
+  options.percent = settings.percentDifferences != 0;
+  return options;
+}
+
+// Lays out and draws the analysed pair's graph of that kind, as the graph window would paint
+// it in a client area of the request's graph size.
+bool drawReportGraph(WindowSystem& ws, AppState& state, const StudyReportRequest& request,
+                     PlotKind kind, std::string& svg) {
+  state.layout.plotKind = kind;
+  layOutPairGraph(state);
+  state.drawing.outputWidth = static_cast<int16_t>(request.graphWidth);
+  state.drawing.outputHeight = static_cast<int16_t>(request.graphHeight);
+  return ws.drawSvgPicture(
+      request.graphWidth, request.graphHeight,
+      [&](Surface& surface) { paintGraphTo(ws, kNoWindow, state, surface, ""); }, svg);
+}
+
+// Extracts and computes the pair of selection entries a and b as Calc All does; a pair with
+// the points for them gets its agreement figures, its pair graph and its Bland-Altman graph.
+bool reportPair(WindowSystem& ws, AppState& state, WindowHandle owner,
+                const StudyReportRequest& request, int a, int b, ReportPair& pair,
+                std::string& reason) {
+  const AnalysisSettings& settings = state.settings;
+  const int16_t first = selectionEntry(state.worksheet, a);
+  const int16_t second = selectionEntry(state.worksheet, b);
+  const int16_t x = settings.switchAxes ? second : first;
+  const int16_t y = settings.switchAxes ? first : second;
+  pair.xNumber = first + 1;
+  pair.yNumber = second + 1;
+  pair.xName = shownColumnName(state.worksheet, first);
+  pair.yName = shownColumnName(state.worksheet, second);
+  pair.axesSwitched = settings.switchAxes != 0;
+
+  state.layout.plotKind = PlotKind::PairGraph;
+  reportStatisticsOutcome(ws, owner, analysePair(state, x, y));
+  pair.pointCount = static_cast<int>(state.result.nPairs);
+  pair.result = state.result;
+  pair.listed = resultRowIsListed(settings, state.result);
+  if (!pairHasGraph(state)) return true;
+
+  const AgreementOptions options = agreementOptions(settings);
+  pair.agreement =
+      agreementFigures(analyseAgreement(keptX(state), keptY(state), options), options);
+  const bool drawn = drawReportGraph(ws, state, request, PlotKind::PairGraph,
+                                     pair.pairGraphSvg) &&
+                     drawReportGraph(ws, state, request, PlotKind::BlandAltman,
+                                     pair.blandAltmanSvg);
+  state.layout.plotKind = PlotKind::PairGraph;
+  if (!drawn)
+    reason = "the graphs of columns " + std::to_string(pair.xNumber) + " and " +
+             std::to_string(pair.yNumber) + " could not be drawn";
+  return drawn;
+}
+
+bool fillHeader(const AppState& state, const StudyReportRequest& request,
+                const std::vector<int>& columnNumbers, ReportHeader& header,
+                std::string& reason) {
+  const std::string& path = state.flags.currentFileName;
+  FileDigest digest;
+  if (!digestFile(path, digest, reason)) {
+    reason = "cannot read " + path + " again: " + reason;
+    return false;
+  }
+  header.worksheetName = path;
+  header.fileSize = digest.size;
+  header.sha256 = digest.sha256;
+  header.rowCount = state.worksheet.lastDataRow;
+  header.columnCount = state.worksheet.columnCount;
+  header.writtenAt = request.writtenAt;
+  header.program = request.program;
+  header.commandLine = request.commandLine;
+  header.settings = reportSettings(state.settings, columnNumbers);
+  header.settings.push_back(
+      {"--width, --height (graph size)",
+       std::to_string(request.graphWidth) + " x " + std::to_string(request.graphHeight)});
+  header.settings.insert(header.settings.end(), request.extraSettings.begin(),
+                         request.extraSettings.end());
+  return true;
+}
+
+}  // namespace
+
+std::vector<ReportSetting> reportSettings(const AnalysisSettings& s,
+                                          const std::vector<int>& columnNumbers) {
+  return {
+      {"--columns (Select)", numberList(columnNumbers)},
+      {"--mode (Statistics Output)", modeOption(s.testMode)},
+      {"--max-p (Max p limit)", shortestNumberText(s.maxP)},
+      {"--spearman-p (Max P Spear)", flagText(s.maxPUsesSpearman)},
+      {"--variance-ratio (VarX /VarY)", shortestNumberText(s.varianceRatio)},
+      {"--max-x (Max X-axis)", shortestNumberText(s.maxX)},
+      {"--max-y (Max Y-axis)", shortestNumberText(s.maxY)},
+      {"--x-data-log (X_data Log)", flagText(s.xDataLog)},
+      {"--y-data-log (Y_data Log)", flagText(s.yDataLog)},
+      {"--x-axis-log (X_axis Log)", flagText(s.xAxisLog)},
+      {"--y-axis-log (Y_axis Log)", flagText(s.yAxisLog)},
+      {"--x-zero (X Zeroforced)", flagText(s.xZeroForced)},
+      {"--y-zero (Y Zeroforced)", flagText(s.yZeroForced)},
+      {"--switch-axes (Switch ax)", flagText(s.switchAxes)},
+      {"--regression-line (Regression)", flagText(s.regressionLine)},
+      {"--confidence-bands (95% prob)", flagText(s.confidenceBands)},
+      {"--identity-line (X=Y)", flagText(s.identityLine)},
+      {"--numbered-points (Num Graph)", flagText(s.numberedPoints)},
+      {"--ticks-out (Ticksout)", flagText(s.tickDirection != TickDirection::Inside)},
+      {"--passing-bablok-line (Passing-Bablok)", flagText(s.passingBablokLine)},
+      {"--decision-levels (Decision levels)", s.decisionLevels},
+      {"--percent (percentage differences)", flagText(s.percentDifferences)},
+  };
+}
+
+bool buildStudyReport(WindowSystem& ws, AppState& state, WindowHandle owner,
+                      const StudyReportRequest& request, ReportContent& content,
+                      std::string& reason) {
+  Worksheet& sheet = state.worksheet;
+  if (fewerThanTwoSelected(sheet)) selectAllLabelledColumns(sheet);
+  const int last = lastSelectedIndex(sheet);
+  if (!fillHeader(state, request, selectedColumnNumbers(sheet, last), content.header, reason))
+    return false;
+  content.testMode = state.settings.testMode;
+  content.modeLegend = resultsLegendLines(state.settings.testMode);
+  content.pairs.clear();
+  content.pairs.reserve(static_cast<size_t>(last * (last + 1) / 2));
+  for (int a = 0; a <= last; ++a) {
+    for (int b = a + 1; b <= last; ++b) {
+      ReportPair& pair = content.pairs.emplace_back();
+      if (!reportPair(ws, state, owner, request, a, b, pair, reason)) return false;
+    }
+  }
+  return true;
+}
+
+bool writeStudyReport(WindowSystem& ws, AppState& state, WindowHandle owner,
+                      const StudyReportRequest& request, const std::string& path,
+                      std::string& reason) {
+  ReportContent content;
+  if (!buildStudyReport(ws, state, owner, request, content, reason)) return false;
+  OutputFailure failure;
+  if (writeFileSafely(path, htmlReport(content), failure)) return true;
+  reason = failure.text();
+  return false;
+}
+
+std::string reportProgramText() {
+  return std::string("Velmora ") + VELMORA_VERSION + " (" + kVersionText + ")";
+}
+
+std::string localTimeText() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char text[40];
+  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S %z", &local);
+  return text;
+}
+
+std::string proposedReportPath(const std::string& worksheetPath, const std::string& directory) {
+  namespace fs = std::filesystem;
+  fs::path name = fs::path(worksheetPath).filename();
+  if (name.empty()) name = "report";
+  name.replace_extension(".html");
+  return (fs::path(directory) / name).string();
+}
+
+void runReport(WindowSystem& ws, AppState& state, WindowHandle owner) {
+  if (!state.flags.dataLoaded) {
+    ws.beep(BeepKind::One);
+    return;
+  }
+  OpenFileRequest request;
+  request.filters = {{"Web page (*.html)", "*.html"}, {"All files (*.*)", "*.*"}};
+  request.initialPath =
+      proposedReportPath(state.flags.currentFileName, state.flags.startDirectory);
+  request.title = "Save report";
+  request.defaultExtension = "html";
+  request.fileMustExist = false;
+  const OpenFileResult chosen = ws.chooseSaveFile(owner, request);
+  if (!chosen.chosen || chosen.path.empty()) return;
+
+  StudyReportRequest study;
+  study.writtenAt = localTimeText();
+  study.program = reportProgramText();
+  const bool wasBusy = ws.setBusyCursor(true);
+  std::string reason;
+  const bool written = writeStudyReport(ws, state, owner, study, chosen.path, reason);
+  ws.setBusyCursor(wasBusy);
+  if (!written) {
+    ws.messageBox(owner, "The report was not saved: " + reason, "Output error",
+                  MessageIcon::Stop, MessageButtons::Ok);
+    return;
+  }
+  if (!ws.openInBrowser(chosen.path))
+    ws.messageBox(owner, "The report is saved as " + chosen.path +
+                             ", but no browser could be started to show it.",
+                  kProgramTitle, MessageIcon::Information, MessageButtons::Ok);
+}

@@ -1,0 +1,155 @@
+#include "plot/bland_altman_plot.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "plot/axes.h"
+#include "stats/agreement/agreement.h"
+
+namespace {
+
+// Legend columns and rows, as in the pair graph.
+constexpr double kMiddleColumn = 3300;
+// The bias table stands right of the middle column, its "=" where its entries still fit.
+constexpr double kBiasColumn = 7300;
+constexpr std::size_t kBiasRows = 3;
+constexpr double kRow1 = 9800, kRow2 = 9500, kRow3 = 9200, kRow4 = 8900;
+
+// Pens as table colour and width: the bias as the regression line, the limits red, the zero
+// line as X=Y, the confidence limits as the band of the pair graph.
+constexpr TablePen kBiasPen = kRegressionPen;
+constexpr TablePen kLimitPen{12, 2};
+constexpr TablePen kZeroPen = kIdentityPen;
+constexpr TablePen kConfidencePen = kBandPen;
+
+// The values every horizontal line of the graph stands at: 0, then each of bias, lower limit,
+// upper limit with its confidence limits.
+std::vector<double> lineLevels(const BlandAltman& a) {
+  std::vector<double> levels = {0.0};
+  for (const IntervalEstimate* e : {&a.bias, &a.lowerLimit, &a.upperLimit})
+    for (const double v : {e->estimate, e->low, e->high})
+      if (std::isfinite(v)) levels.push_back(v);
+  return levels;
+}
+
+// A horizontal line across the frame at data value v, when v lies in the y range.
+void horizontalLine(Surface& surface, DrawingState& state, const PlotLayout& layout, double v) {
+  if (!(layout.yMin <= v && v <= layout.yMax)) return;
+  const float y = yToWorld(layout, toFloat(v));
+  plotMoveTo(surface, state, xToWorld(layout, layout.xMin), y);
+  plotLineTo(surface, state, xToWorld(layout, layout.xMax), y);
+}
+
+void drawLines(Surface& surface, DrawingState& state, const PlotLayout& layout,
+               const BlandAltman& a) {
+  const Pen previous = surface.pen();
+  const auto pen = [&](TablePen p) { surface.setPen(graphPen(layout, p)); };
+  pen(kConfidencePen);
+  for (const IntervalEstimate* e : {&a.bias, &a.lowerLimit, &a.upperLimit}) {
+    horizontalLine(surface, state, layout, e->low);
+    horizontalLine(surface, state, layout, e->high);
+  }
+  pen(kZeroPen);
+  horizontalLine(surface, state, layout, 0.0);
+  pen(kLimitPen);
+  horizontalLine(surface, state, layout, a.lowerLimit.estimate);
+  horizontalLine(surface, state, layout, a.upperLimit.estimate);
+  pen(kBiasPen);
+  horizontalLine(surface, state, layout, a.bias.estimate);
+  surface.setPen(previous);
+}
+
+std::string withLimits(const char* label, const IntervalEstimate& e) {
+  return formatText("%s % 0.4f (%+5.3f <-> %+5.3f)", label, e.estimate, e.low, e.high);
+}
+
+// The figures, each in the colour of its line; the counts in the legend colour of the pair
+// graph.
+void drawLegend(Surface& surface, DrawingState& state, const PlotLayout& layout,
+                const BlandAltman& a) {
+  const auto entry = [&](int color, double x, double y, const std::string& text) {
+    plotSetColor(surface, state, color, 1);
+    plotTextAtEquals(surface, state, x, y, 1, 0, text);
+  };
+  const double left = layout.plotLeft;
+  entry(1, left, kRow1, formatText("%s %d", "n =", a.n));
+  entry(1, left, kRow2, formatText("%s %0.4G", "SD =", a.sd));
+  entry(1, left, kRow3, formatText("%s %0.4G", "t =", a.tQuantile));
+  entry(1, left, kRow4, formatText("%s %0.3G", "Trend p =", a.trendP));
+  entry(kLimitPen.colorIndex, kMiddleColumn, kRow1, withLimits("+1.96 SD =", a.upperLimit));
+  entry(kBiasPen.colorIndex, kMiddleColumn, kRow2, withLimits("Bias =", a.bias));
+  entry(kLimitPen.colorIndex, kMiddleColumn, kRow3, withLimits("-1.96 SD =", a.lowerLimit));
+  entry(1, kMiddleColumn, kRow4, withLimits("Trend =", a.trendSlope));
+}
+
+// The Deming bias at up to three decision levels under a heading (a text without "=", drawn
+// from the column's point).
+void drawBiasTable(Surface& surface, DrawingState& state, const std::vector<LevelBias>& table) {
+  if (table.empty()) return;
+  plotSetColor(surface, state, 1, 1);
+  plotTextAtEquals(surface, state, kBiasColumn, kRow1, 1, 0, "Deming bias at");
+  const double rows[] = {kRow2, kRow3, kRow4};
+  for (std::size_t i = 0; i < table.size() && i < kBiasRows; ++i) {
+    const IntervalEstimate& b = table[i].bias;
+    plotTextAtEquals(surface, state, kBiasColumn, rows[i], 1, 0,
+                     formatText("%.4G = %+.3G (%+.3G, %+.3G)", table[i].level, b.estimate, b.low,
+                                b.high));
+  }
+}
+
+}  // namespace
+
+BlandAltmanGraph blandAltmanGraph(std::span<const double> x, std::span<const double> y,
+                                  const AnalysisSettings& settings) {
+  BlandAltmanGraph graph;
+  graph.scale = settings.percentDifferences ? DifferenceScale::Percent : DifferenceScale::Absolute;
+  agreementDifferences(x, y, graph.scale, graph.means, graph.differences);
+  graph.analysis = blandAltman(x, y, graph.scale);
+  const std::vector<double> levels = parseDecisionLevels(settings.decisionLevels);
+  if (!levels.empty())
+    graph.decisionBias = demingWithJackknife(x, y, settings.varianceRatio, levels).bias;
+  return graph;
+}
+
+void prepareBlandAltmanLayout(const BlandAltmanGraph& graph, const AnalysisSettings& settings,
+                              PlotLayout& layout) {
+  double xLow = 1e21, xHigh = -1e21, yLow = 1e21, yHigh = -1e21;
+  for (std::size_t i = 0; i < graph.means.size(); ++i) {
+    if (!std::isfinite(graph.means[i]) || !std::isfinite(graph.differences[i])) continue;
+    xLow = std::min(xLow, graph.means[i]);
+    xHigh = std::max(xHigh, graph.means[i]);
+    yLow = std::min(yLow, graph.differences[i]);
+    yHigh = std::max(yHigh, graph.differences[i]);
+  }
+  for (const double v : lineLevels(graph.analysis)) {
+    yLow = std::min(yLow, v);
+    yHigh = std::max(yHigh, v);
+  }
+  if (settings.xZeroForced) xLow = std::min(xLow, 0.0);
+  layout.xMin = toFloat(xLow);
+  layout.xMax = toFloat(xHigh * 1.05);
+  layout.yMin = toFloat(yLow);
+  layout.yMax = toFloat(yHigh * 1.05);
+  layout.xLog = layout.yLog = 0;
+  setStandardGraphStyle(layout, settings.tickDirection);
+  layout.plotPointCount = static_cast<int32_t>(graph.means.size());
+}
+
+void drawBlandAltmanGraph(Surface& surface, DrawingState& state, PlotLayout& layout,
+                          const BlandAltmanGraph& graph, const AnalysisSettings& settings,
+                          const Worksheet& sheet) {
+  drawAxes(surface, state, layout);
+  drawPoints(surface, state, layout, graph.means, graph.differences, settings.numberedPoints != 0);
+  const std::string xName = shownColumnName(sheet, layout.xColumn);
+  const std::string yName = shownColumnName(sheet, layout.yColumn);
+  plotSetColor(surface, state, 1, 1);
+  plotTextBottomLeft(surface, state, layout.plotLeft, 0, 2, 0,
+                     "Mean of " + xName + " and " + yName);
+  plotTextTopLeft(surface, state, 0, layout.plotBottom, 2, 90,
+                  graph.scale == DifferenceScale::Percent ? "% (" + yName + " - " + xName + ")/mean"
+                                                          : yName + " - " + xName);
+  drawLegend(surface, state, layout, graph.analysis);
+  drawBiasTable(surface, state, graph.decisionBias);
+  plotSetColor(surface, state, 0, 1);
+  drawLines(surface, state, layout, graph.analysis);
+}
