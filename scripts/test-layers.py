@@ -8,7 +8,8 @@ adds the rules inside a layer and between folders of one layer:
 
   - every include of a project header names a folder that the RULES below allow;
   - Qt headers only in platform/qt and the desktop program's main;
-  - no circle between folders (prints the folder-to-folder include matrix with --matrix).
+  - no circle between folders (prints the folder-to-folder include matrix with --matrix);
+  - docs/architecture.md names every folder of src/ (as `src/<layer>/<folder>/`).
 
 Prints every include that breaks a rule; exits 1 when there is one.
 """
@@ -135,6 +136,11 @@ def main():
                             and target not in allowed):
                         problems.append(f"layers: {shown}:{number} includes {target}, which "
                                         f"{folder}/ may not use")
+    with open(os.path.join(ROOT, "docs", "architecture.md"), encoding="utf-8") as doc:
+        architecture = doc.read()
+    for folder, layer in sorted(folders.items()):
+        if f"`src/{layer}/{folder}/`" not in architecture:
+            problems.append(f"layers: docs/architecture.md does not name src/{layer}/{folder}/")
     circle = find_circle({a: set(b) for a, b in matrix.items()})
     if circle:
         problems.append("layers: folders include each other in a circle: " +
