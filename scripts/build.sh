@@ -3,7 +3,8 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${VELMORA_BUILD_DIR:-$root/build}
-jobs=$(nproc 2>/dev/null || echo 2)
+jobs=${VELMORA_JOBS:-$(nproc 2>/dev/null || echo 2)}
+# VELMORA_JOBS sets the parallel build jobs (default: every processor).
 # VELMORA_CMAKE_OPTIONS adds options to the configuration (scripts/test.sh sets the
 # sanitizer build's).
 # shellcheck disable=SC2086
