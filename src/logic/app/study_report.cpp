@@ -5,10 +5,11 @@
 #include <filesystem>
 #include <utility>
 
+#include "app/graph_window.h"
 #include "app/pair_pipeline.h"
 #include "app/pair_run.h"
+#include "core/build_identity.h"
 #include "core/safe_output.h"
-#include "app/graph_window.h"
 #include "report/agreement_figures.h"
 #include "report/file_digest.h"
 #include "report/results_file.h"
@@ -189,7 +190,7 @@ bool writeStudyReport(WindowSystem& ws, AppState& state, WindowHandle owner,
 }
 
 std::string reportProgramText() {
-  return std::string("Velmora ") + VELMORA_VERSION + " (" + kVersionText + ")";
+  return std::string("Velmora ") + buildIdentityText();
 }
 
 std::string localTimeText() {
