@@ -149,7 +149,57 @@ TEST_F(StudyReportTest, SwitchedAxesKeepTheSelectionOrderAndDrawYAsX) {
   EXPECT_EQ(state_.layout.xColumn, 2) << "the graph's x is the second column";
 }
 
-TEST_F(StudyReportTest, FewerThanTwoSelectedTakesEveryLabelledColumnAsCalcAllDoes) {
+TEST(ReportPairPlan, EveryPairUpToAHandfulOfColumnsThenEachAgainstTheFirst) {
+  using Plan = std::vector<std::pair<int, int>>;
+  struct Case {
+    int last;
+    bool allPairs;
+    Plan plan;
+  } cases[] = {
+      {1, false, {{0, 1}}},
+      {2, false, {{0, 1}, {0, 2}, {1, 2}}},
+      {5, false, {{0, 1}, {0, 2}, {0, 3}, {0, 4}, {0, 5}}},
+      {3, true, {{0, 1}, {0, 2}, {0, 3}, {1, 2}, {1, 3}, {2, 3}}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(reportPairPlan(c.last, c.allPairs), c.plan) << c.last;
+  EXPECT_EQ(reportPairPlan(kEveryPairUpToColumns - 1, false).size(), 10u);
+  EXPECT_EQ(reportPairPlan(59, false).size(), 59u);
+  EXPECT_EQ(reportPairPlan(59, true).size(), 1770u);
+}
+
+TEST_F(StudyReportTest, WithoutSelectionAColumnOfLabelsIsNeverPaired) {
+  Wk1Builder b;
+  b.beginningOfFile().range(2, 6);
+  b.labelCell(0, 0, "'Sample").labelCell(1, 0, "'Ref").labelCell(2, 0, "'New");
+  for (int16_t r = 1; r <= 6; ++r) {
+    b.labelCell(0, r, "'S" + std::to_string(r));
+    b.numberCell(1, r, r * 2.0);
+    b.numberCell(2, r, r * 2.1 + (r % 2) * 0.1);
+  }
+  ASSERT_TRUE(writeBytesToFile(sheetPath_, b.endOfFile().bytes));
+  std::string reason;
+  ASSERT_TRUE(readWk1File(sheetPath_, state_.worksheet, reason)) << reason;
+  ReportContent content;
+  ASSERT_TRUE(buildStudyReport(ws_, state_, kNoWindow, {}, content, reason)) << reason;
+  ASSERT_EQ(content.pairs.size(), 1u);
+  EXPECT_EQ(content.pairs[0].xNumber, 2);
+  EXPECT_EQ(content.header.settings.front().value, "2,3");
+}
+
+TEST_F(StudyReportTest, TheDigestIsOfTheBytesThatWereLoaded) {
+  const std::vector<uint8_t> loaded = sheetBytes();
+  state_.worksheetDigest = {loaded.size(), sha256Hex(std::string(loaded.begin(), loaded.end()))};
+  // The file changes after Load: the report still names what was analysed.
+  ASSERT_TRUE(writeBytesToFile(sheetPath_, std::vector<uint8_t>(3, 0)));
+  select({0, 1});
+  ReportContent content;
+  std::string reason;
+  ASSERT_TRUE(buildStudyReport(ws_, state_, kNoWindow, {}, content, reason)) << reason;
+  EXPECT_EQ(content.header.sha256, state_.worksheetDigest.sha256);
+  EXPECT_EQ(content.header.fileSize, loaded.size());
+}
+
+TEST_F(StudyReportTest, FewerThanTwoSelectedTakesEveryColumnWithNumbers) {
   ReportContent content;
   std::string reason;
   ASSERT_TRUE(buildStudyReport(ws_, state_, kNoWindow, {}, content, reason)) << reason;

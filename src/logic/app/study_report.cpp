@@ -1,5 +1,6 @@
 #include "app/study_report.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
@@ -104,8 +105,10 @@ bool fillHeader(const AppState& state, const StudyReportRequest& request,
                 const std::vector<int>& columnNumbers, ReportHeader& header,
                 std::string& reason) {
   const std::string& path = state.flags.currentFileName;
-  FileDigest digest;
-  if (!digestFile(path, digest, reason)) {
+  // The digest of the bytes the worksheet was read from; a sheet that came by another way
+  // than the loaders is digested from its file.
+  FileDigest digest = state.worksheetDigest;
+  if (digest.sha256.empty() && !digestFile(path, digest, reason)) {
     reason = "cannot read " + path + " again: " + reason;
     return false;
   }
@@ -126,7 +129,38 @@ bool fillHeader(const AppState& state, const StudyReportRequest& request,
   return true;
 }
 
+// Whether column c holds a number in a row below its label.
+bool holdsNumbers(const Worksheet& sheet, int c) {
+  const std::vector<double>& cells = sheet.values[static_cast<size_t>(c)];
+  const size_t end = std::min(cells.size(), static_cast<size_t>(sheet.lastDataRow) + 1);
+  for (size_t r = 1; r < end; ++r)
+    if (cells[r] != kEmptyCell) return true;
+  return false;
+}
+
 }  // namespace
+
+std::vector<std::pair<int, int>> reportPairPlan(int last, bool allPairs) {
+  std::vector<std::pair<int, int>> plan;
+  if (allPairs || last + 1 <= kEveryPairUpToColumns) {
+    for (int a = 0; a <= last; ++a)
+      for (int b = a + 1; b <= last; ++b) plan.emplace_back(a, b);
+  } else {
+    for (int b = 1; b <= last; ++b) plan.emplace_back(0, b);
+  }
+  return plan;
+}
+
+bool selectNumericColumns(Worksheet& sheet) {
+  std::vector<int16_t> numeric;
+  const int last = std::min<int>(sheet.lastLabelledColumn, sheet.columnCount - 1);
+  for (int c = 0; c <= last && static_cast<size_t>(c) < sheet.values.size(); ++c)
+    if (holdsNumbers(sheet, c)) numeric.push_back(static_cast<int16_t>(c));
+  if (numeric.size() < 2 || numeric.size() > sheet.selection.size()) return false;
+  clearSelection(sheet);
+  std::copy(numeric.begin(), numeric.end(), sheet.selection.begin());
+  return true;
+}
 
 std::vector<ReportSetting> reportSettings(const AnalysisSettings& s,
                                           const std::vector<int>& columnNumbers) {
@@ -160,19 +194,21 @@ bool buildStudyReport(WindowSystem& ws, AppState& state, WindowHandle owner,
                       const StudyReportRequest& request, ReportContent& content,
                       std::string& reason) {
   Worksheet& sheet = state.worksheet;
-  if (fewerThanTwoSelected(sheet)) selectAllLabelledColumns(sheet);
+  if (fewerThanTwoSelected(sheet) && !selectNumericColumns(sheet)) {
+    reason = "fewer than two columns of the worksheet hold numbers, so there is no pair to report";
+    return false;
+  }
   const int last = lastSelectedIndex(sheet);
   if (!fillHeader(state, request, selectedColumnNumbers(sheet, last), content.header, reason))
     return false;
   content.testMode = state.settings.testMode;
   content.modeLegend = resultsLegendLines(state.settings.testMode);
   content.pairs.clear();
-  content.pairs.reserve(static_cast<size_t>(last * (last + 1) / 2));
-  for (int a = 0; a <= last; ++a) {
-    for (int b = a + 1; b <= last; ++b) {
-      ReportPair& pair = content.pairs.emplace_back();
-      if (!reportPair(ws, state, owner, request, a, b, pair, reason)) return false;
-    }
+  const std::vector<std::pair<int, int>> plan = reportPairPlan(last, request.allPairs);
+  content.pairs.reserve(plan.size());
+  for (const auto& [a, b] : plan) {
+    ReportPair& pair = content.pairs.emplace_back();
+    if (!reportPair(ws, state, owner, request, a, b, pair, reason)) return false;
   }
   return true;
 }

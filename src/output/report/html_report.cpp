@@ -346,7 +346,16 @@ void writeAgreement(Page& page, const ReportPair& pair) {
   page.raw("</table>\n");
 }
 
-// Every figure of the pair at full precision, three name-value columns per row.
+// A figure as a person reads it: six significant digits, a p value as the results file shows
+// one (3.29E-63); a figure that does not exist is an empty cell. The JSON block keeps the full
+// precision.
+std::string readableFigure(std::string_view name, double value) {
+  if (!std::isfinite(value)) return std::string();
+  const bool pValue = name.size() > 1 && name.back() == 'P';
+  return cellText(pValue ? "%.3G" : "%.6g", value);
+}
+
+// Every figure of the pair, three name-value columns per row.
 void writeAllFigures(Page& page, const ReportPair& pair) {
   constexpr size_t kPerRow = 3;
   const std::span<const PairField> fields = pairResultFields();
@@ -356,7 +365,8 @@ void writeAllFigures(Page& page, const ReportPair& pair) {
     page.raw("<tr>");
     for (size_t k = i; k < i + kPerRow; ++k) {
       if (k < count)
-        page.cell("th", fields[k].name).number(pair.result.*fields[k].member);
+        page.cell("th", fields[k].name)
+            .cell("td", readableFigure(fields[k].name, pair.result.*fields[k].member), "num");
       else if (k == count)
         page.cell("th", "unpairedNx, Ny")
             .cell("td", countText(pair.result.unpairedNx) + ", " +
@@ -369,11 +379,22 @@ void writeAllFigures(Page& page, const ReportPair& pair) {
   page.raw("</table>\n");
 }
 
+// Which column is the comparative method (x) and which the candidate (y), in words.
+void writeRoles(Page& page, const ReportPair& pair) {
+  const bool switched = pair.axesSwitched;
+  const int x = switched ? pair.yNumber : pair.xNumber;
+  const int y = switched ? pair.xNumber : pair.yNumber;
+  page.raw("<p class=\"roles\">Comparative method (x): column ").text(countText(x)).raw(", ")
+      .text(switched ? pair.yName : pair.xName).raw(". Candidate method (y): column ")
+      .text(countText(y)).raw(", ").text(switched ? pair.xName : pair.yName).raw(".</p>\n");
+}
+
 void writePair(Page& page, const ReportPair& pair, size_t index, size_t total) {
   page.raw("<section class=\"pair\" id=\"").raw(pairId(pair)).raw("\">\n<h2>");
   char position[48];
   std::snprintf(position, sizeof position, "Pair %zu of %zu. ", index + 1, total);
   page.text(position).text(pairTitle(pair)).raw("</h2>\n");
+  writeRoles(page, pair);
   if (pair.axesSwitched)
     page.raw("<p>Axes switched: column ").text(countText(pair.yNumber)).raw(" is x.</p>\n");
   if (!hasStatistics(pair)) {
@@ -508,7 +529,8 @@ std::string htmlReport(const ReportContent& content) {
     graphs += pair.pairGraphSvg.size() + pair.blandAltmanSvg.size();
   Page page(graphs + 8192 + 6144 * content.pairs.size());
   page.raw("<!DOCTYPE html>\n<html xmlns=\"http://www.w3.org/1999/xhtml\" lang=\"en\">\n<head>\n"
-           "<meta charset=\"utf-8\"/>\n<title>Method comparison: ")
+           "<meta charset=\"utf-8\"/>\n"
+           "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\"/>\n<title>Method comparison: ")
       .text(content.header.worksheetName)
       .raw("</title>\n<style>")
       .raw(kStyleSheet)

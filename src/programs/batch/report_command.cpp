@@ -27,6 +27,7 @@ struct ReportOptions {
   bool spearmanP = false;
   std::vector<double> decisionLevels;  // the bias tables' levels, e.g. 1,10,100
   bool percent = false, passingBablokLine = false;
+  bool allPairs = false;
   std::string out;
   int width = 1024, height = 768;
 };
@@ -61,6 +62,20 @@ std::string shellLine(const std::vector<std::string>& arguments) {
   return line;
 }
 
+// The left-out warning of calc-all, over the rows of every pair of the report.
+void warnAboutLeftOutRows(const AppState& state, const ReportContent& content,
+                          const LimitsGiven& given) {
+  LeftOutRows total;
+  for (const ReportPair& pair : content.pairs) {
+    const auto x = static_cast<int16_t>((pair.axesSwitched ? pair.yNumber : pair.xNumber) - 1);
+    const auto y = static_cast<int16_t>((pair.axesSwitched ? pair.xNumber : pair.yNumber) - 1);
+    total += countLeftOutRows(state.worksheet, state.settings, x, y);
+  }
+  for (const std::string& line : leftOutWarnings(total, state.settings, given,
+                                                 static_cast<int>(content.pairs.size())))
+    printWarning(line);
+}
+
 int runReportCommand(const ReportOptions& options, const std::vector<std::string>& arguments) {
   auto state = std::make_unique<AppState>();
   AnalysisSettings& settings = state->settings;
@@ -73,12 +88,17 @@ int runReportCommand(const ReportOptions& options, const std::vector<std::string
   settings.percentDifferences = options.percent;
   settings.passingBablokLine = options.passingBablokLine;
   if (!applyDecisionLevels(options.decisionLevels, settings)) return kExitBadArgument;
-  if (!loadWorksheet(options.pair.file, options.pair.sheet, state->worksheet))
+  if (!loadWorksheet(options.pair.file, options.pair.sheet, state->worksheet,
+                     &state->worksheetDigest))
     return kExitUnusableInput;
   state->flags.dataLoaded = 1;
-  state->flags.currentFileName = options.pair.file;
+  state->flags.currentFileName = options.pair.file == "-" ? "standard input" : options.pair.file;
   std::vector<int> columns;
   if (!parseColumnList(options.columns, state->worksheet, columns)) return kExitBadArgument;
+  if (columns.size() == 1) {
+    printError("--columns names one column; a report pairs two or more");
+    return kExitBadArgument;
+  }
   for (size_t k = 0; k < columns.size(); ++k)
     state->worksheet.selection[k] = static_cast<int16_t>(columns[k] - 1);
 
@@ -88,6 +108,7 @@ int runReportCommand(const ReportOptions& options, const std::vector<std::string
   request.program = reportProgramText();
   request.graphWidth = options.width;
   request.graphHeight = options.height;
+  request.allPairs = options.allPairs;
   if (!options.pair.sheet.empty()) request.extraSettings.push_back({"--sheet", options.pair.sheet});
 
   const OffscreenGraphics graphics;
@@ -103,6 +124,7 @@ int runReportCommand(const ReportOptions& options, const std::vector<std::string
     printError(outputFailureText(failure));
     return kExitOutputFailed;
   }
+  warnAboutLeftOutRows(*state, content, options.pair.given);
   const size_t pairs = content.pairs.size();
   printStatus("Report: " + std::to_string(pairs) + (pairs == 1 ? " pair in " : " pairs in ") +
               options.out);
@@ -117,7 +139,11 @@ void addReportCommand(CLI::App& app, BatchResult& result) {
   auto options = std::make_shared<ReportOptions>();
   cmd->add_option("file", options->pair.file, kWorksheetFileHelp)->required();
   cmd->add_option("--columns", options->columns,
-                  "columns to pair, 1-based, for example 2,5,7; empty: every labelled column");
+                  "columns to report, 1-based, the comparative method first, for example 2,5,7; "
+                  "empty: every column that holds numbers. Up to 5 columns every two are "
+                  "paired, more are each paired with the first");
+  cmd->add_flag("--all-pairs", options->allPairs,
+                "pair every two of the columns, however many there are");
   addFilterOptions(*cmd, options->pair);
   addGraphOptions(*cmd, options->graph);
   cmd->add_option("--mode", options->mode, "tests the Calc All table reports")
