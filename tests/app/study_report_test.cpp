@@ -16,6 +16,7 @@
 #include "app/main_window.h"
 #include "app/pair_run.h"
 #include "report/file_digest.h"
+#include "report/study_description.h"
 #include "resources/knoppen_dialog.h"
 #include "stats/agreement/agreement.h"
 #include "stats/pair_extraction.h"
@@ -228,6 +229,29 @@ TEST_F(StudyReportTest, ReportCommandSavesWhereTheUserSaysAndOpensTheBrowser) {
                                                  "\\d\\d:\\d\\d:\\d\\d [+-]\\d{4}</td>")));
   EXPECT_NE(page.find("<th>Program</th><td>Velmora "), std::string::npos);
   EXPECT_EQ(page.find("<th>Command</th>"), std::string::npos) << "no command line on the desktop";
+}
+
+TEST_F(StudyReportTest, TheStudyKeptBesideTheWorksheetIsTheReportsOwn) {
+  const std::string study = R"({"studyId": "GLU-9", "approver": "C. Approver"})";
+  ASSERT_TRUE(writeBytesToFile(studyFileBeside(sheetPath_),
+                               std::vector<uint8_t>(study.begin(), study.end())));
+  select({0, 1});
+  ws_.saveFileAnswers.push_back({true, (dir_ / "s.html").string(), 0});
+  runReport(ws_, state_, 1);
+  EXPECT_TRUE(ws_.messageBoxes.empty());
+  const std::string page = fileText(dir_ / "s.html");
+  EXPECT_NE(page.find("<tr><th>Study ID</th><td>GLU-9</td>"), std::string::npos);
+  EXPECT_NE(page.find("<tr><th>Approved by</th><td>C. Approver</td>"), std::string::npos);
+
+  // A damaged description is named in a box, and the report is written without it.
+  const std::string damaged = R"({"studyId": 9})";
+  ASSERT_TRUE(writeBytesToFile(studyFileBeside(sheetPath_),
+                               std::vector<uint8_t>(damaged.begin(), damaged.end())));
+  ws_.saveFileAnswers.push_back({true, (dir_ / "t.html").string(), 0});
+  runReport(ws_, state_, 1);
+  ASSERT_EQ(ws_.messageBoxes.size(), 1u);
+  EXPECT_NE(ws_.messageBoxes[0].text.find("studyId is not a text"), std::string::npos);
+  EXPECT_TRUE(fs::exists(dir_ / "t.html"));
 }
 
 TEST_F(StudyReportTest, CancelledDialogWritesNothing) {

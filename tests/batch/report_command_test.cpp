@@ -292,6 +292,20 @@ TEST_F(ReportCommand, FiguresAreShownAtAReadablePrecisionAndTheRolesInWords) {
   EXPECT_TRUE(std::regex_match(p[1].str(), std::regex("[0-9]\\.[0-9]{2}E-[0-9]{2}"))) << p[1];
 }
 
+TEST_F(ReportCommand, TheStudyComesFromItsFileWithTheOptionsOverIt) {
+  const std::string study = R"({"studyId": "S-1", "reviewer": "From the file", "site": "Lab 2"})";
+  ASSERT_TRUE(writeBytesToFile((dir_ / "s.json").string(),
+                               std::vector<uint8_t>(study.begin(), study.end())));
+  const BatchRun run = runBatch(
+      "report LAB.WK1 --columns 1,2 --study s.json --reviewer 'B. Reviewer' --out r.html", dir_);
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const std::string page = fileText(dir_ / "r.html");
+  EXPECT_NE(page.find("<tr><th>Study ID</th><td>S-1</td>"), std::string::npos);
+  EXPECT_NE(page.find("<tr><th>Site</th><td>Lab 2</td>"), std::string::npos);
+  EXPECT_NE(page.find("<tr><th>Reviewed by</th><td>B. Reviewer</td>"), std::string::npos);
+  EXPECT_EQ(page.find("From the file"), std::string::npos);
+}
+
 TEST_F(ReportCommand, FailuresHaveTheirExitCodesAndLeaveNoFile) {
   struct Case {
     const char* what;
@@ -303,6 +317,8 @@ TEST_F(ReportCommand, FailuresHaveTheirExitCodesAndLeaveNoFile) {
       {"column not in the sheet", "report LAB.WK1 --columns 1,9 --out r.html", 2,
        "--columns: 9 is not a column of 1 to 5"},
       {"no --out", "report LAB.WK1", 2, "--out is required"},
+      {"study file missing", "report LAB.WK1 --study none.json --out r.html", 2,
+       "--study none.json: "},
       {"one column", "report LAB.WK1 --columns 2 --out r.html", 2,
        "--columns names one column; a report pairs two or more"},
       {"folder missing", "report LAB.WK1 --out none/r.html", 3,

@@ -367,26 +367,38 @@ def check_screenshot(picture, layout):
           % sorted(set(edges) - used))
 
 
-def check_pdf(pdf_path, root, workdir):
+def page_text(pdf_path, page):
+    return subprocess.run(["pdftotext", "-layout", "-f", str(page), "-l", str(page), pdf_path,
+                           "-"], capture_output=True, text=True, check=True).stdout
+
+
+def check_pdf(pdf_path, root, workdir, study_id):
     info = subprocess.run(["pdfinfo", pdf_path], capture_output=True, text=True, check=True)
     pages = int(re.search(r"^Pages:\s+(\d+)", info.stdout, re.M).group(1))
     sections = [s for s in root.iter(XHTML + "section") if s.get("class") == "pair"]
-    check(pages == 1 + len(sections), "the PDF has the summary page and one page per pair "
-          "(%d pages for %d pairs)" % (pages, len(sections)))
+    pair_pages = []
     for page in range(1, pages + 1):
+        text = page_text(pdf_path, page)
+        check("Page %d of %d" % (page, pages) in text, "page %d is numbered" % page)
+        check(study_id in text, "page %d names the study %s" % (page, study_id))
+        first_pair = re.search(r"Pair (\d+) of %d\." % len(sections), text)
         prefix = os.path.join(workdir, "page")
         subprocess.run(["pdftoppm", "-r", "100", "-f", str(page), "-l", str(page), "-singlefile",
                         pdf_path, prefix], check=True)
         picture = Picture.from_ppm(open(prefix + ".ppm", "rb").read())
         whole, loose = frames_by_shape(frame_edges(picture, 80))
-        if page == 1:
-            check(not whole and not loose, "the summary page has no graph")
+        if not first_pair:
+            check(not whole and not loose, "page %d, before or after the pairs, has no graph"
+                  % page)
             continue
-        if page - 2 >= len(sections):
-            continue
-        graphs = len(list(sections[page - 2].iter(SVG + "svg")))
+        index = int(first_pair.group(1)) - 1
+        pair_pages.append(index)
+        graphs = len(list(sections[index].iter(SVG + "svg")))
         check(len(whole) == graphs and not loose, "page %d holds its %d graphs whole, in "
               "their proportions (frames %s, lines of no frame %s)" % (page, graphs, whole, loose))
+    check(pair_pages == list(range(len(sections))),
+          "every pair has one page of its own, in order (pages of pairs %s)" % pair_pages)
+    check(pair_pages and "Study" in page_text(pdf_path, 1), "the first page holds the study")
 
 
 def main():
@@ -400,8 +412,12 @@ def main():
 
     with tempfile.TemporaryDirectory() as work:
         page = os.path.join(work, "study.html")
+        study_id = "GLU-2027-01"
+        study = os.path.join(work, "study.json")
+        with open(study, "w", encoding="utf-8") as out:
+            out.write('{"studyId": "%s", "analyte": "Glucose", "units": "mmol/L"}' % study_id)
         subprocess.run([args.batch, "report", args.worksheet, "--columns", args.columns,
-                        "--out", page], check=True)
+                        "--study", study, "--out", page], check=True)
         root = check_markup(page)
         if root is None:
             return 1
@@ -416,7 +432,7 @@ def main():
             shutil.copy(pdf_path, args.keep)
             open(os.path.join(args.keep, "study.png"), "wb").write(png)
         check_screenshot(Picture.from_png(png), layout)
-        check_pdf(pdf_path, root, work)
+        check_pdf(pdf_path, root, work, study_id)
     if failures:
         print("%d checks failed" % len(failures), file=sys.stderr)
         return 1

@@ -13,6 +13,8 @@
 #include "report/agreement_figures.h"
 #include "report/file_digest.h"
 #include "report/results_file.h"
+#include "report/study_description.h"
+#include "worksheet/file_bytes.h"
 #include "stats/agreement/agreement.h"
 #include "stats/pair_result_fields.h"
 
@@ -201,6 +203,7 @@ bool buildStudyReport(WindowSystem& ws, AppState& state, WindowHandle owner,
   const int last = lastSelectedIndex(sheet);
   if (!fillHeader(state, request, selectedColumnNumbers(sheet, last), content.header, reason))
     return false;
+  content.study = request.study;
   content.testMode = state.settings.testMode;
   content.modeLegend = resultsLegendLines(state.settings.testMode);
   content.pairs.clear();
@@ -245,6 +248,19 @@ std::string proposedReportPath(const std::string& worksheetPath, const std::stri
   return (fs::path(directory) / name).string();
 }
 
+bool readStudyBeside(const std::string& worksheetPath, StudyDescription& study,
+                     std::string& reason) {
+  study = StudyDescription{};
+  const std::string path = studyFileBeside(worksheetPath);
+  std::error_code error;
+  if (!std::filesystem::exists(path, error)) return true;
+  FileBytes bytes;
+  if (!readFileBytes(path, bytes, reason)) return false;
+  return readStudyDescription(
+      std::string_view(reinterpret_cast<const char*>(bytes.data.get()), bytes.size), study,
+      reason);
+}
+
 void runReport(WindowSystem& ws, AppState& state, WindowHandle owner) {
   if (!state.flags.dataLoaded) {
     ws.beep(BeepKind::One);
@@ -263,6 +279,11 @@ void runReport(WindowSystem& ws, AppState& state, WindowHandle owner) {
   StudyReportRequest study;
   study.writtenAt = localTimeText();
   study.program = reportProgramText();
+  std::string studyReason;
+  if (!readStudyBeside(state.flags.currentFileName, study.study, studyReason))
+    ws.messageBox(owner, "The study description " + studyFileBeside(state.flags.currentFileName) +
+                             " is not used: " + studyReason, kProgramTitle,
+                  MessageIcon::Exclamation, MessageButtons::Ok);
   const bool wasBusy = ws.setBusyCursor(true);
   std::string reason;
   const bool written = writeStudyReport(ws, state, owner, study, chosen.path, reason);

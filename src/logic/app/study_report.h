@@ -17,6 +17,7 @@ struct StudyReportRequest {
   int graphWidth = 1024, graphHeight = 768;  // surface of every graph
   std::vector<ReportSetting> extraSettings;  // options beyond the panel's, listed after them
   bool allPairs = false;  // every pair of the columns, however many there are
+  StudyDescription study;  // what the study is, as the page names it
 };
 
 // Up to this many columns a report pairs every two of them; with more, each column is paired
@@ -62,6 +63,11 @@ std::string localTimeText();
 // The report's file name proposed for a worksheet: its name with the extension .html, in
 // the directory given.
 std::string proposedReportPath(const std::string& worksheetPath, const std::string& directory);
+
+// The study description kept beside the worksheet (studyFileBeside), or an empty one when
+// there is none. False, with the reason, when the file exists but cannot be read as one.
+bool readStudyBeside(const std::string& worksheetPath, StudyDescription& study,
+                     std::string& reason);
 
 // The Report command: beeps without a worksheet; otherwise asks where to save the report of
 // the selected columns (proposing the worksheet's name in the start directory), writes it

@@ -1,7 +1,10 @@
 #include "report/html_report.h"
 
+#include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <utility>
+#include <vector>
 #include <span>
 #include <string_view>
 
@@ -36,7 +39,14 @@ figure { flex: 0 1 50%; min-width: 0; margin: 0; }
 figure svg { display: block; width: 100%; height: auto; border: 1px solid #ccd; }
 figcaption { font-size: 9pt; color: #333; margin-top: 2px; }
 p.note { font-style: italic; }
-@page { size: A4 portrait; margin: 12mm; }
+table.study th { width: 11em; }
+span.blank { display: inline-block; min-width: 16em; border-bottom: 1px solid #555;
+  height: 1.1em; }
+table.sign-off td { height: 2.2em; min-width: 10em; }
+section.sign-off { margin-top: 28px; break-inside: avoid; page-break-inside: avoid; }
+@page { size: A4 portrait; margin: 14mm 12mm;
+  @bottom-right { content: "Page " counter(page) " of " counter(pages); font-size: 8pt; }
+  @bottom-left { content: "Velmora study report"; font-size: 8pt; } }
 @media print {
   body { margin: 0; padding: 0; max-width: none; font-size: 9pt; }
   h1 { font-size: 14pt; }
@@ -106,6 +116,116 @@ class Page {
  private:
   std::string out_;
 };
+
+// Text as a CSS string's content: every character but letters, digits and spaces as a
+// hexadecimal escape, so that no quote, backslash or "</style" can end the string or the style.
+std::string cssStringText(std::string_view text) {
+  std::string out;
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (std::isalnum(byte) || c == ' ') {
+      out += c;
+    } else {
+      char escape[12];
+      std::snprintf(escape, sizeof escape, "\\%X ", byte);
+      out += escape;
+    }
+  }
+  return out;
+}
+
+// The study's identity on every printed page, at the top left: the study ID, else its title,
+// else the worksheet. Only ASCII text is given to the margin box (other bytes would be
+// misread one by one), each other byte shown as '?'.
+std::string printedIdentityRule(const ReportContent& content) {
+  const StudyDescription& s = content.study;
+  std::string identity = !s.studyId.empty() ? "Study " + s.studyId
+                         : !s.title.empty() ? s.title
+                                            : content.header.worksheetName;
+  for (char& c : identity)
+    if (static_cast<unsigned char>(c) >= 0x80 || static_cast<unsigned char>(c) < 0x20) c = '?';
+  return "@page { @top-left { content: \"" + cssStringText(identity) +
+         "\"; font-size: 8pt; } }\n";
+}
+
+// A field of the study: its text, or a blank line to fill in by hand.
+void studyCell(Page& page, const std::string& text) {
+  if (text.empty())
+    page.raw("<td><span class=\"blank\"></span></td>");
+  else
+    page.cell("td", text);
+}
+
+// The columns of the report in order, each once, with whether it is the comparative method
+// (x) of one of its pairs.
+std::vector<std::pair<int, bool>> reportColumns(const ReportContent& content) {
+  std::vector<std::pair<int, bool>> columns;
+  const auto note = [&columns](int column, bool comparative) {
+    for (auto& [c, isX] : columns)
+      if (c == column) {
+        isX = isX || comparative;
+        return;
+      }
+    columns.emplace_back(column, comparative);
+  };
+  for (const ReportPair& pair : content.pairs) {
+    note(pair.axesSwitched ? pair.yNumber : pair.xNumber, true);
+    note(pair.axesSwitched ? pair.xNumber : pair.yNumber, false);
+  }
+  return columns;
+}
+
+std::string columnName(const ReportContent& content, int column) {
+  for (const ReportPair& pair : content.pairs) {
+    if (pair.xNumber == column) return pair.xName;
+    if (pair.yNumber == column) return pair.yName;
+  }
+  return std::string();
+}
+
+void writeStudy(Page& page, const ReportContent& content) {
+  const StudyDescription& s = content.study;
+  page.raw("<h2>Study</h2>\n<table class=\"study\">\n");
+  const std::pair<const char*, const std::string*> rows[] = {
+      {"Study ID", &s.studyId},        {"Title", &s.title},       {"Analyte", &s.analyte},
+      {"Units", &s.units},             {"Site", &s.site},         {"Operator", &s.operatorName},
+      {"Measured on", &s.dates},       {"Allowable bias", &s.allowableBias},
+  };
+  for (const auto& [label, text] : rows) {
+    page.raw("<tr>").cell("th", label);
+    studyCell(page, *text);
+    page.raw("</tr>\n");
+  }
+  page.raw("</table>\n<h3>Procedures</h3>\n<table class=\"procedures\">\n<tr><th>Column</th>"
+           "<th>Role</th><th>Procedure</th><th>Instrument</th><th>Reagent lot</th></tr>\n");
+  static const StudyProcedure kNone;
+  for (const auto& [column, comparative] : reportColumns(content)) {
+    const StudyProcedure* found = procedureOfColumn(s, column);
+    const StudyProcedure& p = found ? *found : kNone;
+    page.raw("<tr>").cell("td", countText(column) + ", " + columnName(content, column))
+        .cell("td", comparative ? "comparative (x)" : "candidate (y)");
+    studyCell(page, p.name);
+    studyCell(page, p.instrument);
+    studyCell(page, p.reagentLot);
+    page.raw("</tr>\n");
+  }
+  page.raw("</table>\n");
+}
+
+// Prepared, reviewed and approved: names from the study, signatures and dates by hand.
+void writeSignOff(Page& page, const StudyDescription& s) {
+  page.raw("<section class=\"sign-off\" id=\"sign-off\">\n<h2>Sign-off</h2>\n"
+           "<table class=\"sign-off\">\n<tr><th></th><th>Name</th><th>Signature</th>"
+           "<th>Date</th></tr>\n");
+  const std::pair<const char*, const std::string*> rows[] = {
+      {"Prepared by", &s.operatorName}, {"Reviewed by", &s.reviewer}, {"Approved by", &s.approver}};
+  for (const auto& [role, name] : rows) {
+    page.raw("<tr>").cell("th", role);
+    studyCell(page, *name);
+    page.raw("<td></td><td></td></tr>\n");
+  }
+  page.raw("</table>\n</section>\n");
+}
 
 void writeHeaderTable(Page& page, const ReportHeader& h) {
   page.raw("<table class=\"header\">\n");
@@ -285,10 +405,14 @@ std::string figuresJson(const ReportContent& content) {
 }
 
 void writeSummary(Page& page, const ReportContent& content) {
-  page.raw("<section class=\"summary\" id=\"summary\">\n<h1>Method comparison: ")
-      .text(content.header.worksheetName)
-      .raw("</h1>\n");
+  page.raw("<section class=\"summary\" id=\"summary\">\n<h1>");
+  if (content.study.title.empty())
+    page.raw("Method comparison: ").text(content.header.worksheetName);
+  else
+    page.text(content.study.title);
+  page.raw("</h1>\n");
   writeHeaderTable(page, content.header);
+  writeStudy(page, content);
   writeSettings(page, content.header);
   writeCalcAllTable(page, content);
   page.raw("<h2>Figures of every pair</h2>\n<p class=\"legend\">Every figure of every pair at "
@@ -380,21 +504,35 @@ void writeAllFigures(Page& page, const ReportPair& pair) {
 }
 
 // Which column is the comparative method (x) and which the candidate (y), in words.
-void writeRoles(Page& page, const ReportPair& pair) {
+// "column 2, Reference (Hexokinase on the lab analyser)": a column with its procedure.
+std::string methodText(const StudyDescription& study, int column, const std::string& name) {
+  std::string text = "column " + countText(column) + ", " + name;
+  const StudyProcedure* p = procedureOfColumn(study, column);
+  if (!p) return text;
+  std::string detail = p->name;
+  if (!p->instrument.empty()) detail += (detail.empty() ? "" : " on ") + p->instrument;
+  if (!p->reagentLot.empty()) detail += (detail.empty() ? "lot " : ", lot ") + p->reagentLot;
+  return detail.empty() ? text : text + " (" + detail + ")";
+}
+
+void writeRoles(Page& page, const StudyDescription& study, const ReportPair& pair) {
   const bool switched = pair.axesSwitched;
   const int x = switched ? pair.yNumber : pair.xNumber;
   const int y = switched ? pair.xNumber : pair.yNumber;
-  page.raw("<p class=\"roles\">Comparative method (x): column ").text(countText(x)).raw(", ")
-      .text(switched ? pair.yName : pair.xName).raw(". Candidate method (y): column ")
-      .text(countText(y)).raw(", ").text(switched ? pair.xName : pair.yName).raw(".</p>\n");
+  page.raw("<p class=\"roles\">Comparative method (x): ")
+      .text(methodText(study, x, switched ? pair.yName : pair.xName))
+      .raw(". Candidate method (y): ")
+      .text(methodText(study, y, switched ? pair.xName : pair.yName))
+      .raw(".</p>\n");
 }
 
-void writePair(Page& page, const ReportPair& pair, size_t index, size_t total) {
+void writePair(Page& page, const ReportContent& content, const ReportPair& pair, size_t index,
+               size_t total) {
   page.raw("<section class=\"pair\" id=\"").raw(pairId(pair)).raw("\">\n<h2>");
   char position[48];
   std::snprintf(position, sizeof position, "Pair %zu of %zu. ", index + 1, total);
   page.text(position).text(pairTitle(pair)).raw("</h2>\n");
-  writeRoles(page, pair);
+  writeRoles(page, content.study, pair);
   if (pair.axesSwitched)
     page.raw("<p>Axes switched: column ").text(countText(pair.yNumber)).raw(" is x.</p>\n");
   if (!hasStatistics(pair)) {
@@ -534,10 +672,12 @@ std::string htmlReport(const ReportContent& content) {
       .text(content.header.worksheetName)
       .raw("</title>\n<style>")
       .raw(kStyleSheet)
+      .raw(printedIdentityRule(content))
       .raw("</style>\n</head>\n<body>\n");
   writeSummary(page, content);
   for (size_t i = 0; i < content.pairs.size(); ++i)
-    writePair(page, content.pairs[i], i, content.pairs.size());
+    writePair(page, content, content.pairs[i], i, content.pairs.size());
+  writeSignOff(page, content.study);
   page.raw("</body>\n</html>\n");
   return std::move(page.str());
 }

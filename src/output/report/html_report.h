@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/analysis_settings.h"
+#include "report/study_description.h"
 #include "stats/pair_result.h"
 
 struct ReportSetting {
@@ -54,6 +55,7 @@ struct ReportPair {
 
 struct ReportContent {
   ReportHeader header;
+  StudyDescription study;                // what the study is; empty fields are lines to fill
   TestMode testMode = TestMode::Regression;
   std::vector<std::string> modeLegend;   // the results file's legend lines for the mode
   std::vector<ReportPair> pairs;         // in Calc All order

@@ -13,6 +13,8 @@
 #include "batch/option_checks.h"
 #include "batch/pair_options.h"
 #include "core/safe_output.h"
+#include "report/study_description.h"
+#include "worksheet/file_bytes.h"
 #include "platform/qt/qt_offscreen.h"
 #include "platform/qt/qt_painter_surface.h"
 
@@ -28,6 +30,8 @@ struct ReportOptions {
   std::vector<double> decisionLevels;  // the bias tables' levels, e.g. 1,10,100
   bool percent = false, passingBablokLine = false;
   bool allPairs = false;
+  std::string studyFile;         // --study: a study description to start from
+  StudyDescription studyFields;  // the study options, each over the file's field
   std::string out;
   int width = 1024, height = 768;
 };
@@ -76,6 +80,29 @@ void warnAboutLeftOutRows(const AppState& state, const ReportContent& content,
     printWarning(line);
 }
 
+// The study description of --study with the study options put over its fields.
+bool studyOf(const ReportOptions& options, StudyDescription& study) {
+  if (!options.studyFile.empty()) {
+    FileBytes bytes;
+    std::string reason;
+    if (!readFileBytes(options.studyFile, bytes, reason) ||
+        !readStudyDescription(
+            std::string_view(reinterpret_cast<const char*>(bytes.data.get()), bytes.size), study,
+            reason)) {
+      printError("--study " + options.studyFile + ": " + reason);
+      return false;
+    }
+  }
+  const StudyDescription& given = options.studyFields;
+  for (auto member : {&StudyDescription::studyId, &StudyDescription::title,
+                      &StudyDescription::analyte, &StudyDescription::units,
+                      &StudyDescription::site, &StudyDescription::operatorName,
+                      &StudyDescription::dates, &StudyDescription::reviewer,
+                      &StudyDescription::approver})
+    if (!(given.*member).empty()) study.*member = given.*member;
+  return true;
+}
+
 int runReportCommand(const ReportOptions& options, const std::vector<std::string>& arguments) {
   auto state = std::make_unique<AppState>();
   AnalysisSettings& settings = state->settings;
@@ -109,6 +136,7 @@ int runReportCommand(const ReportOptions& options, const std::vector<std::string
   request.graphWidth = options.width;
   request.graphHeight = options.height;
   request.allPairs = options.allPairs;
+  if (!studyOf(options, request.study)) return kExitBadArgument;
   if (!options.pair.sheet.empty()) request.extraSettings.push_back({"--sheet", options.pair.sheet});
 
   const OffscreenGraphics graphics;
@@ -161,6 +189,21 @@ void addReportCommand(CLI::App& app, BatchResult& result) {
                 "in the figures");
   cmd->add_flag("--passing-bablok-line", options->passingBablokLine,
                 "the pair graphs also draw the Passing-Bablok line");
+  cmd->add_option("--study", options->studyFile,
+                  "a study description (JSON: studyId, title, analyte, units, site, operator, "
+                  "dates, allowableBias, reviewer, approver, procedures) the page names; the "
+                  "options below go over its fields")
+      ->option_text("FILE");
+  const std::pair<const char*, std::string StudyDescription::*> studyOptions[] = {
+      {"--study-id", &StudyDescription::studyId}, {"--title", &StudyDescription::title},
+      {"--analyte", &StudyDescription::analyte},  {"--units", &StudyDescription::units},
+      {"--site", &StudyDescription::site},        {"--operator", &StudyDescription::operatorName},
+      {"--dates", &StudyDescription::dates},      {"--reviewer", &StudyDescription::reviewer},
+      {"--approver", &StudyDescription::approver}};
+  for (const auto& [name, member] : studyOptions)
+    cmd->add_option(name, options->studyFields.*member,
+                    std::string("the study's ") + (name + 2) + ", as the page shows it")
+        ->option_text("TEXT");
   cmd->add_option("--out", options->out, "the report file, for example study.html; - for stdout")
       ->required();
   cmd->add_option("--width", options->width, "graph width in pixels")
