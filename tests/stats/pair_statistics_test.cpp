@@ -237,10 +237,9 @@ TEST(PairStatistics, SpearmanLimitsAtExactlyPlusAndMinusOne) {
     PairFixture f(x, affine(x, 0.0, sign * 3.0));
     f.compute();
     ASSERT_EQ(f.result.spearmanR, sign);
-    const double half = 1.96 / std::sqrt(27.0);
-    EXPECT_DOUBLE_EQ(f.result.spearmanLow, std::tanh(sign * 20.0 - half));
-    EXPECT_DOUBLE_EQ(f.result.spearmanHigh, std::tanh(sign * 20.0 + half));
-    EXPECT_NEAR(f.result.spearmanLow, sign, 1e-15);
+    // tanh(20 -+ 1.96 / sqrt 27) = 1 - 1.8e-17 and 1 - 4e-18: 1 as doubles (and -1 mirrored).
+    EXPECT_EQ(f.result.spearmanLow, sign);
+    EXPECT_EQ(f.result.spearmanHigh, sign);
   }
 }
 
