@@ -16,6 +16,7 @@
 #include "report/study_description.h"
 #include "worksheet/file_bytes.h"
 #include "stats/agreement/agreement.h"
+#include "stats/left_out_rows.h"
 #include "stats/pair_result_fields.h"
 
 namespace {
@@ -66,6 +67,22 @@ bool drawReportGraph(WindowSystem& ws, AppState& state, const StudyReportRequest
       [&](Surface& surface) { paintGraphTo(ws, kNoWindow, state, surface, ""); }, svg);
 }
 
+// Every row of columns x and y that holds a number in either cell, with the reason it is left
+// out of the pair when it is.
+std::vector<ReportRow> pairRows(const AppState& state, int16_t x, int16_t y) {
+  const Worksheet& sheet = state.worksheet;
+  const std::vector<double>& xs = sheet.values[static_cast<size_t>(x)];
+  const std::vector<double>& ys = sheet.values[static_cast<size_t>(y)];
+  std::vector<ReportRow> rows;
+  for (int r = 0; r <= sheet.lastDataRow; ++r) {
+    const double xv = xs[static_cast<size_t>(r)], yv = ys[static_cast<size_t>(r)];
+    const LeftOutReason reason = leftOutReason(xv, yv, state.settings);
+    if (reason == LeftOutReason::kNoNumbers) continue;
+    rows.push_back({r + 1, xv, yv, leftOutReasonText(reason, state.settings)});
+  }
+  return rows;
+}
+
 // Extracts and computes the pair of selection entries a and b as Calc All does; a pair with
 // the points for them gets its agreement figures, its pair graph and its Bland-Altman graph.
 bool reportPair(WindowSystem& ws, AppState& state, WindowHandle owner,
@@ -83,6 +100,7 @@ bool reportPair(WindowSystem& ws, AppState& state, WindowHandle owner,
   pair.axesSwitched = settings.switchAxes != 0;
 
   state.layout.plotKind = PlotKind::PairGraph;
+  pair.rows = pairRows(state, x, y);
   reportStatisticsOutcome(ws, owner, analysePair(state, x, y));
   pair.pointCount = static_cast<int>(state.result.nPairs);
   pair.result = state.result;
@@ -205,6 +223,7 @@ bool buildStudyReport(WindowSystem& ws, AppState& state, WindowHandle owner,
     return false;
   content.study = request.study;
   content.testMode = state.settings.testMode;
+  content.percent = state.settings.percentDifferences != 0;
   content.modeLegend = resultsLegendLines(state.settings.testMode);
   content.pairs.clear();
   const std::vector<std::pair<int, int>> plan = reportPairPlan(last, request.allPairs);

@@ -1,5 +1,6 @@
 #include "report/html_report.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -9,6 +10,7 @@
 #include <string_view>
 
 #include "report/markup_text.h"
+#include "report/svg_compaction.h"
 #include "stats/pair_result_fields.h"
 
 namespace {
@@ -43,6 +45,9 @@ table.study th { width: 11em; }
 span.blank { display: inline-block; min-width: 16em; border-bottom: 1px solid #555;
   height: 1.1em; }
 table.sign-off td { height: 2.2em; min-width: 10em; }
+table.range th, table.range td, table.raw th, table.raw td { font-size: 8.5pt; }
+table.raw tr.out td { color: #666; background: #f3f3f3; }
+section.raw-data { margin-top: 28px; }
 section.sign-off { margin-top: 28px; break-inside: avoid; page-break-inside: avoid; }
 @page { size: A4 portrait; margin: 14mm 12mm;
   @bottom-right { content: "Page " counter(page) " of " counter(pages); font-size: 8pt; }
@@ -52,6 +57,7 @@ section.sign-off { margin-top: 28px; break-inside: avoid; page-break-inside: avo
   h1 { font-size: 14pt; }
   h2 { font-size: 11pt; margin-top: 0; }
   section.summary h2 { margin-top: 10px; }
+  section.raw-data { margin-top: 0; break-before: page; page-break-before: always; }
   section.pair { margin-top: 0; break-before: page; page-break-before: always;
     break-inside: avoid; page-break-inside: avoid; }
   div.graphs, figure, figure svg, table { break-inside: avoid; page-break-inside: avoid; }
@@ -504,6 +510,100 @@ void writeAllFigures(Page& page, const ReportPair& pair) {
 }
 
 // Which column is the comparative method (x) and which the candidate (y), in words.
+// A worksheet value as the raw data show it: six significant digits; empty for no number.
+std::string cellValue(double value) {
+  return value == kEmptyCell || !std::isfinite(value) ? std::string()
+                                                            : cellText("%.6g", value);
+}
+
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const size_t n = values.size();
+  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2.0;
+}
+
+// How many rows the pair kept of those with a number, the range they cover, and every row
+// left out, by reason.
+void writeSamples(Page& page, const ReportPair& pair) {
+  std::vector<double> xs, ys;
+  std::vector<std::pair<std::string, std::string>> leftOut;  // reason, rows
+  for (const ReportRow& row : pair.rows) {
+    if (row.leftOut.empty()) {
+      xs.push_back(row.x);
+      ys.push_back(row.y);
+      continue;
+    }
+    auto found = std::find_if(leftOut.begin(), leftOut.end(),
+                              [&row](const auto& entry) { return entry.first == row.leftOut; });
+    if (found == leftOut.end())
+      leftOut.emplace_back(row.leftOut, countText(row.row));
+    else
+      found->second += ", " + countText(row.row);
+  }
+  page.raw("<p class=\"samples\">n = ").text(countText(static_cast<int>(xs.size())))
+      .raw(" of the ").text(countText(static_cast<int>(pair.rows.size())))
+      .raw(" rows with a number.</p>\n");
+  if (!xs.empty()) {
+    page.raw("<table class=\"range\">\n<tr><th>Measuring range</th><th>min</th><th>median</th>"
+             "<th>max</th></tr>\n");
+    const std::pair<const char*, const std::vector<double>*> axes[] = {{"x", &xs}, {"y", &ys}};
+    for (const auto& [axis, values] : axes) {
+      page.raw("<tr>").cell("th", axis)
+          .cell("td", cellValue(*std::min_element(values->begin(), values->end())), "num")
+          .cell("td", cellValue(median(*values)), "num")
+          .cell("td", cellValue(*std::max_element(values->begin(), values->end())), "num")
+          .raw("</tr>\n");
+    }
+    page.raw("</table>\n");
+  }
+  if (leftOut.empty()) {
+    page.raw("<p class=\"left-out\">No row left out.</p>\n");
+    return;
+  }
+  page.raw("<p class=\"left-out\">Left out:");
+  for (size_t i = 0; i < leftOut.size(); ++i)
+    page.raw(i ? "; " : " ").text(leftOut[i].first).raw(", row").raw(
+        leftOut[i].second.find(',') == std::string::npos ? " " : "s ").text(leftOut[i].second);
+  page.raw(".</p>\n");
+}
+
+// Every row of every pair: the cells, their mean and difference (and percent difference), the
+// rows left out marked with the reason.
+void writeRawData(Page& page, const ReportContent& content) {
+  page.raw("<section class=\"raw-data\" id=\"raw-data\">\n<h2>Raw data</h2>\n<p class=\"legend\">"
+           "Every worksheet row with a number in either cell of the pair, as the worksheet holds "
+           "it (six significant digits); rows left out of the analyses are grey, with the "
+           "reason.</p>\n");
+  for (size_t i = 0; i < content.pairs.size(); ++i) {
+    const ReportPair& pair = content.pairs[i];
+    const std::string& x = pair.axesSwitched ? pair.yName : pair.xName;
+    const std::string& y = pair.axesSwitched ? pair.xName : pair.yName;
+    char position[32];
+    std::snprintf(position, sizeof position, "Pair %zu. ", i + 1);
+    page.raw("<h3>").text(position).text(pairTitle(pair)).raw("</h3>\n<table class=\"raw\">\n"
+             "<tr><th>Row</th><th>x: ").text(x).raw("</th><th>y: ").text(y)
+        .raw("</th><th>Mean</th><th>y - x</th>");
+    if (content.percent) page.raw("<th>% difference</th>");
+    page.raw("<th>Left out</th></tr>\n");
+    for (const ReportRow& row : pair.rows) {
+      page.raw(row.leftOut.empty() ? "<tr>" : "<tr class=\"out\">")
+          .cell("td", countText(row.row), "num")
+          .cell("td", cellValue(row.x), "num")
+          .cell("td", cellValue(row.y), "num");
+      const bool both = row.x != kEmptyCell && row.y != kEmptyCell;
+      const double mean = (row.x + row.y) / 2.0, difference = row.y - row.x;
+      page.cell("td", both ? cellValue(mean) : std::string(), "num")
+          .cell("td", both ? cellValue(difference) : std::string(), "num");
+      if (content.percent)
+        page.cell("td", both && mean > 0.0 ? cellValue(100.0 * difference / mean) : std::string(),
+                  "num");
+      page.cell("td", row.leftOut).raw("</tr>\n");
+    }
+    page.raw("</table>\n");
+  }
+  page.raw("</section>\n");
+}
+
 // "column 2, Reference (Hexokinase on the lab analyser)": a column with its procedure.
 std::string methodText(const StudyDescription& study, int column, const std::string& name) {
   std::string text = "column " + countText(column) + ", " + name;
@@ -533,6 +633,7 @@ void writePair(Page& page, const ReportContent& content, const ReportPair& pair,
   std::snprintf(position, sizeof position, "Pair %zu of %zu. ", index + 1, total);
   page.text(position).text(pairTitle(pair)).raw("</h2>\n");
   writeRoles(page, content.study, pair);
+  writeSamples(page, pair);
   if (pair.axesSwitched)
     page.raw("<p>Axes switched: column ").text(countText(pair.yNumber)).raw(" is x.</p>\n");
   if (!hasStatistics(pair)) {
@@ -587,9 +688,9 @@ constexpr std::string_view kDefaultAttributes[] = {
     " vector-effect=\"none\"", " transform=\"matrix(1,0,0,1,0,0)\"", " stroke-opacity=\"1\"",
     " fill-opacity=\"1\""};
 
-// The markup without those attributes, then as ASCII. Attribute values and texts hold no raw
-// quotes, so the patterns can only match attributes.
-void appendDrawing(std::string& out, std::string_view markup) {
+// The markup without those attributes. Attribute values and texts hold no raw quotes, so the
+// patterns can only match attributes.
+std::string withoutDefaultAttributes(std::string_view markup) {
   std::string kept;
   kept.reserve(markup.size());
   for (size_t i = 0; i < markup.size();) {
@@ -605,7 +706,7 @@ void appendDrawing(std::string& out, std::string_view markup) {
     }
     if (!dropped) kept += markup[i++];
   }
-  appendAsciiMarkup(out, kept);
+  return kept;
 }
 
 // Skips an element named name (start tag to its end tag) at text[i], if one begins there.
@@ -644,19 +745,21 @@ std::string inlineSvg(const std::string& document, const std::string& title) {
   appendMarkupText(out, title);
   out += "</title>";
   out.reserve(close - rootEnd + out.size() + 8);
-  // The drawing between the root's tags, less what is skipped, in runs copied as ASCII.
+  // The drawing between the root's tags, less what is skipped, written compactly as ASCII.
+  std::string drawing;
   size_t run = rootEnd + 1;
   for (size_t i = rootEnd + 1; i < close;) {
     const size_t at = i;
     if (document[i] == '<' && (skipElement(document, i, "title") ||
                                skipElement(document, i, "desc") || skipEmptyGroup(document, i))) {
-      appendDrawing(out, std::string_view(document).substr(run, at - run));
+      drawing.append(document, run, at - run);
       run = i;
       continue;
     }
     ++i;
   }
-  appendDrawing(out, std::string_view(document).substr(run, close - run));
+  drawing.append(document, run, close - run);
+  appendAsciiMarkup(out, compactSvgDrawing(withoutDefaultAttributes(drawing)));
   out += "</svg>";
   return out;
 }
@@ -677,6 +780,7 @@ std::string htmlReport(const ReportContent& content) {
   writeSummary(page, content);
   for (size_t i = 0; i < content.pairs.size(); ++i)
     writePair(page, content, content.pairs[i], i, content.pairs.size());
+  writeRawData(page, content);
   writeSignOff(page, content.study);
   page.raw("</body>\n</html>\n");
   return std::move(page.str());
