@@ -54,10 +54,9 @@ TEST(InlineSvg, KeepsTheDrawingAndDropsWhatThePageProvides) {
   EXPECT_EQ(count(svg, "<title>"), 1u);
   EXPECT_EQ(svg.find("<desc>"), std::string::npos);
   EXPECT_EQ(svg.find("fill=\"#ffffff\""), std::string::npos) << "the empty group is left out";
-  EXPECT_NE(svg.find("<g fill=\"none\" stroke=\"#000080\" >\n<polyline fill=\"none\" "
-                     "points=\"191,817 1215,817 \" />"),
+  EXPECT_NE(svg.find("<g stroke=\"#000080\"><path fill=\"none\" d=\"M191,817L1215,817\"/>"),
             std::string::npos)
-      << "attributes that say what holds anyway are left out";
+      << "attributes that say what holds anyway are left out, a polyline is a path: " << svg;
   EXPECT_NE(svg.find(">width=\"3\"</text>"), std::string::npos) << "text content is kept";
   EXPECT_EQ(count(svg, "<g "), 2u);
   EXPECT_EQ(count(svg, "</g>"), 2u);
