@@ -5,6 +5,7 @@
 #include <span>
 #include <string_view>
 
+#include "report/json_number.h"
 #include "report/markup_text.h"
 #include "stats/pair_result_fields.h"
 
@@ -194,13 +195,6 @@ void writeCalcAllTable(Page& page, const ReportContent& content) {
                 "as in the results file. Every pair has its page below.",
                 rows, content.pairs.size());
   page.raw("<p class=\"legend\">").text(summary).raw("</p>\n");
-}
-
-void appendJsonNumber(std::string& out, double value) {
-  if (std::isfinite(value))
-    out += shortestNumberText(value);
-  else
-    appendJsonString(out, shortestNumberText(value));
 }
 
 void appendJsonFigures(std::string& out, const ReportPair& pair) {

@@ -14,13 +14,13 @@
 #include <system_error>
 
 #include "app/pair_run.h"
-#include "batch/agreement_columns.h"
+#include "report/agreement_columns.h"
 #include "batch/batch_messages.h"
 #include "batch/batch_window_system.h"
 #include "batch/exit_codes.h"
 #include "batch/left_out_warning.h"
 #include "batch/option_checks.h"
-#include "batch/pair_table.h"
+#include "report/pair_table.h"
 #include "core/limits.h"
 #include "platform/qt/qt_offscreen.h"
 #include "stats/left_out_rows.h"

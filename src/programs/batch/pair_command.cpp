@@ -10,7 +10,7 @@
 #include "batch/batch_messages.h"
 #include "batch/exit_codes.h"
 #include "batch/pair_options.h"
-#include "batch/pair_table.h"
+#include "report/pair_table.h"
 #include "stats/pair_extraction.h"
 #include "stats/pair_statistics.h"
 

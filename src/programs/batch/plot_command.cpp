@@ -13,7 +13,6 @@
 #include "batch/batch_messages.h"
 #include "batch/exit_codes.h"
 #include "batch/option_checks.h"
-#include "batch/pair_table.h"
 #include "batch/batch_window_system.h"
 #include "batch/console_window_system.h"
 #include "batch/pair_options.h"
