@@ -43,7 +43,8 @@ std::string lower(std::string text) {
 // Every string of the document that stands for a number that is not one.
 void collectNonNumbers(const Json& value, const std::string& where, std::string& found) {
   if (value.is_object()) {
-    for (const auto& [key, member] : value.items()) collectNonNumbers(member, where + "/" + key, found);
+    for (const auto& [key, member] : value.items())
+      collectNonNumbers(member, where + "/" + key, found);
   } else if (value.is_array()) {
     for (size_t i = 0; i < value.size(); ++i)
       collectNonNumbers(value[i], where + "/" + std::to_string(i), found);

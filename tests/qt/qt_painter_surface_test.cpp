@@ -265,7 +265,8 @@ TEST(QtPainterSurfaceTest, EveryImageFormatOfTheRegistryAndNoOtherIsEncoded) {
     const bool encoded = renderToImageBytes(name, 64, 48, drawMark, bytes, error);
     EXPECT_EQ(encoded, format.image) << error;
     if (format.image) {
-      EXPECT_TRUE(QByteArray::fromStdString(bytes).left(400).contains(signatures.at(format.format)));
+      EXPECT_TRUE(
+          QByteArray::fromStdString(bytes).left(400).contains(signatures.at(format.format)));
     }
   }
   for (const char* name : {"gif", "bmp", "pdfx", "", "pic"}) {

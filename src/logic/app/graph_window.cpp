@@ -94,7 +94,8 @@ PicFileName composePicFileName(const std::string& picOutputName, bool autoSave,
   DosPathParts parts = splitDosPath(picOutputName, kConsideredPathLength);
   PicFileName result;
   result.imageFormat = imageFormatOfExtension(parts.extension);
-  if (result.imageFormat.empty()) parts.extension = ".PIC";
+  if (result.imageFormat.empty())
+    parts.extension = std::string(graphFormatNamed("pic")->extension);
   if (autoSave) parts.name = std::to_string(xColumn) + "_" + std::to_string(yColumn);
   if (plotKind != PlotKind::PairGraph) parts.name += "________";
   // The sorted-sample plots put their letter in the eighth place of the padded name.

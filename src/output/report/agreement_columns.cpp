@@ -19,7 +19,8 @@ std::vector<ExtraField> agreementColumns(const AgreementResult& r, std::size_t l
   std::vector<ExtraField> fields;
   const FigureSource source{r, r.blandAltman};
   for (const AgreementFigure& figure : agreementFigureList())
-    if (figure.key && !figure.perLevel) addColumns(fields, figure, figure.value(source), figure.key);
+    if (figure.key && !figure.perLevel)
+      addColumns(fields, figure, figure.value(source), figure.key);
   for (std::size_t k = 0; k < levelCount; ++k) {
     const FigureSource level{r, r.blandAltman, k};
     for (const AgreementFigure& figure : agreementFigureList())

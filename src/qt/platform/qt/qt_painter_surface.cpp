@@ -229,7 +229,8 @@ bool renderToImageBytes(const std::string& format, int width, int height,
     error = "the picture size must be positive";
     return false;
   }
-  const PictureEncoder encode = encoderNamed(QString::fromStdString(format).toLower().toStdString());
+  const PictureEncoder encode =
+      encoderNamed(QString::fromStdString(format).toLower().toStdString());
   if (!encode) {
     error = "unknown picture format " + format + ": use " + graphFormatList("", ", ", " or ", true);
     return false;
