@@ -14,7 +14,6 @@
 #include "batch/exit_codes.h"
 #include "batch/option_checks.h"
 #include "batch/batch_window_system.h"
-#include "batch/console_window_system.h"
 #include "batch/pair_options.h"
 #include "core/graph_formats.h"
 #include "core/limits.h"
@@ -89,8 +88,8 @@ int runPlot(const PlotOptions& options) {
                ", or --format must say which");
     return kExitBadArgument;
   }
-  ConsoleWindowSystem ws;
   auto state = std::make_unique<AppState>();
+  BatchWindowSystem ws(*state);
   applyPairOptions(options.pair, state->settings);
   applyGraphOptions(options.graph, state->settings);
   state->settings.percentDifferences = options.percent;
