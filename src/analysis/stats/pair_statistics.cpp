@@ -277,6 +277,11 @@ struct LineSums {
   bool classicForms;
 };
 
+// value·2^exponent; the one-pass sums (exponent 0) skip the call.
+double timesPowerOfTwo(double value, int exponent) {
+  return exponent == 0 ? value : std::ldexp(value, exponent);
+}
+
 // D = (Sxx - L·Syy)^2 + 4·L·Sxy^2 of the Deming slope.
 double demingDiscriminant(double sxx, double syy, double sxy, double lambda) {
   return (sxx - lambda * syy) * (sxx - lambda * syy) + 4.0 * lambda * sxy * sxy;
@@ -294,7 +299,7 @@ StandardErrors fitLine(const LineSums& s, double n, double lambda, bool spread,
                        PairResult& result) {
   const double varX = s.xx / (n - 1.0);
   const double varY = s.yy / (n - 1.0);
-  result.varX = std::ldexp(varX, 2 * s.ex);
+  result.varX = timesPowerOfTwo(varX, 2 * s.ex);
   // Without spread in a column there is no evidence of correlation: r 0, p 1 (the offsets
   // alone would give two constant columns r = 0.9999999999).
   result.pearsonR = spread ? s.xy / std::sqrt(s.xx * s.yy) - kCorrelationOffset : 0.0;
@@ -303,21 +308,21 @@ StandardErrors fitLine(const LineSums& s, double n, double lambda, bool spread,
           ? (std::sqrt(demingDiscriminant(s.xx, s.yy, s.xy, lambda)) + lambda * s.yy - s.xx) /
                 (2.0 * lambda * s.xy)
           : demingSlope(s.xx, s.yy, s.xy, lambda, 2 * (s.ey - s.ex));
-  result.slope = std::ldexp(slope, s.ey - s.ex);
+  result.slope = timesPowerOfTwo(slope, s.ey - s.ex);
   // A line through (0, mean y) has that intercept even when its slope is beyond the double
   // range (x hundreds of decades narrower than y).
   result.intercept = !s.classicForms && s.meanX == 0.0 ? s.meanY
                                                         : s.meanY - s.meanX * result.slope;
   const double residual =
       std::sqrt(std::fabs((n - 1.0) * (varY - slope * slope * varX) / (n - 2.0)));
-  result.residualSd = std::ldexp(residual, s.ey);
+  result.residualSd = timesPowerOfTwo(residual, s.ey);
   // sqrt(meanX^2/Sxx + 1/n); for scaled sums as a hypotenuse, whose square may overflow when
   // x is constant.
   const double interceptShare =
       s.classicForms ? std::sqrt(s.meanX * s.meanX / s.xx + 1.0 / n)
-                     : std::hypot(std::fabs(std::ldexp(s.meanX, -s.ex)) / std::sqrt(s.xx),
+                     : std::hypot(std::fabs(timesPowerOfTwo(s.meanX, -s.ex)) / std::sqrt(s.xx),
                                   1.0 / std::sqrt(n));
-  return {std::ldexp(residual / std::sqrt((n - 1.0) * varX), s.ey - s.ex),
+  return {timesPowerOfTwo(residual / std::sqrt((n - 1.0) * varX), s.ey - s.ex),
           result.residualSd * interceptShare};
 }
 
