@@ -396,6 +396,53 @@ std::string figuresJson(const ReportContent& content) {
   return out;
 }
 
+// The findings in sentences, from the figures alone.
+void writeFindings(Page& page, const ReportContent& content, const ReportPair& pair) {
+  const std::vector<std::string> sentences = findingSentences(pair.analysis, content.primary);
+  if (sentences.empty()) return;
+  page.raw("<h3>Findings</h3>\n<ul class=\"findings\">\n");
+  for (const std::string& sentence : sentences) page.raw("<li>").text(sentence).raw("</li>\n");
+  page.raw("</ul>\n");
+}
+
+// One line per pair on the first page: n, the primary line's slope and intercept with their
+// limits, and the bias at each decision level.
+void writeSummaryTable(Page& page, const ReportContent& content) {
+  std::vector<double> levels;
+  for (const ReportPair& pair : content.pairs)
+    if (pair.analysis.n >= kFewestAgreementPoints && levels.empty())
+      for (const LevelBias& level : pair.analysis.deming.bias) levels.push_back(level.level);
+  page.raw("<h2>Summary</h2>\n<p class=\"legend\">Slope and intercept of the ")
+      .text(primaryMethodName(content.primary))
+      .raw(" line with their 95 % limits; the bias at each decision level by the Deming line "
+           "(jackknife limits).</p>\n<table class=\"summary\">\n<tr><th>Pair</th><th>x</th>"
+           "<th>y</th><th>n</th><th>Slope</th><th>Intercept</th>");
+  for (double level : levels) page.raw("<th>Bias at ").text(shortestNumberText(level)).raw("</th>");
+  page.raw("</tr>\n");
+  for (const ReportPair& pair : content.pairs) {
+    const bool analysed = pair.analysis.n >= kFewestAgreementPoints;
+    page.raw("<tr><td><a href=\"#").raw(pairId(pair)).raw("\">")
+        .text("(" + countText(pair.xNumber) + "," + countText(pair.yNumber) + ")")
+        .raw("</a></td>")
+        .cell("td", pair.axesSwitched ? pair.yName : pair.xName)
+        .cell("td", pair.axesSwitched ? pair.xName : pair.yName)
+        .cell("td", countText(pair.pointCount), "num")
+        .cell("td", analysed ? intervalText(primarySlope(pair.analysis, content.primary)) : "-",
+              "num")
+        .cell("td",
+              analysed ? intervalText(primaryIntercept(pair.analysis, content.primary)) : "-",
+              "num");
+    for (size_t k = 0; k < levels.size(); ++k)
+      page.cell("td",
+                analysed && k < pair.analysis.deming.bias.size()
+                    ? intervalText(pair.analysis.deming.bias[k].bias)
+                    : "-",
+                "num");
+    page.raw("</tr>\n");
+  }
+  page.raw("</table>\n");
+}
+
 void writeSummary(Page& page, const ReportContent& content) {
   page.raw("<section class=\"summary\" id=\"summary\">\n<h1>");
   if (content.study.title.empty())
@@ -405,6 +452,7 @@ void writeSummary(Page& page, const ReportContent& content) {
   page.raw("</h1>\n");
   writeHeaderTable(page, content.header);
   writeStudy(page, content);
+  writeSummaryTable(page, content);
   writeSettings(page, content.header);
   writeCalcAllTable(page, content);
   page.raw("<h2>Figures of every pair</h2>\n<p class=\"legend\">Every figure of every pair at "
@@ -427,7 +475,7 @@ void writeGraph(Page& page, const char* cls, const std::string& svg, const std::
   page.raw("\n<figcaption>").text(caption).raw("</figcaption>\n</figure>\n");
 }
 
-void writeGraphs(Page& page, const ReportPair& pair) {
+void writeGraphs(Page& page, const ReportContent& content, const ReportPair& pair) {
   if (pair.pairGraphSvg.empty() && pair.blandAltmanSvg.empty()) return;
   const std::string& x = pair.axesSwitched ? pair.yName : pair.xName;
   const std::string& y = pair.axesSwitched ? pair.xName : pair.yName;
@@ -438,7 +486,10 @@ void writeGraphs(Page& page, const ReportPair& pair) {
   if (!pair.blandAltmanSvg.empty())
     writeGraph(page, "bland-altman", pair.blandAltmanSvg,
                "Bland-Altman graph of " + x + " and " + y,
-               "Bland-Altman graph: " + y + " minus " + x + " against their mean.");
+               content.percent
+                   ? "Bland-Altman graph: the percent difference 100 (" + y + " - " + x +
+                         ") / mean against the mean of " + x + " and " + y + "."
+                   : "Bland-Altman graph: " + y + " minus " + x + " against their mean.");
   page.raw("</div>\n");
 }
 
@@ -626,7 +677,8 @@ void writePair(Page& page, const ReportContent& content, const ReportPair& pair,
     page.raw("<p class=\"note\">").text(countText(pair.pointCount))
         .raw(" usable points: a pair needs at least 4 for its statistics and graphs.</p>\n");
   } else {
-    writeGraphs(page, pair);
+    writeGraphs(page, content, pair);
+    writeFindings(page, content, pair);
     writeAgreement(page, pair);
     writeAllFigures(page, pair);
   }
