@@ -48,6 +48,8 @@ span.blank { display: inline-block; min-width: 16em; border-bottom: 1px solid #5
   height: 1.1em; }
 table.sign-off td { height: 2.2em; min-width: 10em; }
 table.range th, table.range td, table.raw th, table.raw td { font-size: 8.5pt; }
+table.raw td { text-align: right; font-variant-numeric: tabular-nums; white-space: nowrap; }
+table.raw td:last-child { text-align: left; }
 table.raw tr.out td { color: #666; background: #f3f3f3; }
 section.raw-data { margin-top: 28px; }
 section.sign-off { margin-top: 28px; break-inside: avoid; page-break-inside: avoid; }
@@ -623,17 +625,17 @@ void writeRawData(Page& page, const ReportContent& content) {
     if (content.percent) page.raw("<th>% difference</th>");
     page.raw("<th>Left out</th></tr>\n");
     for (const ReportRow& row : pair.rows) {
+      // The numbers are right-aligned by the table's style, so the cells need no class.
       page.raw(row.leftOut.empty() ? "<tr>" : "<tr class=\"out\">")
-          .cell("td", countText(row.row), "num")
-          .cell("td", cellValue(row.x), "num")
-          .cell("td", cellValue(row.y), "num");
+          .cell("td", countText(row.row))
+          .cell("td", cellValue(row.x))
+          .cell("td", cellValue(row.y));
       const bool both = row.x != kEmptyCell && row.y != kEmptyCell;
       const double mean = (row.x + row.y) / 2.0, difference = row.y - row.x;
-      page.cell("td", both ? cellValue(mean) : std::string(), "num")
-          .cell("td", both ? cellValue(difference) : std::string(), "num");
+      page.cell("td", both ? cellValue(mean) : std::string())
+          .cell("td", both ? cellValue(difference) : std::string());
       if (content.percent)
-        page.cell("td", both && mean > 0.0 ? cellValue(100.0 * difference / mean) : std::string(),
-                  "num");
+        page.cell("td", both && mean > 0.0 ? cellValue(100.0 * difference / mean) : std::string());
       page.cell("td", row.leftOut).raw("</tr>\n");
     }
     page.raw("</table>\n");

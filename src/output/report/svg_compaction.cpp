@@ -305,13 +305,13 @@ void write(const Node& node, std::string& out) {
       for (const auto& [name, value] : child->attributes) out += " " + name + "=\"" + value + "\"";
       out += ">";
       write(*child, out);
-      out += "</g>\n";
+      out += "</g>";
     } else if (!child->polylinePoints.empty()) {
-      out += "<path fill=\"none\" d=\"" + child->polylinePoints + "\"/>\n";
+      out += "<path fill=\"none\" d=\"" + child->polylinePoints + "\"/>";
     } else {
       out += "<" + child->name;
       for (const auto& [name, value] : child->attributes) out += " " + name + "=\"" + value + "\"";
-      out += child->selfClosing ? "/>\n" : ">" + child->content + "\n";
+      out += child->selfClosing ? "/>" : ">" + child->content;
     }
   }
 }
