@@ -164,7 +164,7 @@ LAYOUT_SCRIPT = """JSON.stringify({
 })"""
 
 
-def render(chromium, page, profile, width):
+def render(chromium, page, profile, width, mobile=False):
     command = [chromium, "--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
                "--disable-background-networking", "--disable-component-update",
                "--disable-sync", "--user-data-dir=" + profile, "--remote-debugging-pipe"]
@@ -181,7 +181,7 @@ def render(chromium, page, profile, width):
                                flatten=True)["sessionId"]
         browser.call("Page.enable", session)
         browser.call("Emulation.setDeviceMetricsOverride", session, width=width, height=900,
-                     deviceScaleFactor=1, mobile=False)
+                     deviceScaleFactor=1, mobile=mobile)
         browser.call("Page.navigate", session, url="file://" + os.path.abspath(page))
         browser.wait_for("Page.loadEventFired", session)
         # A window as tall as the page, so that the screenshot shows the very layout that
@@ -195,7 +195,7 @@ def render(chromium, page, profile, width):
                 break
             height = layout["height"]
             browser.call("Emulation.setDeviceMetricsOverride", session, width=width,
-                         height=height, deviceScaleFactor=1, mobile=False)
+                         height=height, deviceScaleFactor=1, mobile=mobile)
         png = base64.b64decode(browser.call("Page.captureScreenshot", session,
                                             format="png")["data"])
         pdf = base64.b64decode(browser.call("Page.printToPDF", session, printBackground=True,
@@ -433,6 +433,16 @@ def main():
             open(os.path.join(args.keep, "study.png"), "wb").write(png)
         check_screenshot(Picture.from_png(png), layout)
         check_pdf(pdf_path, root, work, study_id)
+        # A phone's width: the page takes it, wide tables scroll in their own box, and every
+        # graph fits the screen.
+        phone = os.path.join(work, "phone")
+        os.mkdir(phone)
+        narrow, _, _ = render(args.chromium, page, phone, 390, mobile=True)
+        check(narrow["width"] <= 390, "at 390 px nothing runs past the screen (page %d px wide)"
+              % narrow["width"])
+        check(narrow["figures"] and all(f["x"] >= 0 and f["x"] + f["width"] <= 390.5
+                                        for f in narrow["figures"]),
+              "at 390 px every graph fits the screen")
     if failures:
         print("%d checks failed" % len(failures), file=sys.stderr)
         return 1

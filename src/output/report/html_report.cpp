@@ -53,6 +53,12 @@ table.raw td:last-child { text-align: left; }
 table.raw tr.out td { color: #666; background: #f3f3f3; }
 section.raw-data { margin-top: 28px; }
 section.sign-off { margin-top: 28px; break-inside: avoid; page-break-inside: avoid; }
+@media screen and (max-width: 700px) {
+  body { padding: 0 6px; overflow-wrap: break-word; }
+  table { display: block; max-width: 100%; overflow-x: auto; }
+  div.graphs { flex-direction: column; }
+  figure { flex: 1 1 auto; width: 100%; }
+}
 @page { size: A4 portrait; margin: 14mm 12mm;
   @bottom-right { content: "Page " counter(page) " of " counter(pages); font-size: 8pt; }
   @bottom-left { content: "Velmora study report"; font-size: 8pt; } }
