@@ -398,7 +398,21 @@ def check_pdf(pdf_path, root, workdir, study_id):
               "their proportions (frames %s, lines of no frame %s)" % (page, graphs, whole, loose))
     check(pair_pages == list(range(len(sections))),
           "every pair has one page of its own, in order (pages of pairs %s)" % pair_pages)
-    check(pair_pages and "Study" in page_text(pdf_path, 1), "the first page holds the study")
+    first = page_text(pdf_path, 1)
+    check(all(t in first for t in ("Study ID", study_id, "Summary", "Slope", "Intercept")),
+          "the first page holds the study's identity and the summary table")
+    for index, section in enumerate(sections):
+        classes = {e.get("class") for e in section.iter() if e.get("class")}
+        check({"samples", "range", "left-out", "findings"} <= classes,
+              "pair %d has its range, its rows left out and its findings (%s)"
+              % (index + 1, sorted(classes)))
+    raw = [s for s in root.iter(XHTML + "section") if s.get("class") == "raw-data"]
+    tables = [t for t in raw[0].iter(XHTML + "table")] if raw else []
+    check(len(tables) == len(sections), "the appendix has the raw data of every pair")
+    marked = sum(1 for t in tables for tr in t.iter(XHTML + "tr") if tr.get("class") == "out")
+    check(marked > 0, "the appendix marks the rows left out (the example has empty cells)")
+    check(any("Raw data" in page_text(pdf_path, p) for p in range(2, pages + 1)),
+          "the appendix is printed after the pairs")
 
 
 def main():
