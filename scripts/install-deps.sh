@@ -13,7 +13,7 @@ packages=(
   help2man man-db groff-base
   dpkg-dev desktop-file-utils appstream xdg-utils shared-mime-info
   libssl-dev
-  chromium poppler-utils python3
+  chromium poppler-utils python3 python3-mpmath
   xvfb xauth
 )
 
