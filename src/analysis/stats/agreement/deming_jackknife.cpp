@@ -111,6 +111,7 @@ DemingJackknife jackknifeLineLimits(const LineFit& full, std::span<const LineFit
   };
   DemingJackknife out;
   out.tQuantile = t;
+  out.leaveOneOut.assign(leaveOneOut.begin(), leaveOneOut.end());
   out.slope = limits(full.slope, [](const LineFit& f) { return f.slope; });
   out.intercept = limits(full.intercept, [](const LineFit& f) { return f.intercept; });
   for (const double level : decisionLevels) {
