@@ -11,6 +11,8 @@
 #include "batch/batch_commands.h"
 #include "batch/batch_messages.h"
 #include "batch/exit_codes.h"
+#include "batch/method_study_json.h"
+#include "batch/method_study_options.h"
 #include "batch/option_checks.h"
 #include "batch/pair_options.h"
 #include "batch/pair_table.h"
@@ -26,6 +28,7 @@ struct AgreementCommandOptions {
   PairOptions pair;
   std::vector<double> decisionLevels;
   bool percent = false;
+  MethodStudyOptions study;
   std::string out = "-";
 };
 
@@ -69,6 +72,7 @@ Json blandAltmanJson(const BlandAltman& r) {
   out["lowerLimit"] = interval(r.lowerLimit);
   out["upperLimit"] = interval(r.upperLimit);
   out["tQuantile"] = number(r.tQuantile);
+  out["limitIntervals"] = "approximate (95 %)";
   Json trend;
   trend["slope"] = interval(r.trendSlope);
   trend["intercept"] = number(r.trendIntercept);
@@ -78,7 +82,9 @@ Json blandAltmanJson(const BlandAltman& r) {
 }
 
 Json resultJson(const AgreementCommandOptions& o, const Worksheet& sheet, int16_t xColumn,
-                int16_t yColumn, const AgreementResult& r) {
+                int16_t yColumn, const AgreementResult& r, const AgreementOptions& analysis,
+                const std::vector<int32_t>& rows, const std::vector<double>& x,
+                const std::vector<double>& y) {
   Json out;
   out["x"] = {{"column", xColumn + 1}, {"name", bytesAsUtf8(shownColumnName(sheet, xColumn))}};
   out["y"] = {{"column", yColumn + 1}, {"name", bytesAsUtf8(shownColumnName(sheet, yColumn))}};
@@ -91,7 +97,16 @@ Json resultJson(const AgreementCommandOptions& o, const Worksheet& sheet, int16_
                     {"yAxisLog", o.pair.yAxisLog},
                     {"varianceRatio", o.pair.varianceRatio > 0.0 ? o.pair.varianceRatio : 1e-10},
                     {"decisionLevels", o.decisionLevels},
-                    {"percent", o.percent}};
+                    {"percent", o.percent},
+                    {"allowableBias", o.study.allowableBias},
+                    {"confidence", o.study.confidence},
+                    {"bootstrap", o.study.bootstrap},
+                    {"seed", o.study.seed},
+                    {"outliers", o.study.outliers},
+                    {"outlierScale", o.study.outlierScale},
+                    {"outlierAlpha", o.study.outlierAlpha},
+                    {"outlierCount", o.study.outlierCount},
+                    {"excludeOutliers", o.study.excludeOutliers}};
   out["deming"] = lineJson(r.deming);
   Json weighted = lineJson(r.weightedDeming.limits);
   weighted["defined"] = r.weightedDeming.fit.defined;
@@ -117,6 +132,7 @@ Json resultJson(const AgreementCommandOptions& o, const Worksheet& sheet, int16_
   out["concordance"] = {{"rho", interval(r.concordance.rho)},
                         {"pearsonR", number(r.concordance.pearsonR)},
                         {"biasCorrection", number(r.concordance.biasCorrection)}};
+  addMethodStudyJson(out, r, analysis, rows, x, y);
   return out;
 }
 
@@ -134,12 +150,16 @@ int runAgreement(const AgreementCommandOptions& options) {
     return kExitUnusableInput;
   }
   AgreementOptions analysis;
-  analysis.varianceRatio = pair.settings.varianceRatio;
-  analysis.decisionLevels = options.decisionLevels;
-  analysis.percent = options.percent;
-  const AgreementResult r = analyseAgreement(std::span(sample.pointX).first(n),
-                                             std::span(sample.pointY).first(n), analysis);
-  const Json json = resultJson(options, pair.sheet, pair.xColumn, pair.yColumn, r);
+  if (!methodStudyAnalysis(options.study, options.decisionLevels, options.percent,
+                           pair.settings.varianceRatio, analysis))
+    return kExitBadArgument;
+  const std::vector<double> x(sample.pointX.begin(), sample.pointX.begin() + n);
+  const std::vector<double> y(sample.pointY.begin(), sample.pointY.begin() + n);
+  const AgreementResult r = analyseAgreement(x, y, analysis);
+  const std::vector<int32_t> rows =
+      keptPairRows(pair.sheet, pair.settings, pair.xColumn, pair.yColumn);
+  const Json json =
+      resultJson(options, pair.sheet, pair.xColumn, pair.yColumn, r, analysis, rows, x, y);
   return writeCommandOutput(options.out, terminalSafeJson(json.dump(2)) + "\n");
 }
 
@@ -158,11 +178,15 @@ void addAgreementCommand(CLI::App& app, BatchResult& result) {
       ->check(finiteNumber());
   cmd->add_flag("--percent", options->percent,
                 "Bland-Altman on percentage differences 100(y-x)/mean as well");
+  addMethodStudyOptions(*cmd, options->study);
   addJsonOutOption(*cmd, options->out);
   cmd->footer(
       "Example:\n"
       "  velmora-batch agreement GLUCOSE.WK1 2 3 --decision-levels 5,10,15 > agreement.json\n"
-      "  The JSON object holds n, the options used and every figure with its limits.");
+      "  velmora-batch agreement GLUCOSE.WK1 2 3 --decision-levels 5,10,20 \\\n"
+      "      --allowable-bias 0.3,5%,5% --bootstrap 2000 --confidence 0.90\n"
+      "  The JSON object holds n, the options used and every figure with its limits; flagged\n"
+      "  outliers name their worksheet row (the names' row is row 1).");
   cmd->callback([options, cmd, &result]() {
     noteGivenLimits(*cmd, options->pair);
     result.exitCode = runAgreement(*options);

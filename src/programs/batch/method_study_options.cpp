@@ -1,0 +1,71 @@
+#include "batch/method_study_options.h"
+
+#include "batch/batch_messages.h"
+#include "batch/option_checks.h"
+
+void addMethodStudyOptions(CLI::App& command, MethodStudyOptions& o) {
+  command.add_option("--allowable-bias", o.allowableBias,
+                     "allowable bias at each decision level, absolute or a percentage of the "
+                     "level, e.g. 0.3,5%,5%: a verdict per level and line");
+  command.add_option("--confidence", o.confidence,
+                     "confidence level of the acceptance intervals, bias band, exact and "
+                     "non-parametric limits' intervals and the bootstrap, 0.80..0.999")
+      ->check(CLI::Range(kLowestConfidence, kHighestConfidence))
+      ->default_str("0.95");
+  command.add_option("--bootstrap", o.bootstrap,
+                     "resamples of the pairs for percentile and BCa intervals of the Deming, "
+                     "weighted Deming and Passing-Bablok lines and biases, 100..100000")
+      ->check(CLI::Range(kFewestResamples, kMostResamples));
+  command.add_option("--seed", o.seed, "seed of the bootstrap's resamples (a run repeats exactly)")
+      ->default_str(std::to_string(kDefaultBootstrapSeed));
+  command.add_option("--outliers", o.outliers,
+                     "aberrant results: esd (generalized ESD), 4e (four times the mean absolute "
+                     "and relative difference) or none")
+      ->check(CLI::IsMember({"esd", "4e", "none"}))
+      ->default_str("esd");
+  command.add_option("--outlier-scale", o.outlierScale,
+                     "differences of the ESD test: relative (y-x)/mean or absolute y-x")
+      ->check(CLI::IsMember({"relative", "absolute"}))
+      ->default_str("relative");
+  command.add_option("--outlier-alpha", o.outlierAlpha, "significance level of the ESD test")
+      ->check(CLI::Range(0.0001, 0.5))
+      ->default_str("0.05");
+  command.add_option("--outlier-count", o.outlierCount,
+                     "largest number of suspected outliers of the ESD test (at most n-2)")
+      ->check(CLI::Range(1, 1000))
+      ->default_str("5");
+  command.add_flag("--exclude-outliers", o.excludeOutliers,
+                   "run every analysis again without the flagged pairs (the output says so)");
+}
+
+bool methodStudyAnalysis(const MethodStudyOptions& o, const std::vector<double>& decisionLevels,
+                         bool percent, double varianceRatio, AgreementOptions& analysis) {
+  analysis.varianceRatio = varianceRatio;
+  analysis.decisionLevels = decisionLevels;
+  analysis.percent = percent;
+  analysis.confidence = o.confidence;
+  if (!o.allowableBias.empty()) {
+    if (!parseAllowableBias(o.allowableBias, analysis.allowableBias)) {
+      printError("--allowable-bias: " + o.allowableBias +
+                 " is not a list of positive numbers (each may end in %)");
+      return false;
+    }
+    if (analysis.allowableBias.size() > decisionLevels.size()) {
+      printError("--allowable-bias: " + std::to_string(analysis.allowableBias.size()) +
+                 " values for " + std::to_string(decisionLevels.size()) +
+                 " decision levels; give one per level of --decision-levels");
+      return false;
+    }
+  }
+  analysis.outliers.method = o.outliers == "esd"  ? OutlierMethod::GeneralizedEsd
+                             : o.outliers == "4e" ? OutlierMethod::FourE
+                                                  : OutlierMethod::None;
+  analysis.outliers.scale =
+      o.outlierScale == "absolute" ? OutlierScale::Absolute : OutlierScale::Relative;
+  analysis.outliers.alpha = o.outlierAlpha;
+  analysis.outliers.suspected = o.outlierCount;
+  analysis.excludeOutliers = o.excludeOutliers;
+  analysis.bootstrapResamples = o.bootstrap;
+  analysis.bootstrapSeed = o.seed;
+  return true;
+}
