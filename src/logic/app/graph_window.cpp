@@ -11,6 +11,7 @@
 #include "app/pair_pipeline.h"
 #include "app/results_output.h"
 #include "paths/dos_path.h"
+#include "plot/bias_plot.h"
 #include "plot/bland_altman_plot.h"
 #include "plot/pair_layout.h"
 #include "plot/pic_writer.h"
@@ -114,6 +115,7 @@ PicFileName composePicFileName(const std::string& picOutputName, bool autoSave,
     parts.name = parts.name.substr(0, 7) +
                  kLetters[static_cast<int>(plotKind) - static_cast<int>(PlotKind::Slope)];
   if (plotKind == PlotKind::BlandAltman) parts.name = parts.name.substr(0, 7) + 'B';
+  if (plotKind == PlotKind::Bias) parts.name = parts.name.substr(0, 7) + 'D';
   if (parts.name.empty()) {
     parts.name = "noname";
     result.nameWasEmpty = true;
@@ -160,14 +162,18 @@ void deletePointAt(WindowSystem& ws, AppState& state, WindowHandle window, int x
   // Nearest by the sum of distances; 999 is the largest sum that can win, and ties keep the
   // earlier point.
   // The Bland-Altman graph places pair i at its mean and difference.
+  // The bias graph places it at x and y − x.
   const bool differences = layout.plotKind == PlotKind::BlandAltman;
+  const bool bias = layout.plotKind == PlotKind::Bias;
   const BlandAltmanGraph graph =
       differences ? blandAltmanGraph(keptX(state), keptY(state), state.settings) : BlandAltmanGraph{};
   double best = 999.0;
   int found = -1;
   for (int i = 0; i < sample.pointCount; ++i) {
     double px = differences ? graph.means[i] : sample.pointX[i];
-    double py = differences ? graph.differences[i] : sample.pointY[i];
+    double py = differences ? graph.differences[i]
+                : bias      ? sample.pointY[i] - sample.pointX[i]
+                            : sample.pointY[i];
     if (cx - dx < px && px < cx + dx && cy - dy < py && py < cy + dy) {
       double d = std::fabs(px - cx) + std::fabs(py - cy);
       if (d < best) {
@@ -192,6 +198,9 @@ void deletePointAt(WindowSystem& ws, AppState& state, WindowHandle window, int x
   if (differences)
     prepareBlandAltmanLayout(blandAltmanGraph(keptX(state), keptY(state), state.settings),
                              state.settings, state.layout);
+  else if (bias)
+    prepareBiasLayout(biasGraph(keptX(state), keptY(state), state.settings), state.settings,
+                      state.layout);
   else
     recomputeRanges(sample, state.settings, state.run, state.layout);
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "plot/axes.h"
+#include "plot/outlier_marks.h"
 #include "stats/agreement/agreement.h"
 
 namespace {
@@ -66,13 +67,21 @@ std::string withLimits(const char* label, const IntervalEstimate& e) {
 // The figures, each in the colour of its line; the counts in the legend colour of the pair
 // graph.
 void drawLegend(Surface& surface, DrawingState& state, const PlotLayout& layout,
-                const BlandAltman& a) {
+                const BlandAltman& a, const BlandAltmanGraph& graph) {
   const auto entry = [&](int color, double x, double y, const std::string& text) {
     plotSetColor(surface, state, color, 1);
     plotTextAtEquals(surface, state, x, y, 1, 0, text);
   };
   const double left = layout.plotLeft;
-  entry(1, left, kRow1, formatText("%s %d", "n =", a.n));
+  if (graph.excluded)
+    entry(kOutlierPen.colorIndex, left, kRow1,
+          formatText("%s %d (%d outliers left out)", "n =", a.n,
+                     static_cast<int>(graph.flagged.size())));
+  else if (!graph.flagged.empty())
+    entry(1, left, kRow1,
+          formatText("%s %d (%d flagged)", "n =", a.n, static_cast<int>(graph.flagged.size())));
+  else
+    entry(1, left, kRow1, formatText("%s %d", "n =", a.n));
   entry(1, left, kRow2, formatText("%s %0.4G", "SD =", a.sd));
   entry(1, left, kRow3, formatText("%s %0.4G", "t =", a.tQuantile));
   entry(1, left, kRow4, formatText("%s %0.3G", "Trend p =", a.trendP));
@@ -84,16 +93,29 @@ void drawLegend(Surface& surface, DrawingState& state, const PlotLayout& layout,
 
 // The Deming bias at up to three decision levels under a heading (a text without "=", drawn
 // from the column's point).
-void drawBiasTable(Surface& surface, DrawingState& state, const std::vector<LevelBias>& table) {
+void drawBiasTable(Surface& surface, DrawingState& state, const std::vector<LevelBias>& table,
+                   const BlandAltmanGraph& graph) {
   if (table.empty()) return;
   plotSetColor(surface, state, 1, 1);
-  plotTextAtEquals(surface, state, kBiasColumn, kRow1, 1, 0, "Deming bias at");
+  const bool judged = std::any_of(graph.acceptance.begin(), graph.acceptance.end(),
+                                  [](const LevelAcceptance& a) { return std::isfinite(a.allowed); });
+  plotTextAtEquals(surface, state, kBiasColumn, kRow1, 1, 0,
+                   judged ? formatText("Deming bias at (%.3G %%)", 100.0 * graph.confidence)
+                          : std::string("Deming bias at"));
   const double rows[] = {kRow2, kRow3, kRow4};
   for (std::size_t i = 0; i < table.size() && i < kBiasRows; ++i) {
+    const LevelAcceptance* a =
+        judged && i < graph.acceptance.size() && std::isfinite(graph.acceptance[i].allowed)
+            ? &graph.acceptance[i]
+            : nullptr;
+    // With an allowable bias the verdict (from the interval at the confidence level) stands
+    // where the interval would; the bias graph and the JSON give both.
     const IntervalEstimate& b = table[i].bias;
-    plotTextAtEquals(surface, state, kBiasColumn, rows[i], 1, 0,
-                     formatText("%.4G = %+.3G (%+.3G, %+.3G)", table[i].level, b.estimate, b.low,
-                                b.high));
+    const std::string text =
+        a ? formatText("%.4G = %+.3G +/-%.3G %s", table[i].level, b.estimate, a->allowed,
+                       verdictShortText(a->demingVerdict))
+          : formatText("%.4G = %+.3G (%+.3G, %+.3G)", table[i].level, b.estimate, b.low, b.high);
+    plotTextAtEquals(surface, state, kBiasColumn, rows[i], 1, 0, text);
   }
 }
 
@@ -104,10 +126,44 @@ BlandAltmanGraph blandAltmanGraph(std::span<const double> x, std::span<const dou
   BlandAltmanGraph graph;
   graph.scale = settings.percentDifferences ? DifferenceScale::Percent : DifferenceScale::Absolute;
   agreementDifferences(x, y, graph.scale, graph.means, graph.differences);
+  AgreementOptions options = agreementOptionsFrom(settings);
+  const OutlierTest outliers = findOutliers(x, y, options.outliers);
+  graph.flagged = outliers.outliers;
+  graph.confidence = options.confidence;
+  // The figures rest on the pairs kept; every pair is still drawn.
+  std::vector<double> keptX, keptY;
+  if (options.excludeOutliers && !graph.flagged.empty()) {
+    graph.excluded = true;
+    std::size_t next = 0;
+    for (std::size_t i = 0; i < x.size() && i < y.size(); ++i) {
+      if (next < graph.flagged.size() && static_cast<std::size_t>(graph.flagged[next]) == i) {
+        ++next;
+        continue;
+      }
+      keptX.push_back(x[i]);
+      keptY.push_back(y[i]);
+    }
+    x = keptX;
+    y = keptY;
+  }
   graph.analysis = blandAltman(x, y, graph.scale);
-  const std::vector<double> levels = parseDecisionLevels(settings.decisionLevels);
-  if (!levels.empty())
-    graph.decisionBias = demingWithJackknife(x, y, settings.varianceRatio, levels).bias;
+  const std::vector<double>& levels = options.decisionLevels;
+  if (!levels.empty()) {
+    const DemingJackknife deming = demingWithJackknife(x, y, settings.varianceRatio, levels);
+    graph.decisionBias = deming.bias;
+    if (!options.allowableBias.empty() && x.size() >= 3) {
+      for (std::size_t k = 0; k < levels.size(); ++k) {
+        LevelAcceptance a;
+        a.level = levels[k];
+        if (k < options.allowableBias.size())
+          a.allowed = allowableAt(options.allowableBias[k], a.level);
+        a.deming = intervalAtConfidence(deming.bias[k].bias, options.confidence,
+                                        static_cast<double>(x.size()) - 2.0);
+        a.demingVerdict = judgeBias(a.deming, a.allowed);
+        graph.acceptance.push_back(a);
+      }
+    }
+  }
   return graph;
 }
 
@@ -148,8 +204,10 @@ void drawBlandAltmanGraph(Surface& surface, DrawingState& state, PlotLayout& lay
   plotTextTopLeft(surface, state, 0, layout.plotBottom, 2, 90,
                   graph.scale == DifferenceScale::Percent ? "% (" + yName + " - " + xName + ")/mean"
                                                           : yName + " - " + xName);
-  drawLegend(surface, state, layout, graph.analysis);
-  drawBiasTable(surface, state, graph.decisionBias);
+  drawLegend(surface, state, layout, graph.analysis, graph);
+  drawBiasTable(surface, state, graph.decisionBias, graph);
   plotSetColor(surface, state, 0, 1);
   drawLines(surface, state, layout, graph.analysis);
+  plotSetColor(surface, state, kOutlierPen.colorIndex, kOutlierPen.width);
+  drawOutlierMarks(surface, state, layout, graph.means, graph.differences, graph.flagged);
 }

@@ -1,6 +1,8 @@
 #include "batch/agreement_columns.h"
 
 #include <cmath>
+#include <string>
+#include <utility>
 
 namespace {
 
@@ -8,7 +10,16 @@ constexpr double kNaN = IntervalEstimate::kNaN;
 
 class Columns {
  public:
-  void add(std::string name, double value) { fields_.push_back({std::move(name), value}); }
+  void add(std::string name, double value) {
+    fields_.emplace_back(std::move(name), value);
+  }
+  void addText(std::string name, std::string text) {
+    fields_.emplace_back(std::move(name), std::move(text));
+  }
+  void addLimits(const std::string& name, double low, double high) {
+    add(name + "Low", low);
+    add(name + "High", high);
+  }
   // name, nameLow, nameHigh
   void addInterval(const std::string& name, const IntervalEstimate& e) {
     add(name, e.estimate);
@@ -26,9 +37,74 @@ const IntervalEstimate& levelBias(const DemingJackknife& line, std::size_t k) {
   return k < line.bias.size() ? line.bias[k].bias : kNone;
 }
 
+const BootstrapInterval& levelBoot(const BootstrapLine& line, std::size_t k) {
+  static const BootstrapInterval kNone;
+  return k < line.bias.size() ? line.bias[k] : kNone;
+}
+
+void addStudyColumns(Columns& c, const AgreementResult& r, std::size_t levelCount,
+                     const std::vector<int32_t>& rows) {
+  c.add("confidence", r.confidence);
+  c.add("outlierCount", r.outliers.defined ? static_cast<double>(r.outliers.outliers.size()) : kNaN);
+  std::string flagged;
+  for (const int p : r.outliers.outliers) {
+    if (!flagged.empty()) flagged += ' ';
+    flagged += p >= 0 && static_cast<std::size_t>(p) < rows.size()
+                   ? std::to_string(rows[static_cast<std::size_t>(p)] + 1)
+                   : std::string("?");
+  }
+  c.addText("outlierRows", flagged);
+  c.add("outliersExcluded", r.excluded.empty() ? 0.0 : 1.0);
+  c.add("kendallTau", r.kendall.tau);
+  c.add("kendallTauP", r.kendall.p);
+  c.addInterval("exactLowerLimit", r.limits.exact.lower);
+  c.addInterval("exactUpperLimit", r.limits.exact.upper);
+  c.addInterval("nonparametricLowerLimit", r.limits.nonparametric.lower.value);
+  c.addInterval("nonparametricUpperLimit", r.limits.nonparametric.upper.value);
+  const RegressionLimits& g = r.limits.regression;
+  c.add("regressionBiasIntercept", g.biasIntercept);
+  c.add("regressionBiasSlope", g.biasSlope);
+  c.add("regressionSpreadIntercept", g.spreadIntercept);
+  c.add("regressionSpreadSlope", g.spreadSlope);
+  const std::pair<const char*, const BootstrapLine*> lines[] = {
+      {"deming", &r.bootstrap.deming},
+      {"weightedDeming", &r.bootstrap.weightedDeming},
+      {"passingBablok", &r.bootstrap.passingBablok}};
+  for (const auto& [name, line] : lines) {
+    const std::string n = name;
+    c.addLimits(n + "SlopePercentile", line->slope.percentileLow, line->slope.percentileHigh);
+    c.addLimits(n + "SlopeBca", line->slope.bcaLow, line->slope.bcaHigh);
+    c.addLimits(n + "InterceptPercentile", line->intercept.percentileLow,
+                line->intercept.percentileHigh);
+    c.addLimits(n + "InterceptBca", line->intercept.bcaLow, line->intercept.bcaHigh);
+  }
+  for (std::size_t k = 0; k < levelCount; ++k) {
+    const std::string number = std::to_string(k + 1);
+    const LevelAcceptance* a = k < r.acceptance.size() ? &r.acceptance[k] : nullptr;
+    c.add("allowableBias" + number, a ? a->allowed : kNaN);
+    const auto verdict = [&](const std::string& name, const IntervalEstimate* e, BiasVerdict v) {
+      c.addLimits(name + "Acceptance" + number, e ? e->low : kNaN, e ? e->high : kNaN);
+      const char* key = verdictKey(v);
+      c.addText(name + "Verdict" + number, key ? key : "");
+    };
+    verdict("deming", a ? &a->deming : nullptr, a ? a->demingVerdict : BiasVerdict::None);
+    verdict("weightedDeming", a ? &a->weightedDeming : nullptr,
+            a ? a->weightedDemingVerdict : BiasVerdict::None);
+    verdict("passingBablok", a ? &a->passingBablok : nullptr,
+            a ? a->passingBablokVerdict : BiasVerdict::None);
+    for (const auto& [name, line] : lines) {
+      const BootstrapInterval& b = levelBoot(*line, k);
+      c.addLimits(std::string(name) + "Bias" + number + "Percentile", b.percentileLow,
+                  b.percentileHigh);
+      c.addLimits(std::string(name) + "Bias" + number + "Bca", b.bcaLow, b.bcaHigh);
+    }
+  }
+}
+
 }  // namespace
 
-std::vector<ExtraField> agreementColumns(const AgreementResult& r, std::size_t levelCount) {
+std::vector<ExtraField> agreementColumns(const AgreementResult& r, std::size_t levelCount,
+                                         const std::vector<int32_t>& rows) {
   Columns c;
   c.addInterval("demingSlope", r.deming.slope);
   c.addInterval("demingIntercept", r.deming.intercept);
@@ -57,6 +133,7 @@ std::vector<ExtraField> agreementColumns(const AgreementResult& r, std::size_t l
     c.addInterval("demingBias" + number, levelBias(r.deming, k));
     c.addInterval("weightedDemingBias" + number, levelBias(w.limits, k));
   }
+  addStudyColumns(c, r, levelCount, rows);
   return c.take();
 }
 

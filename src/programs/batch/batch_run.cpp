@@ -24,6 +24,7 @@
 #include "core/limits.h"
 #include "platform/qt/qt_offscreen.h"
 #include "stats/left_out_rows.h"
+#include "stats/pair_extraction.h"
 #include "worksheet/name_text.h"
 
 namespace {
@@ -202,6 +203,7 @@ void addRunOptions(CLI::App& command, RunOptions& options) {
       ->delimiter(',')
       ->check(finiteNumber())
       ->needs(agreement);
+  for (CLI::Option* option : addMethodStudyOptions(command, options.study)) option->needs(agreement);
   command.add_option("--graphs", options.graphs,
                      "save every graph in this folder, named after its pair (3_5.PIC ...)");
   command.add_option("--format", options.formats, "graph files: any of pic,png,svg,pdf")
@@ -302,7 +304,9 @@ int executeBatchRun(const RunOptions& options, AppState& state, std::vector<int>
     AgreementOptions agreement;
     if (options.agreement) {
       extraNames = agreementColumnNames(options.decisionLevels.size());
-      agreement.decisionLevels = options.decisionLevels;
+      if (!methodStudyAnalysis(options.study, options.decisionLevels, false,
+                               state.settings.varianceRatio, agreement))
+        return kExitBadArgument;
     }
     table.emplace(format, kind == BatchRunKind::kShoestrap, *target, std::move(extraNames));
     table->begin();
@@ -327,7 +331,7 @@ int executeBatchRun(const RunOptions& options, AppState& state, std::vector<int>
         record.extra = agreementColumns(
             analyseAgreement(std::span(state.sample.pointX).first(n),
                              std::span(state.sample.pointY).first(n), analysis),
-            options.decisionLevels.size());
+            options.decisionLevels.size(), keptPairRows(sheet, settings, x, y));
       }
       table->add(record);
       stopWhenOutputFails(*target);

@@ -3,39 +3,43 @@
 #include "batch/batch_messages.h"
 #include "batch/option_checks.h"
 
-void addMethodStudyOptions(CLI::App& command, MethodStudyOptions& o) {
-  command.add_option("--allowable-bias", o.allowableBias,
+#include <cstdio>
+
+std::vector<CLI::Option*> addMethodStudyOptions(CLI::App& command, MethodStudyOptions& o) {
+  std::vector<CLI::Option*> added;
+  added.push_back(command.add_option("--allowable-bias", o.allowableBias,
                      "allowable bias at each decision level, absolute or a percentage of the "
-                     "level, e.g. 0.3,5%,5%: a verdict per level and line");
-  command.add_option("--confidence", o.confidence,
+                     "level, e.g. 0.3,5%,5%: a verdict per level and line"));
+  added.push_back(command.add_option("--confidence", o.confidence,
                      "confidence level of the acceptance intervals, bias band, exact and "
                      "non-parametric limits' intervals and the bootstrap, 0.80..0.999")
       ->check(CLI::Range(kLowestConfidence, kHighestConfidence))
-      ->default_str("0.95");
-  command.add_option("--bootstrap", o.bootstrap,
+      ->default_str("0.95"));
+  added.push_back(command.add_option("--bootstrap", o.bootstrap,
                      "resamples of the pairs for percentile and BCa intervals of the Deming, "
                      "weighted Deming and Passing-Bablok lines and biases, 100..100000")
-      ->check(CLI::Range(kFewestResamples, kMostResamples));
-  command.add_option("--seed", o.seed, "seed of the bootstrap's resamples (a run repeats exactly)")
-      ->default_str(std::to_string(kDefaultBootstrapSeed));
-  command.add_option("--outliers", o.outliers,
+      ->check(CLI::Range(kFewestResamples, kMostResamples)));
+  added.push_back(command.add_option("--seed", o.seed, "seed of the bootstrap's resamples (a run repeats exactly)")
+      ->default_str(std::to_string(kDefaultBootstrapSeed)));
+  added.push_back(command.add_option("--outliers", o.outliers,
                      "aberrant results: esd (generalized ESD), 4e (four times the mean absolute "
                      "and relative difference) or none")
       ->check(CLI::IsMember({"esd", "4e", "none"}))
-      ->default_str("esd");
-  command.add_option("--outlier-scale", o.outlierScale,
+      ->default_str("esd"));
+  added.push_back(command.add_option("--outlier-scale", o.outlierScale,
                      "differences of the ESD test: relative (y-x)/mean or absolute y-x")
       ->check(CLI::IsMember({"relative", "absolute"}))
-      ->default_str("relative");
-  command.add_option("--outlier-alpha", o.outlierAlpha, "significance level of the ESD test")
+      ->default_str("relative"));
+  added.push_back(command.add_option("--outlier-alpha", o.outlierAlpha, "significance level of the ESD test")
       ->check(CLI::Range(0.0001, 0.5))
-      ->default_str("0.05");
-  command.add_option("--outlier-count", o.outlierCount,
+      ->default_str("0.05"));
+  added.push_back(command.add_option("--outlier-count", o.outlierCount,
                      "largest number of suspected outliers of the ESD test (at most n-2)")
       ->check(CLI::Range(1, 1000))
-      ->default_str("5");
-  command.add_flag("--exclude-outliers", o.excludeOutliers,
-                   "run every analysis again without the flagged pairs (the output says so)");
+      ->default_str("5"));
+  added.push_back(command.add_flag("--exclude-outliers", o.excludeOutliers,
+                   "run every analysis again without the flagged pairs (the output says so)"));
+  return added;
 }
 
 bool methodStudyAnalysis(const MethodStudyOptions& o, const std::vector<double>& decisionLevels,
@@ -67,5 +71,28 @@ bool methodStudyAnalysis(const MethodStudyOptions& o, const std::vector<double>&
   analysis.excludeOutliers = o.excludeOutliers;
   analysis.bootstrapResamples = o.bootstrap;
   analysis.bootstrapSeed = o.seed;
+  return true;
+}
+
+bool applyMethodStudyOptions(const MethodStudyOptions& o, const std::vector<double>& decisionLevels,
+                             AnalysisSettings& settings) {
+  AgreementOptions checked;
+  if (!methodStudyAnalysis(o, decisionLevels, false, 1.0, checked)) return false;
+  if (o.allowableBias.size() >= sizeof settings.allowableBias) {
+    printError("--allowable-bias: " + o.allowableBias + " is longer than the " +
+               std::to_string(sizeof settings.allowableBias - 1) +
+               " characters the panel's field holds");
+    return false;
+  }
+  std::snprintf(settings.allowableBias, sizeof settings.allowableBias, "%s",
+                o.allowableBias.c_str());
+  settings.studyConfidence = o.confidence;
+  settings.outlierTest = o.outliers == "esd" ? 1 : o.outliers == "4e" ? 2 : 0;
+  settings.outlierRelative = o.outlierScale == "relative" ? 1 : 0;
+  settings.outlierAlpha = o.outlierAlpha;
+  settings.suspectedOutliers = static_cast<int16_t>(o.outlierCount);
+  settings.excludeOutliers = o.excludeOutliers ? 1 : 0;
+  settings.bootstrapResamples = o.bootstrap;
+  settings.bootstrapSeed = o.seed;
   return true;
 }

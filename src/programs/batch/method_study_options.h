@@ -23,8 +23,8 @@ struct MethodStudyOptions {
 };
 
 // Adds --allowable-bias, --confidence, --bootstrap, --seed, --outliers, --outlier-scale,
-// --outlier-alpha, --outlier-count and --exclude-outliers to the command.
-void addMethodStudyOptions(CLI::App& command, MethodStudyOptions& options);
+// --outlier-alpha, --outlier-count and --exclude-outliers to the command; returns them.
+std::vector<CLI::Option*> addMethodStudyOptions(CLI::App& command, MethodStudyOptions& options);
 
 // The analysis options of a study: the levels, the percentage differences and λ with the
 // options above. False, with a message printed, when --allowable-bias is not a list of
@@ -32,3 +32,8 @@ void addMethodStudyOptions(CLI::App& command, MethodStudyOptions& options);
 bool methodStudyAnalysis(const MethodStudyOptions& options,
                          const std::vector<double>& decisionLevels, bool percent,
                          double varianceRatio, AgreementOptions& analysis);
+
+// Writes the options into the settings' study fields, as the panel's agreement row would hold
+// them (the graphs take them from there). False, with a message, as methodStudyAnalysis.
+bool applyMethodStudyOptions(const MethodStudyOptions& options,
+                             const std::vector<double>& decisionLevels, AnalysisSettings& settings);

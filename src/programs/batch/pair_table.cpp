@@ -112,7 +112,12 @@ void PairTableWriter::add(const PairRecord& record) {
     object["yName"] = bytesAsUtf8(record.yName);
     object["n"] = n;
     addPairResultFields(object, r);
-    for (const ExtraField& field : record.extra) object[field.name] = jsonNumber(field.value);
+    for (const ExtraField& field : record.extra) {
+      if (field.isText)
+        object[field.name] = field.text;
+      else
+        object[field.name] = jsonNumber(field.value);
+    }
     out_.write(records_ == 0 ? "\n" : ",\n");
     out_.write(terminalSafeJson(object.dump()));
   } else {
@@ -131,7 +136,8 @@ void PairTableWriter::add(const PairRecord& record) {
     for (const PairField& f : pairResultFields()) field(shortestNumberText(r.*f.member));
     field(std::to_string(r.unpairedNx));
     field(std::to_string(r.unpairedNy));
-    for (const ExtraField& extra : record.extra) field(shortestNumberText(extra.value));
+    for (const ExtraField& extra : record.extra)
+      field(extra.isText ? delimitedName(extra.text, format_) : shortestNumberText(extra.value));
     out_.write(line + "\n");
   }
   ++records_;

@@ -62,6 +62,10 @@ const char* verdictText(BiasVerdict verdict) {
   return "";
 }
 
+const char* verdictShortText(BiasVerdict verdict) {
+  return verdict == BiasVerdict::NotShown ? "not shown" : verdictText(verdict);
+}
+
 const char* verdictKey(BiasVerdict verdict) {
   switch (verdict) {
     case BiasVerdict::Acceptable: return "acceptable";

@@ -33,6 +33,8 @@ BiasVerdict judgeBias(const IntervalEstimate& bias, double allowed);
 
 // "acceptable", "not acceptable", "not shown either way"; "" for None.
 const char* verdictText(BiasVerdict verdict);
+// The same where a graph's legend has little room: "not shown" for NotShown.
+const char* verdictShortText(BiasVerdict verdict);
 // "acceptable", "not-acceptable", "not-shown" as the JSON and --table records spell it;
 // nullptr for None.
 const char* verdictKey(BiasVerdict verdict);

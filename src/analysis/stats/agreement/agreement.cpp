@@ -114,3 +114,23 @@ std::vector<double> parseDecisionLevels(std::string_view text) {
   }
   return levels;
 }
+
+AgreementOptions agreementOptionsFrom(const AnalysisSettings& settings) {
+  AgreementOptions options;
+  options.varianceRatio = settings.varianceRatio;
+  options.decisionLevels = parseDecisionLevels(settings.decisionLevels);
+  options.percent = settings.percentDifferences != 0;
+  options.confidence = settings.studyConfidence;
+  if (!parseAllowableBias(settings.allowableBias, options.allowableBias))
+    options.allowableBias.clear();
+  options.outliers.method = settings.outlierTest == 1   ? OutlierMethod::GeneralizedEsd
+                            : settings.outlierTest == 2 ? OutlierMethod::FourE
+                                                        : OutlierMethod::None;
+  options.outliers.scale = settings.outlierRelative ? OutlierScale::Relative : OutlierScale::Absolute;
+  options.outliers.alpha = settings.outlierAlpha;
+  options.outliers.suspected = settings.suspectedOutliers;
+  options.excludeOutliers = settings.excludeOutliers != 0;
+  options.bootstrapResamples = settings.bootstrapResamples;
+  options.bootstrapSeed = settings.bootstrapSeed;
+  return options;
+}

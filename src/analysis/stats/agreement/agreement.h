@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/analysis_settings.h"
 #include "stats/agreement/acceptance.h"
 #include "stats/agreement/bias_band.h"
 #include "stats/agreement/bland_altman.h"
@@ -77,6 +78,10 @@ struct AgreementResult {
   std::vector<LevelAcceptance> acceptance;  // one per decision level
   AgreementBootstrap bootstrap;
 };
+
+// The analyses as the settings ask for them (the panel's agreement row, or the command line's
+// options written into the settings); an allowable-bias list that does not parse gives none.
+AgreementOptions agreementOptionsFrom(const AnalysisSettings& settings);
 
 // The decision levels of a typed list: the numbers separated by commas, semicolons or blanks,
 // in their order; a piece that is not a finite number is passed over.
