@@ -15,7 +15,6 @@
 #include "batch/option_checks.h"
 #include "batch/pair_table.h"
 #include "batch/batch_window_system.h"
-#include "batch/console_window_system.h"
 #include "batch/method_study_options.h"
 #include "batch/pair_options.h"
 #include "core/limits.h"
@@ -90,8 +89,8 @@ int runPlot(const PlotOptions& options) {
                ": the output must end in .pic, .png, .svg or .pdf, or --format must say which");
     return kExitBadArgument;
   }
-  ConsoleWindowSystem ws;
   auto state = std::make_unique<AppState>();
+  BatchWindowSystem ws(*state);
   applyPairOptions(options.pair, state->settings);
   applyGraphOptions(options.graph, state->settings);
   state->settings.percentDifferences = options.percent;
