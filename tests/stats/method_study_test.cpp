@@ -90,6 +90,21 @@ TEST(GeneralizedEsd, MatchesTheDefinition) {
   }
 }
 
+TEST(GeneralizedEsd, DifferencesEqualInDecimalAreNotOutliers) {
+  // Results to one decimal, the second method 0.1 higher: the computed differences differ in
+  // their last bits. One gross error among them is the only outlier.
+  std::vector<double> x, y;
+  for (int i = 0; i < 30; ++i) {
+    x.push_back(2.2 + 0.7 * i);
+    y.push_back(x.back() + 0.1);
+  }
+  y[11] += 3.0;
+  const std::vector<double> d = outlierDifferences(x, y, OutlierScale::Absolute);
+  const OutlierTest r = generalizedEsd(d, 0.05, 5);
+  EXPECT_EQ(r.outliers, (std::vector<int>{11}));
+  for (std::size_t i = 1; i < r.steps.size(); ++i) EXPECT_EQ(r.steps[i].statistic, 0.0);
+}
+
 TEST(GeneralizedEsd, RefusesWhatItIsNotMadeFor) {
   const std::vector<double> nine = {1, 2, 3, 4, 5, 6, 7, 8, 30};
   std::vector<double> withNaN(kNist);

@@ -84,8 +84,11 @@ void addStudyColumns(Columns& c, const AgreementResult& r, std::size_t levelCoun
     c.add("allowableBias" + number, a ? a->allowed : kNaN);
     const auto verdict = [&](const std::string& name, const IntervalEstimate* e, BiasVerdict v) {
       c.addLimits(name + "Acceptance" + number, e ? e->low : kNaN, e ? e->high : kNaN);
-      const char* key = verdictKey(v);
-      c.addText(name + "Verdict" + number, key ? key : "");
+      // No verdict is a figure that does not exist, as the JSON's null.
+      if (const char* key = verdictKey(v))
+        c.addText(name + "Verdict" + number, key);
+      else
+        c.add(name + "Verdict" + number, kNaN);
     };
     verdict("deming", a ? &a->deming : nullptr, a ? a->demingVerdict : BiasVerdict::None);
     verdict("weightedDeming", a ? &a->weightedDeming : nullptr,

@@ -26,7 +26,7 @@
 // regressionSpreadSlope, for each line L of deming, weightedDeming, passingBablok the bootstrap
 // intervals LSlopePercentile(Low|High), LSlopeBca(Low|High), LInterceptPercentile(Low|High),
 // LInterceptBca(Low|High); and for each level k: allowableBiasK, LAcceptanceK(Low|High) with
-// LVerdictK (acceptable, not-acceptable, not-shown, or empty) for each line L,
+// LVerdictK (acceptable, not-acceptable, not-shown; none as a missing figure) for each line L,
 // LBiasKPercentile(Low|High) and LBiasKBca(Low|High) of the bootstrap.
 std::vector<std::string> agreementColumnNames(std::size_t levelCount);
 

@@ -6,7 +6,9 @@
 // NOTES
 //   Each step takes the mean and the sum of squares of the values left in two passes of their
 //   own: a downdate from the sums of all values would cancel the digits an outlier carried.
-//   Ties for the farthest value go to the first in the order given.
+//   Ties for the farthest value go to the first in the order given. Differences of results
+//   rounded alike (2.3 − 2.2 and 5.4 − 5.3) differ in their last bits only; a spread that small
+//   beside the values is no spread, or the procedure would find "outliers" in the rounding.
 // REFERENCE
 //   Rosner B (1983), Percentage points for a generalized ESD many-outlier procedure,
 //   Technometrics 25:165-172; NIST/SEMATECH e-Handbook of Statistical Methods, section
@@ -20,6 +22,8 @@
 #include "stats/agreement/exact_distributions.h"
 
 namespace {
+
+constexpr double kRoundingSpread = 64.0 * std::numeric_limits<double>::epsilon();
 
 bool allFinite(std::span<const double> v) {
   return std::all_of(v.begin(), v.end(), [](double e) { return std::isfinite(e); });
@@ -45,10 +49,11 @@ OutlierTest generalizedEsd(std::span<const double> values, double alpha, int h) 
     for (int j = 0; j < n; ++j)
       if (!removed[static_cast<std::size_t>(j)]) sum += values[static_cast<std::size_t>(j)];
     const double mean = sum / left;
-    double squares = 0.0, largest = -1.0;
+    double squares = 0.0, largest = -1.0, size = 0.0;
     int farthest = -1;
     for (int j = 0; j < n; ++j) {
       if (removed[static_cast<std::size_t>(j)]) continue;
+      size = std::max(size, std::fabs(values[static_cast<std::size_t>(j)]));
       const double deviation = std::fabs(values[static_cast<std::size_t>(j)] - mean);
       squares += deviation * deviation;
       if (deviation > largest) {
@@ -59,7 +64,9 @@ OutlierTest generalizedEsd(std::span<const double> values, double alpha, int h) 
     const double s = std::sqrt(squares / (left - 1.0));
     EsdStep step;
     step.point = farthest;
-    step.statistic = s > 0.0 ? largest / s : 0.0;
+    // A spread at the rounding level of the values (differences of rounded results that are
+    // equal in decimal) leaves nothing extreme: the statistic is 0 there.
+    step.statistic = s > kRoundingSpread * size ? largest / s : 0.0;
     const double df = n - i - 1.0;
     const double t = studentQuantile(1.0 - alpha / (2.0 * left), df);
     step.critical = (n - i) * t / std::sqrt((df + t * t) * left);

@@ -42,7 +42,8 @@ struct OutlierTest {
 // λ_i = (n − i)·t / √((n − i − 1 + t²)(n − i + 1)), t the 1 − α/(2(n − i + 1)) quantile of
 // Student's t with n − i − 1 degrees of freedom. The points removed in the first r steps are
 // outliers, r the largest i with R_i > λ_i (none when no step exceeds). Not defined below ten
-// values, for h < 1 or h > n − 2, or for a value that is not finite.
+// values, for h < 1 or h > n − 2, or for a value that is not finite. A step whose s is at the
+// rounding level of the values left (s <= 64ε·max|v|) has statistic 0.
 OutlierTest generalizedEsd(std::span<const double> values, double alpha, int h);
 
 // The differences of the pairs on the scale (relative: NaN where x + y is 0).
