@@ -21,6 +21,7 @@
 
 #include "batch_runner.h"
 #include "batch_sheets.h"
+#include "core/format_text.h"
 #include "support/test_directory.h"
 #include "support/wk1_builder.h"
 
@@ -628,6 +629,47 @@ TEST_F(CommandLine, InstallPutsBothProgramsTheManualPageAndTheCompletionInPlace)
   struct stat info {};
   ASSERT_EQ(::stat((prefix / "bin/velmora-batch").c_str(), &info), 0);
   EXPECT_TRUE(info.st_mode & S_IXUSR);
+}
+
+
+TEST_F(CommandLine, TheStudyFlagsOutliersByRowAndRerunsWithoutThemOnRequest) {
+  // Twelve pairs a tenth apart and one gross error in the pair on line 8 of the file (its row
+  // 8, the names' row being 1).
+  std::string csv = "Sample,Reference,New\n";
+  for (int i = 0; i < 12; ++i) {
+    const double x = 10.0 + 1.5 * i;
+    csv += "S" + std::to_string(i + 1) + "," + formatText("%.1f", x) + "," +
+           formatText("%.1f", x + (i == 6 ? 5.0 : 0.1)) + "\n";
+  }
+  ASSERT_TRUE(writeBytesToFile((dir / "STUDY.CSV").string(),
+                              std::vector<unsigned char>(csv.begin(), csv.end())));
+  const BatchRun flagged = batch("agreement STUDY.CSV 2 3 --outlier-scale absolute");
+  ASSERT_EQ(flagged.exitCode, 0) << flagged.err;
+  const nlohmann::json all = nlohmann::json::parse(flagged.out);
+  EXPECT_EQ(all.at("n"), 12);
+  ASSERT_EQ(all.at("outliers").at("flagged").size(), 1u);
+  EXPECT_EQ(all.at("outliers").at("flagged").at(0).at("row"), 8);
+  EXPECT_EQ(all.at("outliers").at("flagged").at(0).at("difference"), 5.0);
+  EXPECT_EQ(all.at("figuresWithoutOutliers"), false);
+
+  const BatchRun excluded = batch("agreement STUDY.CSV 2 3 --outlier-scale absolute --exclude-outliers");
+  ASSERT_EQ(excluded.exitCode, 0) << excluded.err;
+  const nlohmann::json without = nlohmann::json::parse(excluded.out);
+  EXPECT_EQ(without.at("n"), 11);
+  EXPECT_EQ(without.at("excludedRows"), nlohmann::json::array({8}));
+  EXPECT_EQ(without.at("figuresWithoutOutliers"), true);
+  EXPECT_NEAR(without.at("blandAltman").at("bias").at("estimate").get<double>(), 0.1, 1e-12);
+
+  // Refused before the run: more allowable biases than levels, a confidence outside its range,
+  // an allowable bias that is not a positive number.
+  for (const char* refused :
+       {"agreement STUDY.CSV 2 3 --decision-levels 5 --allowable-bias 1,2",
+        "agreement STUDY.CSV 2 3 --confidence 0.5",
+        "agreement STUDY.CSV 2 3 --decision-levels 5 --allowable-bias -1",
+        "calc-all STUDY.CSV --results none --allowable-bias 1"}) {
+    SCOPED_TRACE(refused);
+    EXPECT_EQ(batch(refused).exitCode, 2);
+  }
 }
 
 }  // namespace
