@@ -51,7 +51,7 @@ Line leastSquares(const std::vector<double>& m, const std::vector<double>& v) {
   return line;
 }
 
-RegressionLimits regressionLimits(const std::vector<double>& m, const std::vector<double>& d) {
+RegressionLimits regressionOf(const std::vector<double>& m, const std::vector<double>& d) {
   RegressionLimits out;
   if (m.size() < 3) return out;
   const Line bias = leastSquares(m, d);
@@ -138,24 +138,45 @@ double percentileOf(std::span<const double> sorted, double p) {
   return below + (rank - whole) * (sorted[k] - below);
 }
 
-DifferenceLimits differenceLimits(std::span<const double> x, std::span<const double> y,
-                                  DifferenceScale scale, double confidence) {
-  DifferenceLimits out;
-  out.confidence = confidence;
-  std::vector<double> m, d;
+namespace {
+
+// The means and differences of the scale; false when fewer than two or one is not finite.
+bool usableDifferences(std::span<const double> x, std::span<const double> y,
+                       DifferenceScale scale, std::vector<double>& m, std::vector<double>& d) {
   agreementDifferences(x, y, scale, m, d);
-  const std::size_t count = d.size();
-  if (count < 2 || !(confidence > 0.0 && confidence < 1.0) ||
-      !std::all_of(d.begin(), d.end(), [](double v) { return std::isfinite(v); }))
+  return d.size() >= 2 &&
+         std::all_of(d.begin(), d.end(), [](double v) { return std::isfinite(v); });
+}
+
+}  // namespace
+
+RegressionLimits regressionLimits(std::span<const double> x, std::span<const double> y,
+                                  DifferenceScale scale) {
+  std::vector<double> m, d;
+  if (!usableDifferences(x, y, scale, m, d)) return {};
+  return regressionOf(m, d);
+}
+
+NonparametricLimits nonparametricLimits(std::span<const double> x, std::span<const double> y,
+                                        DifferenceScale scale, double confidence) {
+  NonparametricLimits out;
+  std::vector<double> m, d;
+  if (!usableDifferences(x, y, scale, m, d) || !(confidence > 0.0 && confidence < 1.0))
     return out;
-  out.regression = regressionLimits(m, d);
-  std::vector<double> sorted = d;
-  std::sort(sorted.begin(), sorted.end());
-  out.nonparametric.defined = true;
-  out.nonparametric.lower = percentileLimit(sorted, 0.025, confidence);
-  out.nonparametric.upper = percentileLimit(sorted, 0.975, confidence);
-  // The exact intervals of bias ∓ 1.96·s.
-  const double n = static_cast<double>(count);
+  std::sort(d.begin(), d.end());
+  out.defined = true;
+  out.lower = percentileLimit(d, 0.025, confidence);
+  out.upper = percentileLimit(d, 0.975, confidence);
+  return out;
+}
+
+ExactLimitIntervals exactLimitIntervals(std::span<const double> x, std::span<const double> y,
+                                        DifferenceScale scale, double confidence) {
+  ExactLimitIntervals out;
+  std::vector<double> m, d;
+  if (!usableDifferences(x, y, scale, m, d) || !(confidence > 0.0 && confidence < 1.0))
+    return out;
+  const double n = static_cast<double>(d.size());
   double sum = 0.0;
   for (const double v : d) sum += v;
   const double bias = sum / n;
@@ -167,9 +188,19 @@ DifferenceLimits differenceLimits(std::span<const double> x, std::span<const dou
   const double qLow = noncentralStudentQuantile(tail, n - 1.0, delta);
   const double qHigh = noncentralStudentQuantile(1.0 - tail, n - 1.0, delta);
   const double root = std::sqrt(n);
-  out.exact.upper = {bias + kAgreementLimitFactor * s, bias + s * qLow / root,
-                     bias + s * qHigh / root, kNaN};
-  out.exact.lower = {bias - kAgreementLimitFactor * s, bias - s * qHigh / root,
-                     bias - s * qLow / root, kNaN};
+  out.upper = {bias + kAgreementLimitFactor * s, bias + s * qLow / root, bias + s * qHigh / root,
+               kNaN};
+  out.lower = {bias - kAgreementLimitFactor * s, bias - s * qHigh / root, bias - s * qLow / root,
+               kNaN};
+  return out;
+}
+
+DifferenceLimits differenceLimits(std::span<const double> x, std::span<const double> y,
+                                  DifferenceScale scale, double confidence) {
+  DifferenceLimits out;
+  out.confidence = confidence;
+  out.regression = regressionLimits(x, y, scale);
+  out.nonparametric = nonparametricLimits(x, y, scale, confidence);
+  out.exact = exactLimitIntervals(x, y, scale, confidence);
   return out;
 }

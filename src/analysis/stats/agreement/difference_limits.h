@@ -59,6 +59,15 @@ struct DifferenceLimits {
 // the neighbouring order statistics; NaN when that rank lies below 1 or above n.
 double percentileOf(std::span<const double> sorted, double p);
 
+// Each of the three on the differences of the scale (NaN-free, at least two pairs; else the
+// empty result), at the confidence level where it has one.
+RegressionLimits regressionLimits(std::span<const double> x, std::span<const double> y,
+                                  DifferenceScale scale);
+NonparametricLimits nonparametricLimits(std::span<const double> x, std::span<const double> y,
+                                        DifferenceScale scale, double confidence);
+ExactLimitIntervals exactLimitIntervals(std::span<const double> x, std::span<const double> y,
+                                        DifferenceScale scale, double confidence);
+
 // All three on the differences of the scale, at the confidence level (0 < confidence < 1).
 DifferenceLimits differenceLimits(std::span<const double> x, std::span<const double> y,
                                   DifferenceScale scale, double confidence);
