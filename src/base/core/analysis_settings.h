@@ -58,5 +58,11 @@ struct AnalysisSettings {
   uint64_t bootstrapSeed = 20270103;
 };
 
+// The ranges of the study's confidence level and bootstrap resamples the panel takes.
+inline constexpr double kLowestStudyConfidence = 0.80;
+inline constexpr double kHighestStudyConfidence = 0.999;
+inline constexpr int32_t kFewestStudyResamples = 100;
+inline constexpr int32_t kMostStudyResamples = 100000;
+
 // Sets every field to its default.
 inline void resetAnalysisSettings(AnalysisSettings& settings) { settings = AnalysisSettings{}; }

@@ -19,6 +19,17 @@
 namespace {
 
 constexpr int kEscapeKey = 27;
+constexpr int kDeleteKey = 46;
+
+// The statistics of the kept pairs after a deletion, and a repaint.
+void recomputeAfterDeletion(WindowSystem& ws, AppState& state, WindowHandle window) {
+  // The unpaired tests read the whole columns and so keep their values.
+  StatisticsOutcome outcome = computePairStatistics(
+      state.worksheet, state.sample, state.settings, state.result, state.layout.xColumn,
+      state.layout.yColumn, state.summaries, state.workspace);
+  reportStatisticsOutcome(ws, window, outcome);
+  ws.invalidate(window);
+}
 
 // The parts of a DOS path as the 8.3 file system splits it.
 struct DosPathParts {
@@ -185,24 +196,59 @@ void deletePointAt(WindowSystem& ws, AppState& state, WindowHandle window, int x
   if (found >= 0) {
     ws.messageBox(window, formatText("%6.1f %6.1f ", sample.pointX[found], sample.pointY[found]),
                   "Point will be deleted", MessageIcon::None, MessageButtons::Ok);
-    for (int i = found; i < sample.pointCount - 1; ++i) {
-      sample.pointX[i] = sample.pointX[i + 1];
-      sample.pointY[i] = sample.pointY[i + 1];
-    }
-    --sample.pointCount;
-    // The pair graph draws plotPointCount points: it follows the deletion, or the last array
-    // entry would be drawn twice and a deleted last point would stay on screen. The
-    // resampling plots keep theirs, which counts their values.
-    if (state.layout.plotKind == PlotKind::PairGraph) state.layout.plotPointCount = sample.pointCount;
+    removeKeptPairs(state, std::vector<int>{found});
   }
-  if (differences)
+  layOutAfterDeletion(state);
+}
+
+void removeKeptPairs(AppState& state, const std::vector<int>& ascending) {
+  PairSample& sample = state.sample;
+  int kept = 0;
+  std::size_t next = 0;
+  for (int i = 0; i < sample.pointCount; ++i) {
+    if (next < ascending.size() && ascending[next] == i) {
+      ++next;
+      continue;
+    }
+    sample.pointX[static_cast<std::size_t>(kept)] = sample.pointX[static_cast<std::size_t>(i)];
+    sample.pointY[static_cast<std::size_t>(kept)] = sample.pointY[static_cast<std::size_t>(i)];
+    ++kept;
+  }
+  sample.pointCount = static_cast<int16_t>(kept);
+  // The pair graph draws plotPointCount points: it follows the deletion, or the last array
+  // entry would be drawn twice and a deleted last point would stay on screen. The
+  // resampling plots keep theirs, which counts their values.
+  if (state.layout.plotKind == PlotKind::PairGraph) state.layout.plotPointCount = sample.pointCount;
+}
+
+void layOutAfterDeletion(AppState& state) {
+  if (state.layout.plotKind == PlotKind::BlandAltman)
     prepareBlandAltmanLayout(blandAltmanGraph(keptX(state), keptY(state), state.settings),
                              state.settings, state.layout);
-  else if (bias)
+  else if (state.layout.plotKind == PlotKind::Bias)
     prepareBiasLayout(biasGraph(keptX(state), keptY(state), state.settings), state.settings,
                       state.layout);
   else
-    recomputeRanges(sample, state.settings, state.run, state.layout);
+    recomputeRanges(state.sample, state.settings, state.run, state.layout);
+}
+
+bool deleteFlaggedPairs(WindowSystem& ws, AppState& state, WindowHandle window) {
+  if (state.layout.plotKind != PlotKind::PairGraph &&
+      state.layout.plotKind != PlotKind::BlandAltman && state.layout.plotKind != PlotKind::Bias)
+    return false;
+  const std::vector<int> flagged = flaggedPairs(state);
+  if (flagged.empty()) {
+    ws.beep(BeepKind::One);
+    return false;
+  }
+  ws.messageBox(window,
+                formatText("%d flagged point%s", static_cast<int>(flagged.size()),
+                           flagged.size() == 1 ? "" : "s"),
+                flagged.size() == 1 ? "Point will be deleted" : "Points will be deleted",
+                MessageIcon::None, MessageButtons::Ok);
+  removeKeptPairs(state, flagged);
+  layOutAfterDeletion(state);
+  return true;
 }
 
 void reportStatisticsOutcome(WindowSystem& ws, WindowHandle owner,
@@ -310,17 +356,16 @@ long GRAPHDRAWDLGPROC(WindowSystem& ws, AppState& state, WindowHandle window,
     case WindowMessage::Kind::Paint:
       if (message.surface) paintGraph(ws, state, window, *message.surface);
       return 0;
-    case WindowMessage::Kind::RightButtonDown: {
+    case WindowMessage::Kind::RightButtonDown:
       deletePointAt(ws, state, window, message.x, message.y);
-      // The unpaired tests read the whole columns and so keep their values.
-      StatisticsOutcome outcome = computePairStatistics(
-          state.worksheet, state.sample, state.settings, state.result, state.layout.xColumn,
-          state.layout.yColumn, state.summaries, state.workspace);
-      reportStatisticsOutcome(ws, window, outcome);
-      ws.invalidate(window);
+      recomputeAfterDeletion(ws, state, window);
       return 0;
-    }
     case WindowMessage::Kind::KeyDown:
+      // Delete removes every flagged point at once, as right clicks on each would.
+      if (message.id == kDeleteKey) {
+        if (deleteFlaggedPairs(ws, state, window)) recomputeAfterDeletion(ws, state, window);
+        return 0;
+      }
       if (message.id == kEscapeKey) state.flags.stopRequested = 1;
       ws.destroyWindow(window);
       return 0;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "app/app_state.h"
 #include "platform/window_system.h"
@@ -63,6 +64,17 @@ std::string buildPicFileName(WindowSystem& ws, WindowHandle window, AnalysisSett
 // Deletes the kept pair nearest the click (client pixels) within 1/200 of the ranges, after
 // the "Point will be deleted" box, then recomputes the ranges from the remaining pairs.
 void deletePointAt(WindowSystem& ws, AppState& state, WindowHandle window, int x, int y);
+
+// Removes the kept pairs of the ascending indices, as a deletion does.
+void removeKeptPairs(AppState& state, const std::vector<int>& ascending);
+
+// The ranges of the shown graph from the kept pairs, after a deletion.
+void layOutAfterDeletion(AppState& state);
+
+// The Delete key of the pair, Bland-Altman and bias graphs: every pair the settings' outlier
+// test flags is deleted after one "Points will be deleted" box, as right clicks on each would
+// delete it; a beep and false when none is flagged (or the graph is a resampling plot).
+bool deleteFlaggedPairs(WindowSystem& ws, AppState& state, WindowHandle window);
 
 // Shows the "ALLOCATION ERROR" box of a statistics run whose rank work arrays were refused.
 void reportStatisticsOutcome(WindowSystem& ws, WindowHandle owner,

@@ -130,6 +130,9 @@ void dispatchCommand(WindowSystem& ws, AppState& state, WindowHandle window, int
     case CommandId::kAgreement:
       runFirstPairAgreement(ws, state, window);
       break;
+    case CommandId::kBiasGraph:
+      runFirstPairBias(ws, state, window);
+      break;
     case CommandId::kReport:
       runReport(ws, state, window);
       break;
