@@ -11,6 +11,7 @@
 #include "batch/batch_window_system.h"
 #include "batch/exit_codes.h"
 #include "batch/option_checks.h"
+#include "batch/method_study_options.h"
 #include "batch/pair_options.h"
 #include "core/safe_output.h"
 #include "platform/qt/qt_offscreen.h"
@@ -27,6 +28,7 @@ struct ReportOptions {
   bool spearmanP = false;
   std::vector<double> decisionLevels;  // the bias tables' levels, e.g. 1,10,100
   bool percent = false, passingBablokLine = false;
+  MethodStudyOptions study;
   std::string out;
   int width = 1024, height = 768;
 };
@@ -63,6 +65,8 @@ int runReportCommand(const ReportOptions& options, const std::vector<std::string
   settings.percentDifferences = options.percent;
   settings.passingBablokLine = options.passingBablokLine;
   if (!applyDecisionLevels(options.decisionLevels, settings)) return kExitBadArgument;
+  if (!applyMethodStudyOptions(options.study, options.decisionLevels, settings))
+    return kExitBadArgument;
   if (!loadWorksheet(options.pair.file, options.pair.sheet, state->worksheet))
     return kExitUnusableInput;
   state->flags.dataLoaded = 1;
@@ -127,6 +131,7 @@ void addReportCommand(CLI::App& app, BatchResult& result) {
                 "in the figures");
   cmd->add_flag("--passing-bablok-line", options->passingBablokLine,
                 "the pair graphs also draw the Passing-Bablok line");
+  addMethodStudyOptions(*cmd, options->study);
   cmd->add_option("--out", options->out, "the report file, for example study.html; - for stdout")
       ->required();
   cmd->add_option("--width", options->width, "graph width in pixels")
