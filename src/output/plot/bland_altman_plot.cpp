@@ -67,21 +67,13 @@ std::string withLimits(const char* label, const IntervalEstimate& e) {
 // The figures, each in the colour of its line; the counts in the legend colour of the pair
 // graph.
 void drawLegend(Surface& surface, DrawingState& state, const PlotLayout& layout,
-                const BlandAltman& a, const BlandAltmanGraph& graph) {
+                const BlandAltman& a) {
   const auto entry = [&](int color, double x, double y, const std::string& text) {
     plotSetColor(surface, state, color, 1);
     plotTextAtEquals(surface, state, x, y, 1, 0, text);
   };
   const double left = layout.plotLeft;
-  if (graph.excluded)
-    entry(kOutlierPen.colorIndex, left, kRow1,
-          formatText("%s %d (%d outliers left out)", "n =", a.n,
-                     static_cast<int>(graph.flagged.size())));
-  else if (!graph.flagged.empty())
-    entry(1, left, kRow1,
-          formatText("%s %d (%d flagged)", "n =", a.n, static_cast<int>(graph.flagged.size())));
-  else
-    entry(1, left, kRow1, formatText("%s %d", "n =", a.n));
+  entry(1, left, kRow1, formatText("%s %d", "n =", a.n));
   entry(1, left, kRow2, formatText("%s %0.4G", "SD =", a.sd));
   entry(1, left, kRow3, formatText("%s %0.4G", "t =", a.tQuantile));
   entry(1, left, kRow4, formatText("%s %0.3G", "Trend p =", a.trendP));
@@ -204,7 +196,17 @@ void drawBlandAltmanGraph(Surface& surface, DrawingState& state, PlotLayout& lay
   plotTextTopLeft(surface, state, 0, layout.plotBottom, 2, 90,
                   graph.scale == DifferenceScale::Percent ? "% (" + yName + " - " + xName + ")/mean"
                                                           : yName + " - " + xName);
-  drawLegend(surface, state, layout, graph.analysis, graph);
+  drawLegend(surface, state, layout, graph.analysis);
+  // The flagged pairs, under the frame at the right: marked, or left out of the figures.
+  if (!graph.flagged.empty()) {
+    plotSetColor(surface, state, kOutlierPen.colorIndex, 1);
+    const int count = static_cast<int>(graph.flagged.size());
+    plotTextBottomLeft(surface, state, 7000, 0, 1, 0,
+                       graph.excluded ? formatText("%d outlier%s left out of the figures", count,
+                                                   count == 1 ? "" : "s")
+                                      : formatText("%d flagged outlier%s marked", count,
+                                                   count == 1 ? "" : "s"));
+  }
   drawBiasTable(surface, state, graph.decisionBias, graph);
   plotSetColor(surface, state, 0, 1);
   drawLines(surface, state, layout, graph.analysis);
