@@ -98,6 +98,7 @@ TEST(GraphWindowOutliers, DeleteRemovesEveryFlaggedPairAtOnceOnEachGraph) {
     SCOPED_TRACE(static_cast<int>(kind));
     AppState state = blandAltmanState(x, y);
     state.layout.plotKind = kind;
+    state.settings.outlierTest = 1;  // the panel's Outliers box
     state.settings.outlierRelative = 0;
     EXPECT_EQ(flaggedPairs(state), (std::vector<int>{3, 8}));
     ScriptedWindowSystem ws;

@@ -147,7 +147,7 @@ TEST_F(ControlPanel, OpeningFillsTheControlsInItsOrder) {
       check(kPassingBablokLine, 0), text(kDecisionLevels, ""),
       // Then the study's: confidence, bootstrap, allowable bias, the outlier boxes.
       text(kStudyConfidence, "0.95"), text(kBootstrap, "0"), text(kAllowableBias, ""),
-      check(kOutlierTest, 1), check(kExcludeOutliers, 0),
+      check(kOutlierTest, 0), check(kExcludeOutliers, 0),
   };
   EXPECT_EQ(controls.calls, expected);
 }

@@ -144,7 +144,7 @@ TEST_F(QtControlPanel, WidgetsShowTheTemplateAndTheDefaults) {
     EXPECT_EQ(control<QLineEdit>(&d, PanelId::kEditorName)->maxLength(), 39);
 
     const int checked[] = {PanelId::kRegressionLine, PanelId::kIdentityLine,
-                           PanelId::kRegressionMode, PanelId::kTicksIn, PanelId::kOutlierTest};
+                           PanelId::kRegressionMode, PanelId::kTicksIn};
     for (QAbstractButton* b : d.findChildren<QAbstractButton*>()) {
       const int id = b->property(kControlIdProperty).toInt();
       if (!b->isCheckable()) continue;

@@ -49,7 +49,7 @@ struct AnalysisSettings {
   char decisionLevels[64] = {};    // levels of the bias tables as typed, e.g. "1,10,100"
   char allowableBias[64] = {};     // allowable bias per level as typed, e.g. "0.3,5%,5%"
   double studyConfidence = 0.95;   // of the study's figures beyond the fixed 95 % ones
-  int16_t outlierTest = 1;         // 0 none, 1 generalized ESD, 2 the 4E screen
+  int16_t outlierTest = 0;         // 0 none, 1 generalized ESD, 2 the 4E screen
   int16_t outlierRelative = 1;     // the ESD test on (y - x)/mean, else on y - x
   double outlierAlpha = 0.05;
   int16_t suspectedOutliers = 5;   // h of the ESD test

@@ -30,6 +30,7 @@ struct PlotOptions {
   GraphOptions graph;
   std::string kind = "pair";  // pair, bland-altman or bias
   MethodStudyOptions study;
+  bool outliersGiven = false;  // --outliers was on the command line
   bool percent = false, passingBablokLine = false;
   std::vector<double> decisionLevels;  // the Bland-Altman graph's bias table, e.g. 1,10,100
   std::string out;
@@ -98,6 +99,8 @@ int runPlot(const PlotOptions& options) {
   if (!applyDecisionLevels(options.decisionLevels, state->settings)) return kExitBadArgument;
   if (!applyMethodStudyOptions(options.study, options.decisionLevels, state->settings))
     return kExitBadArgument;
+  // A graph marks flagged pairs only when --outliers asks for a test.
+  if (!options.outliersGiven) state->settings.outlierTest = 0;
   int16_t x = 0, y = 0;
   int exitCode = 0;
   if (!loadPairColumns(options.pair, state->worksheet, x, y, exitCode)) return exitCode;
@@ -159,6 +162,7 @@ void addPlotCommand(CLI::App& app, BatchResult& result) {
       "      --allowable-bias 0.3,5%,5% --confidence 0.90 --out bias.png");
   cmd->callback([&result, options, cmd]() {
     noteGivenLimits(*cmd, options->pair);
+    options->outliersGiven = cmd->count("--outliers") > 0;
     result.exitCode = runPlot(*options);
   });
 }
