@@ -1,4 +1,6 @@
-#include "batch/method_study_json.h"
+#include "report/method_study_json.h"
+
+#include "report/json_number.h"
 
 #include <cmath>
 
@@ -157,11 +159,7 @@ Json bootstrapLineJson(const BootstrapLine& line, const std::vector<double>& lev
 
 }  // namespace
 
-Json studyNumber(double value) {
-  if (std::isnan(value)) return nullptr;
-  if (std::isinf(value)) return value > 0 ? "inf" : "-inf";
-  return value;
-}
+Json studyNumber(double value) { return jsonNumber(value); }
 
 void addMethodStudyJson(Json& out, const AgreementResult& r, const AgreementOptions& o,
                         const std::vector<int32_t>& rows, const std::vector<double>& x,

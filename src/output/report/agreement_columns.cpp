@@ -1,41 +1,43 @@
-#include "batch/agreement_columns.h"
+#include "report/agreement_columns.h"
 
-#include <cmath>
 #include <string>
 #include <utility>
 
+#include "report/agreement_figure_list.h"
+
 namespace {
+
+void addColumns(std::vector<ExtraField>& fields, const AgreementFigure& figure,
+                const FigureValue& v, const std::string& key) {
+  fields.push_back({key, v.value.estimate});
+  if (figure.kind == FigureKind::kInterval && !figure.tableEstimateOnly) {
+    fields.push_back({key + "Low", v.value.low});
+    fields.push_back({key + "High", v.value.high});
+  }
+}
 
 constexpr double kNaN = IntervalEstimate::kNaN;
 
 class Columns {
  public:
-  void add(std::string name, double value) {
-    fields_.emplace_back(std::move(name), value);
-  }
+  explicit Columns(std::vector<ExtraField>& fields) : fields_(fields) {}
+  void add(std::string name, double value) { fields_.emplace_back(std::move(name), value); }
   void addText(std::string name, std::string text) {
     fields_.emplace_back(std::move(name), std::move(text));
   }
-  void addLimits(const std::string& name, double low, double high) {
-    add(name + "Low", low);
-    add(name + "High", high);
-  }
-  // name, nameLow, nameHigh
   void addInterval(const std::string& name, const IntervalEstimate& e) {
     add(name, e.estimate);
     add(name + "Low", e.low);
     add(name + "High", e.high);
   }
-  std::vector<ExtraField> take() { return std::move(fields_); }
+  void addLimits(const std::string& name, double low, double high) {
+    add(name + "Low", low);
+    add(name + "High", high);
+  }
 
  private:
-  std::vector<ExtraField> fields_;
+  std::vector<ExtraField>& fields_;
 };
-
-const IntervalEstimate& levelBias(const DemingJackknife& line, std::size_t k) {
-  static const IntervalEstimate kNone;
-  return k < line.bias.size() ? line.bias[k].bias : kNone;
-}
 
 const BootstrapInterval& levelBoot(const BootstrapLine& line, std::size_t k) {
   static const BootstrapInterval kNone;
@@ -108,36 +110,20 @@ void addStudyColumns(Columns& c, const AgreementResult& r, std::size_t levelCoun
 
 std::vector<ExtraField> agreementColumns(const AgreementResult& r, std::size_t levelCount,
                                          const std::vector<int32_t>& rows) {
-  Columns c;
-  c.addInterval("demingSlope", r.deming.slope);
-  c.addInterval("demingIntercept", r.deming.intercept);
-  const WeightedDeming& w = r.weightedDeming;
-  c.addInterval("weightedDemingSlope", w.limits.slope);
-  c.addInterval("weightedDemingIntercept", w.limits.intercept);
-  c.add("weightedDemingRounds", w.fit.rounds);
-  c.add("weightedDemingConverged", w.fit.converged ? 1.0 : 0.0);
-  c.addInterval("passingBablokSlope", r.passingBablok.slope);
-  c.addInterval("passingBablokIntercept", r.passingBablok.intercept);
-  c.add("cusumLargest", r.linearity.largestCusum);
-  c.add("cusumCritical", r.linearity.criticalValue);
-  c.add("linearityRejected", r.linearity.linearityRejected ? 1.0 : 0.0);
-  const BlandAltman& ba = r.blandAltman;
-  c.addInterval("blandAltmanBias", ba.bias);
-  c.add("blandAltmanSd", ba.sd);
-  c.addInterval("blandAltmanLowerLimit", ba.lowerLimit);
-  c.addInterval("blandAltmanUpperLimit", ba.upperLimit);
-  c.add("blandAltmanTrendSlope", ba.trendSlope.estimate);
-  c.add("blandAltmanTrendP", ba.trendP);
-  c.addInterval("concordanceRho", r.concordance.rho);
-  c.add("concordanceBiasCorrection", r.concordance.biasCorrection);
+  std::vector<ExtraField> fields;
+  const FigureSource source{r, r.blandAltman};
+  for (const AgreementFigure& figure : agreementFigureList())
+    if (figure.key && !figure.perLevel)
+      addColumns(fields, figure, figure.value(source), figure.key);
   for (std::size_t k = 0; k < levelCount; ++k) {
-    const std::string number = std::to_string(k + 1);
-    c.add("decisionLevel" + number, k < r.deming.bias.size() ? r.deming.bias[k].level : kNaN);
-    c.addInterval("demingBias" + number, levelBias(r.deming, k));
-    c.addInterval("weightedDemingBias" + number, levelBias(w.limits, k));
+    const FigureSource level{r, r.blandAltman, k};
+    for (const AgreementFigure& figure : agreementFigureList())
+      if (figure.key && figure.perLevel)
+        addColumns(fields, figure, figure.value(level), figure.key + std::to_string(k + 1));
   }
-  addStudyColumns(c, r, levelCount, rows);
-  return c.take();
+  Columns study(fields);
+  addStudyColumns(study, r, levelCount, rows);
+  return fields;
 }
 
 std::vector<std::string> agreementColumnNames(std::size_t levelCount) {

@@ -10,7 +10,7 @@
 
 #include "stats/agreement/agreement.h"
 
-// A figure as JSON: null where it does not exist, "inf"/"-inf" where infinite.
+// A figure as JSON by the rule of json_number.h: null where there is no finite number.
 nlohmann::ordered_json studyNumber(double value);
 
 // Adds the study's members to out. rows[k] is the worksheet row (0-based) of kept pair k and
