@@ -181,14 +181,9 @@ TEST_F(ReportCommand, AgreementFiguresAreThoseOfTheAgreementCommandBitForBit) {
     SCOPED_TRACE(name);
     ASSERT_EQ(expected.count(name), 1u);
     const nlohmann::json& figure = expected.at(name);
-    // A limit that does not exist: null in the agreement JSON; the page's figures still
-    // write it as the text nan until their number writer gives null too.
-    const auto same = [](const nlohmann::json& page, const nlohmann::json& json) {
-      return page == json || (json.is_null() && page == "nan");
-    };
-    EXPECT_TRUE(same(row["estimate"], figure["estimate"])) << row["estimate"];
-    EXPECT_TRUE(same(row["low"], figure["low"])) << row["low"];
-    EXPECT_TRUE(same(row["high"], figure["high"])) << row["high"];
+    EXPECT_EQ(row["estimate"], figure["estimate"]);
+    EXPECT_EQ(row["low"], figure["low"]);
+    EXPECT_EQ(row["high"], figure["high"]);
     EXPECT_EQ(row["n"], a["n"]);
   }
 }
