@@ -69,7 +69,8 @@ std::string proposedReportPath(const std::string& worksheetPath, const std::stri
 bool readStudyBeside(const std::string& worksheetPath, StudyDescription& study,
                      std::string& reason);
 
-// The Report command: beeps without a worksheet; otherwise asks where to save the report of
-// the selected columns (proposing the worksheet's name in the start directory), writes it
-// and opens it in the system's browser. A failure is told in a box.
+// The Report command: beeps without a worksheet; otherwise shows the Study dialog
+// (askStudyDescription; a cancel ends the command), asks where to save the report of the
+// selected columns (proposing the worksheet's name in the start directory), writes it and
+// opens it in the system's browser. A failure is told in a box.
 void runReport(WindowSystem& ws, AppState& state, WindowHandle owner);
