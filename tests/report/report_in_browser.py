@@ -164,6 +164,20 @@ LAYOUT_SCRIPT = """JSON.stringify({
 })"""
 
 
+# The graphs as printed: each inline SVG's width on the page (CSS px, 96 to the inch) with its
+# viewBox width, and the smallest computed font size of its texts (in the SVG's own units).
+PRINT_SCRIPT = """JSON.stringify(Array.from(document.querySelectorAll('figure svg')).map(svg => {
+  const sizes = Array.from(svg.querySelectorAll('text')).filter(t => t.textContent.trim())
+      .map(t => parseFloat(getComputedStyle(t).fontSize));
+  return {section: svg.closest('section').id, kind: svg.closest('figure').className,
+          width: svg.getBoundingClientRect().width, viewBox: svg.viewBox.baseVal.width,
+          texts: sizes.length, smallest: Math.min(...sizes)};
+}))"""
+
+# The width between the margins of the printed page: A4, 210 mm, less 10 mm on either side.
+PRINTED_WIDTH_PX = (210 - 2 * 10) / 25.4 * 96
+
+
 def render(chromium, page, profile, width):
     command = [chromium, "--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
                "--disable-background-networking", "--disable-component-update",
@@ -200,6 +214,14 @@ def render(chromium, page, profile, width):
                                             format="png")["data"])
         pdf = base64.b64decode(browser.call("Page.printToPDF", session, printBackground=True,
                                             preferCSSPageSize=True)["data"])
+        # The print layout at the printed page's width, for the graphs' text size.
+        browser.call("Emulation.setEmulatedMedia", session, media="print")
+        browser.call("Emulation.setDeviceMetricsOverride", session,
+                     width=round(PRINTED_WIDTH_PX), height=1100, deviceScaleFactor=1,
+                     mobile=False)
+        layout["printed"] = json.loads(browser.call("Runtime.evaluate", session,
+                                                    expression=PRINT_SCRIPT,
+                                                    returnByValue=True)["result"]["value"])
     finally:
         browser.close()
     return layout, png, pdf
@@ -265,8 +287,10 @@ class Picture:
 
 
 def frame_blue(r, g, b):
-    """The frames' dark blue, also where smoothing has lightened a thin line."""
-    return b - max(r, g) >= 40
+    """The frames' dark blue, also where smoothing has lightened a thin line; not the bright
+    blue of a line drawn in the frame (smoothing lightens dark blue in all three channels,
+    so it lacks as much of full blue as it has blue over red and green)."""
+    return b - max(r, g) >= 40 and 255 - b >= 0.5 * (b - max(r, g))
 
 
 def long_runs(picture, shortest, piece=20, gap=60):
@@ -305,8 +329,14 @@ def frame_edges(picture, shortest):
     return [((y0 + y1) / 2, x0, x1) for y0, y1, x0, x1 in edges]
 
 
-# The frame spans 0.7 of a graph's height and 0.8 of its width; graphs are 1024 x 768.
-FRAME_RATIO = ((FRAME_BOTTOM - FRAME_TOP) * 768) / ((FRAME_RIGHT - FRAME_LEFT) * 1024)
+# The frame spans 0.7 of a graph's height and 0.8 of its width; the graphs' size is read from
+# the report (graph_size).
+GRAPH_SIZE = [1024, 768]
+
+
+def frame_ratio():
+    return ((FRAME_BOTTOM - FRAME_TOP) * GRAPH_SIZE[1]) / ((FRAME_RIGHT - FRAME_LEFT) *
+                                                           GRAPH_SIZE[0])
 
 
 def frames_by_shape(edges):
@@ -321,7 +351,7 @@ def frames_by_shape(edges):
             width = top[2] - top[1]
             if bottom[0] > top[0] and abs(top[1] - bottom[1]) <= 3 and \
                     abs(top[2] - bottom[2]) <= 3 and \
-                    abs((bottom[0] - top[0]) / width - FRAME_RATIO) < 0.03:
+                    abs((bottom[0] - top[0]) / width - frame_ratio()) < 0.03:
                 found.append((top[0], bottom[0], top[1], top[2]))
                 free.remove(top)
                 free.remove(bottom)
@@ -365,6 +395,21 @@ def check_screenshot(picture, layout):
               % (where, marks))
     check(len(used) == len(edges), "no frame line outside the figures: %s"
           % sorted(set(edges) - used))
+
+
+def check_printed_text(printed):
+    """Every graph's smallest text at least 7 pt on the printed page (72 pt to 96 px)."""
+    check(printed, "the print layout has graphs")
+    smallest = None
+    for graph in printed:
+        where = "%s %s" % (graph["section"], graph["kind"])
+        points = graph["smallest"] * graph["width"] / graph["viewBox"] * 72 / 96
+        check(graph["texts"] > 0 and points >= 7.0, "the text of %s prints at %.2f pt (at least "
+              "7 pt; %s px in a viewBox %s wide, printed %.1f mm wide)"
+              % (where, points, graph["smallest"], graph["viewBox"],
+                 graph["width"] * 25.4 / 96))
+        smallest = points if smallest is None else min(smallest, points)
+    print("graph text printed at %.2f pt or more" % (smallest or 0))
 
 
 def page_text(pdf_path, page):
@@ -421,6 +466,8 @@ def main():
         root = check_markup(page)
         if root is None:
             return 1
+        box = next(root.iter(SVG + "svg")).get("viewBox").split()
+        GRAPH_SIZE[:] = [float(box[2]), float(box[3])]
         profile = os.path.join(work, "profile")
         os.mkdir(profile)
         layout, png, pdf = render(args.chromium, page, profile, 1280)
@@ -432,6 +479,7 @@ def main():
             shutil.copy(pdf_path, args.keep)
             open(os.path.join(args.keep, "study.png"), "wb").write(png)
         check_screenshot(Picture.from_png(png), layout)
+        check_printed_text(layout["printed"])
         check_pdf(pdf_path, root, work, study_id)
     if failures:
         print("%d checks failed" % len(failures), file=sys.stderr)

@@ -51,7 +51,7 @@ table.range th, table.range td, table.raw th, table.raw td { font-size: 8.5pt; }
 table.raw tr.out td { color: #666; background: #f3f3f3; }
 section.raw-data { margin-top: 28px; }
 section.sign-off { margin-top: 28px; break-inside: avoid; page-break-inside: avoid; }
-@page { size: A4 portrait; margin: 14mm 12mm;
+@page { size: A4 portrait; margin: 12mm 10mm;
   @bottom-right { content: "Page " counter(page) " of " counter(pages); font-size: 8pt; }
   @bottom-left { content: "Velmora study report"; font-size: 8pt; } }
 @media print {
