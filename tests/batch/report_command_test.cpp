@@ -3,6 +3,7 @@
 // SHA-256, names are escaped, and failures have their exit codes.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -304,6 +305,34 @@ TEST_F(ReportCommand, TheStudyComesFromItsFileWithTheOptionsOverIt) {
   EXPECT_NE(page.find("<tr><th>Site</th><td>Lab 2</td>"), std::string::npos);
   EXPECT_NE(page.find("<tr><th>Reviewed by</th><td>B. Reviewer</td>"), std::string::npos);
   EXPECT_EQ(page.find("From the file"), std::string::npos);
+}
+
+// Twenty methods measured on 60 samples, each following the first with its own slope and
+// scatter.
+std::vector<uint8_t> twentyMethods() {
+  Wk1Builder b;
+  b.beginningOfFile().range(19, 60);
+  for (int16_t c = 0; c < 20; ++c) b.labelCell(c, 0, "'Method " + std::to_string(c + 1));
+  for (int16_t r = 1; r <= 60; ++r)
+    for (int16_t c = 0; c < 20; ++c)
+      b.numberCell(c, r, 0.1 * c + (1 + 0.01 * c) * (2.0 + r / 3.0) + 0.4 * std::sin(r * 12.9898 + c));
+  return b.endOfFile().bytes;
+}
+
+TEST_F(ReportCommand, ManyColumnsArePairedWithTheFirstAndEachPairStaysSmall) {
+  ASSERT_TRUE(writeBytesToFile((dir_ / "M20.WK1").string(), twentyMethods()));
+  struct Case {
+    const char* options;
+    size_t pairs;
+  } cases[] = {{"", 19}, {"--all-pairs", 190}};
+  for (const Case& c : cases) {
+    const BatchRun run = runBatch(std::string("report M20.WK1 ") + c.options + " --out r.html", dir_);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const std::string page = fileText(dir_ / "r.html");
+    EXPECT_EQ(figuresOf(page)["pairs"].size(), c.pairs) << c.options;
+    // Both graphs, the figures, the findings and the raw data of a pair in at most 60 kB.
+    EXPECT_LE(page.size(), c.pairs * 60000) << c.options << ": " << page.size() / c.pairs;
+  }
 }
 
 TEST_F(ReportCommand, FailuresHaveTheirExitCodesAndLeaveNoFile) {

@@ -235,7 +235,9 @@ TEST(HtmlReport, PageIsAsciiAndRefersOnlyToItself) {
   for (size_t at = page.find("href=\""); at != std::string::npos;
        at = page.find("href=\"", at + 1), ++hrefs)
     EXPECT_EQ(page[at + 6], '#') << page.substr(at, 40);
-  EXPECT_EQ(hrefs, 1u);
+  // The listed row of the Calc All table and every pair's line of the summary link to the
+  // pair's section.
+  EXPECT_EQ(hrefs, 1u + sampleContent(TestMode::Regression).pairs.size());
 }
 
 }  // namespace

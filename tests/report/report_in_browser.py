@@ -178,7 +178,7 @@ PRINT_SCRIPT = """JSON.stringify(Array.from(document.querySelectorAll('figure sv
 PRINTED_WIDTH_PX = (210 - 2 * 10) / 25.4 * 96
 
 
-def render(chromium, page, profile, width):
+def render(chromium, page, profile, width, mobile=False):
     command = [chromium, "--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
                "--disable-background-networking", "--disable-component-update",
                "--disable-sync", "--user-data-dir=" + profile, "--remote-debugging-pipe"]
@@ -195,7 +195,7 @@ def render(chromium, page, profile, width):
                                flatten=True)["sessionId"]
         browser.call("Page.enable", session)
         browser.call("Emulation.setDeviceMetricsOverride", session, width=width, height=900,
-                     deviceScaleFactor=1, mobile=False)
+                     deviceScaleFactor=1, mobile=mobile)
         browser.call("Page.navigate", session, url="file://" + os.path.abspath(page))
         browser.wait_for("Page.loadEventFired", session)
         # A window as tall as the page, so that the screenshot shows the very layout that
@@ -209,7 +209,7 @@ def render(chromium, page, profile, width):
                 break
             height = layout["height"]
             browser.call("Emulation.setDeviceMetricsOverride", session, width=width,
-                         height=height, deviceScaleFactor=1, mobile=False)
+                         height=height, deviceScaleFactor=1, mobile=mobile)
         png = base64.b64decode(browser.call("Page.captureScreenshot", session,
                                             format="png")["data"])
         pdf = base64.b64decode(browser.call("Page.printToPDF", session, printBackground=True,
@@ -443,7 +443,21 @@ def check_pdf(pdf_path, root, workdir, study_id):
               "their proportions (frames %s, lines of no frame %s)" % (page, graphs, whole, loose))
     check(pair_pages == list(range(len(sections))),
           "every pair has one page of its own, in order (pages of pairs %s)" % pair_pages)
-    check(pair_pages and "Study" in page_text(pdf_path, 1), "the first page holds the study")
+    first = page_text(pdf_path, 1)
+    check(all(t in first for t in ("Study ID", study_id, "Summary", "Slope", "Intercept")),
+          "the first page holds the study's identity and the summary table")
+    for index, section in enumerate(sections):
+        classes = {e.get("class") for e in section.iter() if e.get("class")}
+        check({"samples", "range", "left-out", "findings"} <= classes,
+              "pair %d has its range, its rows left out and its findings (%s)"
+              % (index + 1, sorted(classes)))
+    raw = [s for s in root.iter(XHTML + "section") if s.get("class") == "raw-data"]
+    tables = [t for t in raw[0].iter(XHTML + "table")] if raw else []
+    check(len(tables) == len(sections), "the appendix has the raw data of every pair")
+    marked = sum(1 for t in tables for tr in t.iter(XHTML + "tr") if tr.get("class") == "out")
+    check(marked > 0, "the appendix marks the rows left out (the example has empty cells)")
+    check(any("Raw data" in page_text(pdf_path, p) for p in range(2, pages + 1)),
+          "the appendix is printed after the pairs")
 
 
 def main():
@@ -481,6 +495,16 @@ def main():
         check_screenshot(Picture.from_png(png), layout)
         check_printed_text(layout["printed"])
         check_pdf(pdf_path, root, work, study_id)
+        # A phone's width: the page takes it, wide tables scroll in their own box, and every
+        # graph fits the screen.
+        phone = os.path.join(work, "phone")
+        os.mkdir(phone)
+        narrow, _, _ = render(args.chromium, page, phone, 390, mobile=True)
+        check(narrow["width"] <= 390, "at 390 px nothing runs past the screen (page %d px wide)"
+              % narrow["width"])
+        check(narrow["figures"] and all(f["x"] >= 0 and f["x"] + f["width"] <= 390.5
+                                        for f in narrow["figures"]),
+              "at 390 px every graph fits the screen")
     if failures:
         print("%d checks failed" % len(failures), file=sys.stderr)
         return 1

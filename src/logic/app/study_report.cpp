@@ -109,8 +109,8 @@ bool reportPair(WindowSystem& ws, AppState& state, WindowHandle owner,
   if (!pairHasGraph(state)) return true;
 
   const AgreementOptions options = agreementOptions(settings);
-  pair.agreement =
-      agreementFigures(analyseAgreement(keptX(state), keptY(state), options), options);
+  pair.analysis = analyseAgreement(keptX(state), keptY(state), options);
+  pair.agreement = agreementFigures(pair.analysis, options);
   const bool drawn = drawReportGraph(ws, state, request, PlotKind::PairGraph,
                                      pair.pairGraphSvg) &&
                      drawReportGraph(ws, state, request, PlotKind::BlandAltman,
@@ -223,6 +223,7 @@ bool buildStudyReport(WindowSystem& ws, AppState& state, WindowHandle owner,
   if (!fillHeader(state, request, selectedColumnNumbers(sheet, last), content.header, reason))
     return false;
   content.study = request.study;
+  content.primary = request.primary;
   content.testMode = state.settings.testMode;
   content.percent = state.settings.percentDifferences != 0;
   content.modeLegend = resultsLegendLines(state.settings.testMode);

@@ -24,6 +24,7 @@ struct StudyReportRequest {
   std::vector<ReportSetting> extraSettings;  // options beyond the panel's, listed after them
   bool allPairs = false;  // every pair of the columns, however many there are
   StudyDescription study;  // what the study is, as the page names it
+  PrimaryMethod primary = PrimaryMethod::kDeming;  // the line of the findings and summary
 };
 
 // Up to this many columns a report pairs every two of them; with more, each column is paired

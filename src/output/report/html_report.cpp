@@ -48,9 +48,17 @@ span.blank { display: inline-block; min-width: 16em; border-bottom: 1px solid #5
   height: 1.1em; }
 table.sign-off td { height: 2.2em; min-width: 10em; }
 table.range th, table.range td, table.raw th, table.raw td { font-size: 8.5pt; }
+table.raw td { text-align: right; font-variant-numeric: tabular-nums; white-space: nowrap; }
+table.raw td:last-child { text-align: left; }
 table.raw tr.out td { color: #666; background: #f3f3f3; }
 section.raw-data { margin-top: 28px; }
 section.sign-off { margin-top: 28px; break-inside: avoid; page-break-inside: avoid; }
+@media screen and (max-width: 700px) {
+  body { padding: 0 6px; overflow-wrap: break-word; }
+  table { display: block; max-width: 100%; overflow-x: auto; }
+  div.graphs { flex-direction: column; }
+  figure { flex: 1 1 auto; width: 100%; }
+}
 @page { size: A4 portrait; margin: 12mm 10mm;
   @bottom-right { content: "Page " counter(page) " of " counter(pages); font-size: 8pt; }
   @bottom-left { content: "Velmora study report"; font-size: 8pt; } }
@@ -66,6 +74,15 @@ section.sign-off { margin-top: 28px; break-inside: avoid; page-break-inside: avo
   h2, h3 { break-after: avoid; page-break-after: avoid; }
   th { -webkit-print-color-adjust: exact; print-color-adjust: exact; }
   a { color: inherit; text-decoration: none; }
+  h3 { margin: 5px 0 2px; }
+  table { margin: 2px 0 4px; }
+  section.pair p { margin: 2px 0; }
+  section.pair table.range { float: right; margin: 0 0 2px 8px; }
+  div.graphs { clear: both; }
+  figcaption { font-size: 8pt; }
+  ul.findings { margin: 2px 0; padding-left: 1.4em; }
+  table.agreement th, table.agreement td, table.figures th, table.figures td {
+    font-size: 7.5pt; padding: 0 4px; }
 }
 )";
 
@@ -396,6 +413,53 @@ std::string figuresJson(const ReportContent& content) {
   return out;
 }
 
+// The findings in sentences, from the figures alone.
+void writeFindings(Page& page, const ReportContent& content, const ReportPair& pair) {
+  const std::vector<std::string> sentences = findingSentences(pair.analysis, content.primary);
+  if (sentences.empty()) return;
+  page.raw("<h3>Findings</h3>\n<ul class=\"findings\">\n");
+  for (const std::string& sentence : sentences) page.raw("<li>").text(sentence).raw("</li>\n");
+  page.raw("</ul>\n");
+}
+
+// One line per pair on the first page: n, the primary line's slope and intercept with their
+// limits, and the bias at each decision level.
+void writeSummaryTable(Page& page, const ReportContent& content) {
+  std::vector<double> levels;
+  for (const ReportPair& pair : content.pairs)
+    if (pair.analysis.n >= kFewestAgreementPoints && levels.empty())
+      for (const LevelBias& level : pair.analysis.deming.bias) levels.push_back(level.level);
+  page.raw("<h2>Summary</h2>\n<p class=\"legend\">Slope and intercept of the ")
+      .text(primaryMethodName(content.primary))
+      .raw(" line with their 95 % limits; the bias at each decision level by the Deming line "
+           "(jackknife limits).</p>\n<table class=\"summary\">\n<tr><th>Pair</th><th>x</th>"
+           "<th>y</th><th>n</th><th>Slope</th><th>Intercept</th>");
+  for (double level : levels) page.raw("<th>Bias at ").text(shortestNumberText(level)).raw("</th>");
+  page.raw("</tr>\n");
+  for (const ReportPair& pair : content.pairs) {
+    const bool analysed = pair.analysis.n >= kFewestAgreementPoints;
+    page.raw("<tr><td><a href=\"#").raw(pairId(pair)).raw("\">")
+        .text("(" + countText(pair.xNumber) + "," + countText(pair.yNumber) + ")")
+        .raw("</a></td>")
+        .cell("td", pair.axesSwitched ? pair.yName : pair.xName)
+        .cell("td", pair.axesSwitched ? pair.xName : pair.yName)
+        .cell("td", countText(pair.pointCount), "num")
+        .cell("td", analysed ? intervalText(primarySlope(pair.analysis, content.primary)) : "-",
+              "num")
+        .cell("td",
+              analysed ? intervalText(primaryIntercept(pair.analysis, content.primary)) : "-",
+              "num");
+    for (size_t k = 0; k < levels.size(); ++k)
+      page.cell("td",
+                analysed && k < pair.analysis.deming.bias.size()
+                    ? intervalText(pair.analysis.deming.bias[k].bias)
+                    : "-",
+                "num");
+    page.raw("</tr>\n");
+  }
+  page.raw("</table>\n");
+}
+
 void writeSummary(Page& page, const ReportContent& content) {
   page.raw("<section class=\"summary\" id=\"summary\">\n<h1>");
   if (content.study.title.empty())
@@ -405,6 +469,7 @@ void writeSummary(Page& page, const ReportContent& content) {
   page.raw("</h1>\n");
   writeHeaderTable(page, content.header);
   writeStudy(page, content);
+  writeSummaryTable(page, content);
   writeSettings(page, content.header);
   writeCalcAllTable(page, content);
   page.raw("<h2>Figures of every pair</h2>\n<p class=\"legend\">Every figure of every pair at "
@@ -427,7 +492,7 @@ void writeGraph(Page& page, const char* cls, const std::string& svg, const std::
   page.raw("\n<figcaption>").text(caption).raw("</figcaption>\n</figure>\n");
 }
 
-void writeGraphs(Page& page, const ReportPair& pair) {
+void writeGraphs(Page& page, const ReportContent& content, const ReportPair& pair) {
   if (pair.pairGraphSvg.empty() && pair.blandAltmanSvg.empty()) return;
   const std::string& x = pair.axesSwitched ? pair.yName : pair.xName;
   const std::string& y = pair.axesSwitched ? pair.xName : pair.yName;
@@ -438,7 +503,10 @@ void writeGraphs(Page& page, const ReportPair& pair) {
   if (!pair.blandAltmanSvg.empty())
     writeGraph(page, "bland-altman", pair.blandAltmanSvg,
                "Bland-Altman graph of " + x + " and " + y,
-               "Bland-Altman graph: " + y + " minus " + x + " against their mean.");
+               content.percent
+                   ? "Bland-Altman graph: the percent difference 100 (" + y + " - " + x +
+                         ") / mean against the mean of " + x + " and " + y + "."
+                   : "Bland-Altman graph: " + y + " minus " + x + " against their mean.");
   page.raw("</div>\n");
 }
 
@@ -572,17 +640,17 @@ void writeRawData(Page& page, const ReportContent& content) {
     if (content.percent) page.raw("<th>% difference</th>");
     page.raw("<th>Left out</th></tr>\n");
     for (const ReportRow& row : pair.rows) {
+      // The numbers are right-aligned by the table's style, so the cells need no class.
       page.raw(row.leftOut.empty() ? "<tr>" : "<tr class=\"out\">")
-          .cell("td", countText(row.row), "num")
-          .cell("td", cellValue(row.x), "num")
-          .cell("td", cellValue(row.y), "num");
+          .cell("td", countText(row.row))
+          .cell("td", cellValue(row.x))
+          .cell("td", cellValue(row.y));
       const bool both = row.x != kEmptyCell && row.y != kEmptyCell;
       const double mean = (row.x + row.y) / 2.0, difference = row.y - row.x;
-      page.cell("td", both ? cellValue(mean) : std::string(), "num")
-          .cell("td", both ? cellValue(difference) : std::string(), "num");
+      page.cell("td", both ? cellValue(mean) : std::string())
+          .cell("td", both ? cellValue(difference) : std::string());
       if (content.percent)
-        page.cell("td", both && mean > 0.0 ? cellValue(100.0 * difference / mean) : std::string(),
-                  "num");
+        page.cell("td", both && mean > 0.0 ? cellValue(100.0 * difference / mean) : std::string());
       page.cell("td", row.leftOut).raw("</tr>\n");
     }
     page.raw("</table>\n");
@@ -626,7 +694,8 @@ void writePair(Page& page, const ReportContent& content, const ReportPair& pair,
     page.raw("<p class=\"note\">").text(countText(pair.pointCount))
         .raw(" usable points: a pair needs at least 4 for its statistics and graphs.</p>\n");
   } else {
-    writeGraphs(page, pair);
+    writeGraphs(page, content, pair);
+    writeFindings(page, content, pair);
     writeAgreement(page, pair);
     writeAllFigures(page, pair);
   }

@@ -13,6 +13,8 @@
 
 #include "core/analysis_settings.h"
 #include "report/study_description.h"
+#include "report/study_findings.h"
+#include "stats/agreement/agreement.h"
 #include "stats/pair_result.h"
 #include "worksheet/worksheet.h"
 
@@ -60,6 +62,7 @@ struct ReportPair {
   std::string blandAltmanSvg;     // SVG document of the difference plot; empty: none drawn
   std::vector<ReportFigure> agreement;  // empty: no agreement analysis was made
   std::vector<ReportRow> rows;          // the pair's rows in worksheet order
+  AgreementResult analysis;             // the analyses behind agreement (n 0: none made)
 };
 
 struct ReportContent {
@@ -68,6 +71,7 @@ struct ReportContent {
   TestMode testMode = TestMode::Regression;
   std::vector<std::string> modeLegend;   // the results file's legend lines for the mode
   bool percent = false;                  // differences also as percentages of the mean
+  PrimaryMethod primary = PrimaryMethod::kDeming;  // the line the findings and summary use
   std::vector<ReportPair> pairs;         // in Calc All order
 };
 

@@ -240,7 +240,8 @@ void hoistSharedValues(Node& node) {
   if (node.children.empty()) return;
   for (const auto& child : node.children)
     if (!child->group) return;
-  for (const auto& [name, value] : node.children.front()->attributes) {
+  for (const auto& attribute : node.children.front()->attributes) {
+    const std::string& name = attribute.first;
     if (!inherited(name)) continue;
     if (std::any_of(node.attributes.begin(), node.attributes.end(),
                     [&name](const auto& a) { return a.first == name; }))
@@ -305,13 +306,13 @@ void write(const Node& node, std::string& out) {
       for (const auto& [name, value] : child->attributes) out += " " + name + "=\"" + value + "\"";
       out += ">";
       write(*child, out);
-      out += "</g>\n";
+      out += "</g>";
     } else if (!child->polylinePoints.empty()) {
-      out += "<path fill=\"none\" d=\"" + child->polylinePoints + "\"/>\n";
+      out += "<path fill=\"none\" d=\"" + child->polylinePoints + "\"/>";
     } else {
       out += "<" + child->name;
       for (const auto& [name, value] : child->attributes) out += " " + name + "=\"" + value + "\"";
-      out += child->selfClosing ? "/>\n" : ">" + child->content + "\n";
+      out += child->selfClosing ? "/>" : ">" + child->content;
     }
   }
 }

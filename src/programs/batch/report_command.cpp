@@ -30,6 +30,7 @@ struct ReportOptions {
   std::vector<double> decisionLevels;  // the bias tables' levels, e.g. 1,10,100
   bool percent = false, passingBablokLine = false;
   bool allPairs = false;
+  std::string primary = "deming";  // the line of the findings and the summary
   std::string studyFile;         // --study: a study description to start from
   StudyDescription studyFields;  // the study options, each over the file's field
   std::string out;
@@ -126,8 +127,12 @@ int runReportCommand(const ReportOptions& options, const std::vector<std::string
   request.graphWidth = options.width;
   request.graphHeight = options.height;
   request.allPairs = options.allPairs;
+  request.primary = options.primary == "passing-bablok" ? PrimaryMethod::kPassingBablok
+                                                        : PrimaryMethod::kDeming;
   if (!studyOf(options, request.study)) return kExitBadArgument;
   if (!options.pair.sheet.empty()) request.extraSettings.push_back({"--sheet", options.pair.sheet});
+  request.extraSettings.push_back({"--primary (the line of the summary)", options.primary});
+  if (options.allPairs) request.extraSettings.push_back({"--all-pairs", "yes"});
 
   const OffscreenGraphics graphics;
   BatchAnswers answers;
@@ -164,6 +169,10 @@ void addReportCommand(CLI::App& app, BatchResult& result) {
                   "paired, more are each paired with the first");
   cmd->add_flag("--all-pairs", options->allPairs,
                 "pair every two of the columns, however many there are");
+  cmd->add_option("--primary", options->primary,
+                  "the line whose slope and intercept the summary and the findings give")
+      ->check(CLI::IsMember({"deming", "passing-bablok"}))
+      ->default_str("deming");
   addFilterOptions(*cmd, options->pair);
   addGraphOptions(*cmd, options->graph);
   cmd->add_option("--mode", options->mode, "tests the Calc All table reports")
