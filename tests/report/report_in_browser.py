@@ -421,9 +421,11 @@ def check_pdf(pdf_path, root, workdir, study_id):
     info = subprocess.run(["pdfinfo", pdf_path], capture_output=True, text=True, check=True)
     pages = int(re.search(r"^Pages:\s+(\d+)", info.stdout, re.M).group(1))
     sections = [s for s in root.iter(XHTML + "section") if s.get("class") == "pair"]
-    pair_pages = []
+    pair_pages, page_of_pair, raw_data_page = [], [], None
     for page in range(1, pages + 1):
         text = page_text(pdf_path, page)
+        if raw_data_page is None and re.search(r"^\s*Raw data\s*$", text, re.M):
+            raw_data_page = page
         check("Page %d of %d" % (page, pages) in text, "page %d is numbered" % page)
         check(study_id in text, "page %d names the study %s" % (page, study_id))
         first_pair = re.search(r"Pair (\d+) of %d\." % len(sections), text)
@@ -438,11 +440,19 @@ def check_pdf(pdf_path, root, workdir, study_id):
             continue
         index = int(first_pair.group(1)) - 1
         pair_pages.append(index)
+        page_of_pair.append(page)
         graphs = len(list(sections[index].iter(SVG + "svg")))
         check(len(whole) == graphs and not loose, "page %d holds its %d graphs whole, in "
               "their proportions (frames %s, lines of no frame %s)" % (page, graphs, whole, loose))
     check(pair_pages == list(range(len(sections))),
           "every pair has one page of its own, in order (pages of pairs %s)" % pair_pages)
+    # No pair runs on to a page of its own: the pairs' pages follow one another, and the
+    # appendix comes right after the last.
+    check(page_of_pair and page_of_pair == list(range(page_of_pair[0],
+                                                      page_of_pair[0] + len(sections))) and
+          raw_data_page == page_of_pair[-1] + 1,
+          "every pair fits on its one page (pairs on pages %s, raw data from page %s)"
+          % (page_of_pair, raw_data_page))
     first = page_text(pdf_path, 1)
     check(all(t in first for t in ("Study ID", study_id, "Summary", "Slope", "Intercept")),
           "the first page holds the study's identity and the summary table")
