@@ -9,23 +9,31 @@
 #include "stats/agreement/jackknife.h"
 
 #include <cmath>
+#include <vector>
 
 IntervalEstimate jackknifeInterval(double estimate, std::span<const double> leaveOneOut,
                                    double tQuantile) {
+  std::vector<double> deviations(leaveOneOut.size());
+  for (std::size_t i = 0; i < leaveOneOut.size(); ++i) deviations[i] = leaveOneOut[i] - estimate;
+  return jackknifeIntervalOfDeviations(estimate, deviations, tQuantile);
+}
+
+IntervalEstimate jackknifeIntervalOfDeviations(double estimate, std::span<const double> deviations,
+                                               double tQuantile) {
   IntervalEstimate out;
   out.estimate = estimate;
-  const std::size_t count = leaveOneOut.size();
+  const std::size_t count = deviations.size();
   if (count < 2 || !std::isfinite(estimate)) return out;
   const double n = static_cast<double>(count);
   double sum = 0.0;
-  for (const double v : leaveOneOut) {
+  for (const double v : deviations) {
     if (!std::isfinite(v)) return out;
-    sum += v - estimate;
+    sum += v;
   }
   const double mean = sum / n;
   double squares = 0.0;
-  for (const double v : leaveOneOut) {
-    const double deviation = (v - estimate) - mean;
+  for (const double v : deviations) {
+    const double deviation = v - mean;
     squares += deviation * deviation;
   }
   // sd(δ) = (n − 1)·sd(θ₋), both with divisor n − 1.
