@@ -80,14 +80,15 @@ TEST(PairTable, RecordsCarryTheirExtraColumnsInEveryFormat) {
       EXPECT_EQ(table[0].at("n"), 12);
       EXPECT_EQ(table[0].at("slope"), 0.1);
       EXPECT_EQ(table[0].at("demingSlope"), 1.25);
-      EXPECT_EQ(table[0].at("concordance"), "nan");
+      EXPECT_TRUE(table[0].at("concordance").is_null());
     } else {
       const char separator = tableFormat == TableFormat::kCsv ? ',' : '\t';
       const std::string header = pairTableHeader(tableFormat, false, {"demingSlope", "concordance"});
       EXPECT_EQ(text.substr(0, header.size() + 1), header + "\n");
       EXPECT_EQ(header.substr(header.size() - 34), std::string("unpairedNy") + separator +
                                                       "demingSlope" + separator + "concordance");
-      EXPECT_EQ(text.substr(text.size() - 10), std::string(1, separator) + "1.25" + separator + "nan\n");
+      // A figure that does not exist is an empty cell.
+      EXPECT_EQ(text.substr(text.size() - 7), std::string(1, separator) + "1.25" + separator + "\n");
       // CSV quotes the name with a comma; TSV shows its tab as a space.
       if (tableFormat == TableFormat::kCsv)
         EXPECT_NE(text.find("\n2,\"Ref, \"\"lab\"\"\",5,Tab here,12,"), std::string::npos) << text;

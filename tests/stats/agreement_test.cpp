@@ -68,8 +68,8 @@ TEST_P(AgreementAtExtremeScales, EveryFigureExists) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Scales, AgreementAtExtremeScales, testing::ValuesIn(kScaled),
-                         [](const testing::TestParamInfo<ScaledFigures>& info) {
-                           const int e = info.param.exponent;
+                         [](const testing::TestParamInfo<ScaledFigures>& param) {
+                           const int e = param.param.exponent;
                            return e == 0 ? std::string("Unit")
                                          : (e > 0 ? "TwoToThe" : "TwoToMinus") +
                                                std::to_string(std::abs(e));

@@ -30,10 +30,10 @@ struct AgreementCommandOptions {
 };
 
 // A figure that does not exist (a limit whose rank lies outside the slopes, a line that is not
-// defined) is null; an infinite one is the string "inf" or "-inf".
+// defined) is null; so is an unbounded one (a slope on a vertical pair), which its interval
+// marks as such.
 Json number(double value) {
-  if (std::isnan(value)) return nullptr;
-  if (std::isinf(value)) return value > 0 ? "inf" : "-inf";
+  if (!std::isfinite(value)) return nullptr;
   return value;
 }
 
@@ -46,11 +46,29 @@ Json interval(const IntervalEstimate& e) {
   return out;
 }
 
+// An interval whose estimate or limits may be unbounded (the Passing-Bablok slope).
+Json unboundedInterval(const IntervalEstimate& e) {
+  Json out = interval(e);
+  out["estimateUnbounded"] = std::isinf(e.estimate);
+  out["lowUnbounded"] = std::isinf(e.low);
+  out["highUnbounded"] = std::isinf(e.high);
+  return out;
+}
+
 Json lineJson(const DemingJackknife& line) {
   Json out;
   out["slope"] = interval(line.slope);
   out["intercept"] = interval(line.intercept);
   out["tQuantile"] = number(line.tQuantile);
+  // Why the limits do not exist (null when they do).
+  if (line.missing == LimitsReason::None) {
+    out["limitsMissing"] = nullptr;
+  } else {
+    std::string reason = limitsReasonText(line.missing);
+    if (line.undefinedWithout >= 0)
+      reason += ": without pair " + std::to_string(line.undefinedWithout + 1);
+    out["limitsMissing"] = reason;
+  }
   Json bias = Json::array();
   for (const LevelBias& b : line.bias) {
     Json entry = {{"level", b.level}};
@@ -61,9 +79,16 @@ Json lineJson(const DemingJackknife& line) {
   return out;
 }
 
-Json blandAltmanJson(const BlandAltman& r) {
+Json blandAltmanJson(const BlandAltman& r, bool percent) {
   Json out;
   out["defined"] = r.defined;
+  if (percent) {
+    // The kept pairs (1-based) left out for a mean of 0 or below.
+    Json leftOut = Json::array();
+    for (const int i : r.leftOut) leftOut.push_back(i + 1);
+    out["n"] = r.n;
+    out["leftOutPairs"] = leftOut;
+  }
   out["bias"] = interval(r.bias);
   out["sd"] = number(r.sd);
   out["lowerLimit"] = interval(r.lowerLimit);
@@ -98,9 +123,11 @@ Json resultJson(const AgreementCommandOptions& o, const Worksheet& sheet, int16_
   weighted["rounds"] = r.weightedDeming.fit.rounds;
   weighted["converged"] = r.weightedDeming.fit.converged;
   weighted["leaveOneOutNotConverged"] = r.weightedDeming.leaveOneOutNotConverged;
+  weighted["leaveOneOutNotDefined"] = r.weightedDeming.leaveOneOutNotDefined;
   out["weightedDeming"] = weighted;
   const PassingBablok& pb = r.passingBablok;
-  out["passingBablok"] = {{"slope", interval(pb.slope)},
+  out["passingBablok"] = {{"defined", pb.defined},
+                          {"slope", unboundedInterval(pb.slope)},
                           {"intercept", interval(pb.intercept)},
                           {"angles", pb.angleCount},
                           {"offset", pb.offset},
@@ -112,8 +139,8 @@ Json resultJson(const AgreementCommandOptions& o, const Worksheet& sheet, int16_
                             {"above", r.linearity.above},
                             {"below", r.linearity.below},
                             {"rejected", r.linearity.linearityRejected}}}};
-  out["blandAltman"] = blandAltmanJson(r.blandAltman);
-  if (o.percent) out["blandAltmanPercent"] = blandAltmanJson(r.blandAltmanPercent);
+  out["blandAltman"] = blandAltmanJson(r.blandAltman, false);
+  if (o.percent) out["blandAltmanPercent"] = blandAltmanJson(r.blandAltmanPercent, true);
   out["concordance"] = {{"rho", interval(r.concordance.rho)},
                         {"pearsonR", number(r.concordance.pearsonR)},
                         {"biasCorrection", number(r.concordance.biasCorrection)}};
@@ -139,6 +166,18 @@ int runAgreement(const AgreementCommandOptions& options) {
   analysis.percent = options.percent;
   const AgreementResult r = analyseAgreement(std::span(sample.pointX).first(n),
                                              std::span(sample.pointY).first(n), analysis);
+  if (options.percent && !r.blandAltmanPercent.leftOut.empty()) {
+    const std::string named =
+        leftOutPairsText(std::span(sample.pointX).first(n), std::span(sample.pointY).first(n),
+                         r.blandAltmanPercent.leftOut);
+    if (r.blandAltmanPercent.n < 2) {
+      printError("--percent: no percentage differences: " + named +
+                 " have a mean of 0 or below, and fewer than two pairs remain");
+      return kExitUnusableInput;
+    }
+    printWarning("--percent: " + named +
+                 " have a mean of 0 or below; left out of the percentage differences");
+  }
   const Json json = resultJson(options, pair.sheet, pair.xColumn, pair.yColumn, r);
   return writeCommandOutput(options.out, terminalSafeJson(json.dump(2)) + "\n");
 }

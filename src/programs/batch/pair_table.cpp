@@ -112,7 +112,10 @@ void PairTableWriter::add(const PairRecord& record) {
     object["yName"] = bytesAsUtf8(record.yName);
     object["n"] = n;
     addPairResultFields(object, r);
-    for (const ExtraField& field : record.extra) object[field.name] = jsonNumber(field.value);
+    // An agreement figure that does not exist (or is unbounded) is null.
+    for (const ExtraField& field : record.extra)
+      object[field.name] = std::isfinite(field.value) ? nlohmann::ordered_json(field.value)
+                                                      : nlohmann::ordered_json(nullptr);
     out_.write(records_ == 0 ? "\n" : ",\n");
     out_.write(terminalSafeJson(object.dump()));
   } else {
@@ -131,7 +134,9 @@ void PairTableWriter::add(const PairRecord& record) {
     for (const PairField& f : pairResultFields()) field(shortestNumberText(r.*f.member));
     field(std::to_string(r.unpairedNx));
     field(std::to_string(r.unpairedNy));
-    for (const ExtraField& extra : record.extra) field(shortestNumberText(extra.value));
+    // An agreement figure that does not exist (or is unbounded) is an empty cell.
+    for (const ExtraField& extra : record.extra)
+      field(std::isfinite(extra.value) ? shortestNumberText(extra.value) : std::string());
     out_.write(line + "\n");
   }
   ++records_;

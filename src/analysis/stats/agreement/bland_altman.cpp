@@ -13,6 +13,7 @@
 
 #include "stats/agreement/exact_distributions.h"
 #include "stats/agreement/power_of_two_scale.h"
+#include "stats/pair_result_fields.h"
 
 namespace {
 
@@ -80,6 +81,21 @@ void agreementDifferences(std::span<const double> x, std::span<const double> y,
     means.push_back(mean);
     differences.push_back(difference);
   }
+}
+
+std::string leftOutPairsText(std::span<const double> x, std::span<const double> y,
+                             const std::vector<int>& leftOut) {
+  constexpr std::size_t kNamed = 8;
+  std::string text = leftOut.size() == 1 ? "pair " : "pairs ";
+  const std::size_t named = std::min(leftOut.size(), kNamed);
+  for (std::size_t k = 0; k < named; ++k) {
+    const auto i = static_cast<std::size_t>(leftOut[k]);
+    if (k > 0) text += k + 1 == named && leftOut.size() <= kNamed ? " and " : ", ";
+    text += std::to_string(i + 1) + " (x " + shortestNumberText(x[i]) + ", y " +
+            shortestNumberText(y[i]) + ")";
+  }
+  if (leftOut.size() > kNamed) text += " and " + std::to_string(leftOut.size() - kNamed) + " more";
+  return text;
 }
 
 namespace {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <span>
+#include <string>
 #include <vector>
 
 #include "stats/agreement/interval_estimate.h"
@@ -34,6 +35,11 @@ struct BlandAltman {
 void agreementDifferences(std::span<const double> x, std::span<const double> y,
                           DifferenceScale scale, std::vector<double>& means,
                           std::vector<double>& differences, std::vector<int>* leftOut = nullptr);
+
+// The pairs of leftOut named for a message: "pair 2 (x -1, y 1)", "pairs 2 (x -1, y 1) and
+// 5 (x -3, y 2)"; past eight pairs the rest are counted.
+std::string leftOutPairsText(std::span<const double> x, std::span<const double> y,
+                             const std::vector<int>& leftOut);
 
 // Bland & Altman (1986, 1999) on the given scale. Values beyond about 2^±300 are scaled by a
 // power of two first, which changes no digit.
