@@ -75,6 +75,39 @@ INSTANTIATE_TEST_SUITE_P(Scales, AgreementAtExtremeScales, testing::ValuesIn(kSc
                                                std::to_string(std::abs(e));
                          });
 
+// The one rule of a decision-level list, as the library, the command line and the desktop read
+// it.
+TEST(DecisionLevels, OneRuleForTheList) {
+  struct Case {
+    const char* text;
+    std::vector<double> levels;
+    std::vector<std::string> badWords;
+    bool emptyItem;
+  } cases[] = {
+      {"5,10,15", {5, 10, 15}, {}, false},
+      {"5; 10 20", {5, 10, 20}, {}, false},
+      {" 1 , 2.5e1 ;\t-3 ", {1, 25, -3}, {}, false},
+      {"+7", {7}, {}, false},
+      {"", {}, {}, false},
+      {"0x10", {}, {"0x10"}, false},          // 16 before
+      {"1,,3", {}, {}, true},                 // [1, 3] before
+      {"1,inf,nan,1e400", {}, {"inf", "nan", "1e400"}, false},
+      {"5mg, ten", {}, {"5mg", "ten"}, false},
+      {",5", {}, {}, true},
+      {"5,", {}, {}, true},
+      {"+-5", {}, {"+-5"}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const DecisionLevelList list = parseDecisionLevels(c.text);
+    EXPECT_EQ(list.levels, c.levels);
+    EXPECT_EQ(list.badWords, c.badWords);
+    EXPECT_EQ(list.emptyItem, c.emptyItem);
+    EXPECT_EQ(list.good(), c.badWords.empty() && !c.emptyItem);
+  }
+  EXPECT_EQ(parseDecisionLevels("0x10, abc").problem(), "0x10 and abc are not finite numbers");
+}
+
 TEST(Agreement, NothingBelowFourPoints) {
   const std::vector<double> x = {1, 2, 3}, y = {1.1, 2.2, 2.9};
   const AgreementResult r = analyseAgreement(x, y, {});

@@ -119,7 +119,7 @@ BlandAltmanGraph blandAltmanGraph(std::span<const double> x, std::span<const dou
   graph.scale = settings.percentDifferences ? DifferenceScale::Percent : DifferenceScale::Absolute;
   agreementDifferences(x, y, graph.scale, graph.means, graph.differences);
   graph.analysis = blandAltman(x, y, graph.scale);
-  const std::vector<double> levels = parseDecisionLevels(settings.decisionLevels);
+  const std::vector<double> levels = parseDecisionLevels(settings.decisionLevels).levels;
   if (!levels.empty())
     graph.decisionBias = demingWithJackknife(x, y, settings.varianceRatio, levels).bias;
   return graph;

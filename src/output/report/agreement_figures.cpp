@@ -1,5 +1,6 @@
 #include "report/agreement_figures.h"
 
+#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -7,7 +8,9 @@
 
 namespace {
 
+// A figure in its format, or the substitute "-" where it does not exist.
 std::string numberText(const char* format, double value) {
+  if (!std::isfinite(value)) return "-";
   char text[64];
   std::snprintf(text, sizeof text, format, value);
   return text;
@@ -19,7 +22,11 @@ ReportFigure row(const std::string& name, const IntervalEstimate& estimate, int 
 }
 
 void addLineRows(std::vector<ReportFigure>& rows, const std::string& method,
-                 const DemingJackknife& line, int n, const std::string& note) {
+                 const DemingJackknife& line, int n, std::string note) {
+  if (line.missing != LimitsReason::None && line.missing != LimitsReason::LineNotDefined) {
+    note += std::string("; no limits: ") + limitsReasonText(line.missing);
+    if (line.undefinedWithout >= 0) note += ", without pair " + std::to_string(line.undefinedWithout + 1);
+  }
   rows.push_back(row(method + " slope", line.slope, n, note));
   rows.push_back(row(method + " intercept", line.intercept, n));
   for (const LevelBias& level : line.bias)
@@ -31,6 +38,8 @@ std::string convergenceNote(const WeightedDeming& w) {
   std::string note = w.fit.converged
                          ? "converged after " + std::to_string(w.fit.rounds) + " rounds"
                          : "not converged after " + std::to_string(w.fit.rounds) + " rounds";
+  if (w.leaveOneOutNotDefined > 0)
+    note += "; " + std::to_string(w.leaveOneOutNotDefined) + " leave-one-out fits not defined";
   if (w.leaveOneOutNotConverged > 0)
     note += "; " + std::to_string(w.leaveOneOutNotConverged) +
             " leave-one-out fits not converged";
@@ -45,9 +54,21 @@ std::string linearityNote(const CusumLinearity& c) {
 
 void addBlandAltmanRows(std::vector<ReportFigure>& rows, const BlandAltman& ba,
                         const std::string& what) {
-  if (!ba.defined) return;
+  // Percentages leave out the pairs whose mean is 0 or below.
+  const std::size_t leftOut = ba.leftOut.size();
+  const std::string leftOutText =
+      leftOut == 0 ? std::string()
+                   : std::to_string(leftOut) + (leftOut == 1 ? " pair" : " pairs") +
+                         " with mean <= 0 left out";
+  if (!ba.defined) {
+    if (leftOut > 0)
+      rows.push_back(row("Bland-Altman bias" + what, IntervalEstimate{}, ba.n,
+                         "not defined: " + leftOutText + ", fewer than two remain"));
+    return;
+  }
   rows.push_back(row("Bland-Altman bias" + what, ba.bias, ba.n,
-                     "sd of the differences " + numberText("%.6g", ba.sd)));
+                     "sd of the differences " + numberText("%.6g", ba.sd) +
+                         (leftOut == 0 ? "" : "; " + leftOutText)));
   rows.push_back(row("Lower limit of agreement" + what, ba.lowerLimit, ba.n, "bias - 1.96 sd"));
   rows.push_back(row("Upper limit of agreement" + what, ba.upperLimit, ba.n, "bias + 1.96 sd"));
   rows.push_back(row("Difference on mean slope" + what, ba.trendSlope, ba.n,

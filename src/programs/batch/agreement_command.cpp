@@ -191,10 +191,8 @@ void addAgreementCommand(CLI::App& app, BatchResult& result) {
       "Method comparison of one pair as JSON: Deming and weighted Deming lines with jackknife "
       "limits, Passing-Bablok, Bland-Altman, Lin's concordance");
   addPairOptions(*cmd, options->pair);
-  cmd->add_option("--decision-levels", options->decisionLevels,
-                  "levels of x for the bias tables, e.g. 1,10,100")
-      ->delimiter(',')
-      ->check(finiteNumber());
+  addDecisionLevelsOption(*cmd, options->decisionLevels,
+                  "levels of x for the bias tables, e.g. 1,10,100");
   cmd->add_flag("--percent", options->percent,
                 "Bland-Altman on percentage differences 100(y-x)/mean as well");
   addJsonOutOption(*cmd, options->out);
