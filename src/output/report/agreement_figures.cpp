@@ -91,8 +91,7 @@ std::vector<ReportFigure> agreementFigures(const AgreementResult& result,
   rows.push_back(row("Passing-Bablok intercept", result.passingBablok.intercept, n));
   addBlandAltmanRows(rows, result.blandAltman, "");
   if (options.percent) addBlandAltmanRows(rows, result.blandAltmanPercent, " (%)");
-  char cb[64];
-  std::snprintf(cb, sizeof cb, "bias correction Cb %.6g", result.concordance.biasCorrection);
-  rows.push_back(row("Lin's concordance", result.concordance.rho, n, cb));
+  rows.push_back(row("Lin's concordance", result.concordance.rho, n,
+                     "bias correction Cb " + numberText("%.6g", result.concordance.biasCorrection)));
   return rows;
 }

@@ -210,12 +210,19 @@ void appendJsonFigures(std::string& out, const ReportPair& pair) {
     out += i ? ",\n    {" : "\n    {";
     out += "\"name\": ";
     appendJsonString(out, f.name);
+    // An agreement figure that does not exist, or an unbounded limit, is null.
+    const auto figure = [&out](double value) {
+      if (std::isfinite(value))
+        appendJsonNumber(out, value);
+      else
+        out += "null";
+    };
     out += ", \"estimate\": ";
-    appendJsonNumber(out, f.estimate);
+    figure(f.estimate);
     out += ", \"low\": ";
-    appendJsonNumber(out, f.low);
+    figure(f.low);
     out += ", \"high\": ";
-    appendJsonNumber(out, f.high);
+    figure(f.high);
     out += ", \"n\": " + countText(f.n) + ", \"note\": ";
     appendJsonString(out, f.note);
     out += "}";

@@ -31,13 +31,19 @@ IntervalEstimate jackknifeIntervalOfDeviations(double estimate, std::span<const 
     sum += v;
   }
   const double mean = sum / n;
+  // The squares are taken at a power-of-two scale of the largest deviation, so that they
+  // neither overflow nor vanish in the subnormals.
+  double largest = 0.0;
+  for (const double v : deviations) largest = std::fmax(largest, std::fabs(v - mean));
+  const int exponent = largest > 0.0 ? std::ilogb(largest) : 0;
   double squares = 0.0;
   for (const double v : deviations) {
-    const double deviation = v - mean;
+    const double deviation = std::ldexp(v - mean, -exponent);
     squares += deviation * deviation;
   }
   // sd(δ) = (n − 1)·sd(θ₋), both with divisor n − 1.
-  const double pseudoValueSd = (n - 1.0) * std::sqrt(squares / (n - 1.0));
+  const double pseudoValueSd =
+      std::ldexp((n - 1.0) * std::sqrt(squares / (n - 1.0)), exponent);
   out.standardError = pseudoValueSd / std::sqrt(n);
   out.low = estimate - tQuantile * out.standardError;
   out.high = estimate + tQuantile * out.standardError;

@@ -156,8 +156,9 @@ PassingBablok passingBablok(std::span<const double> x, std::span<const double> y
   // counts made on the way usually confirm it.
   Angles angles{workspace, true};
   out.angleCount = angles.count();
-  // With every x equal there are only vertical pairs: no line of y on x.
-  if (out.angleCount == 0 || workspace.finitePairs == 0) return out;
+  // With every x equal there are only vertical pairs: no line of y on x. Slopes beyond the
+  // double range (x and y hundreds of decades apart in size) give no line either.
+  if (out.angleCount == 0 || workspace.finitePairs == 0 || workspace.beyondRange) return out;
   fitLine(x, y, n, angles, out);
   if (!slopesMostlyPositive(angles.slopes)) {
     angles.tauPositive = false;

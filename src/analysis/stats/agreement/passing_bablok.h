@@ -30,8 +30,8 @@ struct PassingBablok {
 // the tangent of the mean of the angles at m/2 and m/2 + 1 (m even; the slope itself where they
 // are equal): slope pick(N + K), limits pick(N − C + K) and
 // pick(N + C + K); intercept median(y − b·x), limits median(y − b_high·x) and
-// median(y − b_low·x). A rank outside 1..N leaves its value NaN; with every x equal the line is
-// not defined and every value is NaN. The order statistics are
+// median(y − b_low·x). A rank outside 1..N leaves its value NaN; with every x equal, or with
+// slopes beyond the double range, the line is not defined and every value is NaN. The order statistics are
 // selected by counting (pairwise_slopes.h), so memory stays O(n) and the values are those a
 // sort of all angles gives.
 PassingBablok passingBablok(std::span<const double> x, std::span<const double> y);
