@@ -248,9 +248,8 @@ TEST_F(AgreementSweep, AgreementJsonWithAndWithoutPercent) {
   }
 }
 
-// The agreement columns of a table never show "nan" or "inf": a figure that does not exist is
-// an empty cell or null. The pair statistics before them show no "nan"; their slope between
-// columns hundreds of decades apart in size lies beyond the double range and stays infinite.
+// No cell of a table shows "nan" or "inf": a figure that does not exist (or lies beyond the
+// double range) is an empty cell or null.
 TEST_F(AgreementSweep, CalcAllTablesWithAgreement) {
   for (const char* format : {"csv", "tsv", "json"}) {
     const std::string arguments = std::string("calc-all AGREE.WK1") + kLimits + " --max-p 1" +
@@ -269,7 +268,7 @@ TEST_F(AgreementSweep, CalcAllTablesWithAgreement) {
         bool agreement = false;
         for (const auto& [key, value] : record.items()) {
           if (key == "demingSlope") agreement = true;
-          if (agreement) {
+          if (key != "xName" && key != "yName") {
             EXPECT_TRUE(value.is_number() || value.is_null()) << key << ": " << value;
           }
         }
@@ -280,17 +279,14 @@ TEST_F(AgreementSweep, CalcAllTablesWithAgreement) {
       std::istringstream lines(table);
       std::string line;
       std::getline(lines, line);
-      const std::size_t first = static_cast<std::size_t>(
-          std::count(line.begin(), line.begin() + static_cast<std::ptrdiff_t>(line.find("demingSlope")),
-                     separator));
+      EXPECT_NE(line.find("demingSlope"), std::string::npos);
       while (std::getline(lines, line)) {
         ++rows;
         std::istringstream cells(line);
         std::string cell;
-        for (std::size_t k = 0; std::getline(cells, cell, separator); ++k)
-          if (k >= first) {
-            EXPECT_EQ(nonNumberShown(cell), "") << line;
-          }
+        for (std::size_t k = 0; std::getline(cells, cell, separator); ++k) {
+          EXPECT_EQ(nonNumberShown(cell), "") << line;
+        }
       }
     }
     EXPECT_EQ(rows, columns.size() * (columns.size() - 1) / 2);
@@ -340,10 +336,10 @@ TEST_F(AgreementSweep, ReportOfEveryColumn) {
     open = close;
     if (cell.find_first_not_of(" \n") == std::string::npos) continue;
     ++texts;
-    // The figures block: every agreement figure a number or null; the pair statistics no NaN.
+    // The figures block: every agreement figure a number or null; no "nan" or "inf" text.
     if (cell.find_first_not_of(" \n") == cell.find('[') || cell.find_first_not_of(" \n") == cell.find('{')) {
       const nlohmann::json block = nlohmann::json::parse(cell);
-      EXPECT_EQ(lower(cell).find("nan"), std::string::npos);
+      EXPECT_EQ(nonNumberShown(cell), "");
       std::size_t figures = 0;
       for (const nlohmann::json& pair : block.at("pairs"))
         for (const nlohmann::json& figure : pair.at("agreement"))
