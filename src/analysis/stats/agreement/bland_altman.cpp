@@ -64,6 +64,8 @@ void agreementDifferences(std::span<const double> x, std::span<const double> y,
   const std::size_t n = std::min(x.size(), y.size());
   means.clear();
   differences.clear();
+  means.reserve(n);
+  differences.reserve(n);
   if (leftOut != nullptr) leftOut->clear();
   for (std::size_t i = 0; i < n; ++i) {
     // Halves first: the sum of two values near the largest double would overflow.

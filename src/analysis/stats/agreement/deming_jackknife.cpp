@@ -36,9 +36,10 @@ struct CentredSums {
 };
 
 void correct(CentredSums& s) {
-  s.u = s.squaresX - s.sumX * s.sumX / s.n;
-  s.q = s.squaresY - s.sumY * s.sumY / s.n;
-  s.p = s.products - s.sumX * s.sumY / s.n;
+  const double inverse = 1.0 / s.n;
+  s.u = s.squaresX - s.sumX * s.sumX * inverse;
+  s.q = s.squaresY - s.sumY * s.sumY * inverse;
+  s.p = s.products - s.sumX * s.sumY * inverse;
 }
 
 // Two passes: the means (about the reference point refX, refY), then the sums of products of
@@ -106,8 +107,9 @@ bool downdate(const CentredSums& all, double xi, double yi, CentredSums& without
   without.squaresY = all.squaresY - dy * dy;
   without.products = all.products - dx * dy;
   correct(without);
-  without.shiftX = without.sumX / (n - 1.0);
-  without.shiftY = without.sumY / (n - 1.0);
+  const double inverse = 1.0 / (n - 1.0);
+  without.shiftX = without.sumX * inverse;
+  without.shiftY = without.sumY * inverse;
   without.meanX = all.meanX + without.shiftX;
   without.meanY = all.meanY + without.shiftY;
   constexpr double kKeptFraction = 1e-6;
@@ -153,8 +155,10 @@ const char* limitsReasonText(LimitsReason reason) {
 }
 
 double demingSlope(double u, double q, double p, double lambda, double count) {
-  if (count > 0.0 && std::fabs(p) <= (count + 4.0) * std::numeric_limits<double>::epsilon() *
-                                         std::sqrt(u) * std::sqrt(q))
+  // √(u·q) <= (u + q)/2: the roots are taken only for a covariance that small.
+  const double rounding = (count + 4.0) * std::numeric_limits<double>::epsilon();
+  if (count > 0.0 && std::fabs(p) <= rounding * 0.5 * (u + q) &&
+      std::fabs(p) <= rounding * std::sqrt(u) * std::sqrt(q))
     p = 0.0;
   const double a = lambda * q - u;
   const double b = 2.0 * std::sqrt(lambda) * p;

@@ -8,6 +8,7 @@
 //   Linnet K (1990), Stat Med 9:1463 (its use for the Deming line).
 #include "stats/agreement/jackknife.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -31,15 +32,20 @@ IntervalEstimate jackknifeIntervalOfDeviations(double estimate, std::span<const 
     sum += v;
   }
   const double mean = sum / n;
-  // The squares are taken at a power-of-two scale of the largest deviation, so that they
-  // neither overflow nor vanish in the subnormals.
-  double largest = 0.0;
-  for (const double v : deviations) largest = std::fmax(largest, std::fabs(v - mean));
-  const int exponent = largest > 0.0 ? std::ilogb(largest) : 0;
   double squares = 0.0;
-  for (const double v : deviations) {
-    const double deviation = std::ldexp(v - mean, -exponent);
-    squares += deviation * deviation;
+  for (const double v : deviations) squares += (v - mean) * (v - mean);
+  // Where the squares overflow or fall towards the subnormals they are taken again at a
+  // power-of-two scale of the largest deviation (exact, so the result is that of the scale).
+  int exponent = 0;
+  if (!std::isfinite(squares) || squares < 1e-280) {
+    double largest = 0.0;
+    for (const double v : deviations) largest = std::max(largest, std::fabs(v - mean));
+    exponent = largest > 0.0 ? std::ilogb(largest) : 0;
+    squares = 0.0;
+    for (const double v : deviations) {
+      const double deviation = std::ldexp(v - mean, -exponent);
+      squares += deviation * deviation;
+    }
   }
   // sd(δ) = (n − 1)·sd(θ₋), both with divisor n − 1.
   const double pseudoValueSd =

@@ -3,6 +3,7 @@
 // every figure of the agreement analyses is either unchanged by it or scales with it.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <span>
 #include <vector>
@@ -14,8 +15,9 @@
 // within 2^±300) or there is none.
 inline int agreementScaleExponent(std::span<const double> x, std::span<const double> y) {
   double largest = 0.0;
-  for (const double v : x) largest = std::fmax(largest, std::fabs(v));
-  for (const double v : y) largest = std::fmax(largest, std::fabs(v));
+  // std::max passes over a NaN (a comparison with it is false) and is not a library call.
+  for (const double v : x) largest = std::max(largest, std::fabs(v));
+  for (const double v : y) largest = std::max(largest, std::fabs(v));
   if (!(largest > 0.0) || !std::isfinite(largest)) return 0;
   const int exponent = std::ilogb(largest);
   return exponent > 300 || exponent < -300 ? exponent : 0;
