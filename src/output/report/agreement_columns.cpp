@@ -55,7 +55,11 @@ void addStudyColumns(Columns& c, const AgreementResult& r, std::size_t levelCoun
                    ? std::to_string(rows[static_cast<std::size_t>(p)] + 1)
                    : std::string("?");
   }
-  c.addText("outlierRows", flagged);
+  // No flagged pair: no rows, a missing figure (null, an empty cell).
+  if (flagged.empty())
+    c.add("outlierRows", kNaN);
+  else
+    c.addText("outlierRows", flagged);
   c.add("outliersExcluded", r.excluded.empty() ? 0.0 : 1.0);
   c.add("kendallTau", r.kendall.tau);
   c.add("kendallTauP", r.kendall.p);

@@ -9,7 +9,9 @@
 
 namespace {
 
+// A number of a note, or the legends' substitute "-" where it does not exist.
 std::string numberText(const char* format, double value) {
+  if (!std::isfinite(value)) return "-";
   char text[64];
   std::snprintf(text, sizeof text, format, value);
   return text;

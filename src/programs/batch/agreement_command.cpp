@@ -74,6 +74,16 @@ int runAgreement(const AgreementCommandOptions& options) {
   const std::vector<double> y(sample.pointY.begin(),
                               sample.pointY.begin() + static_cast<std::ptrdiff_t>(n));
   const AgreementResult r = analyseAgreement(x, y, analysis);
+  if (options.percent && !r.blandAltmanPercent.leftOut.empty()) {
+    const std::string named = leftOutPairsText(x, y, r.blandAltmanPercent.leftOut);
+    if (r.blandAltmanPercent.n < 2) {
+      printError("--percent: no percentage differences: " + named +
+                 " have a mean of 0 or below, and fewer than two pairs remain");
+      return kExitUnusableInput;
+    }
+    printWarning("--percent: " + named +
+                 " have a mean of 0 or below; left out of the percentage differences");
+  }
   nlohmann::ordered_json json =
       agreementJson(agreementRun(options, pair.sheet, pair.xColumn, pair.yColumn), r);
   const MethodStudyOptions& o = options.study;
@@ -102,10 +112,8 @@ void addAgreementCommand(CLI::App& app, BatchResult& result) {
       "Method comparison of one pair as JSON: Deming and weighted Deming lines with jackknife "
       "limits, Passing-Bablok, Bland-Altman, Lin's concordance");
   addPairOptions(*cmd, options->pair);
-  cmd->add_option("--decision-levels", options->decisionLevels,
-                  "levels of x for the bias tables, e.g. 1,10,100")
-      ->delimiter(',')
-      ->check(finiteNumber());
+  addDecisionLevelsOption(*cmd, options->decisionLevels,
+                  "levels of x for the bias tables, e.g. 1,10,100");
   cmd->add_flag("--percent", options->percent,
                 "Bland-Altman on percentage differences 100(y-x)/mean as well");
   addMethodStudyOptions(*cmd, options->study);
