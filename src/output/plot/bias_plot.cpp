@@ -233,6 +233,8 @@ void drawBiasGraph(Surface& surface, DrawingState& state, PlotLayout& layout,
     polyline(surface, state, layout, bandSide(graph.band, 0));
   }
   surface.setPen(previous);
-  plotSetColor(surface, state, kOutlierPen.colorIndex, kOutlierPen.width);
-  drawOutlierMarks(surface, state, layout, graph.x, graph.differences, graph.flagged);
+  if (!graph.flagged.empty()) {
+    plotSetColor(surface, state, kOutlierPen.colorIndex, kOutlierPen.width);
+    drawOutlierMarks(surface, state, layout, graph.x, graph.differences, graph.flagged);
+  }
 }

@@ -232,6 +232,9 @@ void drawBlandAltmanGraph(Surface& surface, DrawingState& state, PlotLayout& lay
   drawBiasTable(surface, state, graph.decisionBias, graph);
   plotSetColor(surface, state, 0, 1);
   drawLines(surface, state, layout, graph.analysis);
-  plotSetColor(surface, state, kOutlierPen.colorIndex, kOutlierPen.width);
-  drawOutlierMarks(surface, state, layout, graph.means, graph.differences, graph.flagged);
+  // Only a graph with flagged pairs selects the marks' colour (a PIC file records the choice).
+  if (!graph.flagged.empty()) {
+    plotSetColor(surface, state, kOutlierPen.colorIndex, kOutlierPen.width);
+    drawOutlierMarks(surface, state, layout, graph.means, graph.differences, graph.flagged);
+  }
 }
