@@ -2,6 +2,7 @@
 
 #include "import/csv_reader.h"
 #include "import/ods_reader.h"
+#include "import/xls_reader.h"
 #include "import/xlsx_reader.h"
 #include "import/zip_archive.h"
 #include "worksheet/file_bytes.h"
@@ -24,6 +25,10 @@ bool readWorkbook(const uint8_t* bytes, std::size_t size, const ReadOptions& opt
                   Worksheet& sheet, std::string& reason) {
   ZipArchive archive;
   if (!archive.open(bytes, size, options.maxExpandedBytes, reason)) return false;
+  if (archive.has("xl/workbook.bin")) {
+    reason = "the file is an Excel binary workbook (.xlsb); save it as .xlsx";
+    return false;
+  }
   if (archive.has("xl/workbook.xml") || archive.has("[Content_Types].xml"))
     return readXlsxArchive(archive, options, sheet, reason);
   if (archive.has("content.xml") || archive.has("mimetype"))
@@ -45,6 +50,8 @@ bool readByKind(const uint8_t* bytes, std::size_t size, const ReadOptions& optio
              readCsvBytes(bytes, size, sheet, reason);
     case FileKind::Zip:
       return readWorkbook(bytes, size, options, sheet, reason);
+    case FileKind::ExcelBinary:
+      return readXlsBytes(bytes, size, options, sheet, reason);
     case FileKind::LotusWorksheet:
       if (!choosesTheOnlySheet(options, "a Lotus 1-2-3 worksheet", reason)) return false;
       break;
@@ -67,6 +74,7 @@ bool readWorksheetBytes(const uint8_t* bytes, std::size_t size, const ReadOption
   releaseWorksheet(sheet);
   reason.clear();
   const bool read = readByKind(bytes, size, options, sheet, reason);
+  if (read && sheet.workbookSheets.empty()) sheet.workbookSheets.push_back({});
   if (!read) {
     releaseWorksheet(sheet);
     if (reason.empty()) reason = "the file cannot be read";
