@@ -90,3 +90,37 @@ bool readWorksheetFile(const std::string& path, const ReadOptions& options, Work
   if (!readFileBytes(path, bytes, reason)) return false;
   return readWorksheetBytes(bytes.data.get(), bytes.size, options, sheet, reason);
 }
+
+bool listWorksheetSheets(const uint8_t* bytes, std::size_t size, const ReadOptions& options,
+                         std::vector<SheetSummary>& sheets, std::string& reason) {
+  sheets.clear();
+  ReadOptions first = options;
+  first.sheet.clear();
+  first.sheetByNumber = false;
+  Worksheet sheet;
+  if (!readWorksheetBytes(bytes, size, first, sheet, reason)) return false;
+  const std::vector<WorkbookSheet> listed = sheet.workbookSheets;
+  for (std::size_t i = 0; i < listed.size(); ++i) {
+    SheetSummary summary;
+    summary.name = listed[i].name;
+    summary.hidden = listed[i].hidden;
+    if (static_cast<int32_t>(i) != sheet.sheetIndex) {
+      ReadOptions numbered = options;
+      numbered.sheet = std::to_string(i + 1);
+      numbered.sheetByNumber = true;
+      Worksheet other;
+      std::string why;
+      if (readWorksheetBytes(bytes, size, numbered, other, why)) {
+        summary.columns = other.columnCount;
+        summary.rows = other.rowCount;
+      } else {
+        summary.reason = why;
+      }
+    } else {
+      summary.columns = sheet.columnCount;
+      summary.rows = sheet.rowCount;
+    }
+    sheets.push_back(std::move(summary));
+  }
+  return true;
+}

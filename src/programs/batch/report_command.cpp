@@ -79,6 +79,7 @@ int runReportCommand(const ReportOptions& options, const std::vector<std::string
   state->flags.currentFileName = options.pair.file;
   std::vector<int> columns;
   if (!parseColumnList(options.columns, state->worksheet, columns)) return kExitBadArgument;
+  warnAboutTextCells(state->worksheet, columns);
   for (size_t k = 0; k < columns.size(); ++k)
     state->worksheet.selection[k] = static_cast<int16_t>(columns[k] - 1);
 
