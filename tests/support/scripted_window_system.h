@@ -87,6 +87,7 @@ class ScriptedWindowSystem : public WindowSystem {
   std::deque<int> programStartResults;             // empty: 0 (started)
   std::deque<OpenFileResult> saveFileAnswers;      // empty: cancelled
   bool browserStarts = true;                       // what openInBrowser answers
+  std::deque<int> sheetAnswers;                    // empty: the initial sheet
 
   // Size of every window's client area.
   int clientWidth = 640, clientHeight = 480;
@@ -104,6 +105,7 @@ class ScriptedWindowSystem : public WindowSystem {
   std::vector<std::string> directoryChanges;
   std::vector<OpenFileRequest> saveFileRequests;
   std::vector<std::string> browserOpened;          // every path given to openInBrowser
+  std::vector<std::vector<std::string>> sheetChoices;  // the lines of every sheet question
   int svgPicturesDrawn = 0;
   int graphWindowsShown = 0;
   int printJobs = 0;
@@ -150,6 +152,8 @@ class ScriptedWindowSystem : public WindowSystem {
   bool drawSvgPicture(int width, int height, const std::function<void(Surface&)>& draw,
                       std::string& svg) override;
   bool openInBrowser(const std::string& path) override;
+  int chooseSheet(WindowHandle owner, const std::string& file,
+                  const std::vector<std::string>& sheets, int initial) override;
 
   struct PictureDrawn {
     WindowHandle window;
