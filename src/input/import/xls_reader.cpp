@@ -1,12 +1,16 @@
 #include "import/xls_reader.h"
 
 #include <freexl.h>
+#include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 #include <vector>
 
 #include "import/serial_date.h"
@@ -232,6 +236,235 @@ bool dateSerial(const FreeXL_CellValue& cell, const CivilDate& nullDate, double&
 
 }  // namespace
 
+// ---- FreeXL, in a process of its own ----
+//
+// FreeXL trusts the lengths a file gives its strings (a damaged file makes it write outside its
+// buffers), so it reads the workbook in a child process: whatever a hostile file does to that
+// process, the program gets the cells the child wrote into a pipe, or a refusal.
+
+// What the child tells, as records: a kind byte, then its fields.
+enum Message : uint8_t { kRefused = 'E', kSheets = 'S', kNumber = 'N', kLabel = 'L', kText = 'T' };
+
+class PipeWriter {
+ public:
+  explicit PipeWriter(int fd) : fd_(fd) { buffer_.reserve(kFlushAt + 512); }
+  ~PipeWriter() { flush(); }
+  void byte(uint8_t b) { buffer_.push_back(static_cast<char>(b)); }
+  void u32(uint32_t v) { buffer_.append(reinterpret_cast<const char*>(&v), sizeof v); }
+  void f64(double v) { buffer_.append(reinterpret_cast<const char*>(&v), sizeof v); }
+  void text(std::string_view t) {
+    t = t.substr(0, 1 << 20);
+    u32(static_cast<uint32_t>(t.size()));
+    buffer_.append(t);
+    if (buffer_.size() >= kFlushAt) flush();
+  }
+  void cell(uint8_t kind, uint32_t row, uint32_t column) {
+    byte(kind);
+    u32(row);
+    u32(column);
+    if (buffer_.size() >= kFlushAt) flush();
+  }
+  void flush() {
+    std::size_t done = 0;
+    while (done < buffer_.size()) {
+      const ssize_t n = write(fd_, buffer_.data() + done, buffer_.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      done += static_cast<std::size_t>(n);
+    }
+    buffer_.clear();
+  }
+
+ private:
+  static constexpr std::size_t kFlushAt = 1 << 16;
+  int fd_;
+  std::string buffer_;
+};
+
+// The child's work: opens the workbook, chooses the sheet, writes its cells.
+void runFreeXl(const std::string& path, const ReadOptions& options, PipeWriter& out) {
+  const auto refuse = [&](const std::string& why) {
+    out.byte(kRefused);
+    out.text(why);
+  };
+  Workbook workbook;
+  if (const int opened = freexl_open(path.c_str(), &workbook.handle()); opened != FREEXL_OK) {
+    refuse("the file is an Excel 97-2003 workbook (.XLS) that cannot be read: " +
+           freexlReason(opened));
+    return;
+  }
+  const void* handle = workbook.handle();
+  unsigned int value = 0;
+  if (freexl_get_info(handle, FREEXL_BIFF_PASSWORD, &value) == FREEXL_OK &&
+      value == FREEXL_BIFF_OBFUSCATED) {
+    refuse("the file is a password-protected Excel 97-2003 workbook (.XLS)");
+    return;
+  }
+  unsigned int version = 0, dateMode = FREEXL_BIFF_DATEMODE_1900, count = 0;
+  freexl_get_info(handle, FREEXL_BIFF_VERSION, &version);
+  if (version != FREEXL_BIFF_VER_5 && version != FREEXL_BIFF_VER_8) {
+    refuse("the file is an Excel workbook of BIFF version " + std::to_string(version) +
+           ", which cannot be read: save it as .XLS (97-2003) or .XLSX");
+    return;
+  }
+  freexl_get_info(handle, FREEXL_BIFF_DATEMODE, &dateMode);
+  freexl_get_info(handle, FREEXL_BIFF_SHEET_COUNT, &count);
+  std::vector<std::string> names;
+  for (unsigned int i = 0; i < count && i < 65536; ++i) {
+    const char* name = nullptr;
+    names.emplace_back(freexl_get_worksheet_name(handle, static_cast<unsigned short>(i), &name) ==
+                                   FREEXL_OK && name != nullptr
+                           ? name
+                           : "");
+  }
+  std::size_t index = 0;
+  std::string reason;
+  if (!chooseSheet(names, options.sheet, 0, index, reason, options.sheetByNumber)) {
+    refuse(reason);
+    return;
+  }
+  unsigned int rows = 0;
+  unsigned short columns = 0;
+  if (freexl_select_active_worksheet(handle, static_cast<unsigned short>(index)) != FREEXL_OK ||
+      freexl_worksheet_dimensions(handle, &rows, &columns) != FREEXL_OK) {
+    refuse("the sheet " + quotedName(names[index]) + " cannot be read");
+    return;
+  }
+  out.byte(kSheets);
+  out.u32(static_cast<uint32_t>(names.size()));
+  for (const std::string& name : names) out.text(name);
+  out.u32(static_cast<uint32_t>(index));
+  const CivilDate nullDate = dateMode == FREEXL_BIFF_DATEMODE_1904 ? kNullDate1904 : CivilDate{};
+  for (unsigned int r = 0; r < rows; ++r) {
+    for (unsigned short c = 0; c < columns; ++c) {
+      FreeXL_CellValue cell;
+      if (freexl_get_cell_value(handle, r, c, &cell) != FREEXL_OK) {
+        refuse("the cell " + cellName(r, c) + " of the sheet " + quotedName(names[index]) +
+               " cannot be read");
+        return;
+      }
+      double serial = 0.0;
+      switch (cell.type) {
+        case FREEXL_CELL_INT:
+          out.cell(kNumber, r, c);
+          out.f64(cell.value.int_value);
+          break;
+        case FREEXL_CELL_DOUBLE:
+          out.cell(kNumber, r, c);
+          out.f64(cell.value.double_value);
+          break;
+        case FREEXL_CELL_TEXT:
+        case FREEXL_CELL_SST_TEXT:
+          if (cell.value.text_value == nullptr) break;
+          out.cell(kText, r, c);
+          out.text(cell.value.text_value);
+          break;
+        case FREEXL_CELL_DATE:
+        case FREEXL_CELL_DATETIME:
+        case FREEXL_CELL_TIME:
+          if (cell.value.text_value == nullptr) break;
+          if (dateSerial(cell, nullDate, serial)) {
+            out.cell(kNumber, r, c);
+            out.f64(serial);
+          } else {
+            out.cell(kLabel, r, c);
+            out.text(cell.value.text_value);
+          }
+          break;
+        default:
+          break;
+      }
+    }
+  }
+}
+
+// Reads the child's records as they come.
+class PipeReader {
+ public:
+  explicit PipeReader(int fd) : fd_(fd) {}
+  bool byte(uint8_t& b) { return take(&b, 1); }
+  bool u32(uint32_t& v) { return take(&v, sizeof v); }
+  bool f64(double& v) { return take(&v, sizeof v); }
+  bool text(std::string& t) {
+    uint32_t size = 0;
+    if (!u32(size) || size > (1u << 20)) return false;
+    t.resize(size);
+    return take(t.data(), size);
+  }
+
+ private:
+  bool take(void* to, std::size_t size) {
+    auto* out = static_cast<char*>(to);
+    while (size > 0) {
+      if (at_ == buffer_.size()) {
+        buffer_.resize(1 << 16);
+        ssize_t n = 0;
+        do n = read(fd_, buffer_.data(), buffer_.size());
+        while (n < 0 && errno == EINTR);
+        if (n <= 0) return false;
+        buffer_.resize(static_cast<std::size_t>(n));
+        at_ = 0;
+      }
+      const std::size_t part = std::min(size, buffer_.size() - at_);
+      std::memcpy(out, buffer_.data() + at_, part);
+      at_ += part;
+      out += part;
+      size -= part;
+    }
+    return true;
+  }
+  int fd_;
+  std::vector<char> buffer_;
+  std::size_t at_ = 0;
+};
+
+// The child's records into the builder; false with a reason for a refusal. The records end
+// where the child ended, however it ended.
+bool readChildRecords(PipeReader& in, SheetBuilder& builder, std::vector<std::string>& names,
+                      std::size_t& index, bool& complete, std::string& reason) {
+  uint8_t kind = 0;
+  complete = false;
+  bool sheets = false;
+  while (in.byte(kind)) {
+    uint32_t row = 0, column = 0;
+    double value = 0.0;
+    std::string text;
+    switch (kind) {
+      case kRefused:
+        if (!in.text(reason)) return false;
+        complete = true;
+        return false;
+      case kSheets: {
+        uint32_t count = 0, chosen = 0;
+        if (!in.u32(count) || count > 65536) return false;
+        names.resize(count);
+        for (std::string& name : names)
+          if (!in.text(name)) return false;
+        if (!in.u32(chosen) || chosen >= count) return false;
+        index = chosen;
+        sheets = true;
+        break;
+      }
+      case kNumber:
+        if (!sheets || !in.u32(row) || !in.u32(column) || !in.f64(value)) return false;
+        builder.number(row, column, value);
+        break;
+      case kLabel:
+      case kText:
+        if (!sheets || !in.u32(row) || !in.u32(column) || !in.text(text)) return false;
+        builder.label(row, column, text, kind == kText);
+        break;
+      default:
+        return false;
+    }
+  }
+  complete = sheets;
+  return sheets;
+}
+
+// The seconds of processor time the child may take.
+constexpr rlim_t kChildSeconds = 30;
+
 bool readXlsBytes(const uint8_t* bytes, std::size_t size, const ReadOptions& options,
                   Worksheet& sheet, std::string& reason) {
   releaseWorksheet(sheet);
@@ -253,85 +486,47 @@ bool readXlsBytes(const uint8_t* bytes, std::size_t size, const ReadOptions& opt
     return false;
   }
   const MemoryFile file(bytes, size);
-  if (!file.ok()) {
+  int fds[2] = {-1, -1};
+  if (!file.ok() || pipe2(fds, O_CLOEXEC) != 0) {
     reason = std::string("the workbook cannot be handed to its reader: ") + std::strerror(errno);
     return false;
   }
-  Workbook workbook;
   const std::string path = file.path();
-  if (const int opened = freexl_open(path.c_str(), &workbook.handle()); opened != FREEXL_OK) {
-    reason = "the file is an Excel 97-2003 workbook (.XLS) that cannot be read: " +
-             freexlReason(opened);
+  const pid_t child = fork();
+  if (child < 0) {
+    reason = std::string("the workbook cannot be handed to its reader: ") + std::strerror(errno);
+    close(fds[0]);
+    close(fds[1]);
     return false;
   }
-  const void* handle = workbook.handle();
-  unsigned int value = 0;
-  if (freexl_get_info(handle, FREEXL_BIFF_PASSWORD, &value) == FREEXL_OK &&
-      value == FREEXL_BIFF_OBFUSCATED) {
-    reason = "the file is a password-protected Excel 97-2003 workbook (.XLS)";
-    return false;
-  }
-  unsigned int version = 0, dateMode = FREEXL_BIFF_DATEMODE_1900, count = 0;
-  freexl_get_info(handle, FREEXL_BIFF_VERSION, &version);
-  if (version != FREEXL_BIFF_VER_5 && version != FREEXL_BIFF_VER_8) {
-    reason = "the file is an Excel workbook of BIFF version " + std::to_string(version) +
-             ", which cannot be read: save it as .XLS (97-2003) or .XLSX";
-    return false;
-  }
-  freexl_get_info(handle, FREEXL_BIFF_DATEMODE, &dateMode);
-  freexl_get_info(handle, FREEXL_BIFF_SHEET_COUNT, &count);
-  std::vector<std::string> names;
-  for (unsigned int i = 0; i < count && i < 65536; ++i) {
-    const char* name = nullptr;
-    names.emplace_back(freexl_get_worksheet_name(handle, static_cast<unsigned short>(i), &name) ==
-                                   FREEXL_OK && name != nullptr
-                           ? name
-                           : "");
-  }
-  std::size_t index = 0;
-  if (!chooseSheet(names, options.sheet, 0, index, reason, options.sheetByNumber)) return false;
-  unsigned int rows = 0;
-  unsigned short columns = 0;
-  if (freexl_select_active_worksheet(handle, static_cast<unsigned short>(index)) != FREEXL_OK ||
-      freexl_worksheet_dimensions(handle, &rows, &columns) != FREEXL_OK) {
-    reason = "the sheet " + quotedName(names[index]) + " cannot be read";
-    return false;
-  }
-  const CivilDate nullDate = dateMode == FREEXL_BIFF_DATEMODE_1904 ? kNullDate1904 : CivilDate{};
-  SheetBuilder builder;
-  for (unsigned int r = 0; r < rows; ++r) {
-    for (unsigned short c = 0; c < columns; ++c) {
-      FreeXL_CellValue cell;
-      if (freexl_get_cell_value(handle, r, c, &cell) != FREEXL_OK) {
-        reason = "the cell " + cellName(r, c) + " of the sheet " + quotedName(names[index]) +
-                 " cannot be read";
-        return false;
-      }
-      double serial = 0.0;
-      switch (cell.type) {
-        case FREEXL_CELL_INT:
-          builder.number(r, c, cell.value.int_value);
-          break;
-        case FREEXL_CELL_DOUBLE:
-          builder.number(r, c, cell.value.double_value);
-          break;
-        case FREEXL_CELL_TEXT:
-        case FREEXL_CELL_SST_TEXT:
-          if (cell.value.text_value != nullptr) builder.label(r, c, cell.value.text_value, true);
-          break;
-        case FREEXL_CELL_DATE:
-        case FREEXL_CELL_DATETIME:
-        case FREEXL_CELL_TIME:
-          if (cell.value.text_value != nullptr && dateSerial(cell, nullDate, serial))
-            builder.number(r, c, serial);
-          else if (cell.value.text_value != nullptr)
-            builder.label(r, c, cell.value.text_value);
-          break;
-        default:
-          break;
-      }
+  if (child == 0) {
+    close(fds[0]);
+    const rlimit cpu{kChildSeconds, kChildSeconds};
+    setrlimit(RLIMIT_CPU, &cpu);
+    {
+      PipeWriter out(fds[1]);
+      runFreeXl(path, options, out);
     }
+    _exit(0);
   }
+  close(fds[1]);
+  SheetBuilder builder;
+  std::vector<std::string> names;
+  std::size_t index = 0;
+  bool complete = false;
+  PipeReader in(fds[0]);
+  const bool read = readChildRecords(in, builder, names, index, complete, reason);
+  close(fds[0]);
+  int status = 0;
+  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  const bool childWell = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  if (!childWell || !complete) {
+    reason = "the file is an Excel 97-2003 workbook (.XLS) that cannot be read: it is damaged "
+             "(its reader failed on it)";
+    return false;
+  }
+  if (!read) return false;
   if (!builder.finish(sheet, "the sheet " + quotedName(names[index]), reason)) return false;
   for (const std::string& name : names) sheet.workbookSheets.push_back({name, false});
   sheet.sheetIndex = static_cast<int32_t>(index);
