@@ -276,9 +276,9 @@ std::vector<std::string> splitRecord(const std::string& line, char separator) {
   return fields;
 }
 
-// A value of the table as JSON: a number, or the string of a value without a decimal form.
+// A value of the table as JSON: a number, or null for the empty cell of a figure without one.
 nlohmann::json tableValue(const std::string& text) {
-  if (text == "nan" || text == "inf" || text == "-inf") return text;
+  if (text.empty()) return nullptr;
   char* end = nullptr;
   const double value = std::strtod(text.c_str(), &end);
   EXPECT_EQ(*end, '\0') << text;
@@ -396,11 +396,12 @@ std::vector<AgreementColumn> agreementColumns(int levels) {
   return columns;
 }
 
-// A table value against the agreement JSON's: numbers bit for bit, null as nan, a flag as 1/0.
+// A table value against the agreement JSON's: numbers bit for bit, null as null (an empty
+// cell), a flag as 1/0.
 void expectSameFigure(const nlohmann::json& table, const nlohmann::json& agreement,
                       const std::string& what) {
   if (agreement.is_null())
-    EXPECT_EQ(table, "nan") << what;
+    EXPECT_TRUE(table.is_null()) << what << ": " << table;
   else if (agreement.is_boolean())
     EXPECT_EQ(table.get<double>(), agreement.get<bool>() ? 1.0 : 0.0) << what;
   else if (agreement.is_number())

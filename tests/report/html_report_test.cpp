@@ -210,7 +210,8 @@ TEST(HtmlReport, HeaderAndFiguresBlockEscapeWhatTheyQuote) {
   EXPECT_NE(json.find("\"xName\": \"Ref\\u00e9rence\", \"yName\": \"A\\u003cB\""),
             std::string::npos);
   EXPECT_NE(json.find("\"sumX\": 0.1,"), std::string::npos);
-  EXPECT_NE(json.find("\"low\": \"nan\""), std::string::npos);
+  EXPECT_NE(json.find("\"low\": null"), std::string::npos) << "a limit that does not exist";
+  EXPECT_EQ(json.find("nan"), std::string::npos);
   EXPECT_EQ(count(json, "\"statistics\": null"), 1u) << "the pair with too few points";
   EXPECT_NE(json.find("\"listed\": false"), std::string::npos);
 }

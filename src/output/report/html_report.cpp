@@ -5,6 +5,8 @@
 #include <span>
 #include <string_view>
 
+#include "report/calc_all_columns.h"
+#include "report/json_number.h"
 #include "report/markup_text.h"
 #include "stats/pair_result_fields.h"
 
@@ -132,45 +134,36 @@ void writeSettings(Page& page, const ReportHeader& h) {
 
 // The headings of the results file's columns, one table column each.
 void writeCalcAllHeadings(Page& page, TestMode testMode) {
-  page.raw("<tr><th>Pair</th><th>n</th><th>Pearson R</th><th>Pearson P</th>"
-           "<th>Spearman R</th><th>Spearman P</th><th>X-axis</th><th>Y-axis</th>");
-  if (testMode == TestMode::Paired)
-    page.raw("<th>Paired Ttest T</th><th>P</th><th>Wilcoxon Z</th><th>P</th>");
-  else if (testMode == TestMode::NonPaired)
-    page.raw("<th>Unpaired Ttest T</th><th>P</th><th>Mann-Whitney Z</th><th>P</th>"
-             "<th>nx</th><th>ny</th>");
-  else
-    page.raw("<th>slope a</th><th>intercept b</th>");
+  page.raw("<tr>");
+  for (const CalcAllColumn& column : calcAllColumns(testMode)) page.cell("th", column.heading);
   page.raw("</tr>\n");
 }
 
 // One row with the values and conversions of the results file's row for the mode.
 void writeCalcAllRow(Page& page, const ReportPair& pair, TestMode testMode) {
   const PairResult& r = pair.result;
-  const std::string label = "(" + countText(pair.xNumber) + "," + countText(pair.yNumber) + ")";
-  page.raw("<tr><td><a href=\"#").raw(pairId(pair)).raw("\">").text(label).raw("</a></td>");
-  page.cell("td", cellText("%4.0f", r.nPairs), "num")
-      .cell("td", cellText("% 6.04f", r.pearsonR), "num")
-      .cell("td", cellText("% 9.02G", r.pearsonP), "num")
-      .cell("td", cellText("% 6.04f", r.spearmanR), "num")
-      .cell("td", cellText("% 9.02G", r.spearmanP), "num")
-      .cell("td", pair.xName)
-      .cell("td", pair.yName);
-  if (testMode == TestMode::Paired) {
-    page.cell("td", cellText("% 7.03f", r.pairedT), "num")
-        .cell("td", cellText("% 9.02G", r.pairedP), "num")
-        .cell("td", cellText("% 6.03f", r.wilcoxonZ), "num")
-        .cell("td", cellText("% 9.02G", r.wilcoxonP), "num");
-  } else if (testMode == TestMode::NonPaired) {
-    page.cell("td", cellText("% 7.03f", r.unpairedT), "num")
-        .cell("td", cellText("% 9.02G", r.unpairedP), "num")
-        .cell("td", cellText("% 6.03f", r.mannWhitneyZ), "num")
-        .cell("td", cellText("% 9.02G", r.mannWhitneyP), "num")
-        .cell("td", countText(r.unpairedNx), "num")
-        .cell("td", countText(r.unpairedNy), "num");
-  } else {
-    page.cell("td", cellText("% 9.04f", r.slope), "num")
-        .cell("td", cellText("% 9.04f", r.intercept), "num");
+  page.raw("<tr>");
+  for (const CalcAllColumn& column : calcAllColumns(testMode)) {
+    switch (column.cell) {
+      case CalcAllCell::kPair: {
+        const std::string label =
+            "(" + countText(pair.xNumber) + "," + countText(pair.yNumber) + ")";
+        page.raw("<td><a href=\"#").raw(pairId(pair)).raw("\">").text(label).raw("</a></td>");
+        break;
+      }
+      case CalcAllCell::kNumber:
+        page.cell("td", cellText(column.format, r.*column.number), "num");
+        break;
+      case CalcAllCell::kCount:
+        page.cell("td", countText(r.*column.count), "num");
+        break;
+      case CalcAllCell::kXName:
+        page.cell("td", pair.xName);
+        break;
+      case CalcAllCell::kYName:
+        page.cell("td", pair.yName);
+        break;
+    }
   }
   page.raw("</tr>\n");
 }
@@ -194,13 +187,6 @@ void writeCalcAllTable(Page& page, const ReportContent& content) {
                 "as in the results file. Every pair has its page below.",
                 rows, content.pairs.size());
   page.raw("<p class=\"legend\">").text(summary).raw("</p>\n");
-}
-
-void appendJsonNumber(std::string& out, double value) {
-  if (std::isfinite(value))
-    out += shortestNumberText(value);
-  else
-    appendJsonString(out, shortestNumberText(value));
 }
 
 void appendJsonFigures(std::string& out, const ReportPair& pair) {

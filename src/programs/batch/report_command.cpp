@@ -8,7 +8,7 @@
 #include "batch/batch_commands.h"
 #include "batch/batch_messages.h"
 #include "batch/batch_run.h"
-#include "batch/console_window_system.h"
+#include "batch/batch_window_system.h"
 #include "batch/exit_codes.h"
 #include "batch/option_checks.h"
 #include "batch/pair_options.h"
@@ -29,16 +29,6 @@ struct ReportOptions {
   bool percent = false, passingBablokLine = false;
   std::string out;
   int width = 1024, height = 768;
-};
-
-// The console window system, drawing the report's graphs as SVG documents.
-class ReportWindowSystem : public ConsoleWindowSystem {
- public:
-  bool drawSvgPicture(int width, int height, const std::function<void(Surface&)>& draw,
-                      std::string& svg) override {
-    std::string error;
-  return renderToImageBytes("svg", width, height, draw, svg, error);
-  }
 };
 
 // The command line as a POSIX shell would take it back: words of plain characters as they
@@ -92,7 +82,9 @@ int runReportCommand(const ReportOptions& options, const std::vector<std::string
   if (!options.pair.sheet.empty()) request.extraSettings.push_back({"--sheet", options.pair.sheet});
 
   const OffscreenGraphics graphics;
-  ReportWindowSystem ws;
+  BatchAnswers answers;
+  answers.drawsSvgPictures = true;  // the report's graphs
+  BatchWindowSystem ws(*state, answers);
   ReportContent content;
   std::string reason;
   if (!buildStudyReport(ws, *state, kNoWindow, request, content, reason)) {
