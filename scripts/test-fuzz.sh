@@ -69,7 +69,14 @@ for entry in "${targets[@]}"; do
   seeds=("$root/$corpus")
   [ -d "$root/$regressionDir" ] && seeds+=("$root/$regressionDir")
   log=$dir/fuzz.log
-  if ! "$dir/fuzzer" -max_total_time="$seconds" -rss_limit_mb=512 -timeout=10 \
+  # FreeXL reads XLS files in a child process that a damaged file may make it corrupt (the
+  # child is then refused); under AddressSanitizer each such child writes a report, which
+  # unsymbolized takes a third of the time. Replay an artifact to see its symbols.
+  fuzzEnv=()
+  case $name in
+    xls_reader|workbook) fuzzEnv=(env "ASAN_OPTIONS=$ASAN_OPTIONS:symbolize=0") ;;
+  esac
+  if ! "${fuzzEnv[@]}" "$dir/fuzzer" -max_total_time="$seconds" -rss_limit_mb=512 -timeout=10 \
     -max_len="$maxLen" "${dict[@]}" -print_final_stats=1 -artifact_prefix="$dir/" \
     "$dir/corpus" "${seeds[@]}" >"$log" 2>&1; then
     tail -n 60 "$log"
