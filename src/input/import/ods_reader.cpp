@@ -143,7 +143,7 @@ void startCell(OdsParse& p, bool covered, const char** attributes) {
   }
   for (std::size_t i = 0; attributes[i] != nullptr; i += 2) {
     const char* value = attributes[i + 1];
-    const std::string_view office = localName(attributes[i], kOfficeNs);
+    const std::string_view office = attributeLocalName(attributes[i], kOfficeNs);
     if (office == "value-type") {
       p.valueType = value;
     } else if (office == "value" || office == "date-value" || office == "time-value") {
@@ -154,9 +154,9 @@ void startCell(OdsParse& p, bool covered, const char** attributes) {
       p.hasStringValue = true;
     } else if (office == "boolean-value") {
       p.booleanValue = value;
-    } else if (localName(attributes[i], kTableNs) == "formula") {
+    } else if (attributeLocalName(attributes[i], kTableNs) == "formula") {
       p.hasFormula = true;
-    } else if (localName(attributes[i], kCalcExtNs) == "value-type") {
+    } else if (attributeLocalName(attributes[i], kCalcExtNs) == "value-type") {
       p.isError = std::strcmp(value, "error") == 0;
     }
   }
