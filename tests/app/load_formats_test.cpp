@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "app/main_window.h"
+#include "report/file_digest.h"
 #include "resources/listselect_dialog.h"
 #include "support/scripted_window_system.h"
 #include "support/test_directory.h"
@@ -67,6 +68,10 @@ TEST_F(LoadFormats, AWorkbookLoadsAndListsItsNamesAsAWk1Does) {
   EXPECT_NE(lines[1].find("Lactate"), std::string::npos) << lines[1];
   EXPECT_EQ(lactate2, 1.4);
   EXPECT_EQ(dataLoaded, 1);
+  // The report names the bytes that were read, not the file as it may be later.
+  const std::vector<uint8_t> bytes = tableAsXlsx(table);
+  EXPECT_EQ(state_.worksheetDigest.size, bytes.size());
+  EXPECT_EQ(state_.worksheetDigest.sha256, sha256Hex(std::string(bytes.begin(), bytes.end())));
 }
 
 TEST_F(LoadFormats, AFileNoReaderTakesIsRefusedSayingWhatItIs) {

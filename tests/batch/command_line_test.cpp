@@ -511,8 +511,10 @@ TEST_F(CommandLine, TheManualPageIsBuiltAndReads) {
   const BatchRun r =
       shell(std::string("MANWIDTH=100 man -P cat -l '") + VELMORA_MAN_PAGE + "' 2>&1");
   ASSERT_EQ(r.exitCode, 0) << r.out;
-  for (const char* text : {"VELMORA-BATCH(1)", "NAME", "velmora-batch - pair analyses",
+  for (const char* text : {"VELMORA-BATCH(1)", "NAME",
+                           "velmora-batch - method comparison of worksheet columns",
                            "COMMANDS", "calc-all", "shoestrap", "agreement", "bland-altman",
+                           "report", "--all-pairs", "completion",
                            "--agreement", "--table", "Exit codes:",
                            "130", "interrupted", "143 SIGTERM", "RESCORR.TMP"})
     EXPECT_NE(r.out.find(text), std::string::npos) << text;
@@ -537,7 +539,7 @@ TEST_F(CommandLine, TheCompletionListsTheCommandsAndTheirOptions) {
   const std::vector<std::string> commands = completions(*this, "velmora-batch ''");
   for (const char* command : kCommands)
     EXPECT_NE(std::find(commands.begin(), commands.end(), command), commands.end()) << command;
-  EXPECT_EQ(std::find(commands.begin(), commands.end(), "completion"), commands.end());
+  EXPECT_NE(std::find(commands.begin(), commands.end(), "completion"), commands.end());
 
   const std::vector<std::string> options = completions(*this, "velmora-batch calc-all x.wk1 --");
   for (const char* option : {"--columns", "--mode", "--max-p", "--max-x", "--variance-ratio",

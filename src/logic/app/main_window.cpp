@@ -11,10 +11,12 @@
 #include "app/settings_file.h"
 #include "app/study_report.h"
 #include "import/worksheet_reader.h"
+#include "report/file_digest.h"
 #include "resources/about_dialog.h"
 #include "resources/knoppen_dialog.h"
 #include "resources/pictures.h"
 #include "selection/selection_list.h"
+#include "worksheet/file_bytes.h"
 #include "worksheet/name_text.h"
 
 namespace {
@@ -69,7 +71,7 @@ void forgetWorksheet(WindowSystem& ws, AppState& state, WindowHandle window) {
 // A workbook of several sheets: the user picks one (the reader's default first offered);
 // false when the user cancels, or with the reason when the chosen sheet cannot be read.
 bool chooseWorkbookSheet(WindowSystem& ws, AppState& state, WindowHandle window,
-                         std::string& reason, bool& cancelled) {
+                         const FileBytes& bytes, std::string& reason, bool& cancelled) {
   const std::vector<WorkbookSheet> sheets = state.worksheet.workbookSheets;
   if (sheets.size() < 2) return true;
   std::vector<std::string> lines;
@@ -85,7 +87,7 @@ bool chooseWorkbookSheet(WindowSystem& ws, AppState& state, WindowHandle window,
   ReadOptions options;
   options.sheet = std::to_string(chosen + 1);
   options.sheetByNumber = true;
-  return readWorksheetFile(state.flags.chosenPath, options, state.worksheet, reason);
+  return readWorksheetBytes(bytes.data.get(), bytes.size, options, state.worksheet, reason);
 }
 
 // The columns' text cells that may be meant as numbers, told once the file is loaded.
@@ -105,8 +107,18 @@ void tellTextCells(WindowSystem& ws, const AppState& state, WindowHandle window)
 void readChosenWorksheet(WindowSystem& ws, AppState& state, WindowHandle window) {
   std::string reason;
   bool cancelled = false;
-  bool ok = readWorksheetFile(state.flags.chosenPath, ReadOptions{}, state.worksheet, reason) &&
-            chooseWorkbookSheet(ws, state, window, reason, cancelled);
+  releaseWorksheet(state.worksheet);
+  state.worksheetDigest = FileDigest{};
+  FileBytes bytes;
+  bool ok = readFileBytes(state.flags.chosenPath, bytes, reason) &&
+            readWorksheetBytes(bytes.data.get(), bytes.size, ReadOptions{}, state.worksheet,
+                               reason) &&
+            chooseWorkbookSheet(ws, state, window, bytes, reason, cancelled);
+  if (ok) {
+    state.worksheetDigest.size = bytes.size;
+    state.worksheetDigest.sha256 = sha256Hex(
+        std::string_view(reinterpret_cast<const char*>(bytes.data.get()), bytes.size));
+  }
   if (!ok) {
     forgetWorksheet(ws, state, window);
     if (!cancelled)
