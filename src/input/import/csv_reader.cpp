@@ -195,6 +195,7 @@ bool normalizedNumber(std::string_view field, char decimal, char group, bool spa
 struct NumberEvidence {
   int64_t decimalComma = 0, decimalPoint = 0;  // fields where the mark can only be decimal
   int64_t groupComma = 0, groupPoint = 0;      // fields where the mark parts groups of three
+  int64_t ambiguousComma = 0, ambiguousPoint = 0;  // "1.047": a grouping or a decimal mark
   int64_t groupSpace = 0;
 
   // Whether the occurrences of mark in the integer digits form groups of three.
@@ -262,6 +263,7 @@ struct NumberEvidence {
       int64_t& decimalOther = other == ',' ? decimalComma : decimalPoint;
       int64_t& decimalMark = mark == ',' ? decimalComma : decimalPoint;
       int64_t& groupMark = mark == ',' ? groupComma : groupPoint;
+      int64_t& ambiguousMark = mark == ',' ? ambiguousComma : ambiguousPoint;
       (void)last;
       if (marks >= 2) {
         if (validGroups(core, mark)) {
@@ -269,7 +271,7 @@ struct NumberEvidence {
           ++decimalOther;
         }
       } else if (validGroups(core, mark) && i == field.size()) {
-        ++groupMark;  // "1.047": a grouping or a decimal mark
+        ++ambiguousMark;
       } else {
         ++decimalMark;
       }
@@ -458,15 +460,22 @@ void decideNumberForm(std::string_view text, CsvDialect& dialect) {
     if (field.find_first_of(spacesMayGroup ? ".,\xC2\xE2 " : ".,") != std::string_view::npos)
       evidence.add(field, spacesMayGroup);
   });
+  const bool votes = evidence.decimalComma + evidence.decimalPoint > 0;
   if (dialect.separator == ',') {
     dialect.decimalComma = false;
   } else if (evidence.decimalComma != evidence.decimalPoint) {
     dialect.decimalComma = evidence.decimalComma > evidence.decimalPoint;
+  } else if (!votes && evidence.ambiguousPoint > 0 && evidence.ambiguousComma == 0 &&
+             evidence.groupPoint == 0) {
+    dialect.decimalComma = false;  // single points alone ("5.250") are decimal points
   } else {
     dialect.decimalComma = dialect.separator == ';';
   }
-  const int64_t otherGroups = dialect.decimalComma ? evidence.groupPoint : evidence.groupComma;
-  dialect.grouping = otherGroups > 0 ? (dialect.decimalComma ? '.' : ',') : 0;
+  // Groups of three alone ("1.047") group digits only beside fields that show the decimal
+  // mark; a mark in two groups or before the decimal mark always does.
+  const int64_t certain = dialect.decimalComma ? evidence.groupPoint : evidence.groupComma;
+  const int64_t ambiguous = dialect.decimalComma ? evidence.ambiguousPoint : evidence.ambiguousComma;
+  dialect.grouping = certain > 0 || (ambiguous > 0 && votes) ? (dialect.decimalComma ? '.' : ',') : 0;
   dialect.spaceGrouping = spacesMayGroup && evidence.groupSpace > 0;
 }
 

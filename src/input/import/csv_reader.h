@@ -39,10 +39,13 @@ CsvDialect detectCsvDialect(std::string_view text);
 
 // Decides the decimal mark and the grouping from every field of the text (the separator
 // already chosen): the decimal mark is the one more fields show unambiguously ("8,2", a
-// comma after points "1.047,7"; "1.047" alone is ambiguous), by default a comma with a
-// semicolon separator and a point otherwise; a comma separator always has the point. The other
-// mark is a grouping when a field uses it in groups of three digits. Spaces group digits when
-// a field shows such groups and spaces do not part the columns.
+// comma after points "1.047,7"; "1.047" alone is ambiguous); with no such field, single
+// points in groups of three ("5.250") are decimal points, else a semicolon separator has the
+// comma and any other the point; a comma separator always has the point. The other mark
+// groups digits when a field uses it in two groups of three or before the decimal mark
+// ("1.234.567", "1.047,7"), or in one group of three ("1.047") beside fields that show the
+// decimal mark. Spaces group digits when a field shows such groups and spaces do not part the
+// columns.
 void decideNumberForm(std::string_view text, CsvDialect& dialect);
 
 // The field as a number in the dialect's form, or false (a label).
