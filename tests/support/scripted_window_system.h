@@ -88,6 +88,9 @@ class ScriptedWindowSystem : public WindowSystem {
   std::deque<OpenFileResult> saveFileAnswers;      // empty: cancelled
   bool browserStarts = true;                       // what openInBrowser answers
   std::deque<int> sheetAnswers;                    // empty: the initial sheet
+  // One per Study dialog: what the user does to the form shown, true for OK. Empty: OK with
+  // the form as shown.
+  std::deque<std::function<bool(StudyForm&)>> studyAnswers;
 
   // Size of every window's client area.
   int clientWidth = 640, clientHeight = 480;
@@ -106,6 +109,7 @@ class ScriptedWindowSystem : public WindowSystem {
   std::vector<OpenFileRequest> saveFileRequests;
   std::vector<std::string> browserOpened;          // every path given to openInBrowser
   std::vector<std::vector<std::string>> sheetChoices;  // the lines of every sheet question
+  std::vector<StudyForm> studyFormsShown;          // every form the Study dialog showed
   int svgPicturesDrawn = 0;
   int graphWindowsShown = 0;
   int printJobs = 0;
@@ -154,6 +158,7 @@ class ScriptedWindowSystem : public WindowSystem {
   bool openInBrowser(const std::string& path) override;
   int chooseSheet(WindowHandle owner, const std::string& file,
                   const std::vector<std::string>& sheets, int initial) override;
+  bool editStudy(WindowHandle owner, StudyForm& form) override;
 
   struct PictureDrawn {
     WindowHandle window;

@@ -50,6 +50,8 @@ class QtWindowSystem : public WindowSystem {
   OpenFileResult chooseSaveFile(WindowHandle owner, const OpenFileRequest& request) override;
   int chooseSheet(WindowHandle owner, const std::string& file,
                   const std::vector<std::string>& sheets, int initial) override;
+  // The Study dialog (qt_study_dialog.cpp).
+  bool editStudy(WindowHandle owner, StudyForm& form) override;
 
   // The widget of a window handle, to parent dialogs on (null for kNoWindow or unknown).
   QWidget* widgetOf(WindowHandle window) const;
