@@ -279,9 +279,10 @@ TEST(ReaderForms, WorkbooksOfSeveralSheets) {
                      "\"Dates\", \"Second\")",
                      missing});
   }
-  // The ODS hides its first table: it opens on the first visible one.
-  cases.push_back({"sheets.ods by default", bytesOf(fileText(dir + "sheets.ods")),
-                   {"When", "Glucose", "Analyser"}, dates, datesWarning, {}, {}});
+  // The ODS and the XLS hide their first sheet: they open on the first visible one.
+  for (const char* file : {"sheets.ods", "sheets.xls"})
+    cases.push_back({file, bytesOf(fileText(dir + file)), {"When", "Glucose", "Analyser"}, dates,
+                     datesWarning, {}, {}});
   expectCases(cases);
 }
 
@@ -292,7 +293,7 @@ TEST(ReaderForms, ListingTellsEverySheet) {
     std::vector<SheetSummary> sheets;
   } cases[] = {
       {"sheets.ods", {{"Notes", true, 1, 2, ""}, {"Dates", false, 3, 4, ""}, {"Second", false, 2, 3, ""}}},
-      {"sheets.xls", {{"Notes", false, 1, 2, ""}, {"Dates", false, 3, 4, ""}, {"Second", false, 2, 3, ""}}},
+      {"sheets.xls", {{"Notes", true, 1, 2, ""}, {"Dates", false, 3, 4, ""}, {"Second", false, 2, 3, ""}}},
       {"lab.csv", {{"", false, 3, 7, ""}}},
   };
   for (const auto& c : cases) {

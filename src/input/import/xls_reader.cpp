@@ -183,19 +183,56 @@ class CompoundFile {
   std::vector<uint8_t> directory_, miniFatBytes_, miniStream_;
 };
 
-// The cells the workbook's DIMENSIONS records declare, and whether a shared string table
-// declares more strings than its stream could hold; false when the container is damaged.
-bool declaredSizes(const uint8_t* bytes, std::size_t size, uint64_t& cells, bool& stringsBomb) {
+void appendUtf8(std::string& out, uint32_t code) {
+  if (code < 0x80) {
+    out.push_back(static_cast<char>(code));
+  } else if (code < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (code >> 6)));
+    out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xE0 | (code >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+  }
+}
+
+// The name of a BOUNDSHEET record (BIFF8: a character count, a flags byte, 8-bit or UTF-16LE
+// characters; BIFF5: a count and 8-bit characters) in UTF-8, 8-bit characters as Latin-1.
+std::string boundSheetName(const uint8_t* body, std::size_t length, bool biff8) {
+  std::string name;
+  if (length < 7) return name;
+  const std::size_t count = body[6];
+  const bool wide = biff8 && length >= 8 && (body[7] & 0x01) != 0;
+  const std::size_t start = biff8 ? 8 : 7;
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::size_t at = start + (wide ? 2 * i : i);
+    if (at + (wide ? 2 : 1) > length) break;
+    appendUtf8(name, wide ? le16(body + at) : body[at]);
+  }
+  return name;
+}
+
+// The cells the workbook's DIMENSIONS records declare, whether a shared string table declares
+// more strings than its stream could hold, and the names of the sheets the BOUNDSHEET records
+// hide; false when the container is damaged.
+bool declaredSizes(const uint8_t* bytes, std::size_t size, uint64_t& cells, bool& stringsBomb,
+                   std::vector<std::string>& hiddenSheets) {
   CompoundFile file(bytes, size);
   if (!file.open()) return false;
   cells = 0;
   stringsBomb = false;
+  hiddenSheets.clear();
   return file.forEachWorkbookStream([&](const std::vector<uint8_t>& stream) {
+    bool biff8 = true;
     for (std::size_t at = 0; at + 4 <= stream.size();) {
       const uint16_t type = le16(stream.data() + at), length = le16(stream.data() + at + 2);
       const uint8_t* body = stream.data() + at + 4;
       const std::size_t left = stream.size() - at - 4;
-      if (type == 0x0200 && length >= 14 && left >= 14) {
+      if (at == 0 && (type == 0x0809 || type == 0x0009) && length >= 2 && left >= 2)
+        biff8 = le16(body) == 0x0600;
+      if (type == 0x0085 && length >= 7 && left >= length) {
+        if ((body[4] & 0x03) != 0) hiddenSheets.push_back(boundSheetName(body, length, biff8));
+      } else if (type == 0x0200 && length >= 14 && left >= 14) {
         cells += uint64_t{le32(body + 4)} * le16(body + 10);
       } else if (type == 0x0200 && length >= 10 && left >= 10) {
         cells += uint64_t{le16(body + 2)} * le16(body + 6);
@@ -282,7 +319,8 @@ class PipeWriter {
 };
 
 // The child's work: opens the workbook, chooses the sheet, writes its cells.
-void runFreeXl(const std::string& path, const ReadOptions& options, PipeWriter& out) {
+void runFreeXl(const std::string& path, const ReadOptions& options,
+               const std::vector<std::string>& hiddenSheets, PipeWriter& out) {
   const auto refuse = [&](const std::string& why) {
     out.byte(kRefused);
     out.text(why);
@@ -317,9 +355,18 @@ void runFreeXl(const std::string& path, const ReadOptions& options, PipeWriter& 
                            ? name
                            : "");
   }
+  // By default the first sheet the workbook does not hide.
+  std::vector<uint8_t> hidden;
+  std::size_t firstVisible = names.size();
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    hidden.push_back(std::find(hiddenSheets.begin(), hiddenSheets.end(), names[i]) !=
+                     hiddenSheets.end());
+    if (!hidden.back() && firstVisible == names.size()) firstVisible = i;
+  }
   std::size_t index = 0;
   std::string reason;
-  if (!chooseSheet(names, options.sheet, 0, index, reason, options.sheetByNumber)) {
+  if (!chooseSheet(names, options.sheet, firstVisible == names.size() ? 0 : firstVisible, index,
+                   reason, options.sheetByNumber)) {
     refuse(reason);
     return;
   }
@@ -332,7 +379,10 @@ void runFreeXl(const std::string& path, const ReadOptions& options, PipeWriter& 
   }
   out.byte(kSheets);
   out.u32(static_cast<uint32_t>(names.size()));
-  for (const std::string& name : names) out.text(name);
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    out.text(names[i]);
+    out.byte(hidden[i]);
+  }
   out.u32(static_cast<uint32_t>(index));
   const CivilDate nullDate = dateMode == FREEXL_BIFF_DATEMODE_1904 ? kNullDate1904 : CivilDate{};
   for (unsigned int r = 0; r < rows; ++r) {
@@ -420,7 +470,7 @@ class PipeReader {
 
 // The child's records into the builder; false with a reason for a refusal. The records end
 // where the child ended, however it ended.
-bool readChildRecords(PipeReader& in, SheetBuilder& builder, std::vector<std::string>& names,
+bool readChildRecords(PipeReader& in, SheetBuilder& builder, std::vector<WorkbookSheet>& names,
                       std::size_t& index, bool& complete, std::string& reason) {
   uint8_t kind = 0;
   complete = false;
@@ -438,8 +488,11 @@ bool readChildRecords(PipeReader& in, SheetBuilder& builder, std::vector<std::st
         uint32_t count = 0, chosen = 0;
         if (!in.u32(count) || count > 65536) return false;
         names.resize(count);
-        for (std::string& name : names)
-          if (!in.text(name)) return false;
+        for (WorkbookSheet& name : names) {
+          uint8_t hidden = 0;
+          if (!in.text(name.name) || !in.byte(hidden)) return false;
+          name.hidden = hidden != 0;
+        }
         if (!in.u32(chosen) || chosen >= count) return false;
         index = chosen;
         sheets = true;
@@ -470,7 +523,8 @@ bool readXlsBytes(const uint8_t* bytes, std::size_t size, const ReadOptions& opt
   releaseWorksheet(sheet);
   uint64_t cells = 0;
   bool stringsBomb = false;
-  if (!declaredSizes(bytes, size, cells, stringsBomb)) {
+  std::vector<std::string> hiddenSheets;
+  if (!declaredSizes(bytes, size, cells, stringsBomb, hiddenSheets)) {
     reason = "the file is an Excel 97-2003 workbook (.XLS) that cannot be read: its compound "
              "file structure is damaged";
     return false;
@@ -505,13 +559,13 @@ bool readXlsBytes(const uint8_t* bytes, std::size_t size, const ReadOptions& opt
     setrlimit(RLIMIT_CPU, &cpu);
     {
       PipeWriter out(fds[1]);
-      runFreeXl(path, options, out);
+      runFreeXl(path, options, hiddenSheets, out);
     }
     _exit(0);
   }
   close(fds[1]);
   SheetBuilder builder;
-  std::vector<std::string> names;
+  std::vector<WorkbookSheet> names;
   std::size_t index = 0;
   bool complete = false;
   PipeReader in(fds[0]);
@@ -527,8 +581,8 @@ bool readXlsBytes(const uint8_t* bytes, std::size_t size, const ReadOptions& opt
     return false;
   }
   if (!read) return false;
-  if (!builder.finish(sheet, "the sheet " + quotedName(names[index]), reason)) return false;
-  for (const std::string& name : names) sheet.workbookSheets.push_back({name, false});
+  if (!builder.finish(sheet, "the sheet " + quotedName(names[index].name), reason)) return false;
+  sheet.workbookSheets = std::move(names);
   sheet.sheetIndex = static_cast<int32_t>(index);
   return true;
 }

@@ -23,7 +23,7 @@ inline constexpr int32_t kMaxWorksheetRows = 8192;
 // A sheet of the workbook a worksheet was read from (one entry for files of one sheet).
 struct WorkbookSheet {
   std::string name;    // as the workbook names it; empty for files of one sheet
-  bool hidden = false; // hidden in the workbook (XLS files do not tell: false)
+  bool hidden = false; // hidden in the workbook
 };
 
 // Cells of a column that are labels although they may be meant as numbers: what a command
