@@ -17,6 +17,11 @@ struct PairResult {
   double slope = 0, intercept = 0;
   double slopeLow = 0, slopeHigh = 0, interceptLow = 0, interceptHigh = 0;
   double tCritical = 0, residualSd = 0;
+  // The 95 % band of the line, from the same leave-one-out lines as the limits of slope and
+  // intercept: the jackknife variances of the line's height at x = bandCentre (the mean of x)
+  // and of its slope, their covariance, and the quantile of the limits, t(0.975, n - 2).
+  double bandCentre = 0, bandHeightVariance = 0, bandCovariance = 0, bandSlopeVariance = 0;
+  double bandQuantile = 0;
   double spearmanR = 0, spearmanP = 0, spearmanLow = 0, spearmanHigh = 0;
   double pairedT = 0, pairedP = 0;
   double wilcoxonZ = 0, wilcoxonP = 0;

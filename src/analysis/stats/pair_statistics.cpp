@@ -7,9 +7,12 @@
 // Data, 1943; for method comparison K. Linnet, Clin. Chem. 39 (1993) 424-432), with lambda
 // the ratio of the error variances of x and y:
 //   b = (lambda Syy - Sxx + sqrt((Sxx - lambda Syy)^2 + 4 lambda Sxy^2)) / (2 lambda Sxy),
-// the least-squares line of y on x as lambda -> 0; a = mean y - b mean x. Its limits are
-// b +- t95 se(b) and a +- t95 se(a) with the residual standard deviation of the line and the
-// two-sided 95 % Student quantile of n - 2 df from the table below.
+// the least-squares line of y on x as lambda -> 0; a = mean y - b mean x. The limits of b and
+// a and the 95 % band of the line come from the delete-one jackknife of the Deming line (K.
+// Linnet, Stat. Med. 9 (1990) 1463-1473), the same figures as the method-comparison analyses
+// give: the estimate +- t(0.975, n - 2)·SE, the band at x the same of the line's height
+// b0 + b1·x there. The residual standard deviation and the two-sided 95 % Student quantile of
+// n - 2 df from the table below are kept as figures of the pair.
 // Then the rank and location tests. Corrected sums carry a 1e-19 offset and r a -1e-10 offset
 // so that the formulas stay finite on exact data; the few limits they still cannot reach are
 // taken here.
@@ -23,7 +26,9 @@
 #include <new>
 #include <span>
 #include <tuple>
+#include <vector>
 
+#include "stats/agreement/deming_jackknife.h"
 #include "stats/location_tests.h"
 #include "stats/probability.h"
 
@@ -226,6 +231,25 @@ bool onePassSurelyAccurate(const OnePass& p, double n) {
   return 8.0 * n * kUnitRoundoff * ratios + 2.0 * offsetShare <= correlationTolerance(p.r);
 }
 
+// The one-pass slope's numerator N = sqrt(D) + L·Syy - Sxx cancels where L·Syy - Sxx is
+// negative and large against L·Sxy (a line much nearer the least-squares line of y on x than
+// the orthogonal one, or x far wider than y): N is then 2·L·Sxy^2 / (sqrt(D) + Sxx - L·Syy),
+// a small difference of large terms. Its a-priori error bound, from the errors of the sums
+// (3·n·u of their raw sums) carried through L·Syy - Sxx and sqrt(D) and the rounding of the
+// terms themselves, must be far below N.
+bool slopeNumeratorSurelyAccurate(const OnePass& p, double n, double lambda, double sxx,
+                                  double syy) {
+  const double a = lambda * syy - sxx;
+  const double root = std::sqrt(p.d);
+  const double numerator = root + a;
+  const double sumError = 3.0 * n * kUnitRoundoff;
+  const double errorOfA = sumError * (p.rawX + lambda * p.rawY);
+  const double errorOfXy = sumError * std::sqrt(p.rawX * p.rawY);
+  const double error = 2.0 * errorOfA + 2.0 * std::sqrt(lambda) * errorOfXy +
+                       4.0 * kUnitRoundoff * (root + std::fabs(a));
+  return std::isfinite(error) && error <= kAgreement * std::fabs(numerator);
+}
+
 // The one-pass sums agree with the stable ones, offsets included, to the tolerances above.
 bool onePassAgrees(const OnePass& p, const ScaledSums& s) {
   const auto sumAgrees = [](double onePass, int exponent, double stable) {
@@ -258,11 +282,73 @@ double demingSlope(double sxx, double syy, double sxy, double lambda, int k) {
   return u > 0.0 ? 2.0 * sxy * m / (root + u) : (root - u) / (2.0 * sxy);
 }
 
-// An estimate plus or minus its half-width. A slope beyond the double range (the variables
-// hundreds of decades apart in size) is infinite, and so are its limits, rather than the
-// value-less inf - inf.
-double limitOf(double estimate, double offset) {
-  return std::isinf(estimate) ? estimate : estimate + offset;
+// The jackknife covariance of two estimates from their values without each point,
+// (n - 1)/n · Sum (a_i - mean a)(b_i - mean b), taken as differences from the estimates on
+// all points (as the jackknife's limits take them). NaN when a value is not finite.
+double jackknifeCovariance(double a, std::span<const double> aWithout, double b,
+                           std::span<const double> bWithout) {
+  const std::size_t count = aWithout.size();
+  const double n = static_cast<double>(count);
+  double sumA = 0.0, sumB = 0.0;
+  for (std::size_t i = 0; i < count; ++i) {
+    sumA += aWithout[i] - a;
+    sumB += bWithout[i] - b;
+  }
+  const double meanA = sumA / n, meanB = sumB / n;
+  double products = 0.0;
+  for (std::size_t i = 0; i < count; ++i)
+    products += ((aWithout[i] - a) - meanA) * ((bWithout[i] - b) - meanB);
+  return std::isfinite(products) ? (n - 1.0) / n * products : std::nan("");
+}
+
+// The limits of the slope and the intercept and the terms of the band from the jackknife of
+// the Deming line of the n >= 4 kept pairs; the band is taken about centre (the mean of x),
+// where the line's height is least correlated with its slope.
+void jackknifeLimits(std::span<const double> x, std::span<const double> y, double lambda,
+                     double centre, PairResult& result) {
+  const DemingJackknife jackknife = demingWithJackknife(x, y, lambda, {});
+  result.slopeLow = jackknife.slope.low;
+  result.slopeHigh = jackknife.slope.high;
+  result.interceptLow = jackknife.intercept.low;
+  result.interceptHigh = jackknife.intercept.high;
+  result.bandQuantile = jackknife.tQuantile;
+  result.bandCentre = centre;
+  const std::size_t n = jackknife.leaveOneOut.size();
+  std::vector<double> height(n), slope(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    const LineFit& fit = jackknife.leaveOneOut[i];
+    height[i] = fit.intercept + fit.slope * centre;
+    slope[i] = fit.slope;
+  }
+  const double fullSlope = jackknife.slope.estimate;
+  const double fullHeight = jackknife.intercept.estimate + fullSlope * centre;
+  const bool defined = n == x.size() && std::isfinite(fullHeight);
+  const double undefined = std::nan("");
+  result.bandHeightVariance =
+      defined ? jackknifeCovariance(fullHeight, height, fullHeight, height) : undefined;
+  result.bandCovariance =
+      defined ? jackknifeCovariance(fullHeight, height, fullSlope, slope) : undefined;
+  result.bandSlopeVariance =
+      defined ? jackknifeCovariance(fullSlope, slope, fullSlope, slope) : undefined;
+}
+
+// The slope by the one-pass formula, on the corrected sums with their offsets.
+double onePassSlope(const OnePass& p, double lambda, double sxx, double syy, double sxy) {
+  return (std::sqrt(p.d) + lambda * syy - sxx) / (2.0 * lambda * sxy);
+}
+
+// The slope from the scaled sums (offsets in the scaled units), in data units: the slope in
+// scaled units belongs to the ratio lambda·4^(ey - ex) and is brought back by 2^(ey - ex).
+double stableSlope(const ScaledSums& s, double lambda) {
+  const double slope = demingSlope(s.xx + kSumOffset, s.yy + kSumOffset, s.xy + kSumOffset,
+                                   lambda, 2 * (s.ey - s.ex));
+  return std::ldexp(slope, s.ey - s.ex);
+}
+
+// The one-pass slope agrees with the stable one to 2^-30 of its size.
+bool slopeAgrees(double onePass, const ScaledSums& s, double lambda) {
+  const double stable = stableSlope(s, lambda);
+  return std::fabs(onePass - stable) <= kAgreement * std::fabs(stable);
 }
 
 // Both work arrays with room for the pooled cells of two columns; false when the memory
@@ -399,30 +485,28 @@ bool correlateAndRegress(const PairSums& sums, std::span<const double> x,
       !sums.finite ||
       (onePassRepresentable(plain, result.sumX, result.sumY, sums.products) &&
        onePassSurelyAccurate(plain, n));
+  onePass = onePass && (!sums.finite || slopeNumeratorSurelyAccurate(plain, n, lambda, sxx, syy));
   ScaledSums scaled;
   if (!onePass) {
     scaled = scaledSums(pointX, pointY, sums.constantX, sums.constantY);
     onePass = onePassRepresentable(plain, result.sumX, result.sumY, sums.products) &&
-              onePassAgrees(plain, scaled);
+              onePassAgrees(plain, scaled) &&
+              slopeAgrees(onePassSlope(plain, lambda, sxx, syy, sxy), scaled, lambda);
   }
 
   double meanX = result.sumX / n;
   const double meanY = result.sumY / n;
-  double interceptSe = 0.0;
-  double slopeSe = 0.0;
   if (onePass) {
     result.varX = sxx / (n - 1.0);
     const double varY = syy / (n - 1.0);
     // Without spread in a column there is no evidence of correlation: r 0, p 1 (the offsets
     // alone would give two constant columns r = 0.9999999999).
     result.pearsonR = plain.spreadX && plain.spreadY ? plain.r - kCorrelationOffset : 0.0;
-    result.slope = (std::sqrt(plain.d) + lambda * syy - sxx) / (2.0 * lambda * sxy);
+    result.slope = onePassSlope(plain, lambda, sxx, syy, sxy);
     result.intercept = meanY - meanX * result.slope;
     result.residualSd =
         std::sqrt(std::fabs((n - 1.0) * (varY - result.slope * result.slope * result.varX) /
                             (n - 2.0)));
-    slopeSe = result.residualSd / std::sqrt((n - 1.0) * result.varX);
-    interceptSe = result.residualSd * std::sqrt(meanX * meanX / sxx + 1.0 / n);
   } else {
     // The same formulas on the scaled sums, whose offsets are taken in the scaled units, so
     // that they stay as negligible as they are for data of unit size. The slope in scaled
@@ -439,27 +523,19 @@ bool correlateAndRegress(const PairSums& sums, std::span<const double> x,
                           ? c / std::sqrt(a * b) - kCorrelationOffset
                           : 0.0;
     const double slopeScaled = demingSlope(a, b, c, lambda, 2 * (scaled.ey - scaled.ex));
-    result.slope = std::ldexp(slopeScaled, scaled.ey - scaled.ex);
+    result.slope = stableSlope(scaled, lambda);
     // A line through (0, mean y) has that intercept even when its slope is beyond the double
     // range (x hundreds of decades narrower than y).
     result.intercept = meanX == 0.0 ? meanYStable : meanYStable - meanX * result.slope;
     const double residualScaled = std::sqrt(std::fabs(
         (n - 1.0) * (varYScaled - slopeScaled * slopeScaled * varXScaled) / (n - 2.0)));
     result.residualSd = std::ldexp(residualScaled, scaled.ey);
-    slopeSe = std::ldexp(residualScaled / std::sqrt((n - 1.0) * varXScaled),
-                         scaled.ey - scaled.ex);
-    // sqrt(meanX^2/Sxx + 1/n) as a hypotenuse, whose square may overflow when x is constant.
-    const double meanShare = std::fabs(std::ldexp(meanX, -scaled.ex)) / std::sqrt(a);
-    interceptSe = result.residualSd * std::hypot(meanShare, 1.0 / std::sqrt(n));
   }
   // Rounding can carry r a step beyond +-1, where t and the limits have no value.
   result.pearsonR = std::clamp(result.pearsonR, -1.0, 1.0);
   result.pearsonP = studentTwoTailedP(pearsonT(result.pearsonR, n), n - 2.0);
   result.tCritical = tCriticalFor(n - 2.0);
-  result.slopeHigh = limitOf(result.slope, result.tCritical * slopeSe);
-  result.slopeLow = limitOf(result.slope, -(result.tCritical * slopeSe));
-  result.interceptHigh = limitOf(result.intercept, result.tCritical * interceptSe);
-  result.interceptLow = limitOf(result.intercept, -(result.tCritical * interceptSe));
+  jackknifeLimits(pointX, pointY, lambda, meanX, result);
   correlationLimits(fisherZ(result.pearsonR), n, result.pearsonLow, result.pearsonHigh);
 
   return true;
@@ -498,10 +574,11 @@ StatisticsOutcome computePairStatistics(const Worksheet& sheet, const PairSample
 }
 
 double confidenceHalfWidth(const PairResult& result, double x) {
-  const double n = result.nPairs;
-  const double offset = x - result.sumX / n;
-  return result.tCritical * result.residualSd *
-         std::sqrt(offset * offset / ((n - 1.0) * result.varX) + 1.0 / n);
+  const double offset = x - result.bandCentre;
+  // A sum of squares in exact arithmetic; rounding may leave it a step below 0 at its least.
+  const double variance = result.bandHeightVariance + 2.0 * offset * result.bandCovariance +
+                          offset * offset * result.bandSlopeVariance;
+  return result.bandQuantile * std::sqrt(std::max(variance, 0.0));
 }
 
 const char* allocationErrorTitle(const StatisticsOutcome& outcome) {

@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <utility>
 
 #include "stats/agreement/exact_distributions.h"
 #include "stats/agreement/jackknife.h"
@@ -132,5 +133,7 @@ DemingJackknife demingWithJackknife(std::span<const double> x, std::span<const d
     if (!downdate(all, x[i], y[i], s)) s = centredSums(x, y, i);
     without[i] = lineFromSums(s, lambda);
   }
-  return jackknifeLineLimits(lineFromSums(all, lambda), without, decisionLevels);
+  DemingJackknife out = jackknifeLineLimits(lineFromSums(all, lambda), without, decisionLevels);
+  out.leaveOneOut = std::move(without);
+  return out;
 }

@@ -30,6 +30,7 @@ struct DemingJackknife {
   IntervalEstimate slope, intercept;
   std::vector<LevelBias> bias;                // one entry per decision level, in their order
   double tQuantile = IntervalEstimate::kNaN;  // t(0.975, n − 2) of the limits
+  std::vector<LineFit> leaveOneOut;           // the line without each point, in their order
 };
 
 // The Deming line of the n >= 3 points with jackknife limits (Linnet 1990, 1993): every
