@@ -311,8 +311,8 @@ void jackknifeLimits(std::span<const double> x, std::span<const double> y, doubl
   result.slopeHigh = jackknife.slope.high;
   result.interceptLow = jackknife.intercept.low;
   result.interceptHigh = jackknife.intercept.high;
-  result.bandQuantile = jackknife.tQuantile;
-  result.bandCentre = centre;
+  result.band.quantile = jackknife.tQuantile;
+  result.band.centre = centre;
   const std::size_t n = jackknife.leaveOneOut.size();
   std::vector<double> height(n), slope(n);
   for (std::size_t i = 0; i < n; ++i) {
@@ -324,12 +324,27 @@ void jackknifeLimits(std::span<const double> x, std::span<const double> y, doubl
   const double fullHeight = jackknife.intercept.estimate + fullSlope * centre;
   const bool defined = n == x.size() && std::isfinite(fullHeight);
   const double undefined = std::nan("");
-  result.bandHeightVariance =
+  result.band.heightVariance =
       defined ? jackknifeCovariance(fullHeight, height, fullHeight, height) : undefined;
-  result.bandCovariance =
+  result.band.covariance =
       defined ? jackknifeCovariance(fullHeight, height, fullSlope, slope) : undefined;
-  result.bandSlopeVariance =
+  result.band.slopeVariance =
       defined ? jackknifeCovariance(fullSlope, slope, fullSlope, slope) : undefined;
+}
+
+// The intercept mean y - mean x · slope; where the product overflows (values near the double
+// limit) it is formed in units of a power of two, and is infinite only when the intercept
+// itself lies beyond the double range.
+double lineIntercept(double meanY, double meanX, double slope) {
+  const double plain = meanY - meanX * slope;
+  if (std::isfinite(plain) || !std::isfinite(meanX) || !std::isfinite(meanY) ||
+      !std::isfinite(slope) || meanX == 0.0 || slope == 0.0)
+    return plain;
+  const int ex = std::ilogb(meanX), eb = std::ilogb(slope);
+  const int k = ex + eb + 2;
+  const double scaled =
+      std::ldexp(meanY, -k) - std::ldexp(meanX, -ex) * std::ldexp(slope, -eb - 2);
+  return std::ldexp(scaled, k);
 }
 
 // The slope by the one-pass formula, on the corrected sums with their offsets.
@@ -503,7 +518,7 @@ bool correlateAndRegress(const PairSums& sums, std::span<const double> x,
     // alone would give two constant columns r = 0.9999999999).
     result.pearsonR = plain.spreadX && plain.spreadY ? plain.r - kCorrelationOffset : 0.0;
     result.slope = onePassSlope(plain, lambda, sxx, syy, sxy);
-    result.intercept = meanY - meanX * result.slope;
+    result.intercept = lineIntercept(meanY, meanX, result.slope);
     result.residualSd =
         std::sqrt(std::fabs((n - 1.0) * (varY - result.slope * result.slope * result.varX) /
                             (n - 2.0)));
@@ -526,7 +541,7 @@ bool correlateAndRegress(const PairSums& sums, std::span<const double> x,
     result.slope = stableSlope(scaled, lambda);
     // A line through (0, mean y) has that intercept even when its slope is beyond the double
     // range (x hundreds of decades narrower than y).
-    result.intercept = meanX == 0.0 ? meanYStable : meanYStable - meanX * result.slope;
+    result.intercept = meanX == 0.0 ? meanYStable : lineIntercept(meanYStable, meanX, result.slope);
     const double residualScaled = std::sqrt(std::fabs(
         (n - 1.0) * (varYScaled - slopeScaled * slopeScaled * varXScaled) / (n - 2.0)));
     result.residualSd = std::ldexp(residualScaled, scaled.ey);
@@ -574,11 +589,11 @@ StatisticsOutcome computePairStatistics(const Worksheet& sheet, const PairSample
 }
 
 double confidenceHalfWidth(const PairResult& result, double x) {
-  const double offset = x - result.bandCentre;
+  const double offset = x - result.band.centre;
   // A sum of squares in exact arithmetic; rounding may leave it a step below 0 at its least.
-  const double variance = result.bandHeightVariance + 2.0 * offset * result.bandCovariance +
-                          offset * offset * result.bandSlopeVariance;
-  return result.bandQuantile * std::sqrt(std::max(variance, 0.0));
+  const double variance = result.band.heightVariance + 2.0 * offset * result.band.covariance +
+                          offset * offset * result.band.slopeVariance;
+  return result.band.quantile * std::sqrt(std::max(variance, 0.0));
 }
 
 const char* allocationErrorTitle(const StatisticsOutcome& outcome) {

@@ -105,21 +105,42 @@ bool onlyLastPairGraphDrawn(const WindowSystem& ws, const AnalysisSettings& sett
   return !ws.graphWindowsSeen() && settings.autoSave;
 }
 
-void runIterations(WindowSystem& ws, AppState& state, WindowHandle owner,
-                   ResamplingSamples& samples, int count) {
+// Runs the iterations and returns how many gave samples. An iteration whose perturbation
+// pushed a value beyond the double range has no statistics (its sums and line would be
+// inf - inf): it is left out, with no results row and no sample.
+int runIterations(WindowSystem& ws, AppState& state, WindowHandle owner,
+                  ResamplingSamples& samples, int count) {
   const bool onlyLast = onlyLastPairGraphDrawn(ws, state.settings);
+  int kept = 0;
   for (int l = 0; l < count; ++l) {
+    const int32_t overflowedBefore = state.perturbation.overflowedValues;
     runOrderedPair(ws, state, owner, 0, 1, !onlyLast || l == count - 1);
-    writeResultRow(state.results, state.worksheet, state.result, state.settings, 0, 1);
     char title[48];
     std::snprintf(title, sizeof title, "Iterations to go: %d", count - l);
+    if (state.perturbation.overflowedValues != overflowedBefore) {
+      ws.setWindowTitle(owner, title);
+      continue;
+    }
+    writeResultRow(state.results, state.worksheet, state.result, state.settings, 0, 1);
     ws.setWindowTitle(owner, title);
-    const size_t i = static_cast<size_t>(l);
+    const size_t i = static_cast<size_t>(kept++);
     samples.slope[i] = state.result.slope;
     samples.intercept[i] = state.result.intercept;
     samples.pearson[i] = state.result.pearsonR;
     samples.spearman[i] = state.result.spearmanR;
   }
+  return kept;
+}
+
+// Tells how many iterations were left out, and why.
+void tellLeftOutIterations(WindowSystem& ws, WindowHandle owner, int leftOut, int count) {
+  if (leftOut == 0) return;
+  char text[160];
+  std::snprintf(text, sizeof text,
+                "%d of %d iterations left out: the perturbation pushed a value beyond the "
+                "largest number a double holds (1.8E+308)",
+                leftOut, count);
+  ws.messageBox(owner, text, kProgramTitle, MessageIcon::Information, MessageButtons::Ok);
 }
 
 // The resampling run from obtaining its blocks to showing the histogram; every early end
@@ -159,14 +180,16 @@ void resampleFirstPair(WindowSystem& ws, AppState& state, WindowHandle owner) {
   settings.yAxisLog = 0;
   drawSplash(ws, state, owner);
 
-  runIterations(ws, state, owner, samples, count);
+  perturbation.overflowedValues = 0;
+  const int kept = runIterations(ws, state, owner, samples, count);
 
   ws.setBusyCursor(wasBusy);
-  sortAndShow(ws, state, owner, samples.slope, count, PlotKind::Slope);
+  tellLeftOutIterations(ws, owner, count - kept, count);
+  sortAndShow(ws, state, owner, samples.slope, kept, PlotKind::Slope);
   releaseBlock(samples.slope);
-  sortAndShow(ws, state, owner, samples.intercept, count, PlotKind::Intercept);
-  sortAndShow(ws, state, owner, samples.pearson, count, PlotKind::Pearson);
-  sortAndShow(ws, state, owner, samples.spearman, count, PlotKind::Spearman);
+  sortAndShow(ws, state, owner, samples.intercept, kept, PlotKind::Intercept);
+  sortAndShow(ws, state, owner, samples.pearson, kept, PlotKind::Pearson);
+  sortAndShow(ws, state, owner, samples.spearman, kept, PlotKind::Spearman);
   closeResultsFile(state.results, ws, owner);
   for (std::vector<double>* block : {&samples.intercept, &samples.pearson, &samples.spearman})
     releaseBlock(*block);
