@@ -143,3 +143,67 @@ print("band at 4:", mp.nstr(mp.mpf(2.447) * ref["residualSd"] * mp.sqrt((4 - mx)
 # Its Spearman coefficient (no ties): 1 - 6 d / (n^3 - n), and the limits of r = 0 with n = 6.
 print("limits of 0, n 6:", mp.nstr(mp.tanh(mp.mpf(1.96) / mp.sqrt(3)), 17))
 print("limits of 0, n 8:", mp.nstr(mp.tanh(mp.mpf(1.96) / mp.sqrt(5)), 17))
+
+
+# The Deming line's limits and band from the delete-one jackknife (Linnet 1990): every fit
+# again without each point, Tukey's pseudo-values n·θ - (n-1)·θ₋ᵢ, SE = sd(pseudo)/√n, limits
+# θ ± t(0.975, n-2)·SE; the band at x is the same for the line's height b0 + b1·x there.
+def deming_fit(x, y, lam):
+    n = len(x)
+    mx = mp.fsum(x) / n
+    my = mp.fsum(y) / n
+    sxx = mp.fsum((a - mx) ** 2 for a in x)
+    syy = mp.fsum((b - my) ** 2 for b in y)
+    sxy = mp.fsum((a - mx) * (b - my) for a, b in zip(x, y))
+    slope = (lam * syy - sxx + mp.sqrt((sxx - lam * syy) ** 2 + 4 * lam * sxy ** 2)) / (2 * lam * sxy)
+    return slope, my - slope * mx
+
+
+def t_quantile(df):
+    return mp.findroot(lambda t: student_p(t, df) - mp.mpf("0.05"), mp.mpf(2))
+
+
+def jackknife_se(full, without):
+    n = len(without)
+    pseudo = [n * full - (n - 1) * v for v in without]
+    mean = mp.fsum(pseudo) / n
+    return mp.sqrt(mp.fsum((p - mean) ** 2 for p in pseudo) / (n - 1) / n)
+
+
+def deming_jackknife(x, y, lam, band_at=()):
+    x = [mp.mpf(v) for v in x]
+    y = [mp.mpf(v) for v in y]
+    lam = mp.mpf(lam)
+    n = len(x)
+    b1, b0 = deming_fit(x, y, lam)
+    fits = [deming_fit(x[:i] + x[i + 1:], y[:i] + y[i + 1:], lam) for i in range(n)]
+    t = t_quantile(n - 2)
+    out = dict(t=t, slope=b1, intercept=b0)
+    for name, full, values in (("slope", b1, [f[0] for f in fits]),
+                               ("intercept", b0, [f[1] for f in fits])):
+        se = jackknife_se(full, values)
+        out[name + "Low"] = full - t * se
+        out[name + "High"] = full + t * se
+    for at in band_at:
+        at = mp.mpf(at)
+        out["band(%s)" % mp.nstr(at, 6)] = t * jackknife_se(b0 + b1 * at, [f[1] + f[0] * at for f in fits])
+    return out
+
+
+def show(label, values):
+    print(label, {k: mp.nstr(v, 17) for k, v in values.items()})
+
+
+show("jackknife lambda 2.5:", deming_jackknife(
+    (1.5, 2.25, 3.0, 4.75, 5.5, 6.0, 7.25, 9.0), (2.0, 2.5, 4.5, 4.0, 6.5, 5.75, 8.0, 8.5), 2.5,
+    band_at=(4.0, 4.90625, 9.0)))
+show("jackknife ramp 6:", deming_jackknife((1, 2, 3, 4, 5, 6), (1.1, 2.3, 2.8, 4.4, 4.9, 6.2), 1,
+                                           band_at=(1.5, 3.5, 5.5)))
+# Deming slopes whose one-pass numerator cancels.
+show("x 1..4, y .001 .003 .002 .004, lambda 1e-10:", dict(zip(("slope", "intercept"), deming_fit(
+    [mp.mpf(v) for v in (1, 2, 3, 4)], [mp.mpf(v) for v in ("0.001", "0.003", "0.002", "0.004")],
+    mp.mpf("1e-10")))))
+show("x 1e8..4e8, y 1 3 2 4, lambda 1:", dict(zip(("slope", "intercept"), deming_fit(
+    [mp.mpf(v) for v in (1e8, 2e8, 3e8, 4e8)], [mp.mpf(v) for v in (1, 3, 2, 4)], mp.mpf(1)))))
+show("x 1 2 3 4, y 2 1 4 3, lambda 1e-10:", dict(zip(("slope", "intercept"), deming_fit(
+    [mp.mpf(v) for v in (1, 2, 3, 4)], [mp.mpf(v) for v in (2, 1, 4, 3)], mp.mpf("1e-10")))))

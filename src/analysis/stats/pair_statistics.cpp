@@ -111,6 +111,14 @@ constexpr double kAgreement = 0x1p-30;
 // Near r = +-1 the p value and the limits depend on 1 - |r| + 1e-10 rather than on r, which
 // must then agree to 2^-12 of that distance.
 constexpr double kNearUnitAgreement = 0x1p-12;
+// Values within this range keep every square and product of the jackknife's sums normal.
+constexpr double kSmallestPlainValue = 0x1p-400;
+constexpr double kLargestPlainValue = 0x1p400;
+// The variance ratio of values brought to unit size is held within this range.
+constexpr double kSmallestRatio = 0x1p-500;
+constexpr double kLargestRatio = 0x1p500;
+// Values whose magnitude exceeds their range by this factor are shifted for the jackknife.
+constexpr double kOffsetRatio = 0x1p16;
 // Corrected sums within this range leave D and Sxx·Syy far from overflow and underflow.
 constexpr double kSmallestPlainSum = 0x1p-300;
 constexpr double kLargestPlainSum = 0x1p300;
@@ -301,35 +309,94 @@ double jackknifeCovariance(double a, std::span<const double> aWithout, double b,
   return std::isfinite(products) ? (n - 1.0) / n * products : std::nan("");
 }
 
+// The exponent that brings values of this largest magnitude to unit size, where their squares
+// would overflow or lose digits below the normal range (0 within it).
+int unitExponent(std::span<const double> values) {
+  double largest = 0.0;
+  for (const double v : values)
+    if (std::isfinite(v)) largest = std::max(largest, std::fabs(v));
+  return largest > kLargestPlainValue || (largest < kSmallestPlainValue && largest > 0.0)
+             ? std::ilogb(largest)
+             : 0;
+}
+
+// A value to take from every value first where they sit on an offset of more than 16 bits
+// against their range (readings near 1e6 that differ in the last digits): the first value,
+// which the differences keep exactly or nearly so. 0 for values without such an offset.
+double offsetOf(std::span<const double> values) {
+  const auto [low, high] = std::minmax_element(values.begin(), values.end());
+  const double largest = std::max(std::fabs(*low), std::fabs(*high));
+  return std::isfinite(*high - *low) && largest > kOffsetRatio * (*high - *low) ? values[0] : 0.0;
+}
+
 // The limits of the slope and the intercept and the terms of the band from the jackknife of
 // the Deming line of the n >= 4 kept pairs; the band is taken about centre (the mean of x),
-// where the line's height is least correlated with its slope.
+// where the line's height is least correlated with its slope. The jackknife takes the
+// values as they are wherever it keeps its digits (so that its figures are those of the
+// agreement analyses bit for bit); values on a large offset are shifted by it first, cx and
+// cy, and values near the ends of the double range scaled by powers of two (exactly), by
+// 2^-ex and 2^-ey. The line of X = (x - cx)·2^-ex and Y = (y - cy)·2^-ey is that of the ratio
+// lambda·4^(ey - ex), with slope B1 = b1·2^(ex - ey) and an intercept
+// b0 = cy + 2^ey·(B0 - B1·L) with L = cx·2^-ex: the bias of the shifted line at the level
+// -L, plus the constant cy - cx·2^(ey - ex), whose limits are the jackknife's of that bias.
 void jackknifeLimits(std::span<const double> x, std::span<const double> y, double lambda,
                      double centre, PairResult& result) {
-  const DemingJackknife jackknife = demingWithJackknife(x, y, lambda, {});
-  result.slopeLow = jackknife.slope.low;
-  result.slopeHigh = jackknife.slope.high;
-  result.interceptLow = jackknife.intercept.low;
-  result.interceptHigh = jackknife.intercept.high;
-  result.band.quantile = jackknife.tQuantile;
-  result.band.centre = centre;
+  const double cx = offsetOf(x), cy = offsetOf(y);
+  std::vector<double> workX, workY;
+  const auto shifted = [](std::span<const double> v, double c, std::vector<double>& work) {
+    for (const double value : v) work.push_back(value - c);
+    return std::span<const double>(work);
+  };
+  if (cx != 0.0) x = shifted(x, cx, workX);
+  if (cy != 0.0) y = shifted(y, cy, workY);
+  const int ex = unitExponent(x), ey = unitExponent(y);
+  const auto scale = [](std::span<const double> v, int e, std::vector<double>& work) {
+    work.assign(v.begin(), v.end());
+    for (double& value : work) value = std::ldexp(value, -e);
+    return std::span<const double>(work);
+  };
+  if (ex != 0) x = scale(x, ex, workX);
+  if (ey != 0) y = scale(y, ey, workY);
+  // Variables hundreds of decades apart in size give a ratio beyond the double range, whose
+  // line is its limit (Syy/Sxy or Sxy/Sxx) to far below a rounding step from 2^+-500 on.
+  const double ratio =
+      std::clamp(std::ldexp(lambda, 2 * (ey - ex)), kSmallestRatio, kLargestRatio);
+  const double level = -std::ldexp(cx, -ex);
+  const std::vector<double> levels = cx != 0.0 ? std::vector<double>{level} : std::vector<double>{};
+  const DemingJackknife jackknife = demingWithJackknife(x, y, ratio, levels);
+  const auto back = [](double value, int exponent) { return std::ldexp(value, exponent); };
+  result.slopeLow = back(jackknife.slope.low, ey - ex);
+  result.slopeHigh = back(jackknife.slope.high, ey - ex);
+  if (cx == 0.0) {
+    result.interceptLow = cy + back(jackknife.intercept.low, ey);
+    result.interceptHigh = cy + back(jackknife.intercept.high, ey);
+  } else {
+    const IntervalEstimate& bias = jackknife.bias[0].bias;
+    result.interceptLow = cy + back(bias.low - level, ey);
+    result.interceptHigh = cy + back(bias.high - level, ey);
+  }
+  LineBand& band = result.band;
+  band.quantile = jackknife.tQuantile;
+  band.xExponent = ex;
+  band.yExponent = ey;
+  band.centre = centre;
+  // The band's terms in the working units, about the centre there.
+  const double at = std::ldexp(centre - cx, -ex);
   const std::size_t n = jackknife.leaveOneOut.size();
   std::vector<double> height(n), slope(n);
   for (std::size_t i = 0; i < n; ++i) {
     const LineFit& fit = jackknife.leaveOneOut[i];
-    height[i] = fit.intercept + fit.slope * centre;
+    height[i] = fit.intercept + fit.slope * at;
     slope[i] = fit.slope;
   }
   const double fullSlope = jackknife.slope.estimate;
-  const double fullHeight = jackknife.intercept.estimate + fullSlope * centre;
+  const double fullHeight = jackknife.intercept.estimate + fullSlope * at;
   const bool defined = n == x.size() && std::isfinite(fullHeight);
   const double undefined = std::nan("");
-  result.band.heightVariance =
+  band.heightVariance =
       defined ? jackknifeCovariance(fullHeight, height, fullHeight, height) : undefined;
-  result.band.covariance =
-      defined ? jackknifeCovariance(fullHeight, height, fullSlope, slope) : undefined;
-  result.band.slopeVariance =
-      defined ? jackknifeCovariance(fullSlope, slope, fullSlope, slope) : undefined;
+  band.covariance = defined ? jackknifeCovariance(fullHeight, height, fullSlope, slope) : undefined;
+  band.slopeVariance = defined ? jackknifeCovariance(fullSlope, slope, fullSlope, slope) : undefined;
 }
 
 // The intercept mean y - mean x · slope; where the product overflows (values near the double
@@ -500,13 +567,17 @@ bool correlateAndRegress(const PairSums& sums, std::span<const double> x,
       !sums.finite ||
       (onePassRepresentable(plain, result.sumX, result.sumY, sums.products) &&
        onePassSurelyAccurate(plain, n));
-  onePass = onePass && (!sums.finite || slopeNumeratorSurelyAccurate(plain, n, lambda, sxx, syy));
+  // The slope's own numerator may cancel where the sums keep their digits: then only the
+  // slope (and the intercept and residual sd built on it) comes from the stable sums.
+  bool onePassSlopeKept =
+      !sums.finite || slopeNumeratorSurelyAccurate(plain, n, lambda, sxx, syy);
   ScaledSums scaled;
-  if (!onePass) {
+  if (!onePass || !onePassSlopeKept) {
     scaled = scaledSums(pointX, pointY, sums.constantX, sums.constantY);
-    onePass = onePassRepresentable(plain, result.sumX, result.sumY, sums.products) &&
-              onePassAgrees(plain, scaled) &&
-              slopeAgrees(onePassSlope(plain, lambda, sxx, syy, sxy), scaled, lambda);
+    onePass = onePass || (onePassRepresentable(plain, result.sumX, result.sumY, sums.products) &&
+                          onePassAgrees(plain, scaled));
+    onePassSlopeKept = onePassSlopeKept ||
+                       slopeAgrees(onePassSlope(plain, lambda, sxx, syy, sxy), scaled, lambda);
   }
 
   double meanX = result.sumX / n;
@@ -517,7 +588,8 @@ bool correlateAndRegress(const PairSums& sums, std::span<const double> x,
     // Without spread in a column there is no evidence of correlation: r 0, p 1 (the offsets
     // alone would give two constant columns r = 0.9999999999).
     result.pearsonR = plain.spreadX && plain.spreadY ? plain.r - kCorrelationOffset : 0.0;
-    result.slope = onePassSlope(plain, lambda, sxx, syy, sxy);
+    result.slope = onePassSlopeKept ? onePassSlope(plain, lambda, sxx, syy, sxy)
+                                    : stableSlope(scaled, lambda);
     result.intercept = lineIntercept(meanY, meanX, result.slope);
     result.residualSd =
         std::sqrt(std::fabs((n - 1.0) * (varY - result.slope * result.slope * result.varX) /
@@ -589,11 +661,12 @@ StatisticsOutcome computePairStatistics(const Worksheet& sheet, const PairSample
 }
 
 double confidenceHalfWidth(const PairResult& result, double x) {
-  const double offset = x - result.band.centre;
+  const LineBand& band = result.band;
+  const double offset = std::ldexp(x, -band.xExponent) - std::ldexp(band.centre, -band.xExponent);
   // A sum of squares in exact arithmetic; rounding may leave it a step below 0 at its least.
-  const double variance = result.band.heightVariance + 2.0 * offset * result.band.covariance +
-                          offset * offset * result.band.slopeVariance;
-  return result.band.quantile * std::sqrt(std::max(variance, 0.0));
+  const double variance = band.heightVariance + 2.0 * offset * band.covariance +
+                          offset * offset * band.slopeVariance;
+  return std::ldexp(band.quantile * std::sqrt(std::max(variance, 0.0)), band.yExponent);
 }
 
 const char* allocationErrorTitle(const StatisticsOutcome& outcome) {

@@ -36,7 +36,11 @@ nlohmann::ordered_json jsonNumber(double value) {
 }
 
 void addPairResultFields(nlohmann::ordered_json& object, const PairResult& result) {
-  for (const PairField& field : pairResultFields()) object[field.name] = jsonNumber(result.*field.member);
+  // A figure that does not exist (the limits of a line without a direction) is null.
+  for (const PairField& field : pairResultFields()) {
+    const double value = result.*field.member;
+    object[field.name] = std::isnan(value) ? nlohmann::ordered_json(nullptr) : jsonNumber(value);
+  }
   object["unpairedNx"] = result.unpairedNx;
   object["unpairedNy"] = result.unpairedNy;
 }
