@@ -49,5 +49,7 @@ void rankCorrelationLimits(PairResult& result);
 inline constexpr const char* kAllocationErrorText = "Error";
 const char* allocationErrorTitle(const StatisticsOutcome& outcome);
 
-// Half-width of the 95 % band of the line at abscissa x (after a call with n >= 4).
+// Half-width of the 95 % band of the line at abscissa x: t(0.975, n - 2) times the jackknife
+// standard error of the line's height there (after a call with n >= 4; NaN for a line without
+// a direction).
 double confidenceHalfWidth(const PairResult& result, double x);
