@@ -568,9 +568,11 @@ bool correlateAndRegress(const PairSums& sums, std::span<const double> x,
       (onePassRepresentable(plain, result.sumX, result.sumY, sums.products) &&
        onePassSurelyAccurate(plain, n));
   // The slope's own numerator may cancel where the sums keep their digits: then only the
-  // slope (and the intercept and residual sd built on it) comes from the stable sums.
-  bool onePassSlopeKept =
-      !sums.finite || slopeNumeratorSurelyAccurate(plain, n, lambda, sxx, syy);
+  // slope (and the intercept and residual sd built on it) comes from the stable sums. A
+  // column without spread has its slope from the offsets alone (y constant: the numerator
+  // cancels to the exact 0 of a horizontal line), which stays as it is.
+  bool onePassSlopeKept = !sums.finite || sums.constantX || sums.constantY ||
+                          slopeNumeratorSurelyAccurate(plain, n, lambda, sxx, syy);
   ScaledSums scaled;
   if (!onePass || !onePassSlopeKept) {
     scaled = scaledSums(pointX, pointY, sums.constantX, sums.constantY);
