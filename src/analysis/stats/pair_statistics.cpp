@@ -290,23 +290,37 @@ double demingSlope(double sxx, double syy, double sxy, double lambda, int k) {
   return u > 0.0 ? 2.0 * sxy * m / (root + u) : (root - u) / (2.0 * sxy);
 }
 
-// The jackknife covariance of two estimates from their values without each point,
-// (n - 1)/n · Sum (a_i - mean a)(b_i - mean b), taken as differences from the estimates on
-// all points (as the jackknife's limits take them). NaN when a value is not finite.
-double jackknifeCovariance(double a, std::span<const double> aWithout, double b,
-                           std::span<const double> bWithout) {
-  const std::size_t count = aWithout.size();
-  const double n = static_cast<double>(count);
-  double sumA = 0.0, sumB = 0.0;
-  for (std::size_t i = 0; i < count; ++i) {
-    sumA += aWithout[i] - a;
-    sumB += bWithout[i] - b;
+// The jackknife variances and covariance of the line's height h at x = at and its slope b
+// from the lines without each point: (n - 1)/n · Sum (h_i - mean h)(b_i - mean b) and so on,
+// taken as differences from the estimates on all points (as the jackknife's limits take
+// them). NaN when a value is not finite.
+struct HeightAndSlope {
+  double heightVariance, covariance, slopeVariance;
+};
+
+HeightAndSlope jackknifeMoments(double height, double slope, std::span<const LineFit> without,
+                                double at) {
+  const double n = static_cast<double>(without.size());
+  double sumH = 0.0, sumB = 0.0;
+  for (const LineFit& fit : without) {
+    sumH += (fit.intercept + fit.slope * at) - height;
+    sumB += fit.slope - slope;
   }
-  const double meanA = sumA / n, meanB = sumB / n;
-  double products = 0.0;
-  for (std::size_t i = 0; i < count; ++i)
-    products += ((aWithout[i] - a) - meanA) * ((bWithout[i] - b) - meanB);
-  return std::isfinite(products) ? (n - 1.0) / n * products : std::nan("");
+  const double meanH = sumH / n, meanB = sumB / n;
+  double hh = 0.0, hb = 0.0, bb = 0.0;
+  for (const LineFit& fit : without) {
+    const double h = ((fit.intercept + fit.slope * at) - height) - meanH;
+    const double b = (fit.slope - slope) - meanB;
+    hh += h * h;
+    hb += h * b;
+    bb += b * b;
+  }
+  const double factor = (n - 1.0) / n;
+  if (!std::isfinite(hh) || !std::isfinite(hb) || !std::isfinite(bb)) {
+    const double none = std::nan("");
+    return {none, none, none};
+  }
+  return {factor * hh, factor * hb, factor * bb};
 }
 
 // The exponent that brings values of this largest magnitude to unit size, where their squares
@@ -382,21 +396,16 @@ void jackknifeLimits(std::span<const double> x, std::span<const double> y, doubl
   band.centre = centre;
   // The band's terms in the working units, about the centre there.
   const double at = std::ldexp(centre - cx, -ex);
-  const std::size_t n = jackknife.leaveOneOut.size();
-  std::vector<double> height(n), slope(n);
-  for (std::size_t i = 0; i < n; ++i) {
-    const LineFit& fit = jackknife.leaveOneOut[i];
-    height[i] = fit.intercept + fit.slope * at;
-    slope[i] = fit.slope;
-  }
   const double fullSlope = jackknife.slope.estimate;
   const double fullHeight = jackknife.intercept.estimate + fullSlope * at;
-  const bool defined = n == x.size() && std::isfinite(fullHeight);
-  const double undefined = std::nan("");
-  band.heightVariance =
-      defined ? jackknifeCovariance(fullHeight, height, fullHeight, height) : undefined;
-  band.covariance = defined ? jackknifeCovariance(fullHeight, height, fullSlope, slope) : undefined;
-  band.slopeVariance = defined ? jackknifeCovariance(fullSlope, slope, fullSlope, slope) : undefined;
+  const bool defined = jackknife.leaveOneOut.size() == x.size() && std::isfinite(fullHeight);
+  const double none = std::nan("");
+  const HeightAndSlope moments = defined ? jackknifeMoments(fullHeight, fullSlope,
+                                                            jackknife.leaveOneOut, at)
+                                         : HeightAndSlope{none, none, none};
+  band.heightVariance = moments.heightVariance;
+  band.covariance = moments.covariance;
+  band.slopeVariance = moments.slopeVariance;
 }
 
 // The intercept mean y - mean x · slope; where the product overflows (values near the double
@@ -529,7 +538,7 @@ StatisticsOutcome computePairStatistics(const Worksheet& sheet, const PairSample
 
 bool correlateAndRegress(const PairSums& sums, std::span<const double> x,
                          std::span<const double> y, const AnalysisSettings& settings,
-                         PairResult& result) {
+                         PairResult& result, bool lineLimits) {
   result.spearmanP = 0.0;
   // A count of at most 32767 is exact in a double.
   const std::size_t count = static_cast<std::size_t>(std::max<int16_t>(sums.pointCount, 0));
@@ -624,7 +633,13 @@ bool correlateAndRegress(const PairSums& sums, std::span<const double> x,
   result.pearsonR = std::clamp(result.pearsonR, -1.0, 1.0);
   result.pearsonP = studentTwoTailedP(pearsonT(result.pearsonR, n), n - 2.0);
   result.tCritical = tCriticalFor(n - 2.0);
-  jackknifeLimits(pointX, pointY, lambda, meanX, result);
+  if (lineLimits) {
+    jackknifeLimits(pointX, pointY, lambda, meanX, result);
+  } else {
+    const double none = std::nan("");
+    result.slopeLow = result.slopeHigh = result.interceptLow = result.interceptHigh = none;
+    result.band = LineBand{none, none, none, none, none, 0, 0};
+  }
   correlationLimits(fisherZ(result.pearsonR), n, result.pearsonLow, result.pearsonHigh);
 
   return true;
@@ -643,11 +658,11 @@ StatisticsOutcome computePairStatistics(const Worksheet& sheet, const PairSample
                                         int16_t xColumn, int16_t yColumn,
                                         ColumnSummaries& summaries,
                                         StatisticsWorkspace& workspace,
-                                        WorkArraySource source) {
+                                        WorkArraySource source, bool lineLimits) {
   StatisticsOutcome outcome;
   const std::span<const double> x(sample.pointX), y(sample.pointY);
   const PairSums sums = sumPairs(x, y, sample.pointCount);
-  if (!correlateAndRegress(sums, x, y, settings, result)) return outcome;
+  if (!correlateAndRegress(sums, x, y, settings, result, lineLimits)) return outcome;
 
   // Without room for the rank tests they are not run, as when the rank correlation's first
   // work array is refused.

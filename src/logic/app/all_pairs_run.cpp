@@ -126,7 +126,7 @@ bool runAllPairsOnThreads(WindowSystem& ws, AppState& state, WindowHandle owner,
       done.xColumn = settings.switchAxes ? entryB : entryA;
       done.yColumn = settings.switchAxes ? entryA : entryB;
       done.outcome = computePairOnWorkspace(sheet, shared, settings, w.workspace, done.xColumn,
-                                            done.yColumn, w.result);
+                                            done.yColumn, w.result, state.lineLimitsWanted);
       const PairResult& r = w.result;
       if (resultRowIsListed(settings, r))
         appendResultRow(out.rows, sheet, r, settings, done.a, done.b);
@@ -177,6 +177,8 @@ bool runAllPairsOnThreads(WindowSystem& ws, AppState& state, WindowHandle owner,
 
   // The records the last pair runs leave: from the last pair run that had four or more kept
   // pairs (it set every statistic) on, the pairs run again one by one give them exactly.
+  // They have the line's limits, as a pair run leaves them, also where the run left them out.
+  state.lineLimitsWanted = true;
   if (run > 0) {
     int a = 0, b = 0;
     order.entries(lastComplete, a, b);

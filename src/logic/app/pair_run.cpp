@@ -282,28 +282,45 @@ void runAllPairs(WindowSystem& ws, AppState& state, WindowHandle owner) {
   Worksheet& sheet = state.worksheet;
   if (fewerThanTwoSelected(sheet)) selectAllLabelledColumns(sheet);
   const int last = lastSelectedIndex(sheet);
+  // The results file prints no limits of the line: only graphs and a table of the rows show
+  // them.
+  const bool graphs = !(state.settings.noGraph && !state.settings.autoSave);
+  state.lineLimitsWanted = graphs || static_cast<bool>(state.results.rowWritten);
+  struct LimitsBack {
+    AppState& state;
+    ~LimitsBack() { state.lineLimitsWanted = true; }
+  } limitsBack{state};
   // Without graphs the pairs need no one: they are computed ahead, on threads, to the same
   // bytes.
   const int threads =
       state.calcAllThreads > 0 ? state.calcAllThreads : defaultThreadCount();
-  if (state.settings.noGraph && !state.settings.autoSave &&
-      runAllPairsOnThreads(ws, state, owner, last, threads)) {
+  if (!graphs && runAllPairsOnThreads(ws, state, owner, last, threads)) {
     ws.setBusyCursor(wasBusy);
     closeResultsFile(state.results, ws, owner);
     return;
   }
   const int pairs = last * (last + 1) / 2;
   int done = 0;
+  // The pairs run, and the last of them with four or more kept pairs.
+  std::vector<std::pair<int, int>> runSinceComplete;
   for (int a = 0; a <= last; ++a) {
     for (int b = a + 1; b <= last; ++b) {
       // After a stop the remaining pairs get neither a run nor a row.
       if (state.flags.stopRequested) continue;
       runOrderedPair(ws, state, owner, a, b);
+      if (pairStatisticsComputed(state.result)) runSinceComplete.clear();
+      runSinceComplete.emplace_back(a, b);
       ws.showRunProgress(++done, pairs);
       if (resultRowIsListed(state.settings, state.result))
         writeResultRow(state.results, sheet, state.result, state.settings,
                        static_cast<int16_t>(a), static_cast<int16_t>(b));
     }
+  }
+  // Runs without the line's limits leave records a pair run would not: from the last pair
+  // with four or more kept pairs on, the pairs are run again with them.
+  if (!state.lineLimitsWanted) {
+    state.lineLimitsWanted = true;
+    for (const auto& [a, b] : runSinceComplete) runOrderedPair(ws, state, owner, a, b);
   }
   ws.setBusyCursor(wasBusy);
   closeResultsFile(state.results, ws, owner);
