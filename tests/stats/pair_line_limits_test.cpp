@@ -24,6 +24,8 @@
 
 namespace {
 
+#include "pair_statistics_reference_data.ipp"
+
 // 64-bit linear congruential generator and Box-Muller normals: the same sheets on every
 // system, without library distributions.
 struct SheetRandom {
@@ -150,11 +152,11 @@ TEST(DemingLineLimits, AreTheAgreementAnalysesLimits) {
 }
 
 // Values on a large offset or near the ends of the double range: the limits of the unit-size
-// sheet, moved (mpmath, "jackknife lambda 2.5"). The jackknife of the values as they are
+// sheet, moved (make_references.py, kGeneralJackknife). The jackknife of the values as they are
 // would lose their digits to the offset, or its squares to overflow and underflow.
 TEST(DemingLineLimits, KeepTheirDigitsOnOffsetsAndScales) {
-  const std::vector<double> x = {1.5, 2.25, 3.0, 4.75, 5.5, 6.0, 7.25, 9.0};
-  const std::vector<double> y = {2.0, 2.5, 4.5, 4.0, 6.5, 5.75, 8.0, 8.5};
+  const std::vector<double>& x = kGeneralX;
+  const std::vector<double>& y = kGeneralY;
   struct Moved {
     const char* name;
     double shift, scale;  // both columns: shift + scale·v, exactly
@@ -165,18 +167,18 @@ TEST(DemingLineLimits, KeepTheirDigitsOnOffsetsAndScales) {
     for (const double v : x) mx.push_back(m.shift + m.scale * v);
     for (const double v : y) my.push_back(m.shift + m.scale * v);
     const PairResult r = lineOf(mx, my, 2.5);
-    EXPECT_NEAR(r.slopeLow, 0.67639390694452686, 1e-12) << m.name;
-    EXPECT_NEAR(r.slopeHigh, 1.2244608182491667, 1e-12) << m.name;
+    EXPECT_NEAR(r.slopeLow, kGeneralJackknife_slopeLow, 1e-12) << m.name;
+    EXPECT_NEAR(r.slopeHigh, kGeneralJackknife_slopeHigh, 1e-12) << m.name;
     // The line's height at a point is moved with the point, and so is its band.
-    EXPECT_NEAR(confidenceHalfWidth(r, m.shift + m.scale * 4.0), m.scale * 0.68537282739809986,
+    EXPECT_NEAR(confidenceHalfWidth(r, m.shift + m.scale * 4.0), m.scale * kGeneralJackknife_bandAt4,
                 1e-12 * m.scale)
         << m.name;
-    EXPECT_NEAR(confidenceHalfWidth(r, m.shift + m.scale * 9.0), m.scale * 1.4994743679829339,
+    EXPECT_NEAR(confidenceHalfWidth(r, m.shift + m.scale * 9.0), m.scale * kGeneralJackknife_bandAt9,
                 1e-12 * m.scale)
         << m.name;
     if (m.shift == 0.0) {
-      EXPECT_NEAR(r.interceptLow, m.scale * -0.76722868791089301, 1e-12 * m.scale) << m.name;
-      EXPECT_NEAR(r.interceptHigh, m.scale * 1.8786601924293338, 1e-12 * m.scale) << m.name;
+      EXPECT_NEAR(r.interceptLow, m.scale * kGeneralJackknife_interceptLow, 1e-12 * m.scale) << m.name;
+      EXPECT_NEAR(r.interceptHigh, m.scale * kGeneralJackknife_interceptHigh, 1e-12 * m.scale) << m.name;
     }
   }
 }
@@ -187,19 +189,19 @@ struct LineCase {
   const char* name;
   std::vector<double> x, y;
   double lambda;
-  double slope, intercept;  // mpmath (tests/stats/make_references.py)
+  double slope, intercept;  // make_references.py
 };
 
 // The one-pass slope (sqrt(D) + L·Syy - Sxx) / (2·L·Sxy) keeps few digits where its numerator
 // cancels: a ratio near the least-squares end, or x far wider than y.
 const LineCase kLineCases[] = {
     {"lambda 1e-10, y in thousandths (printed 0.0011 and -0.0003)",
-     {1, 2, 3, 4}, {0.001, 0.003, 0.002, 0.004}, 1e-10,
-     0.00080000000000000018, 0.00049999999999999955},
+     {1, 2, 3, 4}, {0.001, 0.003, 0.002, 0.004}, 1e-10, kThousandths_slope,
+     kThousandths_intercept},
     {"x 1e8 to 4e8 against y 1 to 4 (printed intercept 0.0000)",
-     {1e8, 2e8, 3e8, 4e8}, {1, 3, 2, 4}, 1.0, 7.9999999999999982e-9, 0.50000000000000044},
+     {1e8, 2e8, 3e8, 4e8}, {1, 3, 2, 4}, 1.0, kWideX_slope, kWideX_intercept},
     {"x 1 2 3 4 against y 2 1 4 3, lambda 1e-10 (was 0.60000005)",
-     {1, 2, 3, 4}, {2, 1, 4, 3}, 1e-10, 0.6000000000384, 0.999999999904},
+     {1, 2, 3, 4}, {2, 1, 4, 3}, 1e-10, kLeastSquaresEnd_slope, kLeastSquaresEnd_intercept},
 };
 
 class DemingSlopeNumeratorTest : public ::testing::TestWithParam<LineCase> {};

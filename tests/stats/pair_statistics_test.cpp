@@ -9,10 +9,12 @@
 #include "stats/probability.h"
 #include "stats_worksheet.h"
 
-// Expected values: worked by hand from the definitions unless marked "mpmath"
-// (tests/stats/make_references.py, exact distributions at 30 digits).
+// Expected values: worked by hand from the definitions, or made by make_references.py
+// (pair_statistics_reference_data.ipp: exact distributions at 30 digits).
 
 namespace {
+
+#include "pair_statistics_reference_data.ipp"
 
 // Columns 0 and 1 hold x and y from row 1 on; the kept pairs are the same values.
 struct PairFixture {
@@ -70,49 +72,48 @@ std::vector<std::pair<const char*, double>> everyField(const PairResult& r) {
 }
 
 TEST(PairStatistics, GeneralPairAgainstIndependentReference) {
-  PairFixture f({1.5, 2.25, 3.0, 4.75, 5.5, 6.0, 7.25, 9.0},
-                {2.0, 2.5, 4.5, 4.0, 6.5, 5.75, 8.0, 8.5}, 2.5);
+  PairFixture f(kGeneralX, kGeneralY, 2.5);
   f.compute();
   const PairResult& r = f.result;
-  // mpmath, lambda 2.5; r carries the -1e-10 offset, p the continued fraction's 3e-7.
-  EXPECT_NEAR(r.pearsonR, 0.95337277763197438 - 1e-10, 1e-14);
-  EXPECT_NEAR(r.pearsonP, 0.00024465044358398334, 1e-6 * 0.000245);
-  EXPECT_NEAR(r.pearsonLow, 0.75779924986720488, 1e-9);
-  EXPECT_NEAR(r.pearsonHigh, 0.9917635437199341, 1e-9);
-  EXPECT_NEAR(r.slope, 0.9504273625968468, 1e-13);
-  EXPECT_NEAR(r.intercept, 0.55571575225922039, 1e-13);
-  EXPECT_NEAR(r.residualSd, 0.49640865011515461, 1e-13);
+  // Lambda 2.5; r carries the -1e-10 offset, p the continued fraction's 3e-7.
+  EXPECT_NEAR(r.pearsonR, kGeneral_r - 1e-10, 1e-14);
+  EXPECT_NEAR(r.pearsonP, kGeneral_p, 1e-6 * kGeneral_p);
+  EXPECT_NEAR(r.pearsonLow, kGeneral_low, 1e-9);
+  EXPECT_NEAR(r.pearsonHigh, kGeneral_high, 1e-9);
+  EXPECT_NEAR(r.slope, kGeneral_slope, 1e-13);
+  EXPECT_NEAR(r.intercept, kGeneral_intercept, 1e-13);
+  EXPECT_NEAR(r.residualSd, kGeneral_residualSd, 1e-13);
   EXPECT_EQ(r.tCritical, 2.447);
-  // mpmath: the delete-one jackknife of the Deming line, limits +- t(0.975, 6) SE.
-  EXPECT_NEAR(r.slopeLow, 0.67639390694452686, 1e-13);
-  EXPECT_NEAR(r.slopeHigh, 1.2244608182491667, 1e-13);
-  EXPECT_NEAR(r.interceptLow, -0.76722868791089301, 1e-13);
-  EXPECT_NEAR(r.interceptHigh, 1.8786601924293338, 1e-13);
-  EXPECT_NEAR(r.band.quantile, 2.44691185114497, 1e-13);
-  EXPECT_NEAR(confidenceHalfWidth(r, 4.0), 0.68537282739809986, 1e-13);
-  EXPECT_NEAR(confidenceHalfWidth(r, 4.90625), 0.7166072615170633, 1e-13);
-  EXPECT_NEAR(confidenceHalfWidth(r, 9.0), 1.4994743679829339, 1e-13);
+  // The delete-one jackknife of the Deming line, limits +- t(0.975, 6) SE.
+  EXPECT_NEAR(r.slopeLow, kGeneralJackknife_slopeLow, 1e-13);
+  EXPECT_NEAR(r.slopeHigh, kGeneralJackknife_slopeHigh, 1e-13);
+  EXPECT_NEAR(r.interceptLow, kGeneralJackknife_interceptLow, 1e-13);
+  EXPECT_NEAR(r.interceptHigh, kGeneralJackknife_interceptHigh, 1e-13);
+  EXPECT_NEAR(r.band.quantile, kGeneralJackknife_t, 1e-13);
+  EXPECT_NEAR(confidenceHalfWidth(r, 4.0), kGeneralJackknife_bandAt4, 1e-13);
+  EXPECT_NEAR(confidenceHalfWidth(r, 4.90625), kGeneralJackknife_bandAtMean, 1e-13);
+  EXPECT_NEAR(confidenceHalfWidth(r, 9.0), kGeneralJackknife_bandAt9, 1e-13);
   EXPECT_EQ(r.sumX, 39.25);
   EXPECT_EQ(r.nPairs, 8.0);
-  EXPECT_NEAR(r.varX, 6.588169642857143, 1e-13);  // exact fractions: Sxx / 7
+  EXPECT_NEAR(r.varX, kGeneral_varX, 1e-13);  // Sxx / 7
   // y ranks 1 2 4 3 6 5 7 8: d = 4, rs = 1 - 24/504.
   EXPECT_NEAR(r.spearmanR, 1.0 - 24.0 / 504.0, 1e-12);
+  EXPECT_NEAR(r.spearmanR, kGeneral_spearmanR, 1e-12);
   EXPECT_EQ(f.outcome.allocationFailure, 0);
 }
 
 // The band at x is t·SE of the line's height there from the same leave-one-out lines as the
 // limits; it is not symmetric about the mean of x, as the least-squares band is.
 TEST(PairStatistics, BandIsTheJackknifeOfTheLinesHeight) {
-  PairFixture f(ramp(6, 1, 1), {1.1, 2.3, 2.8, 4.4, 4.9, 6.2});
+  PairFixture f(ramp(6, 1, 1), kBandY);
   f.compute();
-  // mpmath (tests/stats/make_references.py, "jackknife ramp 6").
-  EXPECT_NEAR(f.result.slopeLow, 0.89257852023604074, 1e-14);
-  EXPECT_NEAR(f.result.slopeHigh, 1.1170913532567673, 1e-14);
-  EXPECT_NEAR(f.result.interceptLow, -0.35350039683861907, 1e-14);
-  EXPECT_NEAR(f.result.interceptHigh, 0.55298917294712435, 1e-14);
-  EXPECT_NEAR(confidenceHalfWidth(f.result, 1.5), 0.33882747583874262, 1e-14);
-  EXPECT_NEAR(confidenceHalfWidth(f.result, 3.5), 0.28666858481246556, 1e-14);
-  EXPECT_NEAR(confidenceHalfWidth(f.result, 5.5), 0.38777019100943684, 1e-14);
+  EXPECT_NEAR(f.result.slopeLow, kBandJackknife_slopeLow, 1e-14);
+  EXPECT_NEAR(f.result.slopeHigh, kBandJackknife_slopeHigh, 1e-14);
+  EXPECT_NEAR(f.result.interceptLow, kBandJackknife_interceptLow, 1e-14);
+  EXPECT_NEAR(f.result.interceptHigh, kBandJackknife_interceptHigh, 1e-14);
+  EXPECT_NEAR(confidenceHalfWidth(f.result, 1.5), kBandJackknife_at15, 1e-14);
+  EXPECT_NEAR(confidenceHalfWidth(f.result, 3.5), kBandJackknife_at35, 1e-14);
+  EXPECT_NEAR(confidenceHalfWidth(f.result, 5.5), kBandJackknife_at55, 1e-14);
 }
 
 struct SlopeCase {
@@ -125,8 +126,8 @@ struct SlopeCase {
 // x = 1 2 3 4, y = 2 1 4 3: Sxx = Syy = 5, Sxy = 3.
 const SlopeCase kSlopeCases[] = {
     {1.0, 1.0, 1e-15, "orthogonal line of two equal spreads"},
-    // mpmath: 0.6 plus the small-ratio term; the one-pass numerator would cancel to 0.60000005.
-    {1e-10, 0.6000000000384, 1e-15, "least squares Sxy/Sxx and its lambda term"},
+    // 0.6 plus the small-ratio term; the one-pass numerator would cancel to 0.60000005.
+    {1e-10, kLeastSquaresEnd_slope, 1e-15, "least squares Sxy/Sxx and its lambda term"},
     {1e10, 1.6666666666, 1e-9, "Syy/Sxy"},
 };
 
@@ -149,22 +150,24 @@ TEST(PairStatistics, FourPairsRunEveryTest) {
   f.compute();
   const PairResult& r = f.result;
   EXPECT_EQ(r.tCritical, 4.303);
-  // sqrt(n - 3) = 1: limits tanh(atanh(0.6) -+ 1.96) (mpmath).
-  EXPECT_NEAR(r.pearsonLow, -0.85294237882360775, 1e-9);
-  EXPECT_NEAR(r.pearsonHigh, 0.99012841837439247, 1e-9);
-  EXPECT_NEAR(r.pearsonP, 0.4, 1e-6);  // mpmath: t of r = 0.6 on 2 df
+  // sqrt(n - 3) = 1: limits tanh(atanh(0.6) -+ 1.96).
+  EXPECT_NEAR(r.pearsonLow, kFour_low, 1e-9);
+  EXPECT_NEAR(r.pearsonHigh, kFour_high, 1e-9);
+  EXPECT_NEAR(r.pearsonP, kFour_p, 1e-6);  // t of r = 0.6 on 2 df
   EXPECT_NEAR(r.residualSd, 0.0, 1e-7);
   EXPECT_NEAR(r.spearmanR, 0.6, 1e-11);  // d = 4
   EXPECT_EQ(r.pairedT, 0.0);             // differences -1 1 -1 1
   EXPECT_EQ(r.pairedP, 1.0);
   EXPECT_EQ(r.wilcoxonZ, 0.0);  // |d| all tied: W+ = W- = 5
-  EXPECT_EQ(r.wilcoxonP, complementaryError(0.0));
+  EXPECT_NEAR(r.wilcoxonP, 1.00000003, 5e-9);  // the fit of erfc at 0
   EXPECT_NEAR(r.mannWhitneyZ, 0.5 / std::sqrt(12.0), 1e-15);  // RX = 18
+  EXPECT_NEAR(r.mannWhitneyZ, kFour_mannWhitneyZ, 1e-15);
   EXPECT_EQ(r.unpairedT, 0.0);
   EXPECT_EQ(r.unpairedP, 1.0);
   EXPECT_EQ(r.unpairedNx, 4);
   EXPECT_EQ(r.unpairedNy, 4);
-  EXPECT_EQ(r.spearmanLow, std::tanh(std::atanh(r.spearmanR) - 1.96));
+  EXPECT_NEAR(r.spearmanLow, kFour_spearmanLow, 1e-9);
+  EXPECT_NEAR(r.spearmanHigh, kFour_spearmanHigh, 1e-9);
 }
 
 TEST(PairStatistics, FewerThanFourPairsKeepThePreviousResults) {
@@ -243,10 +246,9 @@ TEST(PairStatistics, SpearmanLimitsAtExactlyPlusAndMinusOne) {
     PairFixture f(x, affine(x, 0.0, sign * 3.0));
     f.compute();
     ASSERT_EQ(f.result.spearmanR, sign);
-    const double half = 1.96 / std::sqrt(27.0);
-    EXPECT_DOUBLE_EQ(f.result.spearmanLow, std::tanh(sign * 20.0 - half));
-    EXPECT_DOUBLE_EQ(f.result.spearmanHigh, std::tanh(sign * 20.0 + half));
-    EXPECT_NEAR(f.result.spearmanLow, sign, 1e-15);
+    // tanh(20 -+ 1.96 / sqrt 27) = 1 - 1.8e-17 and 1 - 4e-18: 1 as doubles (and -1 mirrored).
+    EXPECT_EQ(f.result.spearmanLow, sign);
+    EXPECT_EQ(f.result.spearmanHigh, sign);
   }
 }
 
@@ -336,8 +338,8 @@ TEST_P(DegenerateDataTest, NoFieldIsNaNButTheLimitsOfALineWithoutDirection) {
   if (c.pearsonWithoutEvidence) {
     EXPECT_EQ(f.result.pearsonR, 0.0) << c.name;
     EXPECT_EQ(f.result.pearsonP, 1.0) << c.name;
-    EXPECT_NEAR(f.result.pearsonLow, -0.81156837664314834, 1e-15) << c.name;  // mpmath, n 6
-    EXPECT_NEAR(f.result.pearsonHigh, 0.81156837664314834, 1e-15) << c.name;
+    EXPECT_NEAR(f.result.pearsonLow, -kNoEvidenceLimit6, 1e-15) << c.name;
+    EXPECT_NEAR(f.result.pearsonHigh, kNoEvidenceLimit6, 1e-15) << c.name;
   }
 }
 
