@@ -424,11 +424,6 @@ double lineIntercept(double meanY, double meanX, double slope) {
   return std::ldexp(scaled, k);
 }
 
-// The slope by the one-pass formula, on the corrected sums with their offsets.
-double onePassSlope(const OnePass& p, double lambda, double sxx, double syy, double sxy) {
-  return (std::sqrt(p.d) + lambda * syy - sxx) / (2.0 * lambda * sxy);
-}
-
 // The slope from the scaled sums (offsets in the scaled units), in data units: the slope in
 // scaled units belongs to the ratio lambda·4^(ey - ex) and is brought back by 2^(ey - ex).
 double stableSlope(const ScaledSums& s, double lambda) {
@@ -465,6 +460,13 @@ double demingDiscriminant(double sxx, double syy, double sxy, double lambda) {
   return (sxx - lambda * syy) * (sxx - lambda * syy) + 4.0 * lambda * sxy * sxy;
 }
 
+// The slope by the classic formula (sqrt(D) + L·Syy - Sxx) / (2·L·Sxy), which the one-pass
+// sums keep wherever its numerator keeps its digits.
+double classicDemingSlope(double sxx, double syy, double sxy, double lambda) {
+  return (std::sqrt(demingDiscriminant(sxx, syy, sxy, lambda)) + lambda * syy - sxx) /
+         (2.0 * lambda * sxy);
+}
+
 // Pearson's r, the variance of x, the line and the residual standard deviation into result,
 // once for either kind of sums. A line of scaled sums belongs to the ratio lambda·4^(ey - ex)
 // in those units; its slope is brought back by 2^(ey - ex). slopeInPlace, when given, is the
@@ -480,8 +482,7 @@ void fitLine(const LineSums& s, double n, double lambda, bool spread,
   const double slope =
       slopeInPlace ? *slopeInPlace
       : s.classicForms
-          ? (std::sqrt(demingDiscriminant(s.xx, s.yy, s.xy, lambda)) + lambda * s.yy - s.xx) /
-                (2.0 * lambda * s.xy)
+          ? classicDemingSlope(s.xx, s.yy, s.xy, lambda)
           : demingSlope(s.xx, s.yy, s.xy, lambda, 2 * (s.ey - s.ex));
   result.slope = timesPowerOfTwo(slope, s.ey - s.ex);
   // A line through (0, mean y) has that intercept even when its slope is beyond the double
@@ -640,7 +641,7 @@ bool correlateAndRegress(const PairSums& sums, std::span<const double> x,
     onePass = onePass || (onePassRepresentable(plain, result.sumX, result.sumY, sums.products) &&
                           onePassAgrees(plain, scaled));
     onePassSlopeKept = onePassSlopeKept ||
-                       slopeAgrees(onePassSlope(plain, lambda, sxx, syy, sxy), scaled, lambda);
+                       slopeAgrees(classicDemingSlope(sxx, syy, sxy, lambda), scaled, lambda);
   }
 
   const double meanX = result.sumX / n;
