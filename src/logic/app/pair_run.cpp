@@ -341,7 +341,7 @@ void runAllPairs(WindowSystem& ws, AppState& state, WindowHandle owner) {
   }
   const int pairs = last * (last + 1) / 2;
   int done = 0;
-  // The pairs run, and the last of them with four or more kept pairs.
+  // The pairs run since the last one with four or more kept pairs, that one first.
   std::vector<std::pair<int, int>> runSinceComplete;
   for (int a = 0; a <= last; ++a) {
     for (int b = a + 1; b <= last; ++b) {
