@@ -54,6 +54,7 @@ struct DemingJackknife {
   std::vector<LineFit> leaveOneOut;           // the n lines without each point in turn
   LimitsReason missing = LimitsReason::None;  // why the limits do not exist
   int undefinedWithout = -1;  // the first point (0-based) without which the line is not defined
+  std::vector<LineFit> leaveOneOut;           // the line without each point, in their order
 };
 
 // The bias of the line at a level.
