@@ -51,7 +51,6 @@ struct DemingJackknife {
   IntervalEstimate slope, intercept;
   std::vector<LevelBias> bias;                // one entry per decision level, in their order
   double tQuantile = IntervalEstimate::kNaN;  // t(0.975, n − 2) of the limits
-  std::vector<LineFit> leaveOneOut;           // the n lines without each point in turn
   LimitsReason missing = LimitsReason::None;  // why the limits do not exist
   int undefinedWithout = -1;  // the first point (0-based) without which the line is not defined
   std::vector<LineFit> leaveOneOut;           // the line without each point, in their order
