@@ -663,6 +663,7 @@ TEST_F(CommandLine, TheStudyFlagsOutliersByRowAndRerunsWithoutThemOnRequest) {
   EXPECT_EQ(all.at("n"), 12);
   ASSERT_EQ(all.at("outliers").at("flagged").size(), 1u);
   EXPECT_EQ(all.at("outliers").at("flagged").at(0).at("row"), 8);
+  EXPECT_EQ(all.at("outliers").at("flagged").at(0).at("label"), "S7");  // the first text column
   EXPECT_EQ(all.at("outliers").at("flagged").at(0).at("difference"), 5.0);
   EXPECT_EQ(all.at("figuresWithoutOutliers"), false);
 

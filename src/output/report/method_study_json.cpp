@@ -29,7 +29,7 @@ Json rowOf(const std::vector<int32_t>& rows, int point) {
 
 Json outliersJson(const AgreementResult& r, const AgreementOptions& o,
                   const std::vector<int32_t>& rows, const std::vector<double>& x,
-                  const std::vector<double>& y) {
+                  const std::vector<double>& y, const std::vector<std::string>& labels) {
   const OutlierTest& t = r.outliers;
   Json out;
   out["method"] = methodKey(o.outliers.method);
@@ -58,7 +58,8 @@ Json outliersJson(const AgreementResult& r, const AgreementOptions& o,
     const std::size_t k = static_cast<std::size_t>(p);
     const double mean = (x[k] + y[k]) / 2.0;
     flagged.push_back({{"row", rowOf(rows, p)},
-                       {"label", nullptr},
+                       {"label", k < labels.size() && !labels[k].empty() ? Json(labels[k])
+                                                                          : Json(nullptr)},
                        {"x", studyNumber(x[k])},
                        {"y", studyNumber(y[k])},
                        {"difference", studyNumber(y[k] - x[k])},
@@ -163,9 +164,9 @@ Json studyNumber(double value) { return jsonNumber(value); }
 
 void addMethodStudyJson(Json& out, const AgreementResult& r, const AgreementOptions& o,
                         const std::vector<int32_t>& rows, const std::vector<double>& x,
-                        const std::vector<double>& y) {
+                        const std::vector<double>& y, const std::vector<std::string>& labels) {
   out["confidence"] = r.confidence;
-  out["outliers"] = outliersJson(r, o, rows, x, y);
+  out["outliers"] = outliersJson(r, o, rows, x, y, labels);
   Json excluded = Json::array();
   for (const int p : r.excluded) excluded.push_back(rowOf(rows, p));
   out["excludedRows"] = excluded;

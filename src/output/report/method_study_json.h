@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -15,8 +16,9 @@ nlohmann::ordered_json studyNumber(double value);
 
 // Adds the study's members to out. rows[k] is the worksheet row (0-based) of kept pair k and
 // x, y the kept pairs before any exclusion; a flagged pair is named by its row as the sheet
-// numbers it (row + 1, the names' row being 1). Sample labels: the worksheet keeps no text
-// cells, so "label" is null.
+// numbers it (row + 1, the names' row being 1) and by labels[k], its sample label in UTF-8
+// (null where empty or not given).
 void addMethodStudyJson(nlohmann::ordered_json& out, const AgreementResult& r,
                         const AgreementOptions& options, const std::vector<int32_t>& rows,
-                        const std::vector<double>& x, const std::vector<double>& y);
+                        const std::vector<double>& x, const std::vector<double>& y,
+                        const std::vector<std::string>& labels = {});

@@ -98,8 +98,11 @@ int runAgreement(const AgreementCommandOptions& options) {
                           {"excludeOutliers", o.excludeOutliers}});
   for (const char* analysisName : {"blandAltman", "blandAltmanPercent"})
     if (json.contains(analysisName)) json[analysisName]["limitIntervals"] = "approximate (95 %)";
-  addMethodStudyJson(json, r, analysis,
-                     keptPairRows(pair.sheet, pair.settings, pair.xColumn, pair.yColumn), x, y);
+  const std::vector<int32_t> rows =
+      keptPairRows(pair.sheet, pair.settings, pair.xColumn, pair.yColumn);
+  std::vector<std::string> labels;
+  for (const int32_t row : rows) labels.push_back(bytesAsUtf8(sampleLabel(pair.sheet, row)));
+  addMethodStudyJson(json, r, analysis, rows, x, y, labels);
   return writeCommandOutput(options.out, terminalSafeJson(json.dump(2)) + "\n");
 }
 
