@@ -168,7 +168,9 @@ TEST_F(StudyReportTest, ReportCommandSavesWhereTheUserSaysAndOpensTheBrowser) {
   EXPECT_EQ(ws_.saveFileRequests[0].initialPath, (dir_ / "LAB.html").string());
   EXPECT_FALSE(ws_.saveFileRequests[0].fileMustExist);
   ASSERT_EQ(ws_.browserOpened, std::vector<std::string>{chosen});
-  EXPECT_TRUE(ws_.messageBoxes.empty());
+  // Whether or not the browser shows it, the user is told where the report is.
+  ASSERT_EQ(ws_.messageBoxes.size(), 1u);
+  EXPECT_EQ(ws_.messageBoxes[0].text, "Report saved as " + chosen);
   const std::string page = fileText(chosen);
   EXPECT_NE(page.find("<td>Ref&lt;1&gt;</td><td>A&amp;B &quot;new&quot;</td>"),
             std::string::npos);
@@ -207,7 +209,7 @@ TEST_F(StudyReportTest, FailuresAreToldInABox) {
       {"folder missing", (dir_ / "none" / "x.html").string(), true, "Output error",
        "x.html: No such file or directory"},
       {"no browser", (dir_ / "x.html").string(), false, kProgramTitle,
-       ", but no browser could be started to show it."},
+       "x.html\nThe browser could not be started to show it."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -7,6 +7,7 @@
 
 #include "app/pair_pipeline.h"
 #include "app/pair_run.h"
+#include "core/format_text.h"
 #include "core/safe_output.h"
 #include "app/graph_window.h"
 #include "report/agreement_figures.h"
@@ -89,6 +90,7 @@ bool reportPair(WindowSystem& ws, AppState& state, WindowHandle owner,
   const AgreementOptions options = agreementOptions(settings);
   pair.agreement =
       agreementFigures(analyseAgreement(keptX(state), keptY(state), options), options);
+  state.desktop.agreement[{x, y}] = pair.agreement;
   const bool drawn = drawReportGraph(ws, state, request, PlotKind::PairGraph,
                                      pair.pairGraphSvg) &&
                      drawReportGraph(ws, state, request, PlotKind::BlandAltman,
@@ -167,9 +169,15 @@ bool buildStudyReport(WindowSystem& ws, AppState& state, WindowHandle owner,
   content.testMode = state.settings.testMode;
   content.modeLegend = resultsLegendLines(state.settings.testMode);
   content.pairs.clear();
-  content.pairs.reserve(static_cast<size_t>(last * (last + 1) / 2));
+  const int total = last * (last + 1) / 2;
+  content.pairs.reserve(static_cast<size_t>(total));
+  int done = 0;
   for (int a = 0; a <= last; ++a) {
     for (int b = a + 1; b <= last; ++b) {
+      if (request.progress && !request.progress(done++, total)) {
+        reason = "cancelled";
+        return false;
+      }
       ReportPair& pair = content.pairs.emplace_back();
       if (!reportPair(ws, state, owner, request, a, b, pair, reason)) return false;
     }
@@ -209,9 +217,31 @@ std::string proposedReportPath(const std::string& worksheetPath, const std::stri
   return (fs::path(directory) / name).string();
 }
 
+namespace {
+
+// A report of every pair, which nothing selected asks for, is confirmed first when it is large.
+bool confirmEveryPair(WindowSystem& ws, const AppState& state, WindowHandle owner) {
+  if (!fewerThanTwoSelected(state.worksheet)) return true;
+  const int64_t m = state.worksheet.lastLabelledColumn;
+  const int64_t pairs = m * (m + 1) / 2;
+  if (pairs <= kReportPairsAskAbove) return true;
+  const std::string text = formatText(
+      "Nothing is selected: the report takes every pair of columns 1 to %lld, %lld pairs, "
+      "with two graphs each.\nThis can take long and make a large page. Go on?",
+      static_cast<long long>(m + 1), static_cast<long long>(pairs));
+  return ws.messageBox(owner, text, "Report of every pair", MessageIcon::Question,
+                       MessageButtons::YesNo) == MessageResult::Yes;
+}
+
+}  // namespace
+
 void runReport(WindowSystem& ws, AppState& state, WindowHandle owner) {
   if (!state.flags.dataLoaded) {
     ws.beep(BeepKind::One);
+    return;
+  }
+  if (!confirmEveryPair(ws, state, owner)) {
+    ws.showStatus(state.desktop.mainWindow, "Report not made: select the variables first");
     return;
   }
   OpenFileRequest request;
@@ -227,17 +257,33 @@ void runReport(WindowSystem& ws, AppState& state, WindowHandle owner) {
   StudyReportRequest study;
   study.writtenAt = localTimeText();
   study.program = reportProgramText();
+  const std::unique_ptr<RunProgress> progress =
+      ws.beginProgress(owner, "Writing the report", 0);
+  bool cancelled = false;
+  if (progress)
+    study.progress = [&](int done, int total) {
+      cancelled = !progress->advance(done, formatText("Report: pair %d of %d", done + 1, total));
+      return !cancelled;
+    };
   const bool wasBusy = ws.setBusyCursor(true);
   std::string reason;
   const bool written = writeStudyReport(ws, state, owner, study, chosen.path, reason);
   ws.setBusyCursor(wasBusy);
+  if (cancelled) {
+    ws.showStatus(state.desktop.mainWindow, "Report cancelled; nothing was saved");
+    ws.messageBox(owner, "The report was cancelled; nothing was saved.", kProgramTitle,
+                  MessageIcon::Information, MessageButtons::Ok);
+    return;
+  }
   if (!written) {
     ws.messageBox(owner, "The report was not saved: " + reason, "Output error",
                   MessageIcon::Stop, MessageButtons::Ok);
     return;
   }
-  if (!ws.openInBrowser(chosen.path))
-    ws.messageBox(owner, "The report is saved as " + chosen.path +
-                             ", but no browser could be started to show it.",
-                  kProgramTitle, MessageIcon::Information, MessageButtons::Ok);
+  ws.showStatus(state.desktop.mainWindow, "Report saved as " + chosen.path);
+  const bool shown = ws.openInBrowser(chosen.path);
+  ws.messageBox(owner,
+                "Report saved as " + chosen.path +
+                    (shown ? "" : "\nThe browser could not be started to show it."),
+                kProgramTitle, MessageIcon::Information, MessageButtons::Ok);
 }

@@ -3,6 +3,7 @@
 // velmora-batch report share it.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,7 +17,13 @@ struct StudyReportRequest {
   std::string program;      // name and version
   int graphWidth = 1024, graphHeight = 768;  // surface of every graph
   std::vector<ReportSetting> extraSettings;  // options beyond the panel's, listed after them
+  // Told before each pair (done of total); answering false stops the report, which then
+  // fails with the reason "cancelled". Null: the report runs to its end.
+  std::function<bool(int done, int total)> progress;
 };
+
+// Above this many pairs, a report of every pair (nothing selected) asks first.
+inline constexpr int kReportPairsAskAbove = 36;
 
 // The options of the panel that shape a report, named as the command line names them with
 // the panel's label, in the panel's order.
