@@ -384,6 +384,17 @@ std::unique_ptr<PrintJob> ScriptedWindowSystem::beginPrint(WindowHandle,
   return std::make_unique<RecordingPrintJob>(*printedPages.back(), printFailure);
 }
 
+void ScriptedWindowSystem::runQueued(int count) {
+  for (int i = 0; i < count && !queue_.empty(); ++i) {
+    Queued q = queue_.front();
+    queue_.pop_front();
+    if (q.message.kind == WindowMessage::Kind::Paint && q.message.surface == nullptr)
+      paint(q.window);
+    else
+      dispatch(q.window, q.message);
+  }
+}
+
 bool ScriptedWindowSystem::readPreference(const std::string& key, std::string& value) {
   auto it = preferences.find(key);
   if (it == preferences.end()) return false;

@@ -169,6 +169,15 @@ class ScriptedWindowSystem : public WindowSystem {
   bool drawSvgPicture(int width, int height, const std::function<void(Surface&)>& draw,
                       std::string& svg) override;
   bool openInBrowser(const std::string& path) override;
+  // The messages waiting in the queue: dropped, or handled (at most count of them).
+  void queueClear() { queue_.clear(); }
+  void runQueued(int count);
+  std::vector<WindowMessage> takeQueued() {
+    std::vector<WindowMessage> taken;
+    for (const Queued& q : queue_) taken.push_back(q.message);
+    queue_.clear();
+    return taken;
+  }
   void setMenus(WindowHandle window, const std::vector<Menu>& m) override { menus[window] = m; }
   void showStatus(WindowHandle, const std::string& text) override { statusLines.push_back(text); }
   bool readPreference(const std::string& key, std::string& value) override;
