@@ -29,9 +29,8 @@
 namespace {
 
 // The store of kept options: the user's configuration folder, velmora/velmora.conf.
-QSettings& preferenceStore() {
-  static QSettings settings(QSettings::IniFormat, QSettings::UserScope, "velmora", "velmora");
-  return settings;
+QSettings preferenceStore() {
+  return QSettings(QSettings::IniFormat, QSettings::UserScope, "velmora", "velmora");
 }
 
 class QtRunProgress : public RunProgress {
@@ -94,14 +93,20 @@ void QtWindowSystem::showStatus(WindowHandle window, const std::string& text) {
 
 bool QtWindowSystem::readPreference(const std::string& key, std::string& value) {
   const QVariant stored = preferenceStore().value(qtText(key));
+  // A value written as a list (an ini line with commas read back) is joined again.
+  if (stored.typeId() == QMetaType::QStringList) {
+    value = stored.toStringList().join(',').toStdString();
+    return true;
+  }
   if (!stored.isValid()) return false;
   value = stored.toString().toStdString();
   return true;
 }
 
 void QtWindowSystem::writePreference(const std::string& key, const std::string& value) {
-  preferenceStore().setValue(qtText(key), qtText(value));
-  preferenceStore().sync();
+  QSettings store = preferenceStore();
+  store.setValue(qtText(key), qtText(value));
+  store.sync();
 }
 
 std::unique_ptr<RunProgress> QtWindowSystem::beginProgress(WindowHandle owner,
