@@ -295,7 +295,8 @@ void paintGraph(WindowSystem& ws, AppState& state, WindowHandle window, Surface&
     state.results.cutOff = true;
     return;
   }
-  drawScreenOverlay(surface, state);
+  // Over the graph on a screen only: a window system that keeps only the files paints them.
+  if (ws.graphWindowsSeen()) drawScreenOverlay(surface, state);
   // Both options together mean: save the graph, do not keep it on screen.
   if (state.settings.autoSave && state.settings.noGraph)
     ws.postMessage(window, {WindowMessage::Kind::Close});
@@ -493,7 +494,7 @@ void drawScreenOverlay(Surface& surface, const AppState& state) {
                              {s.identityLine != 0, kIdentityPen, "X=Y"},
                              {s.confidenceBands != 0, kBandPen, "95% band"},
                              {s.passingBablokLine != 0, TablePen{5, 2}, "Passing-Bablok"}};
-    double row = 780;
+    double row = 620;
     surface.setTextAlign(TextAlign::kLeft | TextAlign::kBaseline);
     for (const KeyLine& line : lines) {
       if (!line.on) continue;
@@ -502,7 +503,7 @@ void drawScreenOverlay(Surface& surface, const AppState& state) {
       surface.moveTo(deviceX(8100), y - std::max(1, height / 200));
       surface.lineTo(deviceX(8500), y - std::max(1, height / 200));
       surface.drawText(deviceX(8600), y, line.text, font);
-      row -= 230;
+      row -= 190;
     }
   }
   surface.setPen(previous);

@@ -178,6 +178,7 @@ void QtWindowSystem::showTable(WindowHandle owner, const TableView& table) {
   }
   grid->verticalHeader()->setVisible(false);
   grid->setSortingEnabled(table.sortable);
+  if (table.sortable) grid->sortItems(0, Qt::AscendingOrder);
   grid->resizeColumnsToContents();
   layout->addWidget(grid);
   if (!table.note.empty()) {
