@@ -90,8 +90,8 @@ class DesktopTest : public ::testing::Test {
   AppState state_;
 };
 
-// Report with nothing selected takes every pair; above a few dozen pairs it asks first, and a
-// report under way can be stopped, leaving no file.
+// Report with nothing selected takes the columns that hold numbers; above a few dozen pairs it
+// asks first, and a report under way can be stopped, leaving no file.
 TEST_F(DesktopTest, AReportOfEveryPairAsksFirstShowsProgressAndCanBeCancelled) {
   struct Case {
     const char* what;
@@ -101,11 +101,11 @@ TEST_F(DesktopTest, AReportOfEveryPairAsksFirstShowsProgressAndCanBeCancelled) {
     int cancelAt;  // -1: runs to its end
     bool written;
   } cases[] = {
-      {"12 columns, 66 pairs: asks, No", 12, true, MessageResult::No, -1, false},
-      {"12 columns: asks, Yes, cancelled at the fourth pair", 12, true, MessageResult::Yes, 3,
+      {"40 columns, 39 pairs: asks, No", 40, true, MessageResult::No, -1, false},
+      {"40 columns: asks, Yes, cancelled at the fourth pair", 40, true, MessageResult::Yes, 3,
        false},
-      {"12 columns: asks, Yes, to its end", 12, true, MessageResult::Yes, -1, true},
-      {"8 columns, 28 pairs: no question", 8, false, MessageResult::Yes, -1, true},
+      {"40 columns: asks, Yes, to its end", 40, true, MessageResult::Yes, -1, true},
+      {"12 columns, 11 pairs: no question", 12, false, MessageResult::Yes, -1, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -119,7 +119,8 @@ TEST_F(DesktopTest, AReportOfEveryPairAsksFirstShowsProgressAndCanBeCancelled) {
     ws_.saveFileAnswers.push_back({true, target.string(), 0});
     ws_.cancelProgressAfter = c.cancelAt;
     command(CommandId::kReport);
-    const int pairs = (c.columns - 1) * c.columns / 2;
+    // More than a handful of columns: each with the first.
+    const int pairs = c.columns - 1;
     const bool asked = !ws_.messageBoxes.empty() && ws_.messageBoxes[0].buttons == MessageButtons::YesNo;
     EXPECT_EQ(asked, c.asks);
     if (asked)

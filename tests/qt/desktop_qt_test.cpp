@@ -145,9 +145,10 @@ QString settingsFile() {
 bool saveAs(const fs::path& file) {
   auto* dialog = qobject_cast<QFileDialog*>(modal());
   if (!dialog || !dialog->isVisible()) return false;
-  dialog->setDirectory(QString::fromStdString(file.parent_path().string()));
-  dialog->selectFile(QString::fromStdString(file.filename().string()));
-  if (dialog->selectedFiles().value(0) != QString::fromStdString(file.string())) return false;
+  // The name typed whole into the dialog's name field, as a user does.
+  auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+  if (!name) return false;
+  name->setText(QString::fromStdString(file.string()));
   QMetaObject::invokeMethod(dialog, "accept");
   return true;
 }

@@ -1,5 +1,6 @@
 #include "app/study_report.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
@@ -13,7 +14,10 @@
 #include "report/agreement_figures.h"
 #include "report/file_digest.h"
 #include "report/results_file.h"
+#include "report/study_description.h"
+#include "worksheet/file_bytes.h"
 #include "stats/agreement/agreement.h"
+#include "stats/left_out_rows.h"
 #include "stats/pair_result_fields.h"
 
 namespace {
@@ -64,6 +68,22 @@ bool drawReportGraph(WindowSystem& ws, AppState& state, const StudyReportRequest
       [&](Surface& surface) { paintGraphTo(ws, kNoWindow, state, surface, ""); }, svg);
 }
 
+// Every row of columns x and y that holds a number in either cell, with the reason it is left
+// out of the pair when it is.
+std::vector<ReportRow> pairRows(const AppState& state, int16_t x, int16_t y) {
+  const Worksheet& sheet = state.worksheet;
+  const std::vector<double>& xs = sheet.values[static_cast<size_t>(x)];
+  const std::vector<double>& ys = sheet.values[static_cast<size_t>(y)];
+  std::vector<ReportRow> rows;
+  for (int r = 0; r <= sheet.lastDataRow; ++r) {
+    const double xv = xs[static_cast<size_t>(r)], yv = ys[static_cast<size_t>(r)];
+    const LeftOutReason reason = leftOutReason(xv, yv, state.settings);
+    if (reason == LeftOutReason::kNoNumbers) continue;
+    rows.push_back({r + 1, xv, yv, leftOutReasonText(reason, state.settings)});
+  }
+  return rows;
+}
+
 // Extracts and computes the pair of selection entries a and b as Calc All does; a pair with
 // the points for them gets its agreement figures, its pair graph and its Bland-Altman graph.
 bool reportPair(WindowSystem& ws, AppState& state, WindowHandle owner,
@@ -81,6 +101,7 @@ bool reportPair(WindowSystem& ws, AppState& state, WindowHandle owner,
   pair.axesSwitched = settings.switchAxes != 0;
 
   state.layout.plotKind = PlotKind::PairGraph;
+  pair.rows = pairRows(state, x, y);
   reportStatisticsOutcome(ws, owner, analysePair(state, x, y));
   pair.pointCount = static_cast<int>(state.result.nPairs);
   pair.result = state.result;
@@ -88,8 +109,8 @@ bool reportPair(WindowSystem& ws, AppState& state, WindowHandle owner,
   if (!pairHasGraph(state)) return true;
 
   const AgreementOptions options = agreementOptions(settings);
-  pair.agreement =
-      agreementFigures(analyseAgreement(keptX(state), keptY(state), options), options);
+  pair.analysis = analyseAgreement(keptX(state), keptY(state), options);
+  pair.agreement = agreementFigures(pair.analysis, options);
   state.desktop.agreement[{x, y}] = pair.agreement;
   const bool drawn = drawReportGraph(ws, state, request, PlotKind::PairGraph,
                                      pair.pairGraphSvg) &&
@@ -106,8 +127,10 @@ bool fillHeader(const AppState& state, const StudyReportRequest& request,
                 const std::vector<int>& columnNumbers, ReportHeader& header,
                 std::string& reason) {
   const std::string& path = state.flags.currentFileName;
-  FileDigest digest;
-  if (!digestFile(path, digest, reason)) {
+  // The digest of the bytes the worksheet was read from; a sheet that came by another way
+  // than the loaders is digested from its file.
+  FileDigest digest = state.worksheetDigest;
+  if (digest.sha256.empty() && !digestFile(path, digest, reason)) {
     reason = "cannot read " + path + " again: " + reason;
     return false;
   }
@@ -128,7 +151,38 @@ bool fillHeader(const AppState& state, const StudyReportRequest& request,
   return true;
 }
 
+// Whether column c holds a number in a row below its label.
+bool holdsNumbers(const Worksheet& sheet, int c) {
+  const std::vector<double>& cells = sheet.values[static_cast<size_t>(c)];
+  const size_t end = std::min(cells.size(), static_cast<size_t>(sheet.lastDataRow) + 1);
+  for (size_t r = 1; r < end; ++r)
+    if (cells[r] != kEmptyCell) return true;
+  return false;
+}
+
 }  // namespace
+
+std::vector<std::pair<int, int>> reportPairPlan(int last, bool allPairs) {
+  std::vector<std::pair<int, int>> plan;
+  if (allPairs || last + 1 <= kEveryPairUpToColumns) {
+    for (int a = 0; a <= last; ++a)
+      for (int b = a + 1; b <= last; ++b) plan.emplace_back(a, b);
+  } else {
+    for (int b = 1; b <= last; ++b) plan.emplace_back(0, b);
+  }
+  return plan;
+}
+
+bool selectNumericColumns(Worksheet& sheet) {
+  std::vector<int16_t> numeric;
+  const int last = std::min<int>(sheet.lastLabelledColumn, sheet.columnCount - 1);
+  for (int c = 0; c <= last && static_cast<size_t>(c) < sheet.values.size(); ++c)
+    if (holdsNumbers(sheet, c)) numeric.push_back(static_cast<int16_t>(c));
+  if (numeric.size() < 2 || numeric.size() > sheet.selection.size()) return false;
+  clearSelection(sheet);
+  std::copy(numeric.begin(), numeric.end(), sheet.selection.begin());
+  return true;
+}
 
 std::vector<ReportSetting> reportSettings(const AnalysisSettings& s,
                                           const std::vector<int>& columnNumbers) {
@@ -162,25 +216,30 @@ bool buildStudyReport(WindowSystem& ws, AppState& state, WindowHandle owner,
                       const StudyReportRequest& request, ReportContent& content,
                       std::string& reason) {
   Worksheet& sheet = state.worksheet;
-  if (fewerThanTwoSelected(sheet)) selectAllLabelledColumns(sheet);
+  if (fewerThanTwoSelected(sheet) && !selectNumericColumns(sheet)) {
+    reason = "fewer than two columns of the worksheet hold numbers, so there is no pair to report";
+    return false;
+  }
   const int last = lastSelectedIndex(sheet);
   if (!fillHeader(state, request, selectedColumnNumbers(sheet, last), content.header, reason))
     return false;
+  content.study = request.study;
+  content.primary = request.primary;
   content.testMode = state.settings.testMode;
+  content.percent = state.settings.percentDifferences != 0;
   content.modeLegend = resultsLegendLines(state.settings.testMode);
   content.pairs.clear();
-  const int total = last * (last + 1) / 2;
-  content.pairs.reserve(static_cast<size_t>(total));
+  const std::vector<std::pair<int, int>> plan = reportPairPlan(last, request.allPairs);
+  const int total = static_cast<int>(plan.size());
+  content.pairs.reserve(plan.size());
   int done = 0;
-  for (int a = 0; a <= last; ++a) {
-    for (int b = a + 1; b <= last; ++b) {
-      if (request.progress && !request.progress(done++, total)) {
-        reason = "cancelled";
-        return false;
-      }
-      ReportPair& pair = content.pairs.emplace_back();
-      if (!reportPair(ws, state, owner, request, a, b, pair, reason)) return false;
+  for (const auto& [a, b] : plan) {
+    if (request.progress && !request.progress(done++, total)) {
+      reason = "cancelled";
+      return false;
     }
+    ReportPair& pair = content.pairs.emplace_back();
+    if (!reportPair(ws, state, owner, request, a, b, pair, reason)) return false;
   }
   return true;
 }
@@ -217,19 +276,37 @@ std::string proposedReportPath(const std::string& worksheetPath, const std::stri
   return (fs::path(directory) / name).string();
 }
 
+bool readStudyBeside(const std::string& worksheetPath, StudyDescription& study,
+                     std::string& reason) {
+  study = StudyDescription{};
+  const std::string path = studyFileBeside(worksheetPath);
+  std::error_code error;
+  if (!std::filesystem::exists(path, error)) return true;
+  FileBytes bytes;
+  if (!readFileBytes(path, bytes, reason)) return false;
+  return readStudyDescription(
+      std::string_view(reinterpret_cast<const char*>(bytes.data.get()), bytes.size), study,
+      reason);
+}
+
 namespace {
 
-// A report of every pair, which nothing selected asks for, is confirmed first when it is large.
-bool confirmEveryPair(WindowSystem& ws, const AppState& state, WindowHandle owner) {
-  if (!fewerThanTwoSelected(state.worksheet)) return true;
-  const int64_t m = state.worksheet.lastLabelledColumn;
-  const int64_t pairs = m * (m + 1) / 2;
-  if (pairs <= kReportPairsAskAbove) return true;
+// A report of many pairs is confirmed first, as Calc All confirms graphs it cannot stop:
+// nothing selected takes the columns that hold numbers.
+bool confirmManyPairs(WindowSystem& ws, AppState& state, WindowHandle owner) {
+  Worksheet& sheet = state.worksheet;
+  const bool nothingSelected = fewerThanTwoSelected(sheet);
+  const std::vector<int16_t> selection = sheet.selection;
+  if (nothingSelected && !selectNumericColumns(sheet)) return true;  // the report says why
+  const int last = lastSelectedIndex(sheet);
+  const std::size_t pairs = reportPairPlan(last, false).size();
+  sheet.selection = selection;
+  if (pairs <= static_cast<std::size_t>(kReportPairsAskAbove)) return true;
   const std::string text = formatText(
-      "Nothing is selected: the report takes every pair of columns 1 to %lld, %lld pairs, "
-      "with two graphs each.\nThis can take long and make a large page. Go on?",
-      static_cast<long long>(m + 1), static_cast<long long>(pairs));
-  return ws.messageBox(owner, text, "Report of every pair", MessageIcon::Question,
+      "%s: the report takes %zu pairs of %d columns, with two graphs each.\n"
+      "This can take long and make a large page. Go on?",
+      nothingSelected ? "Nothing is selected" : "Many columns are selected", pairs, last + 1);
+  return ws.messageBox(owner, text, "Report of many pairs", MessageIcon::Question,
                        MessageButtons::YesNo) == MessageResult::Yes;
 }
 
@@ -240,7 +317,7 @@ void runReport(WindowSystem& ws, AppState& state, WindowHandle owner) {
     ws.beep(BeepKind::One);
     return;
   }
-  if (!confirmEveryPair(ws, state, owner)) {
+  if (!confirmManyPairs(ws, state, owner)) {
     ws.showStatus(state.desktop.mainWindow, "Report not made: select the variables first");
     return;
   }
@@ -257,6 +334,11 @@ void runReport(WindowSystem& ws, AppState& state, WindowHandle owner) {
   StudyReportRequest study;
   study.writtenAt = localTimeText();
   study.program = reportProgramText();
+  std::string studyReason;
+  if (!readStudyBeside(state.flags.currentFileName, study.study, studyReason))
+    ws.messageBox(owner, "The study description " + studyFileBeside(state.flags.currentFileName) +
+                             " is not used: " + studyReason, kProgramTitle,
+                  MessageIcon::Exclamation, MessageButtons::Ok);
   const std::unique_ptr<RunProgress> progress =
       ws.beginProgress(owner, "Writing the report", 0);
   bool cancelled = false;
