@@ -28,7 +28,7 @@
 
 namespace {
 
-// The store of kept options: the user's configuration folder, velmora/velmora.conf.
+// The store of kept options: the user's configuration folder, velmora/velmora.ini.
 QSettings preferenceStore() {
   return QSettings(QSettings::IniFormat, QSettings::UserScope, "velmora", "velmora");
 }
