@@ -99,6 +99,9 @@ class ScriptedWindowSystem : public WindowSystem {
 
   // The store of preferences: kept by the test across "restarts" of the program.
   std::map<std::string, std::string> preferences;
+  // One per Study dialog: what the user does to the form shown, true for OK. Empty: OK with
+  // the form as shown.
+  std::deque<std::function<bool(StudyForm&)>> studyAnswers;
 
   // Size of every window's client area.
   int clientWidth = 640, clientHeight = 480;
@@ -116,6 +119,7 @@ class ScriptedWindowSystem : public WindowSystem {
   std::vector<std::string> directoryChanges;
   std::vector<OpenFileRequest> saveFileRequests;
   std::vector<std::string> browserOpened;          // every path given to openInBrowser
+  std::vector<StudyForm> studyFormsShown;          // every form the Study dialog showed
   int svgPicturesDrawn = 0;
   std::map<WindowHandle, std::vector<Menu>> menus;  // the last menus set, per window
   std::vector<std::string> statusLines;             // every status line shown
@@ -192,6 +196,7 @@ class ScriptedWindowSystem : public WindowSystem {
   }
   bool copyPicture(int width, int height, const std::function<void(Surface&)>& draw) override;
   void showTable(WindowHandle owner, const TableView& table) override;
+  bool editStudy(WindowHandle owner, StudyForm& form) override;
 
   struct PictureDrawn {
     WindowHandle window;

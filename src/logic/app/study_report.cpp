@@ -9,6 +9,7 @@
 #include "app/pair_pipeline.h"
 #include "app/pair_run.h"
 #include "core/format_text.h"
+#include "app/study_dialog.h"
 #include "core/safe_output.h"
 #include "app/graph_window.h"
 #include "report/agreement_figures.h"
@@ -321,6 +322,8 @@ void runReport(WindowSystem& ws, AppState& state, WindowHandle owner) {
     ws.showStatus(state.desktop.mainWindow, "Report not made: select the variables first");
     return;
   }
+  StudyReportRequest study;
+  if (!askStudyDescription(ws, state, owner, study.study)) return;
   OpenFileRequest request;
   request.filters = {{"Web page (*.html)", "*.html"}, {"All files (*.*)", "*.*"}};
   request.initialPath =
@@ -331,14 +334,8 @@ void runReport(WindowSystem& ws, AppState& state, WindowHandle owner) {
   const OpenFileResult chosen = ws.chooseSaveFile(owner, request);
   if (!chosen.chosen || chosen.path.empty()) return;
 
-  StudyReportRequest study;
   study.writtenAt = localTimeText();
   study.program = reportProgramText();
-  std::string studyReason;
-  if (!readStudyBeside(state.flags.currentFileName, study.study, studyReason))
-    ws.messageBox(owner, "The study description " + studyFileBeside(state.flags.currentFileName) +
-                             " is not used: " + studyReason, kProgramTitle,
-                  MessageIcon::Exclamation, MessageButtons::Ok);
   const std::unique_ptr<RunProgress> progress =
       ws.beginProgress(owner, "Writing the report", 0);
   bool cancelled = false;
