@@ -290,7 +290,7 @@ void runFirstPairAgreement(WindowSystem& ws, AppState& state, WindowHandle owner
   if (state.flags.dataLoaded && pairHasGraph(state)) {
     AgreementOptions options;
     options.varianceRatio = state.settings.varianceRatio;
-    options.decisionLevels = parseDecisionLevels(state.settings.decisionLevels);
+    options.decisionLevels = parseDecisionLevels(state.settings.decisionLevels).levels;
     options.percent = state.settings.percentDifferences != 0;
     state.desktop.agreement[{state.layout.xColumn, state.layout.yColumn}] =
         agreementFigures(analyseAgreement(keptX(state), keptY(state), options), options);
