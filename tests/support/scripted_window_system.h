@@ -99,6 +99,7 @@ class ScriptedWindowSystem : public WindowSystem {
 
   // The store of preferences: kept by the test across "restarts" of the program.
   std::map<std::string, std::string> preferences;
+  std::deque<int> sheetAnswers;                    // empty: the initial sheet
   // One per Study dialog: what the user does to the form shown, true for OK. Empty: OK with
   // the form as shown.
   std::deque<std::function<bool(StudyForm&)>> studyAnswers;
@@ -119,6 +120,7 @@ class ScriptedWindowSystem : public WindowSystem {
   std::vector<std::string> directoryChanges;
   std::vector<OpenFileRequest> saveFileRequests;
   std::vector<std::string> browserOpened;          // every path given to openInBrowser
+  std::vector<std::vector<std::string>> sheetChoices;  // the lines of every sheet question
   std::vector<StudyForm> studyFormsShown;          // every form the Study dialog showed
   int svgPicturesDrawn = 0;
   std::map<WindowHandle, std::vector<Menu>> menus;  // the last menus set, per window
@@ -196,6 +198,8 @@ class ScriptedWindowSystem : public WindowSystem {
   }
   bool copyPicture(int width, int height, const std::function<void(Surface&)>& draw) override;
   void showTable(WindowHandle owner, const TableView& table) override;
+  int chooseSheet(WindowHandle owner, const std::string& file,
+                  const std::vector<std::string>& sheets, int initial) override;
   bool editStudy(WindowHandle owner, StudyForm& form) override;
 
   struct PictureDrawn {

@@ -272,4 +272,10 @@ class WindowSystem {
   }
   // Shows the table in a window over owner and returns when the user has closed it.
   virtual void showTable(WindowHandle /*owner*/, const TableView& /*table*/) {}
+  // Asks which of a workbook's sheets to load, starting from initial: the chosen line's index,
+  // or -1 when the user cancels. A window system without it takes the initial sheet.
+  virtual int chooseSheet(WindowHandle /*owner*/, const std::string& /*file*/,
+                          const std::vector<std::string>& /*sheets*/, int initial) {
+    return initial;
+  }
 };

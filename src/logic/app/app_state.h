@@ -51,4 +51,7 @@ struct AppState {
   // Threads of a Calc All without graphs: 0 one per hardware thread, 1 the plain loop.
   int calcAllThreads = 0;
   DesktopState desktop;
+  // The pair runs compute the line's limits and band; a Calc All that shows none of them (no
+  // graphs, no table of its rows) leaves them out while it runs.
+  bool lineLimitsWanted = true;
 };

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QTreeView>
+#include <QInputDialog>
 #include <QMessageBox>
 #include <QStringList>
 
@@ -129,4 +130,20 @@ OpenFileResult QtWindowSystem::chooseSaveFile(WindowHandle owner, const OpenFile
   OpenFileResult result = runFileDialog(widgetOf(owner), request, true);
   uncovered(owner);
   return result;
+}
+
+int QtWindowSystem::chooseSheet(WindowHandle owner, const std::string& file,
+                                const std::vector<std::string>& sheets, int initial) {
+  QStringList items;
+  for (const std::string& sheet : sheets) items << QString::fromStdString(sheet);
+  bool ok = false;
+  const QString chosen = QInputDialog::getItem(
+      widgetOf(owner), QStringLiteral("Load"),
+      QString::fromStdString(QFileInfo(QString::fromStdString(file)).fileName().toStdString() +
+                             " has several sheets. Load which one?"),
+      items, initial, false, &ok);
+  uncovered(owner);
+  if (!ok) return -1;
+  const qsizetype index = items.indexOf(chosen);
+  return index < 0 ? initial : static_cast<int>(index);
 }
