@@ -10,8 +10,11 @@ namespace {
 
 // Legend columns and rows, as in the pair graph.
 constexpr double kMiddleColumn = 3300;
-// The bias table stands right of the middle column, its "=" where its entries still fit.
-constexpr double kBiasColumn = 7300;
+// The bias table stands right of the middle column, each line ending a little inside the
+// right edge: its width in world units follows the surface's shape (a text is as tall as a
+// fortieth of the height and as wide as its letters make it), so a line that began at a fixed
+// place ran past the edge on a 4:3 surface and lost its closing parenthesis.
+constexpr double kBiasTableEnd = 9950;
 constexpr std::size_t kBiasRows = 3;
 constexpr double kRow1 = 9800, kRow2 = 9500, kRow3 = 9200, kRow4 = 8900;
 
@@ -95,12 +98,12 @@ void drawLegend(Surface& surface, DrawingState& state, const PlotLayout& layout,
   entry(1, kMiddleColumn, kRow4, withLimits("Trend =", a.trendSlope));
 }
 
-// The Deming bias at up to three decision levels under a heading (a text without "=", drawn
-// from the column's point).
+// The Deming bias at up to three decision levels under a heading, every line ending at the
+// table's right end.
 void drawBiasTable(Surface& surface, DrawingState& state, const std::vector<LevelBias>& table) {
   if (table.empty()) return;
   plotSetColor(surface, state, 1, 1);
-  plotTextAtEquals(surface, state, kBiasColumn, kRow1, 1, 0, "Deming bias at");
+  plotTextRight(surface, state, kBiasTableEnd, kRow1, 1, 0, "Deming bias at");
   const double rows[] = {kRow2, kRow3, kRow4};
   for (std::size_t i = 0; i < table.size() && i < kBiasRows; ++i) {
     const IntervalEstimate& b = table[i].bias;
@@ -109,7 +112,7 @@ void drawBiasTable(Surface& surface, DrawingState& state, const std::vector<Leve
             ? formatText("%.4G = %+.3G (%+.3G, %+.3G)", table[i].level, b.estimate, b.low, b.high)
             : formatText("%.4G = %s (%s, %s)", table[i].level, figure("%+.3G", b.estimate).c_str(),
                          figure("%+.3G", b.low).c_str(), figure("%+.3G", b.high).c_str());
-    plotTextAtEquals(surface, state, kBiasColumn, rows[i], 1, 0, text);
+    plotTextRight(surface, state, kBiasTableEnd, rows[i], 1, 0, text);
   }
 }
 
