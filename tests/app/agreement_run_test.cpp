@@ -66,7 +66,10 @@ TEST_F(AgreementRun, ShowsTheBlandAltmanGraphOfTheFirstPair) {
   EXPECT_TRUE(hasText(painted, "Mean of A and B"));
   EXPECT_TRUE(hasText(painted, "B - A"));
   EXPECT_TRUE(hasText(painted, "Deming bias at"));
-  EXPECT_TRUE(hasText(painted, "5 "));  // the first decision level's row
+  // The first decision level's row, ending at the table's right end.
+  const std::vector<std::string> texts = painted.texts();
+  EXPECT_TRUE(std::any_of(texts.begin(), texts.end(),
+                          [](const std::string& t) { return t.rfind("5 = ", 0) == 0 && t.back() == ')'; }));
   EXPECT_EQ(state.layout.plotKind, PlotKind::BlandAltman);
   EXPECT_EQ(state.result.nPairs, 12.0);
   // Print, the next command, prints that graph.

@@ -118,6 +118,14 @@ TEST(GraphWindowOutliers, DeleteRemovesEveryFlaggedPairAtOnceOnEachGraph) {
     GRAPHDRAWDLGPROC(ws, state, kGraph, key);
     EXPECT_EQ(state.sample.pointCount, 10);
     EXPECT_EQ(ws.beeps.size(), 1u);
+    // Undo puts them back one by one, each at its place, as after two right clicks.
+    ASSERT_TRUE(undoDeletion(ws, state, kGraph));
+    EXPECT_EQ(state.sample.pointCount, 11);
+    EXPECT_EQ(state.sample.pointX[3], 25.0);
+    ASSERT_TRUE(undoDeletion(ws, state, kGraph));
+    EXPECT_EQ(state.sample.pointCount, 12);
+    EXPECT_EQ(state.sample.pointX, x);
+    EXPECT_EQ(state.sample.pointY, y);
   }
 }
 

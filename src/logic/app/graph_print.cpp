@@ -1,6 +1,7 @@
 #include "app/graph_print.h"
 
 #include "app/pair_pipeline.h"
+#include "app/results_output.h"
 #include "plot/bland_altman_plot.h"
 #include "plot/scatter_plot.h"
 #include "stats/pair_statistics.h"
@@ -20,5 +21,7 @@ void printGraph(WindowSystem& ws, AppState& state, WindowHandle owner,
   else
     drawPairGraphWithMarks(page, state);
   job->endPage();
-  job->endDocument();
+  // Printed to a file, the page is written whole or not at all.
+  OutputFailure failure;
+  if (!job->finish(failure)) showOutputFailure(ws, owner, failure);
 }

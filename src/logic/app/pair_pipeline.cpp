@@ -11,6 +11,11 @@
 
 StatisticsOutcome analysePair(AppState& state, int16_t xColumn, int16_t yColumn) {
   state.run = PairRunState{-1e21, -1e21, 1e21, 1e21};
+  // Deletions belong to the kept pairs they were made in.
+  state.desktop.deleted.clear();
+  state.desktop.deletedXColumn = xColumn;
+  state.desktop.deletedYColumn = yColumn;
+  state.desktop.recordsPerturbed = state.perturbation.bootstrapActive != 0;
   beginPairLayout(state.settings, state.layout, xColumn, yColumn);
   extractPair(state.worksheet, state.sample, state.perturbation, state.settings, xColumn,
               yColumn);

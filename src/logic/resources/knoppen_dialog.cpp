@@ -26,6 +26,8 @@ DialogTemplate buildKnoppen() {
   d.height = 310;
   // A worksheet dropped on the panel is loaded as Load does.
   d.acceptsDroppedFiles = true;
+  // The main window's menus and the Results and Data windows work beside it.
+  d.ownerStaysInUse = true;
   d.controls = {
       // Decoration first, so that it lies beneath the controls it surrounds.
       {1105, Kind::GroupFrame, "", 5, 75, 125, 156, 0},

@@ -18,6 +18,12 @@ inline constexpr int kShoestrap = 130;
 inline constexpr int kAgreement = 150;  // the Bland-Altman graph of the first selected pair
 inline constexpr int kBiasGraph = 158;  // the bias graph of the first selected pair
 inline constexpr int kReport = 160;
+// Commands of the main window's menus only.
+inline constexpr int kSaveResultsAs = 170;
+inline constexpr int kViewResults = 171;
+inline constexpr int kViewData = 172;
+inline constexpr int kHelpReadme = 173;
+inline constexpr int kRecentFile = 180;  // with the file of the entry
 }  // namespace CommandId
 
 // The option controls: the panel applies these itself and stays open.

@@ -11,8 +11,11 @@ namespace {
 
 // Legend columns and rows, as in the pair graph.
 constexpr double kMiddleColumn = 3300;
-// The bias table stands right of the middle column, its "=" where its entries still fit.
-constexpr double kBiasColumn = 7300;
+// The bias table stands right of the middle column, each line ending a little inside the
+// right edge: its width in world units follows the surface's shape (a text is as tall as a
+// fortieth of the height and as wide as its letters make it), so a line that began at a fixed
+// place ran past the edge on a 4:3 surface and lost its closing parenthesis.
+constexpr double kBiasTableEnd = 9950;
 constexpr std::size_t kBiasRows = 3;
 constexpr double kRow1 = 9800, kRow2 = 9500, kRow3 = 9200, kRow4 = 8900;
 
@@ -96,25 +99,31 @@ void drawLegend(Surface& surface, DrawingState& state, const PlotLayout& layout,
   entry(1, kMiddleColumn, kRow4, withLimits("Trend =", a.trendSlope));
 }
 
-// The Deming bias at up to three decision levels under a heading (a text without "=", drawn
-// from the column's point).
+// The Deming bias at up to three decision levels under a heading, every line ending at the
+// table's right end. With an allowable bias the verdict (from the interval at the confidence
+// level) stands where the interval would; the bias graph and the JSON give both.
 void drawBiasTable(Surface& surface, DrawingState& state, const std::vector<LevelBias>& table,
                    const BlandAltmanGraph& graph) {
   if (table.empty()) return;
   plotSetColor(surface, state, 1, 1);
   const bool judged = std::any_of(graph.acceptance.begin(), graph.acceptance.end(),
                                   [](const LevelAcceptance& a) { return std::isfinite(a.allowed); });
-  plotTextAtEquals(surface, state, kBiasColumn, kRow1, 1, 0,
-                   judged ? formatText("Deming bias at (%.3G %%)", 100.0 * graph.confidence)
-                          : std::string("Deming bias at"));
+  plotTextRight(surface, state, kBiasTableEnd, kRow1, 1, 0,
+                judged ? formatText("Deming bias at (%.3G %%)", 100.0 * graph.confidence)
+                       : std::string("Deming bias at"));
   const double rows[] = {kRow2, kRow3, kRow4};
-  for (std::size_t i = 0; i < table.size() && i < kBiasRows; ++i) {
+  // More levels than rows: the last row says how many are not drawn, so none is lost in
+  // silence (the agreement figures give them all).
+  const bool more = table.size() > kBiasRows;
+  const std::size_t shown = more ? kBiasRows - 1 : table.size();
+  if (more)
+    plotTextRight(surface, state, kBiasTableEnd, rows[kBiasRows - 1], 1, 0,
+                  formatText("and %zu more levels", table.size() - shown));
+  for (std::size_t i = 0; i < shown; ++i) {
     const LevelAcceptance* a =
         judged && i < graph.acceptance.size() && std::isfinite(graph.acceptance[i].allowed)
             ? &graph.acceptance[i]
             : nullptr;
-    // With an allowable bias the verdict (from the interval at the confidence level) stands
-    // where the interval would; the bias graph and the JSON give both.
     const IntervalEstimate& b = table[i].bias;
     const std::string text =
         a ? formatText("%.4G = %s +/-%.3G %s", table[i].level, figure("%+.3G", b.estimate).c_str(),
@@ -123,7 +132,7 @@ void drawBiasTable(Surface& surface, DrawingState& state, const std::vector<Leve
             ? formatText("%.4G = %+.3G (%+.3G, %+.3G)", table[i].level, b.estimate, b.low, b.high)
             : formatText("%.4G = %s (%s, %s)", table[i].level, figure("%+.3G", b.estimate).c_str(),
                          figure("%+.3G", b.low).c_str(), figure("%+.3G", b.high).c_str());
-    plotTextAtEquals(surface, state, kBiasColumn, rows[i], 1, 0, text);
+    plotTextRight(surface, state, kBiasTableEnd, rows[i], 1, 0, text);
   }
 }
 
