@@ -99,13 +99,20 @@ void drawLegend(Surface& surface, DrawingState& state, const PlotLayout& layout,
 }
 
 // The Deming bias at up to three decision levels under a heading, every line ending at the
-// table's right end.
+// table's right end; with more, two of them and a line that counts the rest.
 void drawBiasTable(Surface& surface, DrawingState& state, const std::vector<LevelBias>& table) {
   if (table.empty()) return;
   plotSetColor(surface, state, 1, 1);
   plotTextRight(surface, state, kBiasTableEnd, kRow1, 1, 0, "Deming bias at");
   const double rows[] = {kRow2, kRow3, kRow4};
-  for (std::size_t i = 0; i < table.size() && i < kBiasRows; ++i) {
+  // More levels than rows: the last row says how many are not drawn, so none is lost in
+  // silence (the agreement figures give them all).
+  const bool more = table.size() > kBiasRows;
+  const std::size_t shown = more ? kBiasRows - 1 : table.size();
+  if (more)
+    plotTextRight(surface, state, kBiasTableEnd, rows[kBiasRows - 1], 1, 0,
+                  formatText("and %zu more levels", table.size() - shown));
+  for (std::size_t i = 0; i < shown; ++i) {
     const IntervalEstimate& b = table[i].bias;
     const std::string text =
         std::isfinite(b.estimate) && std::isfinite(b.low) && std::isfinite(b.high)
