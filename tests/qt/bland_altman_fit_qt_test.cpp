@@ -61,6 +61,8 @@ INSTANTIATE_TEST_SUITE_P(Shapes, BlandAltmanFit,
                          ::testing::Values(SurfaceShape{1600, 1200, "5,10"},
                                            SurfaceShape{1024, 768, "5,10,100"},
                                            SurfaceShape{1280, 1024, "5,10"},
-                                           SurfaceShape{1920, 1080, "5,10,100"}));
+                                           SurfaceShape{1920, 1080, "5,10,100"},
+                                           SurfaceShape{1600, 1200, "1,2,3,4,5,6,7,8,9,10,11,12,13,14"},
+                                           SurfaceShape{640, 480, "1,2,3,4,5,6,7,8,9,10,11,12,13,14"}));
 
 }  // namespace

@@ -100,8 +100,9 @@ void drawLegend(Surface& surface, DrawingState& state, const PlotLayout& layout,
 }
 
 // The Deming bias at up to three decision levels under a heading, every line ending at the
-// table's right end. With an allowable bias the verdict (from the interval at the confidence
-// level) stands where the interval would; the bias graph and the JSON give both.
+// table's right end; with more, two of them and a line that counts the rest. With an
+// allowable bias the verdict (from the interval at the confidence level) stands where the
+// interval would; the bias graph and the JSON give both.
 void drawBiasTable(Surface& surface, DrawingState& state, const std::vector<LevelBias>& table,
                    const BlandAltmanGraph& graph) {
   if (table.empty()) return;
