@@ -121,8 +121,10 @@ TEST_F(StudyReportTest, EveryPairIsComputedAsCalcAllComputesIt) {
       ASSERT_FALSE(pair.agreement.empty());
       EXPECT_EQ(pair.agreement.front().name, "Deming slope");
       EXPECT_EQ(pair.agreement.front().estimate, agreement.deming.slope.estimate);
-      EXPECT_EQ(pair.agreement.back().name, "Lin's concordance");
-      EXPECT_EQ(pair.agreement.back().high, agreement.concordance.rho.high);
+      const auto lin = std::find_if(pair.agreement.begin(), pair.agreement.end(),
+                                    [](const ReportFigure& f) { return f.name == "Lin's concordance"; });
+      ASSERT_NE(lin, pair.agreement.end());
+      EXPECT_EQ(lin->high, agreement.concordance.rho.high);
     } else {
       EXPECT_TRUE(pair.pairGraphSvg.empty());
       EXPECT_TRUE(pair.blandAltmanSvg.empty());

@@ -152,10 +152,11 @@ TEST_F(QtControlPanel, WidgetsShowTheTemplateAndTheDefaults) {
       EXPECT_EQ(b->isChecked(), expected) << id;
     }
 
-    // The eleven command buttons (the original nine, Agreement and Report) do not overlap.
+    // The twelve command buttons (the original nine, Agreement, Bias and Report) do not
+    // overlap.
     std::vector<QRect> buttons;
     for (QPushButton* b : d.findChildren<QPushButton*>()) buttons.push_back(b->geometry());
-    ASSERT_EQ(buttons.size(), 11u);
+    ASSERT_EQ(buttons.size(), 12u);
     for (size_t i = 0; i < buttons.size(); ++i)
       for (size_t j = i + 1; j < buttons.size(); ++j) EXPECT_FALSE(buttons[i].intersects(buttons[j]));
 

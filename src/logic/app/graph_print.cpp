@@ -16,13 +16,10 @@ void printGraph(WindowSystem& ws, AppState& state, WindowHandle owner,
   state.drawing.baseTextHeight = truncToInt16(page.defaultFontHeight());
   state.drawing.outputWidth = truncToInt16(page.width());
   state.drawing.outputHeight = truncToInt16(page.height());
-  if (state.layout.plotKind == PlotKind::BlandAltman)
-    drawBlandAltmanGraph(page, state.drawing, state.layout,
-                         blandAltmanGraph(keptX(state), keptY(state), state.settings),
-                         state.settings, state.worksheet);
+  if (state.layout.plotKind == PlotKind::BlandAltman || state.layout.plotKind == PlotKind::Bias)
+    drawGraph(page, state);
   else
-    drawPairGraph(page, state.drawing, state.layout, state.result, state.settings,
-                  state.worksheet, state.sample, confidenceHalfWidth);
+    drawPairGraphWithMarks(page, state);
   job->endPage();
   // Printed to a file, the page is written whole or not at all.
   OutputFailure failure;

@@ -12,6 +12,7 @@
 #include "app/results_output.h"
 #include "core/graph_formats.h"
 #include "paths/dos_path.h"
+#include "plot/bias_plot.h"
 #include "plot/bland_altman_plot.h"
 #include "plot/pair_layout.h"
 #include "plot/pic_writer.h"
@@ -19,6 +20,17 @@
 namespace {
 
 constexpr int kEscapeKey = 27;
+constexpr int kDeleteKey = 46;
+
+// The statistics of the kept pairs after a deletion, and a repaint.
+void recomputeAfterDeletion(WindowSystem& ws, AppState& state, WindowHandle window) {
+  // The unpaired tests read the whole columns and so keep their values.
+  StatisticsOutcome outcome = computePairStatistics(
+      state.worksheet, state.sample, state.settings, state.result, state.layout.xColumn,
+      state.layout.yColumn, state.summaries, state.workspace);
+  reportStatisticsOutcome(ws, window, outcome);
+  ws.invalidate(window);
+}
 
 // The parts of a DOS path as the 8.3 file system splits it.
 struct DosPathParts {
@@ -104,6 +116,7 @@ PicFileName composePicFileName(const std::string& picOutputName, bool autoSave,
     parts.name = parts.name.substr(0, 7) +
                  kLetters[static_cast<int>(plotKind) - static_cast<int>(PlotKind::Slope)];
   if (plotKind == PlotKind::BlandAltman) parts.name = parts.name.substr(0, 7) + 'B';
+  if (plotKind == PlotKind::Bias) parts.name = parts.name.substr(0, 7) + 'D';
   if (parts.name.empty()) {
     parts.name = "noname";
     result.nameWasEmpty = true;
@@ -150,14 +163,18 @@ void deletePointAt(WindowSystem& ws, AppState& state, WindowHandle window, int x
   // Nearest by the sum of distances; 999 is the largest sum that can win, and ties keep the
   // earlier point.
   // The Bland-Altman graph places pair i at its mean and difference.
+  // The bias graph places it at x and y − x.
   const bool differences = layout.plotKind == PlotKind::BlandAltman;
+  const bool bias = layout.plotKind == PlotKind::Bias;
   const BlandAltmanGraph graph =
       differences ? blandAltmanGraph(keptX(state), keptY(state), state.settings) : BlandAltmanGraph{};
   double best = 999.0;
   int found = -1;
   for (int i = 0; i < sample.pointCount; ++i) {
     double px = differences ? graph.means[i] : sample.pointX[i];
-    double py = differences ? graph.differences[i] : sample.pointY[i];
+    double py = differences ? graph.differences[i]
+                : bias      ? sample.pointY[i] - sample.pointX[i]
+                            : sample.pointY[i];
     if (cx - dx < px && px < cx + dx && cy - dy < py && py < cy + dy) {
       double d = std::fabs(px - cx) + std::fabs(py - cy);
       if (d < best) {
@@ -188,8 +205,44 @@ void layOutEditedPair(AppState& state) {
   if (state.layout.plotKind == PlotKind::BlandAltman)
     prepareBlandAltmanLayout(blandAltmanGraph(keptX(state), keptY(state), state.settings),
                              state.settings, state.layout);
+  else if (state.layout.plotKind == PlotKind::Bias)
+    prepareBiasLayout(biasGraph(keptX(state), keptY(state), state.settings), state.settings,
+                      state.layout);
   else
     recomputeRanges(state.sample, state.settings, state.run, state.layout);
+}
+
+bool deleteFlaggedPairs(WindowSystem& ws, AppState& state, WindowHandle window) {
+  if (state.layout.plotKind != PlotKind::PairGraph &&
+      state.layout.plotKind != PlotKind::BlandAltman && state.layout.plotKind != PlotKind::Bias)
+    return false;
+  const std::vector<int> flagged = flaggedPairs(state);
+  if (flagged.empty()) {
+    ws.beep(BeepKind::One);
+    return false;
+  }
+  ws.messageBox(window,
+                formatText("%d flagged point%s", static_cast<int>(flagged.size()),
+                           flagged.size() == 1 ? "" : "s"),
+                flagged.size() == 1 ? "Point will be deleted" : "Points will be deleted",
+                MessageIcon::None, MessageButtons::Ok);
+  // One deletion per pair, the last first, so that each keeps the place it had and Undo puts
+  // them back one by one as it does right-click deletions.
+  PairSample& sample = state.sample;
+  for (auto it = flagged.rbegin(); it != flagged.rend(); ++it) {
+    const int found = *it;
+    const DeletedPoint taken{found, sample.pointX[static_cast<std::size_t>(found)],
+                             sample.pointY[static_cast<std::size_t>(found)]};
+    for (int i = found; i < sample.pointCount - 1; ++i) {
+      sample.pointX[static_cast<std::size_t>(i)] = sample.pointX[static_cast<std::size_t>(i) + 1];
+      sample.pointY[static_cast<std::size_t>(i)] = sample.pointY[static_cast<std::size_t>(i) + 1];
+    }
+    --sample.pointCount;
+    state.desktop.deleted.push_back(taken);
+  }
+  if (state.layout.plotKind == PlotKind::PairGraph) state.layout.plotPointCount = sample.pointCount;
+  layOutEditedPair(state);
+  return true;
 }
 
 void reportStatisticsOutcome(WindowSystem& ws, WindowHandle owner,
@@ -515,17 +568,16 @@ long GRAPHDRAWDLGPROC(WindowSystem& ws, AppState& state, WindowHandle window,
     case WindowMessage::Kind::Paint:
       if (message.surface) paintGraph(ws, state, window, *message.surface);
       return 0;
-    case WindowMessage::Kind::RightButtonDown: {
+    case WindowMessage::Kind::RightButtonDown:
       deletePointAt(ws, state, window, message.x, message.y);
-      // The unpaired tests read the whole columns and so keep their values.
-      StatisticsOutcome outcome = computePairStatistics(
-          state.worksheet, state.sample, state.settings, state.result, state.layout.xColumn,
-          state.layout.yColumn, state.summaries, state.workspace);
-      reportStatisticsOutcome(ws, window, outcome);
-      ws.invalidate(window);
+      recomputeAfterDeletion(ws, state, window);
       return 0;
-    }
     case WindowMessage::Kind::KeyDown:
+      // Delete removes every flagged point at once, as right clicks on each would.
+      if (message.id == kDeleteKey) {
+        if (deleteFlaggedPairs(ws, state, window)) recomputeAfterDeletion(ws, state, window);
+        return 0;
+      }
       if (message.id == kEscapeKey) state.flags.stopRequested = 1;
       ws.destroyWindow(window);
       return 0;

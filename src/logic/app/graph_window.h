@@ -96,6 +96,12 @@ void saveGraphAs(WindowSystem& ws, AppState& state, WindowHandle window);
 // the pair counter of a Calc All run at the left.
 void drawScreenOverlay(Surface& surface, const AppState& state);
 
+// The Delete key of the pair, Bland-Altman and bias graphs: every pair the settings' outlier
+// test flags is deleted after one "Points will be deleted" box, each as a right click would
+// delete it (so Undo puts them back one by one); a beep and false when none is flagged (or the
+// graph is a resampling plot).
+bool deleteFlaggedPairs(WindowSystem& ws, AppState& state, WindowHandle window);
+
 // Shows the "ALLOCATION ERROR" box of a statistics run whose rank work arrays were refused.
 void reportStatisticsOutcome(WindowSystem& ws, WindowHandle owner,
                              const StatisticsOutcome& outcome);

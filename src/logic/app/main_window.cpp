@@ -314,6 +314,9 @@ void dispatchCommand(WindowSystem& ws, AppState& state, WindowHandle window, int
     case CommandId::kAgreement:
       if (decisionLevelsReadable(ws, state, window)) runFirstPairAgreement(ws, state, window);
       break;
+    case CommandId::kBiasGraph:
+      runFirstPairBias(ws, state, window);
+      break;
     case CommandId::kReport:
       if (decisionLevelsReadable(ws, state, window)) runReport(ws, state, window);
       break;

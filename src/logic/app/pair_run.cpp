@@ -320,6 +320,10 @@ void runFirstPairAgreement(WindowSystem& ws, AppState& state, WindowHandle owner
   }
 }
 
+void runFirstPairBias(WindowSystem& ws, AppState& state, WindowHandle owner) {
+  runFirstPairAs(ws, state, owner, PlotKind::Bias);
+}
+
 void runAllPairs(WindowSystem& ws, AppState& state, WindowHandle owner) {
   if (!state.flags.dataLoaded) {
     ws.beep(BeepKind::One);

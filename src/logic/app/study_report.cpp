@@ -49,11 +49,7 @@ std::vector<int> selectedColumnNumbers(const Worksheet& sheet, int last) {
 
 // The agreement analyses as the panel's options ask for them.
 AgreementOptions agreementOptions(const AnalysisSettings& settings) {
-  AgreementOptions options;
-  options.varianceRatio = settings.varianceRatio;
-  options.decisionLevels = parseDecisionLevels(settings.decisionLevels).levels;
-  options.percent = settings.percentDifferences != 0;
-  return options;
+  return agreementOptionsFrom(settings);
 }
 
 // Lays out and draws the analysed pair's graph of that kind, as the graph window would paint
