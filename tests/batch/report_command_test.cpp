@@ -134,13 +134,17 @@ TEST_F(ReportCommand, FiguresAreThoseOfThePairCommandBitForBit) {
 
 // Each agreement row of the page under the path of its figure in the agreement command's JSON.
 TEST_F(ReportCommand, AgreementFiguresAreThoseOfTheAgreementCommandBitForBit) {
-  const std::string options = " --decision-levels 5,10 --percent --variance-ratio 2.5";
+  const std::string options =
+      " --decision-levels 5,10 --percent --variance-ratio 2.5 --outliers esd";
   const BatchRun report = runBatch("report LAB.WK1 --columns 1,2 --out r.html" + options, dir_);
   ASSERT_EQ(report.exitCode, 0) << report.err;
   const BatchRun agreement = runBatch("agreement LAB.WK1 1 2" + options, dir_);
   ASSERT_EQ(agreement.exitCode, 0) << agreement.err;
   const nlohmann::json a = nlohmann::json::parse(agreement.out);
   const nlohmann::json rows = figuresOf(fileText(dir_ / "r.html"))["pairs"][0]["agreement"];
+  const auto point = [](const nlohmann::json& v) {
+    return nlohmann::json{{"estimate", v}, {"low", nullptr}, {"high", nullptr}};
+  };
   const std::map<std::string, nlohmann::json> expected = {
       {"Deming slope", a["deming"]["slope"]},
       {"Deming intercept", a["deming"]["intercept"]},
@@ -161,6 +165,15 @@ TEST_F(ReportCommand, AgreementFiguresAreThoseOfTheAgreementCommandBitForBit) {
       {"Upper limit of agreement (%)", a["blandAltmanPercent"]["upperLimit"]},
       {"Difference on mean slope (%)", a["blandAltmanPercent"]["proportionalBias"]["slope"]},
       {"Lin's concordance", a["concordance"]["rho"]},
+      // The study's figures, with the command's default outlier test.
+      {"Flagged outliers", point(static_cast<double>(a["outliers"]["flagged"].size()))},
+      {"Kendall's tau", point(a["kendallTau"]["tau"])},
+      {"Lower limit of agreement, exact limits", a["limitsOfAgreement"]["exact"]["lowerLimit"]},
+      {"Upper limit of agreement, exact limits", a["limitsOfAgreement"]["exact"]["upperLimit"]},
+      {"2.5th percentile of the differences", a["limitsOfAgreement"]["nonparametric"]["lowerLimit"]},
+      {"97.5th percentile of the differences", a["limitsOfAgreement"]["nonparametric"]["upperLimit"]},
+      {"Regression-based limits: bias slope",
+       point(a["limitsOfAgreement"]["regressionBased"]["biasSlope"])},
   };
   ASSERT_EQ(rows.size(), expected.size());
   for (const nlohmann::json& row : rows) {
@@ -332,6 +345,30 @@ TEST_F(ReportCommand, ManyColumnsArePairedWithTheFirstAndEachPairStaysSmall) {
     EXPECT_EQ(figuresOf(page)["pairs"].size(), c.pairs) << c.options;
     // Both graphs, the figures, the findings and the raw data of a pair in at most 60 kB.
     EXPECT_LE(page.size(), c.pairs * 60000) << c.options << ": " << page.size() / c.pairs;
+  }
+}
+
+TEST_F(ReportCommand, AberrantResultsAreNamedAndTheirRowsMarkedWhenExcluded) {
+  // Twenty samples on the line y = x with a little scatter, and sample S7 far off it.
+  std::string csv = "Sample,Ref,New\n";
+  for (int r = 1; r <= 20; ++r)
+    csv += "S" + std::to_string(r) + "," + std::to_string(r) + "," +
+           std::to_string(r == 7 ? r * 1.9 : r + 0.02 * ((r * 7) % 5 - 2)) + "\n";
+  ASSERT_TRUE(writeBytesToFile((dir_ / "o.csv").string(),
+                               std::vector<uint8_t>(csv.begin(), csv.end())));
+  for (const bool exclude : {false, true}) {
+    SCOPED_TRACE(exclude);
+    const BatchRun run = runBatch(
+        std::string("report o.csv --columns 2,3 --outlier-scale absolute --out r.html") +
+            (exclude ? " --exclude-outliers" : ""),
+        dir_);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const std::string page = fileText(dir_ / "r.html");
+    EXPECT_NE(page.find("Aberrant results: the generalized ESD test flags row 8 (S7)."),
+              std::string::npos);
+    EXPECT_EQ(page.find("flagged as aberrant and excluded") != std::string::npos, exclude);
+    EXPECT_NE(page.find(exclude ? "n = 19 of the 20 rows" : "n = 20 of the 20 rows"),
+              std::string::npos);
   }
 }
 

@@ -54,7 +54,9 @@ double perturbValue(double u, int16_t percent, Perturbation& perturbation) {
   } else {
     perturbation.outsideOneCv += 1.0;
   }
-  return u * (1.0 + spread / 100.0);
+  const double perturbed = u * (1.0 + spread / 100.0);
+  if (std::isfinite(u) && !std::isfinite(perturbed)) ++perturbation.overflowedValues;
+  return perturbed;
 }
 
 void extractPair(const Worksheet& sheet, PairSample& sample, Perturbation& perturbation,
@@ -113,4 +115,16 @@ float nextNormalDeviate(Perturbation& perturbation) {
   perturbation.spareDeviate = a * f;
   perturbation.haveSpareDeviate = 1;
   return b * f;
+}
+
+std::vector<int32_t> keptPairRows(const Worksheet& sheet, const AnalysisSettings& settings,
+                                  int16_t xColumn, int16_t yColumn) {
+  std::vector<int32_t> rows;
+  const std::vector<double>& columnX = sheet.values[static_cast<std::size_t>(xColumn)];
+  const std::vector<double>& columnY = sheet.values[static_cast<std::size_t>(yColumn)];
+  for (int r = 0; r <= sheet.lastDataRow; ++r)
+    if (rowIsKept(columnX[static_cast<std::size_t>(r)], columnY[static_cast<std::size_t>(r)],
+                  settings))
+      rows.push_back(r);
+  return rows;
 }

@@ -9,7 +9,9 @@
 #include "app/graph_window.h"
 #include "app/pair_pipeline.h"
 #include "app/pair_run.h"
+#include "app/study_dialog.h"
 #include "core/build_identity.h"
+#include "core/format_text.h"
 #include "core/safe_output.h"
 #include "report/agreement_figures.h"
 #include "report/file_digest.h"
@@ -48,11 +50,7 @@ std::vector<int> selectedColumnNumbers(const Worksheet& sheet, int last) {
 
 // The agreement analyses as the panel's options ask for them.
 AgreementOptions agreementOptions(const AnalysisSettings& settings) {
-  AgreementOptions options;
-  options.varianceRatio = settings.varianceRatio;
-  options.decisionLevels = parseDecisionLevels(settings.decisionLevels);
-  options.percent = settings.percentDifferences != 0;
-  return options;
+  return agreementOptionsFrom(settings);
 }
 
 // Lays out and draws the analysed pair's graph of that kind, as the graph window would paint
@@ -79,9 +77,24 @@ std::vector<ReportRow> pairRows(const AppState& state, int16_t x, int16_t y) {
     const double xv = xs[static_cast<size_t>(r)], yv = ys[static_cast<size_t>(r)];
     const LeftOutReason reason = leftOutReason(xv, yv, state.settings);
     if (reason == LeftOutReason::kNoNumbers) continue;
-    rows.push_back({r + 1, xv, yv, leftOutReasonText(reason, state.settings)});
+    rows.push_back({r + 1, sampleLabel(sheet, r), xv, yv, leftOutReasonText(reason, state.settings),
+                    reason == LeftOutReason::kKept});
   }
   return rows;
+}
+
+// The kept rows that the outlier test flagged and the analyses left out (kept point k is the
+// k-th row not left out, in worksheet order) get that reason in the raw data.
+void markExcludedRows(ReportPair& pair) {
+  const std::vector<int>& excluded = pair.analysis.excluded;
+  if (excluded.empty()) return;
+  int point = 0;
+  for (ReportRow& row : pair.rows) {
+    if (!row.kept) continue;
+    if (std::find(excluded.begin(), excluded.end(), point) != excluded.end())
+      row.leftOut = "flagged as aberrant and excluded";
+    ++point;
+  }
 }
 
 // Extracts and computes the pair of selection entries a and b as Calc All does; a pair with
@@ -111,6 +124,8 @@ bool reportPair(WindowSystem& ws, AppState& state, WindowHandle owner,
   const AgreementOptions options = agreementOptions(settings);
   pair.analysis = analyseAgreement(keptX(state), keptY(state), options);
   pair.agreement = agreementFigures(pair.analysis, options);
+  markExcludedRows(pair);
+  state.desktop.agreement[{x, y}] = pair.agreement;
   const bool drawn = drawReportGraph(ws, state, request, PlotKind::PairGraph,
                                      pair.pairGraphSvg) &&
                      drawReportGraph(ws, state, request, PlotKind::BlandAltman,
@@ -229,8 +244,14 @@ bool buildStudyReport(WindowSystem& ws, AppState& state, WindowHandle owner,
   content.modeLegend = resultsLegendLines(state.settings.testMode);
   content.pairs.clear();
   const std::vector<std::pair<int, int>> plan = reportPairPlan(last, request.allPairs);
+  const int total = static_cast<int>(plan.size());
   content.pairs.reserve(plan.size());
+  int done = 0;
   for (const auto& [a, b] : plan) {
+    if (request.progress && !request.progress(done++, total)) {
+      reason = "cancelled";
+      return false;
+    }
     ReportPair& pair = content.pairs.emplace_back();
     if (!reportPair(ws, state, owner, request, a, b, pair, reason)) return false;
   }
@@ -282,11 +303,40 @@ bool readStudyBeside(const std::string& worksheetPath, StudyDescription& study,
       reason);
 }
 
+namespace {
+
+// A report of many pairs is confirmed first, as Calc All confirms graphs it cannot stop:
+// nothing selected takes the columns that hold numbers.
+bool confirmManyPairs(WindowSystem& ws, AppState& state, WindowHandle owner) {
+  Worksheet& sheet = state.worksheet;
+  const bool nothingSelected = fewerThanTwoSelected(sheet);
+  const std::vector<int16_t> selection = sheet.selection;
+  if (nothingSelected && !selectNumericColumns(sheet)) return true;  // the report says why
+  const int last = lastSelectedIndex(sheet);
+  const std::size_t pairs = reportPairPlan(last, false).size();
+  sheet.selection = selection;
+  if (pairs <= static_cast<std::size_t>(kReportPairsAskAbove)) return true;
+  const std::string text = formatText(
+      "%s: the report takes %zu pairs of %d columns, with two graphs each.\n"
+      "This can take long and make a large page. Go on?",
+      nothingSelected ? "Nothing is selected" : "Many columns are selected", pairs, last + 1);
+  return ws.messageBox(owner, text, "Report of many pairs", MessageIcon::Question,
+                       MessageButtons::YesNo) == MessageResult::Yes;
+}
+
+}  // namespace
+
 void runReport(WindowSystem& ws, AppState& state, WindowHandle owner) {
   if (!state.flags.dataLoaded) {
     ws.beep(BeepKind::One);
     return;
   }
+  if (!confirmManyPairs(ws, state, owner)) {
+    ws.showStatus(state.desktop.mainWindow, "Report not made: select the variables first");
+    return;
+  }
+  StudyReportRequest study;
+  if (!askStudyDescription(ws, state, owner, study.study)) return;
   OpenFileRequest request;
   request.filters = {{"Web page (*.html)", "*.html"}, {"All files (*.*)", "*.*"}};
   request.initialPath =
@@ -297,25 +347,35 @@ void runReport(WindowSystem& ws, AppState& state, WindowHandle owner) {
   const OpenFileResult chosen = ws.chooseSaveFile(owner, request);
   if (!chosen.chosen || chosen.path.empty()) return;
 
-  StudyReportRequest study;
   study.writtenAt = localTimeText();
   study.program = reportProgramText();
-  std::string studyReason;
-  if (!readStudyBeside(state.flags.currentFileName, study.study, studyReason))
-    ws.messageBox(owner, "The study description " + studyFileBeside(state.flags.currentFileName) +
-                             " is not used: " + studyReason, kProgramTitle,
-                  MessageIcon::Exclamation, MessageButtons::Ok);
+  const std::unique_ptr<RunProgress> progress =
+      ws.beginProgress(owner, "Writing the report", 0);
+  bool cancelled = false;
+  if (progress)
+    study.progress = [&](int done, int total) {
+      cancelled = !progress->advance(done, formatText("Report: pair %d of %d", done + 1, total));
+      return !cancelled;
+    };
   const bool wasBusy = ws.setBusyCursor(true);
   std::string reason;
   const bool written = writeStudyReport(ws, state, owner, study, chosen.path, reason);
   ws.setBusyCursor(wasBusy);
+  if (cancelled) {
+    ws.showStatus(state.desktop.mainWindow, "Report cancelled; nothing was saved");
+    ws.messageBox(owner, "The report was cancelled; nothing was saved.", kProgramTitle,
+                  MessageIcon::Information, MessageButtons::Ok);
+    return;
+  }
   if (!written) {
     ws.messageBox(owner, "The report was not saved: " + reason, "Output error",
                   MessageIcon::Stop, MessageButtons::Ok);
     return;
   }
-  if (!ws.openInBrowser(chosen.path))
-    ws.messageBox(owner, "The report is saved as " + chosen.path +
-                             ", but no browser could be started to show it.",
-                  kProgramTitle, MessageIcon::Information, MessageButtons::Ok);
+  ws.showStatus(state.desktop.mainWindow, "Report saved as " + chosen.path);
+  const bool shown = ws.openInBrowser(chosen.path);
+  ws.messageBox(owner,
+                "Report saved as " + chosen.path +
+                    (shown ? "" : "\nThe browser could not be started to show it."),
+                kProgramTitle, MessageIcon::Information, MessageButtons::Ok);
 }

@@ -106,6 +106,14 @@ void drawBand(Surface& surface, DrawingState& state, const PlotLayout& layout,
 constexpr const char* kMissingP = "-";
 constexpr const char* kMissingCoefficient = "    ?    ";
 
+// A coefficient of the line with its limits; limits that do not exist (a line without a
+// direction has none) give way to "-" in their places.
+std::string lineEntry(const char* label, double value, double low, double high) {
+  if (!std::isnan(low) && !std::isnan(high))
+    return formatText("%s % 0.4f (%+5.3f <-> %+5.3f)", label, value, low, high);
+  return formatText("%s % 0.4f (%5s <-> %5s)", label, value, kMissingP, kMissingP);
+}
+
 void drawLegend(Surface& surface, DrawingState& state, const PlotLayout& layout,
                 const PairResult& r, const AnalysisSettings& settings,
                 const PassingBablok* passingBablok) {
@@ -136,12 +144,9 @@ void drawLegend(Surface& surface, DrawingState& state, const PlotLayout& layout,
                               r.pearsonHigh)
                  : kMissingCoefficient);
   entry(kMiddleColumn, kRow3,
-        computed ? formatText("%s % 0.4f (%+5.3f <-> %+5.3f)", "a =", r.slope, r.slopeLow,
-                              r.slopeHigh)
-                 : kMissingCoefficient);
+        computed ? lineEntry("a =", r.slope, r.slopeLow, r.slopeHigh) : kMissingCoefficient);
   entry(kMiddleColumn, kRow4,
-        computed ? formatText("%s % 0.4f (%+5.3f <-> %+5.3f)", "b =", r.intercept,
-                              r.interceptLow, r.interceptHigh)
+        computed ? lineEntry("b =", r.intercept, r.interceptLow, r.interceptHigh)
                  : kMissingCoefficient);
   entry(kRightColumn, kRow1,
         computed ? formatText("%s % 0.3G", "p Ttest =", r.pairedP) : kMissingP);
@@ -150,8 +155,9 @@ void drawLegend(Surface& surface, DrawingState& state, const PlotLayout& layout,
   entry(kRightColumn, kRow4, formatText("%s % 0.3G", "Vary/Varx =", settings.varianceRatio));
   if (passingBablok != nullptr)
     entry(kRightColumn, kRow3,
-          computed ? formatText("%s % 0.4f", "P-B a =", passingBablok->slope.estimate)
-                   : kMissingP);
+          computed && std::isfinite(passingBablok->slope.estimate)
+              ? formatText("%s % 0.4f", "P-B a =", passingBablok->slope.estimate)
+              : kMissingP);
 }
 
 }  // namespace
@@ -182,7 +188,8 @@ void drawPairAnnotations(Surface& surface, DrawingState& state, const PlotLayout
     drawBand(surface, state, layout, result, r, bandHalfWidth, +1);
     drawBand(surface, state, layout, result, r, bandHalfWidth, -1);
   }
-  if (passingBablokLine != nullptr && computed) {
+  // A Passing-Bablok line that is not defined (every x equal, or a vertical slope) is not drawn.
+  if (passingBablokLine != nullptr && computed && passingBablokLine->defined) {
     surface.setPen(graphPen(layout, kPassingBablokPen));
     drawStraightLine(surface, state, layout, passingBablokLine->slope.estimate,
                      passingBablokLine->intercept.estimate, r);

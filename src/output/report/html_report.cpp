@@ -49,7 +49,7 @@ span.blank { display: inline-block; min-width: 16em; border-bottom: 1px solid #5
 table.sign-off td { height: 2.2em; min-width: 10em; }
 table.range th, table.range td, table.raw th, table.raw td { font-size: 8.5pt; }
 table.raw td { text-align: right; font-variant-numeric: tabular-nums; white-space: nowrap; }
-table.raw td:last-child { text-align: left; }
+table.raw td:last-child, table.raw td.sample { text-align: left; }
 table.raw tr.out td { color: #666; background: #f3f3f3; }
 section.raw-data { margin-top: 28px; }
 section.sign-off { margin-top: 28px; break-inside: avoid; page-break-inside: avoid; }
@@ -59,7 +59,7 @@ section.sign-off { margin-top: 28px; break-inside: avoid; page-break-inside: avo
   div.graphs { flex-direction: column; }
   figure { flex: 1 1 auto; width: 100%; }
 }
-@page { size: A4 portrait; margin: 14mm 12mm;
+@page { size: A4 portrait; margin: 12mm 10mm;
   @bottom-right { content: "Page " counter(page) " of " counter(pages); font-size: 8pt; }
   @bottom-left { content: "Velmora study report"; font-size: 8pt; } }
 @media print {
@@ -74,6 +74,15 @@ section.sign-off { margin-top: 28px; break-inside: avoid; page-break-inside: avo
   h2, h3 { break-after: avoid; page-break-after: avoid; }
   th { -webkit-print-color-adjust: exact; print-color-adjust: exact; }
   a { color: inherit; text-decoration: none; }
+  h3 { margin: 5px 0 2px; }
+  table { margin: 2px 0 4px; }
+  section.pair p { margin: 2px 0; }
+  section.pair table.range { float: right; margin: 0 0 2px 8px; }
+  div.graphs { clear: both; }
+  figcaption { font-size: 8pt; }
+  ul.findings { margin: 2px 0; padding-left: 1.4em; }
+  table.agreement th, table.agreement td, table.figures th, table.figures td {
+    font-size: 7.5pt; padding: 0 4px; }
 }
 )";
 
@@ -406,7 +415,13 @@ std::string figuresJson(const ReportContent& content) {
 
 // The findings in sentences, from the figures alone.
 void writeFindings(Page& page, const ReportContent& content, const ReportPair& pair) {
-  const std::vector<std::string> sentences = findingSentences(pair.analysis, content.primary);
+  // Kept point k is the k-th row that was not left out, in worksheet order.
+  std::vector<std::string> names;
+  for (const ReportRow& row : pair.rows)
+    if (row.kept)
+      names.push_back("row " + countText(row.row) + (row.label.empty() ? "" : " (" + row.label + ")"));
+  const std::vector<std::string> sentences =
+      findingSentences(pair.analysis, content.primary, names);
   if (sentences.empty()) return;
   page.raw("<h3>Findings</h3>\n<ul class=\"findings\">\n");
   for (const std::string& sentence : sentences) page.raw("<li>").text(sentence).raw("</li>\n");
@@ -423,7 +438,8 @@ void writeSummaryTable(Page& page, const ReportContent& content) {
   page.raw("<h2>Summary</h2>\n<p class=\"legend\">Slope and intercept of the ")
       .text(primaryMethodName(content.primary))
       .raw(" line with their 95 % limits; the bias at each decision level by the Deming line "
-           "(jackknife limits).</p>\n<table class=\"summary\">\n<tr><th>Pair</th><th>x</th>"
+           "(jackknife limits), with the primary line's verdict against the allowable bias where "
+           "one is given.</p>\n<table class=\"summary\">\n<tr><th>Pair</th><th>x</th>"
            "<th>y</th><th>n</th><th>Slope</th><th>Intercept</th>");
   for (double level : levels) page.raw("<th>Bias at ").text(shortestNumberText(level)).raw("</th>");
   page.raw("</tr>\n");
@@ -440,12 +456,14 @@ void writeSummaryTable(Page& page, const ReportContent& content) {
         .cell("td",
               analysed ? intervalText(primaryIntercept(pair.analysis, content.primary)) : "-",
               "num");
-    for (size_t k = 0; k < levels.size(); ++k)
-      page.cell("td",
-                analysed && k < pair.analysis.deming.bias.size()
-                    ? intervalText(pair.analysis.deming.bias[k].bias)
-                    : "-",
-                "num");
+    for (size_t k = 0; k < levels.size(); ++k) {
+      std::string cell = analysed && k < pair.analysis.deming.bias.size()
+                             ? intervalText(pair.analysis.deming.bias[k].bias)
+                             : "-";
+      const std::string verdict = analysed ? primaryVerdict(pair.analysis, content.primary, k) : "";
+      if (!verdict.empty()) cell += ": " + verdict;
+      page.cell("td", cell, "num");
+    }
     page.raw("</tr>\n");
   }
   page.raw("</table>\n");
@@ -506,7 +524,12 @@ void writeAgreement(Page& page, const ReportPair& pair) {
   page.raw("<h3>Agreement</h3>\n<table class=\"agreement\">\n<tr><th>Figure</th>"
            "<th>Estimate</th><th>95 % low</th><th>95 % high</th><th>n</th><th>Note</th></tr>\n");
   // Six significant digits for reading; the figures block has them at full precision.
-  const auto figure = [&page](double value) { page.cell("td", cellText("%.6g", value), "num"); };
+  // A figure that does not exist shows the substitute "-", an unbounded limit says so.
+  const auto figure = [&page](double value) {
+    page.cell("td", std::isfinite(value) ? cellText("%.6g", value)
+                                         : (std::isinf(value) ? "unbounded" : "-"),
+              "num");
+  };
   for (const ReportFigure& f : pair.agreement) {
     page.raw("<tr>").cell("td", f.name);
     figure(f.estimate);
@@ -625,16 +648,20 @@ void writeRawData(Page& page, const ReportContent& content) {
     const std::string& y = pair.axesSwitched ? pair.xName : pair.yName;
     char position[32];
     std::snprintf(position, sizeof position, "Pair %zu. ", i + 1);
+    const bool labelled = std::any_of(pair.rows.begin(), pair.rows.end(),
+                                      [](const ReportRow& row) { return !row.label.empty(); });
     page.raw("<h3>").text(position).text(pairTitle(pair)).raw("</h3>\n<table class=\"raw\">\n"
-             "<tr><th>Row</th><th>x: ").text(x).raw("</th><th>y: ").text(y)
-        .raw("</th><th>Mean</th><th>y - x</th>");
+             "<tr><th>Row</th>");
+    if (labelled) page.raw("<th class=\"sample\">Sample</th>");
+    page.raw("<th>x: ").text(x).raw("</th><th>y: ").text(y).raw("</th><th>Mean</th><th>y - x</th>");
     if (content.percent) page.raw("<th>% difference</th>");
     page.raw("<th>Left out</th></tr>\n");
     for (const ReportRow& row : pair.rows) {
       // The numbers are right-aligned by the table's style, so the cells need no class.
       page.raw(row.leftOut.empty() ? "<tr>" : "<tr class=\"out\">")
-          .cell("td", countText(row.row))
-          .cell("td", cellValue(row.x))
+          .cell("td", countText(row.row));
+      if (labelled) page.cell("td", row.label, "sample");
+      page.cell("td", cellValue(row.x))
           .cell("td", cellValue(row.y));
       const bool both = row.x != kEmptyCell && row.y != kEmptyCell;
       const double mean = (row.x + row.y) / 2.0, difference = row.y - row.x;

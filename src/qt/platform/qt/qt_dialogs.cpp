@@ -5,6 +5,9 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QHeaderView>
+#include <QTreeView>
+#include <QInputDialog>
 #include <QMessageBox>
 #include <QStringList>
 
@@ -99,6 +102,12 @@ OpenFileResult runFileDialog(QWidget* parent, const OpenFileRequest& request, bo
       dialog.selectFile(initial.fileName());
     }
   }
+  // The toolkit's own dialog lists the files in detail, each name whole.
+  dialog.setViewMode(QFileDialog::Detail);
+  for (QAbstractItemView* view : dialog.findChildren<QAbstractItemView*>())
+    view->setTextElideMode(Qt::ElideNone);
+  for (QTreeView* tree : dialog.findChildren<QTreeView*>())
+    tree->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
   OpenFileResult result;
   result.path = request.initialPath;
   const bool accepted = dialog.exec() == QDialog::Accepted;
@@ -121,4 +130,20 @@ OpenFileResult QtWindowSystem::chooseSaveFile(WindowHandle owner, const OpenFile
   OpenFileResult result = runFileDialog(widgetOf(owner), request, true);
   uncovered(owner);
   return result;
+}
+
+int QtWindowSystem::chooseSheet(WindowHandle owner, const std::string& file,
+                                const std::vector<std::string>& sheets, int initial) {
+  QStringList items;
+  for (const std::string& sheet : sheets) items << QString::fromStdString(sheet);
+  bool ok = false;
+  const QString chosen = QInputDialog::getItem(
+      widgetOf(owner), QStringLiteral("Load"),
+      QString::fromStdString(QFileInfo(QString::fromStdString(file)).fileName().toStdString() +
+                             " has several sheets. Load which one?"),
+      items, initial, false, &ok);
+  uncovered(owner);
+  if (!ok) return -1;
+  const qsizetype index = items.indexOf(chosen);
+  return index < 0 ? initial : static_cast<int>(index);
 }

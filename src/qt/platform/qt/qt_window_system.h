@@ -41,6 +41,18 @@ class QtWindowSystem : public WindowSystem {
                       std::string& svg) override;
   bool openInBrowser(const std::string& path) override;
 
+  // The desktop's menus, status line, kept options, progress, clipboard and tables
+  // (qt_desktop.cpp).
+  void setMenus(WindowHandle window, const std::vector<Menu>& menus) override;
+  void showStatus(WindowHandle window, const std::string& text) override;
+  bool readPreference(const std::string& key, std::string& value) override;
+  void writePreference(const std::string& key, const std::string& value) override;
+  std::unique_ptr<RunProgress> beginProgress(WindowHandle owner, const std::string& title,
+                                             int total) override;
+  bool copyText(const std::string& text) override;
+  bool copyPicture(int width, int height, const std::function<void(Surface&)>& draw) override;
+  void showTable(WindowHandle owner, const TableView& table) override;
+
   // Dialogs and messages (qt_dialogs.cpp).
   int runModalDialog(WindowHandle owner, const DialogTemplate& dialog, DialogProc proc) override;
   MessageResult messageBox(WindowHandle owner, const std::string& text, const std::string& title,
@@ -48,6 +60,10 @@ class QtWindowSystem : public WindowSystem {
   void beep(BeepKind kind) override;
   OpenFileResult chooseOpenFile(WindowHandle owner, const OpenFileRequest& request) override;
   OpenFileResult chooseSaveFile(WindowHandle owner, const OpenFileRequest& request) override;
+  int chooseSheet(WindowHandle owner, const std::string& file,
+                  const std::vector<std::string>& sheets, int initial) override;
+  // The Study dialog (qt_study_dialog.cpp).
+  bool editStudy(WindowHandle owner, StudyForm& form) override;
 
   // The widget of a window handle, to parent dialogs on (null for kNoWindow or unknown).
   QWidget* widgetOf(WindowHandle window) const;
