@@ -14,13 +14,14 @@
 #include <system_error>
 
 #include "app/pair_run.h"
-#include "batch/agreement_columns.h"
+#include "report/agreement_columns.h"
 #include "batch/batch_messages.h"
 #include "batch/batch_window_system.h"
 #include "batch/exit_codes.h"
 #include "batch/left_out_warning.h"
 #include "batch/option_checks.h"
-#include "batch/pair_table.h"
+#include "report/pair_table.h"
+#include "core/graph_formats.h"
 #include "core/limits.h"
 #include "platform/qt/qt_offscreen.h"
 #include "stats/left_out_rows.h"
@@ -43,8 +44,8 @@ constexpr const char* kNoResultsFile = "none";
 bool parseGraphFormats(const std::string& text, std::set<std::string>& formats) {
   std::istringstream items(text);
   for (std::string item; std::getline(items, item, ',');) {
-    if (std::find(kGraphFormats.begin(), kGraphFormats.end(), item) == kGraphFormats.end()) {
-      printError("--format: " + item + " is none of pic, png, svg, pdf");
+    if (!graphFormatNamed(item)) {
+      printError("--format: " + item + " is none of " + graphFormatList("", ", ", ", "));
       return false;
     }
     formats.insert(item);
@@ -417,7 +418,8 @@ void addRunOptions(CLI::App& command, RunOptions& options) {
       ->needs(agreement);
   command.add_option("--graphs", options.graphs,
                      "save every graph in this folder, named after its pair (3_5.PIC ...)");
-  command.add_option("--format", options.formats, "graph files: any of pic,png,svg,pdf")
+  command.add_option("--format", options.formats,
+                     "graph files: any of " + graphFormatList("", ",", ","))
       ->default_str("pic");
   command.add_option("--width", options.width, "graph width in pixels")
       ->check(CLI::Range(16, 32767));

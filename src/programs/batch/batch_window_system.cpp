@@ -16,6 +16,7 @@
 
 #include "app/results_output.h"
 #include "batch/batch_messages.h"
+#include "core/graph_formats.h"
 #include "core/limits.h"
 #include "core/number_text.h"
 #include "app/graph_window.h"
@@ -96,11 +97,8 @@ std::string nextPicHostPath(const AppState& state) {
 }
 
 // The PIC path with the extension of another format: 3_5.PIC -> 3_5.PNG.
-std::string withFormat(const std::string& picPath, const std::string& format) {
-  std::string upper = format;
-  std::transform(upper.begin(), upper.end(), upper.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-  return std::filesystem::path(picPath).replace_extension(upper).string();
+std::string withExtension(const std::string& picPath, std::string_view extension) {
+  return std::filesystem::path(picPath).replace_extension(extension).string();
 }
 
 }  // namespace
@@ -184,10 +182,11 @@ void BatchWindowSystem::showGraphWindow(WindowHandle, WindowProc proc) {
     // written ends the graph's paints: the run stops there.
     const PlotLayout opened = state_.layout;
     const int failuresBefore = outputFailures_;
-    for (const std::string_view format : kImageFormats)
-      if (answers_.graphFormats.count(std::string(format)) && outputFailures_ == failuresBefore) {
+    for (const GraphFormatInfo& format : graphFormats())
+      if (format.image && answers_.graphFormats.count(std::string(format.name)) &&
+          outputFailures_ == failuresBefore) {
         state_.layout = opened;
-        paintOnImage(window, proc, withFormat(picPath, std::string(format)));
+        paintOnImage(window, proc, withExtension(picPath, format.extension));
       }
     // Painted last on a raster surface, the PIC file is the one a window's paint writes.
     if (answers_.graphFormats.count("pic") && outputFailures_ == failuresBefore) {

@@ -11,6 +11,7 @@
 #include "core/number_text.h"
 #include "import/worksheet_reader.h"
 #include "stats/pair_result_fields.h"
+#include "worksheet/file_bytes.h"
 
 namespace {
 
@@ -105,19 +106,28 @@ void applyGraphOptions(const GraphOptions& options, AnalysisSettings& settings) 
   settings.switchAxes = options.switchAxes;
 }
 
-bool loadWorksheet(const std::string& path, const std::string& sheetChoice, Worksheet& sheet) {
+bool loadWorksheet(const std::string& path, const std::string& sheetChoice, Worksheet& sheet,
+                   FileDigest* digest) {
   std::string reason;
   ReadOptions options;
   options.sheet = sheetChoice;
+  const auto parse = [&](const uint8_t* bytes, std::size_t size) {
+    if (!readWorksheetBytes(bytes, size, options, sheet, reason)) return false;
+    if (digest) {
+      digest->size = size;
+      digest->sha256 = sha256Hex(std::string_view(reinterpret_cast<const char*>(bytes), size));
+    }
+    return true;
+  };
   if (path == "-") {
     std::vector<uint8_t> bytes;
-    if (readStandardInput(bytes, reason) &&
-        readWorksheetBytes(bytes.data(), bytes.size(), options, sheet, reason))
-      return true;
+    if (readStandardInput(bytes, reason) && parse(bytes.data(), bytes.size())) return true;
     printError("cannot read the worksheet on standard input: " + reason);
     return false;
   }
-  if (readWorksheetFile(path, options, sheet, reason)) return true;
+  releaseWorksheet(sheet);
+  FileBytes bytes;
+  if (readFileBytes(path, bytes, reason) && parse(bytes.data.get(), bytes.size)) return true;
   printError("cannot read " + path + ": " + reason);
   return false;
 }
