@@ -59,7 +59,7 @@ section.sign-off { margin-top: 28px; break-inside: avoid; page-break-inside: avo
   div.graphs { flex-direction: column; }
   figure { flex: 1 1 auto; width: 100%; }
 }
-@page { size: A4 portrait; margin: 14mm 12mm;
+@page { size: A4 portrait; margin: 12mm 10mm;
   @bottom-right { content: "Page " counter(page) " of " counter(pages); font-size: 8pt; }
   @bottom-left { content: "Velmora study report"; font-size: 8pt; } }
 @media print {
@@ -74,6 +74,15 @@ section.sign-off { margin-top: 28px; break-inside: avoid; page-break-inside: avo
   h2, h3 { break-after: avoid; page-break-after: avoid; }
   th { -webkit-print-color-adjust: exact; print-color-adjust: exact; }
   a { color: inherit; text-decoration: none; }
+  h3 { margin: 5px 0 2px; }
+  table { margin: 2px 0 4px; }
+  section.pair p { margin: 2px 0; }
+  section.pair table.range { float: right; margin: 0 0 2px 8px; }
+  div.graphs { clear: both; }
+  figcaption { font-size: 8pt; }
+  ul.findings { margin: 2px 0; padding-left: 1.4em; }
+  table.agreement th, table.agreement td, table.figures th, table.figures td {
+    font-size: 7.5pt; padding: 0 4px; }
 }
 )";
 

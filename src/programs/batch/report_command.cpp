@@ -34,7 +34,7 @@ struct ReportOptions {
   std::string studyFile;         // --study: a study description to start from
   StudyDescription studyFields;  // the study options, each over the file's field
   std::string out;
-  int width = 1024, height = 768;
+  int width = kReportGraphWidth, height = kReportGraphHeight;
 };
 
 // The command line as a POSIX shell would take it back: words of plain characters as they
@@ -207,9 +207,12 @@ void addReportCommand(CLI::App& app, BatchResult& result) {
         ->option_text("TEXT");
   cmd->add_option("--out", options->out, "the report file, for example study.html; - for stdout")
       ->required();
-  cmd->add_option("--width", options->width, "graph width in pixels")
+  cmd->add_option("--width", options->width,
+                  "graph width in pixels (default " + std::to_string(kReportGraphWidth) + ")")
       ->check(CLI::Range(16, 32767));
-  cmd->add_option("--height", options->height, "graph height in pixels")
+  cmd->add_option("--height", options->height,
+                  "graph height in pixels (default " + std::to_string(kReportGraphHeight) +
+                      ": the graphs' text prints at 7 pt or more on A4)")
       ->check(CLI::Range(16, 32767));
   cmd->footer(
       "Example:\n"
