@@ -249,4 +249,89 @@ TEST(PairGraphPassingBablokLine, AddsOnlyItsLineAndLegendEntry) {
   EXPECT_EQ(expectedTexts.size() + 2, lineTexts.size());  // head and tail of the new entry
 }
 
+// A figure that does not exist shows the substitute "-", never "nan": the Passing-Bablok slope
+// of points with every x equal (its line is not drawn either), the trend of two pairs.
+TEST(LegendSubstitutes, AFigureThatDoesNotExistShowsTheDash) {
+  const auto texts = [](const RecordingSurface& surface) { return surface.texts(); };
+  const auto has = [](const std::vector<std::string>& t, const std::string& text) {
+    return std::find(t.begin(), t.end(), text) != t.end();
+  };
+  const auto noNaN = [](const std::vector<std::string>& t) {
+    for (std::string text : t) {
+      std::transform(text.begin(), text.end(), text.begin(),
+                     [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+      if (text.find("nan") != std::string::npos) return false;
+    }
+    return true;
+  };
+  Worksheet sheet;
+  sheet.columnNames = {" Noname", "'Ref", "'New"};
+  AnalysisSettings settings;
+  DrawingState state;
+  state.outputWidth = 640;
+  state.outputHeight = 480;
+  {
+    // Every x equal: "P-B a = nan" before.
+    const std::vector<double> x = {5, 5, 5, 5}, y = {1, 2, 3, 4};
+    const PassingBablok line = passingBablok(x, y);
+    EXPECT_FALSE(line.defined);
+    PairResult result;
+    result.slope = 1.0;
+    result.nPairs = 4;
+    result.sumX = 20;
+    result.sumY = 10;
+    PlotLayout layout;
+    setStandardGraphStyle(layout, TickDirection::Inside);
+    layout.xColumn = 1;
+    layout.yColumn = 2;
+    layout.xMax = layout.yMax = 10;
+    RecordingSurface surface(640, 480);
+    drawPairAnnotations(surface, state, layout, result, settings, sheet,
+                        [](const PairResult&, double) { return 0.0; }, &line);
+    const std::vector<std::string> t = texts(surface);
+    EXPECT_TRUE(has(t, "-")) << "the P-B entry";
+    EXPECT_TRUE(noNaN(t));
+    const std::vector<SurfaceOp> ops = surface.ops();
+    EXPECT_EQ(std::count_if(ops.begin(), ops.end(), [](const SurfaceOp& op) {
+                return op.kind == Kind::SetPen && op.pen == Pen{{255, 0, 255}, 2};
+              }),
+              0)
+        << "no Passing-Bablok line";
+  }
+  {
+    // Two pairs: no trend ("Trend p = NAN", "(+NAN, +NAN)" before).
+    const std::vector<double> x = {1, 2}, y = {1.5, 2.1};
+    settings.decisionLevels[0] = '\0';
+    const BlandAltmanGraph graph = blandAltmanGraph(x, y, settings);
+    ASSERT_TRUE(graph.analysis.defined);
+    PlotLayout layout;
+    layout.xColumn = 1;
+    layout.yColumn = 2;
+    prepareBlandAltmanLayout(graph, settings, layout);
+    RecordingSurface surface(640, 480);
+    drawBlandAltmanGraph(surface, state, layout, graph, settings, sheet);
+    const std::vector<std::string> t = texts(surface);
+    EXPECT_TRUE(has(t, "Trend p "));
+    EXPECT_TRUE(has(t, "= -"));
+    EXPECT_TRUE(noNaN(t));
+  }
+  {
+    // Percentages with a pair whose mean is 0: "nan ( +nan <-> +nan)" and "SD = NAN" before;
+    // the pair is left out and the title says so.
+    const std::vector<double> x = {-1, 2, 3, 4, 5}, y = {1, 2.5, 3, 4.5, 5.2};
+    settings.percentDifferences = 1;
+    const BlandAltmanGraph graph = blandAltmanGraph(x, y, settings);
+    EXPECT_EQ(graph.means.size(), 4u);
+    PlotLayout layout;
+    layout.xColumn = 1;
+    layout.yColumn = 2;
+    prepareBlandAltmanLayout(graph, settings, layout);
+    RecordingSurface surface(640, 480);
+    drawBlandAltmanGraph(surface, state, layout, graph, settings, sheet);
+    const std::vector<std::string> t = texts(surface);
+    EXPECT_TRUE(has(t, "Mean of Ref and New (1 pair with mean <= 0 left out)"));
+    EXPECT_TRUE(noNaN(t));
+  }
+}
+
 }  // namespace

@@ -50,7 +50,7 @@ std::vector<int> selectedColumnNumbers(const Worksheet& sheet, int last) {
 AgreementOptions agreementOptions(const AnalysisSettings& settings) {
   AgreementOptions options;
   options.varianceRatio = settings.varianceRatio;
-  options.decisionLevels = parseDecisionLevels(settings.decisionLevels);
+  options.decisionLevels = parseDecisionLevels(settings.decisionLevels).levels;
   options.percent = settings.percentDifferences != 0;
   return options;
 }

@@ -515,7 +515,12 @@ void writeAgreement(Page& page, const ReportPair& pair) {
   page.raw("<h3>Agreement</h3>\n<table class=\"agreement\">\n<tr><th>Figure</th>"
            "<th>Estimate</th><th>95 % low</th><th>95 % high</th><th>n</th><th>Note</th></tr>\n");
   // Six significant digits for reading; the figures block has them at full precision.
-  const auto figure = [&page](double value) { page.cell("td", cellText("%.6g", value), "num"); };
+  // A figure that does not exist shows the substitute "-", an unbounded limit says so.
+  const auto figure = [&page](double value) {
+    page.cell("td", std::isfinite(value) ? cellText("%.6g", value)
+                                         : (std::isinf(value) ? "unbounded" : "-"),
+              "num");
+  };
   for (const ReportFigure& f : pair.agreement) {
     page.raw("<tr>").cell("td", f.name);
     figure(f.estimate);

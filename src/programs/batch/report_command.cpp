@@ -181,10 +181,8 @@ void addReportCommand(CLI::App& app, BatchResult& result) {
   cmd->add_option("--max-p", options->maxP, "table rows for pairs with p at most this")
       ->check(finiteNumber());
   cmd->add_flag("--spearman-p", options->spearmanP, "the Spearman p decides, not Pearson's");
-  cmd->add_option("--decision-levels", options->decisionLevels,
-                  "levels of x for the bias of both Deming lines, e.g. 1,10,100")
-      ->delimiter(',')
-      ->check(finiteNumber());
+  addDecisionLevelsOption(*cmd, options->decisionLevels,
+                  "levels of x for the bias of both Deming lines, e.g. 1,10,100");
   cmd->add_flag("--percent", options->percent,
                 "Bland-Altman on percentage differences 100(y-x)/mean, in the graph and as well "
                 "in the figures");
