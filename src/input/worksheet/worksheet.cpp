@@ -71,3 +71,37 @@ std::string shownColumnName(const Worksheet& sheet, int column) {
   const std::string& name = sheet.columnNames[static_cast<size_t>(column)];
   return name.size() > 1 ? withControlsAsSpaces(std::string_view(name).substr(1)) : std::string();
 }
+
+namespace {
+
+std::string cellCount(int32_t count, const char* one, const char* many) {
+  return std::to_string(count) + (count == 1 ? " cell is " + std::string(one)
+                                             : " cells are " + std::string(many));
+}
+
+std::string examples(const std::vector<std::string>& texts) {
+  std::string out;
+  for (std::size_t i = 0; i < texts.size(); ++i)
+    out += (i == 0 ? ", e.g. '" : ", '") + withControlsAsSpaces(texts[i]) + "'";
+  return out;
+}
+
+}  // namespace
+
+std::vector<std::string> columnWarnings(const Worksheet& sheet, int column) {
+  std::vector<std::string> lines;
+  if (column < 0 || static_cast<std::size_t>(column) >= sheet.textCells.size()) return lines;
+  const ColumnTextCells& cells = sheet.textCells[static_cast<std::size_t>(column)];
+  const std::string name = shownColumnName(sheet, column);
+  const std::string head = "column " + std::to_string(column + 1) +
+                           (name.empty() ? std::string() : " (" + name + ")") + ": ";
+  if (cells.numberLike > 0)
+    lines.push_back(head + cellCount(cells.numberLike, "text", "text") + examples(cells.numberLikeExamples));
+  if (cells.numbersAsText > 0)
+    lines.push_back(head + cellCount(cells.numbersAsText, "a number stored as text", "numbers stored as text") +
+                    examples(cells.numbersAsTextExamples));
+  if (cells.formulasWithoutValue > 0)
+    lines.push_back(head + cellCount(cells.formulasWithoutValue, "a formula without a saved value",
+                              "formulas without a saved value"));
+  return lines;
+}

@@ -42,8 +42,8 @@ void addPairOptions(CLI::App& command, PairOptions& options) {
 
 void addSheetOption(CLI::App& command, std::string& sheet) {
   command.add_option("--sheet", sheet,
-                     "the sheet of an XLSX or ODS workbook, by name or 1-based number "
-                     "(default: the first)");
+                     "the sheet of an XLSX, ODS or XLS workbook, by name or 1-based number "
+                     "(default: the first visible)");
 }
 
 void addFilterOptions(CLI::App& command, PairOptions& options) {
@@ -132,6 +132,22 @@ bool loadWorksheet(const std::string& path, const std::string& sheetChoice, Work
   return false;
 }
 
+bool loadWorksheetBytes(const std::string& path, std::vector<uint8_t>& bytes) {
+  std::string reason;
+  if (path == "-") {
+    if (readStandardInput(bytes, reason)) return true;
+    printError("cannot read the worksheet on standard input: " + reason);
+    return false;
+  }
+  FileBytes file;
+  if (readFileBytes(path, file, reason)) {
+    bytes.assign(file.data.get(), file.data.get() + file.size);
+    return true;
+  }
+  printError("cannot read " + path + ": " + reason);
+  return false;
+}
+
 bool loadPairColumns(const PairOptions& options, Worksheet& sheet, int16_t& xColumn,
                      int16_t& yColumn, int& exitCode) {
   if (!loadWorksheet(options.file, options.sheet, sheet)) {
@@ -148,6 +164,7 @@ bool loadPairColumns(const PairOptions& options, Worksheet& sheet, int16_t& xCol
   }
   xColumn = static_cast<int16_t>(options.xNumber - 1);
   yColumn = static_cast<int16_t>(options.yNumber - 1);
+  warnAboutTextCells(sheet, {options.xNumber, options.yNumber});
   return true;
 }
 
