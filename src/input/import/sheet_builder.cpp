@@ -121,6 +121,7 @@ void SheetBuilder::label(int64_t row, int64_t column, std::string_view text, boo
   text = trimmed(text);
   if (text.empty()) return;
   if (!place(row, column, kLabel, kEmptyCell)) return;
+  if (row != 0) noteRowLabel(rowLabels, static_cast<int>(row), static_cast<int>(column), text);
   if (row != 0) {
     double value = 0.0;
     const bool plainNumber = workbookText && parseNumber(text, value);
@@ -228,5 +229,15 @@ bool SheetBuilder::finish(Worksheet& sheet, const std::string& what, std::string
   sheet.lastLabelledColumn = lastLabelledColumn;
   if (textCells.size() > static_cast<std::size_t>(columns)) textCells.resize(static_cast<std::size_t>(columns));
   sheet.textCells = std::move(textCells);
+  // A label that a merged range covers is no cell any more.
+  for (std::size_t r = 0; r < rowLabels.size(); ++r) {
+    RowLabel& label = rowLabels[r];
+    const auto c = static_cast<std::size_t>(label.column);
+    if (label.column >= 0 && (c >= kinds.size() || r >= kinds[c].size() || kinds[c][r] == kNone))
+      label = RowLabel{};
+  }
+  if (rowLabels.size() > static_cast<std::size_t>(rows))
+    rowLabels.resize(static_cast<std::size_t>(rows));
+  sheet.rowLabels = std::move(rowLabels);
   return true;
 }

@@ -44,6 +44,7 @@ struct SheetBuilder {
   std::vector<std::vector<uint8_t>> kinds;  // Kind of each stored cell
   std::vector<std::string> names;           // per column, the name from a row-0 label
   std::vector<ColumnTextCells> textCells;   // per column, grown as such cells arrive
+  std::vector<RowLabel> rowLabels;          // per row, its first label cell
   int64_t lastRowSeen = -1;                 // of every non-empty cell, stored or not
   int64_t lastColumnSeen = -1;
 

@@ -52,6 +52,25 @@ void releaseWorksheet(Worksheet& sheet) {
   sheet = Worksheet{};
 }
 
+void noteRowLabel(std::vector<RowLabel>& labels, int row, int column, std::string_view text) {
+  if (row < 1 || row >= kMaxWorksheetRows || column < 0 || text.empty()) return;
+  if (labels.size() <= static_cast<size_t>(row)) labels.resize(static_cast<size_t>(row) + 1);
+  RowLabel& label = labels[static_cast<size_t>(row)];
+  if (label.column >= 0 && label.column <= column) return;
+  label.column = static_cast<int16_t>(column);
+  // Cut without splitting a UTF-8 character.
+  size_t length = std::min(text.size(), kRowLabelBytes);
+  while (length < text.size() && length > 0 &&
+         (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80)
+    --length;
+  label.text.assign(text.substr(0, length));
+}
+
+std::string sampleLabel(const Worksheet& sheet, int row) {
+  if (row < 0 || static_cast<size_t>(row) >= sheet.rowLabels.size()) return std::string();
+  return withControlsAsSpaces(sheet.rowLabels[static_cast<size_t>(row)].text);
+}
+
 int16_t selectionEntry(const Worksheet& sheet, int k) {
   return k >= 0 && static_cast<size_t>(k) < sheet.selection.size()
              ? sheet.selection[static_cast<size_t>(k)]

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // Marks a cell without a number (the single-precision pattern CC CC CC CC widened).
@@ -36,6 +37,16 @@ struct ColumnTextCells {
   std::vector<std::string> numbersAsTextExamples;
 };
 
+// A row's sample label: the text of its first label cell from the left, below the row of
+// names (the sample's identity in a sheet whose first column names the samples).
+struct RowLabel {
+  int16_t column = -1;  // -1: the row has no label cell
+  std::string text;     // at most kRowLabelBytes bytes
+};
+
+// The longest sample label kept, in bytes.
+inline constexpr std::size_t kRowLabelBytes = 64;
+
 struct Worksheet {
   int16_t rowCount = 0;     // end row of the range record + 1
   int32_t columnCount = 0;  // end column of the range record + 1
@@ -53,7 +64,16 @@ struct Worksheet {
   // them this is (0-based); empty for a worksheet not read from a file.
   std::vector<WorkbookSheet> workbookSheets;
   int32_t sheetIndex = 0;
+  // Per row (may be shorter than rowCount): its sample label.
+  std::vector<RowLabel> rowLabels;
 };
+
+// Keeps text as row's sample label in labels (grown as needed) when no label cell left of
+// column gave one (rows >= 1).
+void noteRowLabel(std::vector<RowLabel>& labels, int row, int column, std::string_view text);
+
+// Row r's sample label as the displays show it (control bytes as spaces); empty without one.
+std::string sampleLabel(const Worksheet& sheet, int row);
 
 // The warnings of a column's text cells, one line per cell kind:
 // "column 3 (Glucose): 12 cells are text, e.g. '<0.5', '7.2 mmol/L'".
