@@ -85,7 +85,12 @@ std::string PairTableWriter::formatRecord(const PairRecord& record) const {
     object["yName"] = bytesAsUtf8(record.yName);
     object["n"] = n;
     addPairResultFields(object, r);
-    for (const ExtraField& field : record.extra) object[field.name] = jsonNumber(field.value);
+    for (const ExtraField& field : record.extra) {
+      if (field.isText)
+        object[field.name] = field.text;
+      else
+        object[field.name] = jsonNumber(field.value);
+    }
     return terminalSafeJson(object.dump());
   }
   const char separator = separatorOf(format_);
@@ -103,7 +108,8 @@ std::string PairTableWriter::formatRecord(const PairRecord& record) const {
   for (const PairField& f : pairResultFields()) field(delimitedNumber(r.*f.member));
   field(std::to_string(r.unpairedNx));
   field(std::to_string(r.unpairedNy));
-  for (const ExtraField& extra : record.extra) field(delimitedNumber(extra.value));
+  for (const ExtraField& extra : record.extra)
+    field(extra.isText ? delimitedName(extra.text, format_) : delimitedNumber(extra.value));
   return line + "\n";
 }
 
