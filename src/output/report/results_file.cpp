@@ -154,6 +154,10 @@ void writeFormattedRow(ResultsFile& results, std::string_view line, const Worksh
   if (results.rowWritten) results.rowWritten(sheet, result, settings, a, b);
 }
 
+void writeFormattedRow(ResultsFile& results, std::string_view line) {
+  if (results.open) writeText(results, line);
+}
+
 void writeResultRow(ResultsFile& results, const Worksheet& sheet, const PairResult& result,
                     const AnalysisSettings& settings, int16_t a, int16_t b) {
   if (!results.open) return;
