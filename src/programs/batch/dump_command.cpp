@@ -142,6 +142,7 @@ void writeWorksheetJson(const Worksheet& sheet, SafeOutput& out) {
 // The JSON numbers are the shortest text that reads back as the same double.
 int dumpWorksheet(const DumpOptions& options) {
   Worksheet sheet;
+  if (!outputsSpareTheWorksheet(options.file, {{"--out", options.out}})) return kExitBadArgument;
   if (!loadWorksheet(options.file, options.sheet, sheet)) return kExitUnusableInput;
   OutputFailure failure;
   SafeOutput out;

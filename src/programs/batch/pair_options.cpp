@@ -8,29 +8,12 @@
 #include "batch/batch_messages.h"
 #include "batch/exit_codes.h"
 #include "batch/option_checks.h"
+#include "core/safe_output.h"
 #include "core/number_text.h"
 #include "import/worksheet_reader.h"
+#include "worksheet/file_bytes.h"
 #include "stats/pair_result_fields.h"
 
-namespace {
-
-// Standard input whole, as bytes; false with the reason when reading fails.
-bool readStandardInput(std::vector<uint8_t>& bytes, std::string& reason) {
-  bytes.clear();
-  uint8_t block[1 << 16];
-  for (;;) {
-    const size_t got = std::fread(block, 1, sizeof block, stdin);
-    bytes.insert(bytes.end(), block, block + got);
-    if (got < sizeof block) break;
-  }
-  if (std::ferror(stdin)) {
-    reason = "reading standard input failed";
-    return false;
-  }
-  return true;
-}
-
-}  // namespace
 
 void addPairOptions(CLI::App& command, PairOptions& options) {
   command.add_option("file", options.file, kWorksheetFileHelp)->required();
@@ -109,10 +92,12 @@ bool loadWorksheet(const std::string& path, const std::string& sheetChoice, Work
   std::string reason;
   ReadOptions options;
   options.sheet = sheetChoice;
+  // Whatever the run writes (graph files too) never replaces the file it read.
+  protectFromOutput(path);
   if (path == "-") {
-    std::vector<uint8_t> bytes;
-    if (readStandardInput(bytes, reason) &&
-        readWorksheetBytes(bytes.data(), bytes.size(), options, sheet, reason))
+    FileBytes bytes;
+    if (readStandardInputBytes(bytes, reason) &&
+        readWorksheetBytes(bytes.data.get(), bytes.size, options, sheet, reason))
       return true;
     printError("cannot read the worksheet on standard input: " + reason);
     return false;
@@ -120,6 +105,18 @@ bool loadWorksheet(const std::string& path, const std::string& sheetChoice, Work
   if (readWorksheetFile(path, options, sheet, reason)) return true;
   printError("cannot read " + path + ": " + reason);
   return false;
+}
+
+bool outputsSpareTheWorksheet(const std::string& worksheet,
+                              const std::vector<NamedOutput>& outputs) {
+  for (const NamedOutput& output : outputs) {
+    if (!outputIsInput(output.path, worksheet)) continue;
+    printError(std::string(output.option) + " " + output.path + " is the worksheet " +
+               (worksheet == "-" ? std::string("on standard input") : worksheet) +
+               ", which the command reads; writing it would destroy the data: give another name");
+    return false;
+  }
+  return true;
 }
 
 bool loadPairColumns(const PairOptions& options, Worksheet& sheet, int16_t& xColumn,

@@ -88,6 +88,8 @@ int runPlot(const PlotOptions& options) {
                ": the output must end in .pic, .png, .svg or .pdf, or --format must say which");
     return kExitBadArgument;
   }
+  if (!outputsSpareTheWorksheet(options.pair.file, {{"--out", options.out}}))
+    return kExitBadArgument;
   ConsoleWindowSystem ws;
   auto state = std::make_unique<AppState>();
   applyPairOptions(options.pair, state->settings);

@@ -62,6 +62,8 @@ std::string shellLine(const std::vector<std::string>& arguments) {
 }
 
 int runReportCommand(const ReportOptions& options, const std::vector<std::string>& arguments) {
+  if (!outputsSpareTheWorksheet(options.pair.file, {{"--out", options.out}}))
+    return kExitBadArgument;
   auto state = std::make_unique<AppState>();
   AnalysisSettings& settings = state->settings;
   applyPairOptions(options.pair, settings);
