@@ -439,10 +439,17 @@ bool SafeOutput::createTemporary(const Target& target, OutputFailure& failure) {
   if (fd_ < 0) {
     const std::string temporary = temporaryPath_;
     temporaryPath_.clear();
-    std::string reason = errorText(error) + " (the temporary file " + temporary;
+    // The folder refuses a new file: say so, since the file itself may be writable. Names
+    // that stay taken: say which, as the file itself is not the one that exists.
     if (error == EACCES || error == EPERM)
-      reason += ", a new file in " + folderText(folder) + "; the file is replaced whole";
-    return refuse(failure, error, reason + ")");
+      return refuse(failure, error,
+                    errorText(error) + " (a new file in " + folderText(folder) +
+                        "; the file is replaced whole)");
+    if (error == EEXIST)
+      return refuse(failure, error,
+                    errorText(error) + " (the temporary file " + temporary + ", after " +
+                        std::to_string(kTemporaryAttempts) + " random names)");
+    return refuse(failure, error);
   }
   keepTemporaryModeAndOwner(target, mode, mask);
   // Held while the file is written: a later run's removal of leftovers passes it over.

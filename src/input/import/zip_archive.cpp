@@ -59,10 +59,11 @@ bool ZipArchive::has(const std::string& name) const { return locate(name) >= 0; 
 std::string ZipArchive::roomText() const {
   // Members read before (they may share their compressed bytes with this one) have used part
   // of the limit: what was left is what counts.
-  if (left_ == limit_) return "the " + mebibytes(limit_) + " a workbook may expand to";
-  return "the " + mebibytes(left_) + " left of the " + mebibytes(limit_) +
-         " a workbook may expand to (" + mebibytes(limit_ - left_) +
-         " went to the members read before)";
+  const uint64_t used = limit_ - left_;
+  if (used < (uint64_t{1} << 20)) return "the " + mebibytes(limit_) + " a workbook may expand to";
+  return "the " + std::to_string(left_ >> 20) + " MiB left of the " + mebibytes(limit_) +
+         " a workbook may expand to (" + std::to_string(used >> 20) +
+         " MiB went to the members read before)";
 }
 
 bool ZipArchive::stream(const std::string& name,

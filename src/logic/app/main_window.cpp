@@ -10,6 +10,7 @@
 #include "app/results_output.h"
 #include "app/settings_file.h"
 #include "app/study_report.h"
+#include "core/safe_output.h"
 #include "import/worksheet_reader.h"
 #include "resources/about_dialog.h"
 #include "resources/knoppen_dialog.h"
@@ -63,6 +64,7 @@ void readChosenWorksheet(WindowSystem& ws, AppState& state, WindowHandle window)
   std::string reason;
   bool ok = readWorksheetFile(state.flags.chosenPath, ReadOptions{}, state.worksheet, reason);
   if (!ok) {
+    clearOutputProtection();
     releaseWorksheet(state.worksheet);
     state.flags.dataLoaded = 0;
     state.flags.currentFileName.clear();
@@ -72,12 +74,18 @@ void readChosenWorksheet(WindowSystem& ws, AppState& state, WindowHandle window)
     return;
   }
   state.flags.dataLoaded = state.worksheet.worksheetAllocated;
+  // No output (results file, graph files, report) may replace the data it came from.
+  protectFromOutput(state.flags.chosenPath);
 }
 
 // Load: the file given (dropped, or named on the command line), else the one the open-file
 // dialog picks.
 void commandLoad(WindowSystem& ws, AppState& state, WindowHandle window, const std::string& file) {
-  if (!writeNothingCalculated(ws, window, "Disk full?", state.resultsPath)) return;
+  // A results file that is the loaded worksheet itself is left as it is (its box would stop
+  // every later Load).
+  if (!outputIsInput(state.resultsPath, state.flags.currentFileName) &&
+      !writeNothingCalculated(ws, window, "Disk full?", state.resultsPath))
+    return;
   bool chosen = false;
   if (file.empty()) {
     chosen = chooseWorksheetFile(ws, window, state.flags.fileDialogPath, state.flags.chosenPath);
