@@ -358,5 +358,8 @@ int WinMain(WindowSystem& ws, AppState& state) {
   ws.createMainWindow([&ws, &state](WindowHandle window, const WindowMessage& message) {
     return WNDPROC(ws, state, window, message);
   });
-  return ws.runMessageLoop();
+  const int code = ws.runMessageLoop();
+  // The worksheet is no longer the program's: its name may serve as an output again.
+  clearOutputProtection();
+  return code;
 }
