@@ -77,7 +77,8 @@ TEST_F(SharedFolder, AnotherUsersLinkOrPipeAtAnOutputsNameIsRefused) {
     SCOPED_TRACE(c.why);
     fs::remove(name);
     ASSERT_EQ(exitCodeAsNobody(c.plant), 0);
-    const BatchRun r = batch(c.arguments);
+    // A pipe must not hold the run (timeout's 124 when it does).
+    const BatchRun r = runShell("timeout 30 \"$BATCH\" " + c.arguments, dir);
     EXPECT_EQ(r.exitCode, 3) << r.err;
     EXPECT_TRUE(contains(r.err, c.reason)) << r.err;
     EXPECT_TRUE(contains(r.err, "which anyone may write to")) << r.err;
@@ -165,7 +166,7 @@ TEST_F(SharedFolder, AnInputLargerThanAnyWorksheetIsRefusedWithItsSize) {
 }
 
 TEST_F(SharedFolder, MemoryThatRunsOutIsAPlainMessage) {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(VELMORA_SANITIZED)
   GTEST_SKIP() << "the address sanitizer reserves more address space than the limit allows";
 #else
   // 400 MB on standard input, under a 250 MB address space: the bytes cannot all be held.
@@ -249,11 +250,14 @@ TEST_F(SharedFolder, NamesAreNeverFormulasInCsvAndNeverTurnTextBackwards) {
 }
 
 TEST_F(SharedFolder, AFullDiskWithoutAResultsFileNamesTheOutputThatFailed) {
-  const BatchRun r = runShell("\"$BATCH\" calc-all SMALL.WK1 --results none > /dev/full", dir);
+  // The disk fills at the first graph: the run stops, and only that graph's box is shown (no
+  // box about a results file there is none of).
+  const BatchRun r = runBatch("calc-all SMALL.WK1 --results none --graphs g --format pic", dir,
+                              writeFailureEnvironment(".PIC", 0));
   EXPECT_EQ(r.exitCode, 3) << r.err;
-  EXPECT_TRUE(contains(r.err, "cannot write standard output: No space left on device")) << r.err;
+  EXPECT_TRUE(contains(r.err, "Disk Full; g/0_1.PIC: No space left on device")) << r.err;
   EXPECT_FALSE(contains(r.err, "Can not write :")) << r.err;
-  EXPECT_FALSE(contains(r.err, "Can not write\n")) << r.err;
+  EXPECT_FALSE(contains(r.err, "the run stopped before its end")) << r.err;
 }
 
 }  // namespace
