@@ -1,6 +1,8 @@
-// The study report of a 20-column worksheet (190 pairs, each with its pair graph as SVG),
-// from the loaded worksheet to the page on disk, as velmora-batch report and the desktop's
-// Report command write it (target: at most 2 s). The argument is the number of rows.
+// The study report of a 20-column worksheet, each pair with its pair and Bland-Altman graphs
+// as SVG, from the loaded worksheet to the page on disk, as velmora-batch report and the
+// desktop's Report command write it: the 19 pairs of each column against the first (target:
+// under 1 s and 2 MB at 60 rows), and with every pair asked for, 190 (under 2 s and 15 MB).
+// The first argument is the number of rows, the second 1 for every pair.
 #include <benchmark/benchmark.h>
 
 #include <QGuiApplication>
@@ -60,6 +62,7 @@ void BM_StudyReport(benchmark::State& bench) {
   StudyReportRequest request;
   request.writtenAt = localTimeText();
   request.program = reportProgramText();
+  request.allPairs = bench.range(1) != 0;
   const std::string out = (dir / "study.html").string();
   for (auto _ : bench) {
     if (!writeStudyReport(ws, *state, kNoWindow, request, out, reason)) {
@@ -67,11 +70,19 @@ void BM_StudyReport(benchmark::State& bench) {
       return;
     }
   }
-  bench.counters["pairs"] = kColumns * (kColumns - 1) / 2;
-  bench.counters["MiB"] = static_cast<double>(std::filesystem::file_size(out)) / (1 << 20);
+  const int pairs = request.allPairs ? kColumns * (kColumns - 1) / 2 : kColumns - 1;
+  const auto bytes = static_cast<double>(std::filesystem::file_size(out));
+  bench.counters["pairs"] = pairs;
+  bench.counters["MiB"] = bytes / (1 << 20);
+  bench.counters["kB/pair"] = bytes / 1000.0 / pairs;
   std::filesystem::remove_all(dir);
 }
-BENCHMARK(BM_StudyReport)->Arg(60)->Arg(500)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_StudyReport)
+    ->Args({60, 0})
+    ->Args({60, 1})
+    ->Args({500, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 }  // namespace
 

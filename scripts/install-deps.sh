@@ -12,7 +12,7 @@ packages=(
   libhwy-dev
   help2man man-db groff-base
   libssl-dev
-  chromium poppler-utils python3
+  chromium poppler-utils python3 python3-mpmath
   xvfb xauth
 )
 

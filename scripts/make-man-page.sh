@@ -13,7 +13,7 @@ roff() { sed -e 's/\\/\\\\/g' -e "s/^\\([.']\\)/\\\\\\&\\1/"; }
 
 {
   echo "[COMMANDS]"
-  for command in dump pair plot agreement calc-all shoestrap; do
+  for command in dump pair plot agreement calc-all shoestrap report completion; do
     echo ".SS $command"
     echo ".nf"
     "$program" "$command" --help | roff
@@ -30,6 +30,6 @@ roff() { sed -e 's/\\/\\\\/g' -e "s/^\\([.']\\)/\\\\\\&\\1/"; }
 } > "$include"
 
 "$help2man" --no-info --no-discard-stderr --section=1 \
-  --name="pair analyses of Lotus worksheets from the command line" \
+  --name="method comparison of worksheet columns from the command line" \
   --include="$include" --output="$output" "$program"
 rm -f "$include"

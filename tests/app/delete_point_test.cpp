@@ -35,23 +35,29 @@ struct DeleteCase {
   std::vector<double> x, y;
   float low, high;  // both ranges
   int deleted;      // index of the deleted point, -1 for none
+  const char* box;  // the box telling of it: x and y in six characters with one decimal
 };
 
 // The click lands on (50, 50) for ranges 0..100 (tolerance 0.5) and on (100000, 100000) for
 // ranges 0..200000 (tolerance 1000); distances worked by hand.
+// The box texts round half to even from the exact binary value (50.25 is exact: 50.2; 49.75
+// too: 49.8); the huge point is the float 2e30 halved, 1000000015047466219876688855040.
 const DeleteCase kDeleteCases[] = {
-    {"exact hit", {10, 50, 90}, {10, 50, 90}, 0, 100, 1},
-    {"0.6 away in x is outside the box", {50.6}, {50}, 0, 100, -1},
-    {"0.5 away is on the edge, and the comparison is strict", {50.5}, {50}, 0, 100, -1},
-    {"0.4 away in both is inside", {49.6}, {50.4}, 0, 100, 0},
-    {"the nearer of two wins", {50.3, 50.1}, {50, 50}, 0, 100, 1},
-    {"a tie keeps the earlier point", {50.25, 49.75}, {50, 50}, 0, 100, 0},
-    {"a tie keeps the earlier point, mirrored", {49.75, 50.25}, {50, 50}, 0, 100, 0},
-    {"inside the box but distance sum 1200", {100600}, {100600}, 0, 200000, -1},
-    {"inside the box with distance sum exactly 999", {100499.5}, {100499.5}, 0, 200000, -1},
-    {"inside the box with distance sum 998", {100499}, {100499}, 0, 200000, 0},
+    {"exact hit", {10, 50, 90}, {10, 50, 90}, 0, 100, 1, "  50.0   50.0 "},
+    {"0.6 away in x is outside the box", {50.6}, {50}, 0, 100, -1, nullptr},
+    {"0.5 away is on the edge, and the comparison is strict", {50.5}, {50}, 0, 100, -1, nullptr},
+    {"0.4 away in both is inside", {49.6}, {50.4}, 0, 100, 0, "  49.6   50.4 "},
+    {"the nearer of two wins", {50.3, 50.1}, {50, 50}, 0, 100, 1, "  50.1   50.0 "},
+    {"a tie keeps the earlier point", {50.25, 49.75}, {50, 50}, 0, 100, 0, "  50.2   50.0 "},
+    {"a tie keeps the earlier point, mirrored", {49.75, 50.25}, {50, 50}, 0, 100, 0,
+     "  49.8   50.0 "},
+    {"inside the box but distance sum 1200", {100600}, {100600}, 0, 200000, -1, nullptr},
+    {"inside the box with distance sum exactly 999", {100499.5}, {100499.5}, 0, 200000, -1,
+     nullptr},
+    {"inside the box with distance sum 998", {100499}, {100499}, 0, 200000, 0,
+     "100499.0 100499.0 "},
     {"a hit on a huge point: its box text has 68 characters", {2e30f / 2.0}, {2e30f / 2.0}, 0,
-     2e30f, 0},
+     2e30f, 0, "1000000015047466219876688855040.0 1000000015047466219876688855040.0 "},
 };
 
 TEST(DeletePointAt, NearestPointInsideTheBoxIsDeleted) {
@@ -68,9 +74,7 @@ TEST(DeletePointAt, NearestPointInsideTheBoxIsDeleted) {
     }
     ASSERT_EQ(state.sample.pointCount, before - 1);
     ASSERT_EQ(ws.messageBoxes.size(), 1u);
-    char text[128];
-    std::snprintf(text, sizeof text, "%6.1f %6.1f ", c.x[c.deleted], c.y[c.deleted]);
-    EXPECT_EQ(ws.messageBoxes[0].text, text);
+    EXPECT_EQ(ws.messageBoxes[0].text, c.box) << c.what;
     // The later points moved down by one.
     for (int i = 0; i < state.sample.pointCount; ++i) {
       int from = i < c.deleted ? i : i + 1;

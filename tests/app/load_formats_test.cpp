@@ -2,6 +2,8 @@
 // through the one reader, and everything after Load goes as for a WK1 file.
 #include <gtest/gtest.h>
 
+#include "report/file_digest.h"
+
 #include <filesystem>
 
 #include "app/main_window.h"
@@ -66,6 +68,10 @@ TEST_F(LoadFormats, AWorkbookLoadsAndListsItsNamesAsAWk1Does) {
   EXPECT_NE(lines[1].find("Lactate"), std::string::npos) << lines[1];
   EXPECT_EQ(lactate2, 1.4);
   EXPECT_EQ(dataLoaded, 1);
+  // The report names the bytes that were read, not the file as it may be later.
+  const std::vector<uint8_t> bytes = tableAsXlsx(table);
+  EXPECT_EQ(state_.worksheetDigest.size, bytes.size());
+  EXPECT_EQ(state_.worksheetDigest.sha256, sha256Hex(std::string(bytes.begin(), bytes.end())));
 }
 
 TEST_F(LoadFormats, AFileNoReaderTakesIsRefusedSayingWhatItIs) {

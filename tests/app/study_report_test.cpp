@@ -16,6 +16,7 @@
 #include "app/main_window.h"
 #include "app/pair_run.h"
 #include "report/file_digest.h"
+#include "report/study_description.h"
 #include "resources/knoppen_dialog.h"
 #include "stats/agreement/agreement.h"
 #include "stats/pair_extraction.h"
@@ -149,7 +150,57 @@ TEST_F(StudyReportTest, SwitchedAxesKeepTheSelectionOrderAndDrawYAsX) {
   EXPECT_EQ(state_.layout.xColumn, 2) << "the graph's x is the second column";
 }
 
-TEST_F(StudyReportTest, FewerThanTwoSelectedTakesEveryLabelledColumnAsCalcAllDoes) {
+TEST(ReportPairPlan, EveryPairUpToAHandfulOfColumnsThenEachAgainstTheFirst) {
+  using Plan = std::vector<std::pair<int, int>>;
+  struct Case {
+    int last;
+    bool allPairs;
+    Plan plan;
+  } cases[] = {
+      {1, false, {{0, 1}}},
+      {2, false, {{0, 1}, {0, 2}, {1, 2}}},
+      {5, false, {{0, 1}, {0, 2}, {0, 3}, {0, 4}, {0, 5}}},
+      {3, true, {{0, 1}, {0, 2}, {0, 3}, {1, 2}, {1, 3}, {2, 3}}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(reportPairPlan(c.last, c.allPairs), c.plan) << c.last;
+  EXPECT_EQ(reportPairPlan(kEveryPairUpToColumns - 1, false).size(), 10u);
+  EXPECT_EQ(reportPairPlan(59, false).size(), 59u);
+  EXPECT_EQ(reportPairPlan(59, true).size(), 1770u);
+}
+
+TEST_F(StudyReportTest, WithoutSelectionAColumnOfLabelsIsNeverPaired) {
+  Wk1Builder b;
+  b.beginningOfFile().range(2, 6);
+  b.labelCell(0, 0, "'Sample").labelCell(1, 0, "'Ref").labelCell(2, 0, "'New");
+  for (int16_t r = 1; r <= 6; ++r) {
+    b.labelCell(0, r, "'S" + std::to_string(r));
+    b.numberCell(1, r, r * 2.0);
+    b.numberCell(2, r, r * 2.1 + (r % 2) * 0.1);
+  }
+  ASSERT_TRUE(writeBytesToFile(sheetPath_, b.endOfFile().bytes));
+  std::string reason;
+  ASSERT_TRUE(readWk1File(sheetPath_, state_.worksheet, reason)) << reason;
+  ReportContent content;
+  ASSERT_TRUE(buildStudyReport(ws_, state_, kNoWindow, {}, content, reason)) << reason;
+  ASSERT_EQ(content.pairs.size(), 1u);
+  EXPECT_EQ(content.pairs[0].xNumber, 2);
+  EXPECT_EQ(content.header.settings.front().value, "2,3");
+}
+
+TEST_F(StudyReportTest, TheDigestIsOfTheBytesThatWereLoaded) {
+  const std::vector<uint8_t> loaded = sheetBytes();
+  state_.worksheetDigest = {loaded.size(), sha256Hex(std::string(loaded.begin(), loaded.end()))};
+  // The file changes after Load: the report still names what was analysed.
+  ASSERT_TRUE(writeBytesToFile(sheetPath_, std::vector<uint8_t>(3, 0)));
+  select({0, 1});
+  ReportContent content;
+  std::string reason;
+  ASSERT_TRUE(buildStudyReport(ws_, state_, kNoWindow, {}, content, reason)) << reason;
+  EXPECT_EQ(content.header.sha256, state_.worksheetDigest.sha256);
+  EXPECT_EQ(content.header.fileSize, loaded.size());
+}
+
+TEST_F(StudyReportTest, FewerThanTwoSelectedTakesEveryColumnWithNumbers) {
   ReportContent content;
   std::string reason;
   ASSERT_TRUE(buildStudyReport(ws_, state_, kNoWindow, {}, content, reason)) << reason;
@@ -178,6 +229,29 @@ TEST_F(StudyReportTest, ReportCommandSavesWhereTheUserSaysAndOpensTheBrowser) {
                                                  "\\d\\d:\\d\\d:\\d\\d [+-]\\d{4}</td>")));
   EXPECT_NE(page.find("<th>Program</th><td>Velmora "), std::string::npos);
   EXPECT_EQ(page.find("<th>Command</th>"), std::string::npos) << "no command line on the desktop";
+}
+
+TEST_F(StudyReportTest, TheStudyKeptBesideTheWorksheetIsTheReportsOwn) {
+  const std::string study = R"({"studyId": "GLU-9", "approver": "C. Approver"})";
+  ASSERT_TRUE(writeBytesToFile(studyFileBeside(sheetPath_),
+                               std::vector<uint8_t>(study.begin(), study.end())));
+  select({0, 1});
+  ws_.saveFileAnswers.push_back({true, (dir_ / "s.html").string(), 0});
+  runReport(ws_, state_, 1);
+  EXPECT_TRUE(ws_.messageBoxes.empty());
+  const std::string page = fileText(dir_ / "s.html");
+  EXPECT_NE(page.find("<tr><th>Study ID</th><td>GLU-9</td>"), std::string::npos);
+  EXPECT_NE(page.find("<tr><th>Approved by</th><td>C. Approver</td>"), std::string::npos);
+
+  // A damaged description is named in a box, and the report is written without it.
+  const std::string damaged = R"({"studyId": 9})";
+  ASSERT_TRUE(writeBytesToFile(studyFileBeside(sheetPath_),
+                               std::vector<uint8_t>(damaged.begin(), damaged.end())));
+  ws_.saveFileAnswers.push_back({true, (dir_ / "t.html").string(), 0});
+  runReport(ws_, state_, 1);
+  ASSERT_EQ(ws_.messageBoxes.size(), 1u);
+  EXPECT_NE(ws_.messageBoxes[0].text.find("studyId is not a text"), std::string::npos);
+  EXPECT_TRUE(fs::exists(dir_ / "t.html"));
 }
 
 TEST_F(StudyReportTest, CancelledDialogWritesNothing) {

@@ -276,9 +276,9 @@ std::vector<std::string> splitRecord(const std::string& line, char separator) {
   return fields;
 }
 
-// A value of the table as JSON: a number, or the string of a value without a decimal form.
+// A value of the table as JSON: a number, or null for the empty cell of a figure without one.
 nlohmann::json tableValue(const std::string& text) {
-  if (text == "nan" || text == "inf" || text == "-inf") return text;
+  if (text.empty()) return nullptr;
   char* end = nullptr;
   const double value = std::strtod(text.c_str(), &end);
   EXPECT_EQ(*end, '\0') << text;
@@ -396,11 +396,12 @@ std::vector<AgreementColumn> agreementColumns(int levels) {
   return columns;
 }
 
-// A table value against the agreement JSON's: numbers bit for bit, null as nan, a flag as 1/0.
+// A table value against the agreement JSON's: numbers bit for bit, null as null (an empty
+// cell), a flag as 1/0.
 void expectSameFigure(const nlohmann::json& table, const nlohmann::json& agreement,
                       const std::string& what) {
   if (agreement.is_null())
-    EXPECT_EQ(table, "nan") << what;
+    EXPECT_TRUE(table.is_null()) << what << ": " << table;
   else if (agreement.is_boolean())
     EXPECT_EQ(table.get<double>(), agreement.get<bool>() ? 1.0 : 0.0) << what;
   else if (agreement.is_number())
@@ -510,8 +511,10 @@ TEST_F(CommandLine, TheManualPageIsBuiltAndReads) {
   const BatchRun r =
       shell(std::string("MANWIDTH=100 man -P cat -l '") + VELMORA_MAN_PAGE + "' 2>&1");
   ASSERT_EQ(r.exitCode, 0) << r.out;
-  for (const char* text : {"VELMORA-BATCH(1)", "NAME", "velmora-batch - pair analyses",
+  for (const char* text : {"VELMORA-BATCH(1)", "NAME",
+                           "velmora-batch - method comparison of worksheet columns",
                            "COMMANDS", "calc-all", "shoestrap", "agreement", "bland-altman",
+                           "report", "--all-pairs", "completion",
                            "--agreement", "--table", "Exit codes:",
                            "130", "interrupted", "143 SIGTERM", "RESCORR.TMP"})
     EXPECT_NE(r.out.find(text), std::string::npos) << text;
@@ -536,7 +539,7 @@ TEST_F(CommandLine, TheCompletionListsTheCommandsAndTheirOptions) {
   const std::vector<std::string> commands = completions(*this, "velmora-batch ''");
   for (const char* command : kCommands)
     EXPECT_NE(std::find(commands.begin(), commands.end(), command), commands.end()) << command;
-  EXPECT_EQ(std::find(commands.begin(), commands.end(), "completion"), commands.end());
+  EXPECT_NE(std::find(commands.begin(), commands.end(), "completion"), commands.end());
 
   const std::vector<std::string> options = completions(*this, "velmora-batch calc-all x.wk1 --");
   for (const char* option : {"--columns", "--mode", "--max-p", "--max-x", "--variance-ratio",

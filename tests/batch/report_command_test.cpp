@@ -3,6 +3,7 @@
 // SHA-256, names are escaped, and failures have their exit codes.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -14,6 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include "batch_runner.h"
+#include "report/file_digest.h"
 #include "support/test_directory.h"
 #include "support/wk1_builder.h"
 
@@ -247,6 +249,92 @@ TEST_F(ReportCommand, DashWritesThePageToStandardOutput) {
   EXPECT_NE(run.err.find("Report: 1 pair in -"), std::string::npos) << run.err;
 }
 
+TEST_F(ReportCommand, StandardInputIsReadOnceAndItsBytesAreDigested) {
+  const std::string bytes = fileText(dir_ / "LAB.WK1");
+  const BatchRun run = runShell("\"$BATCH\" report - --columns 1,2 --out r.html < LAB.WK1", dir_);
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const std::string page = fileText(dir_ / "r.html");
+  EXPECT_NE(page.find(sha256Hex(bytes)), std::string::npos);
+  EXPECT_NE(page.find("standard input"), std::string::npos);
+}
+
+TEST_F(ReportCommand, RowsLeftOutAreWarnedAboutAsCalcAllWarns) {
+  // Values up to 1e7 against the default Max X of 1E+06: 5 of the 40 rows fall away.
+  std::string csv = "x,y\n";
+  for (int r = 1; r <= 40; ++r)
+    csv += std::to_string(r <= 35 ? r * 1000 : r * 250000) + "," + std::to_string(r * 1010) + "\n";
+  ASSERT_TRUE(writeBytesToFile((dir_ / "big.csv").string(),
+                               std::vector<uint8_t>(csv.begin(), csv.end())));
+  const BatchRun run = runBatch("report big.csv --out r.html", dir_);
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_NE(run.err.find("5 of 40 rows left out by --max-x 1E+06 (the default)"),
+            std::string::npos) << run.err;
+}
+
+TEST_F(ReportCommand, FiguresAreShownAtAReadablePrecisionAndTheRolesInWords) {
+  const BatchRun run = runBatch("report LAB.WK1 --columns 1,2 --out r.html", dir_);
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const std::string page = fileText(dir_ / "r.html");
+  EXPECT_NE(page.find("<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\"/>"),
+            std::string::npos);
+  EXPECT_NE(page.find("Comparative method (x): column 1, &lt;b&gt;Ref&lt;/b&gt;. Candidate method "
+                      "(y): column 2, A&amp;B"),
+            std::string::npos);
+  const size_t from = page.find("<table class=\"figures\">");
+  ASSERT_NE(from, std::string::npos);
+  const std::string grid = page.substr(from, page.find("</table>", from) - from);
+  // No cell has more than six significant digits; p values read as the results file's.
+  // Seven significant digits: the first nonzero digit and six more.
+  const std::regex longNumber(">-?(?:0\\.0*)?[1-9](?:\\.?[0-9]){6,}");
+  const std::regex pCell("<th>pearsonP</th><td class=\"num\">([^<]*)<");
+  EXPECT_FALSE(std::regex_search(grid, longNumber)) << grid;
+  std::smatch p;
+  ASSERT_TRUE(std::regex_search(grid, p, pCell)) << grid;
+  EXPECT_TRUE(std::regex_match(p[1].str(), std::regex("[0-9]\\.[0-9]{2}E-[0-9]{2}"))) << p[1];
+}
+
+TEST_F(ReportCommand, TheStudyComesFromItsFileWithTheOptionsOverIt) {
+  const std::string study = R"({"studyId": "S-1", "reviewer": "From the file", "site": "Lab 2"})";
+  ASSERT_TRUE(writeBytesToFile((dir_ / "s.json").string(),
+                               std::vector<uint8_t>(study.begin(), study.end())));
+  const BatchRun run = runBatch(
+      "report LAB.WK1 --columns 1,2 --study s.json --reviewer 'B. Reviewer' --out r.html", dir_);
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const std::string page = fileText(dir_ / "r.html");
+  EXPECT_NE(page.find("<tr><th>Study ID</th><td>S-1</td>"), std::string::npos);
+  EXPECT_NE(page.find("<tr><th>Site</th><td>Lab 2</td>"), std::string::npos);
+  EXPECT_NE(page.find("<tr><th>Reviewed by</th><td>B. Reviewer</td>"), std::string::npos);
+  EXPECT_EQ(page.find("From the file"), std::string::npos);
+}
+
+// Twenty methods measured on 60 samples, each following the first with its own slope and
+// scatter.
+std::vector<uint8_t> twentyMethods() {
+  Wk1Builder b;
+  b.beginningOfFile().range(19, 60);
+  for (int16_t c = 0; c < 20; ++c) b.labelCell(c, 0, "'Method " + std::to_string(c + 1));
+  for (int16_t r = 1; r <= 60; ++r)
+    for (int16_t c = 0; c < 20; ++c)
+      b.numberCell(c, r, 0.1 * c + (1 + 0.01 * c) * (2.0 + r / 3.0) + 0.4 * std::sin(r * 12.9898 + c));
+  return b.endOfFile().bytes;
+}
+
+TEST_F(ReportCommand, ManyColumnsArePairedWithTheFirstAndEachPairStaysSmall) {
+  ASSERT_TRUE(writeBytesToFile((dir_ / "M20.WK1").string(), twentyMethods()));
+  struct Case {
+    const char* options;
+    size_t pairs;
+  } cases[] = {{"", 19}, {"--all-pairs", 190}};
+  for (const Case& c : cases) {
+    const BatchRun run = runBatch(std::string("report M20.WK1 ") + c.options + " --out r.html", dir_);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const std::string page = fileText(dir_ / "r.html");
+    EXPECT_EQ(figuresOf(page)["pairs"].size(), c.pairs) << c.options;
+    // Both graphs, the figures, the findings and the raw data of a pair in at most 60 kB.
+    EXPECT_LE(page.size(), c.pairs * 60000) << c.options << ": " << page.size() / c.pairs;
+  }
+}
+
 TEST_F(ReportCommand, FailuresHaveTheirExitCodesAndLeaveNoFile) {
   struct Case {
     const char* what;
@@ -258,6 +346,10 @@ TEST_F(ReportCommand, FailuresHaveTheirExitCodesAndLeaveNoFile) {
       {"column not in the sheet", "report LAB.WK1 --columns 1,9 --out r.html", 2,
        "--columns: 9 is not a column of 1 to 5"},
       {"no --out", "report LAB.WK1", 2, "--out is required"},
+      {"study file missing", "report LAB.WK1 --study none.json --out r.html", 2,
+       "--study none.json: "},
+      {"one column", "report LAB.WK1 --columns 2 --out r.html", 2,
+       "--columns names one column; a report pairs two or more"},
       {"folder missing", "report LAB.WK1 --out none/r.html", 3,
        "cannot write none/r.html: No such file or directory"},
       {"full device", "report LAB.WK1 --out /dev/full", 3,

@@ -195,7 +195,7 @@ TEST_F(PairAnnotationsTest, RatioOfSumsWithoutValueIsShownAsADash) {
 }
 
 // Each entry is one text of at most 79 characters, cut as a whole: with a slope near 1e22
-// the line entry formats to 107 characters, of which the label part and the part from "="
+// the line entry formats to 96 characters, of which the label part and the part from "="
 // together show the first 79.
 TEST_F(PairAnnotationsTest, LongEntriesAreCutToSeventyNineCharactersAsAWhole) {
   result_.slope = 1.234e22;
@@ -204,13 +204,16 @@ TEST_F(PairAnnotationsTest, LongEntriesAreCutToSeventyNineCharactersAsAWhole) {
   draw();
   const auto texts = surface_.texts();
   ASSERT_EQ(texts.size(), 24u);
-  // The entry's format "% s % 0.4f (%+5.3f <-> %+5.3f)"; the blank flag does nothing to %s.
-  char full[256];
-  std::snprintf(full, sizeof full, "%s % 0.4f (%+5.3f <-> %+5.3f)", "a =", result_.slope,
-                result_.slopeLow, result_.slopeHigh);
-  ASSERT_GT(std::string(full).size(), 79u);
+  // The whole entry ("a =", then the slope with a blank for its sign), with the doubles'
+  // exact decimal values: 1.234e22 is
+  // 12339999999999998951424, -9.87e21 is -9870000000000000524288, 3.21e22 is
+  // 32099999999999998951424.
+  const std::string full =
+      "a =  12339999999999998951424.0000 (-9870000000000000524288.000 <-> "
+      "+32099999999999998951424.000)";
+  ASSERT_EQ(full.size(), 96u);
   EXPECT_EQ(texts[14], "a ");
-  EXPECT_EQ(texts[14] + texts[15], std::string(full).substr(0, 79));
+  EXPECT_EQ(texts[14] + texts[15], full.substr(0, 79));
   for (std::size_t i = 2; i < texts.size(); i += 2) {
     EXPECT_LE(texts[i].size() + texts[i + 1].size(), 79u) << texts[i];
   }

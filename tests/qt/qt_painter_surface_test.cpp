@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QPainter>
 
+#include "core/graph_formats.h"
 #include "support/test_directory.h"
 
 namespace {
@@ -248,6 +251,31 @@ TEST(QtPainterSurfaceTest, PicturesAreWrittenInTheFormatOfTheirExtension) {
   EXPECT_EQ(png.pixel(80, 20), qRgb(255, 0, 0));
   EXPECT_EQ(png.pixel(80, 80), qRgb(255, 255, 255));
   dir.removeRecursively();
+}
+
+// Every image format of the registry has its encoder, and no other name is encoded (as
+// anything: a name that is not png or svg once came out as PDF).
+TEST(QtPainterSurfaceTest, EveryImageFormatOfTheRegistryAndNoOtherIsEncoded) {
+  const std::map<GraphFormat, QByteArray> signatures = {
+      {GraphFormat::kPng, "\x89PNG"}, {GraphFormat::kSvg, "<svg"}, {GraphFormat::kPdf, "%PDF"}};
+  for (const GraphFormatInfo& format : graphFormats()) {
+    const std::string name(format.name);
+    SCOPED_TRACE(name);
+    std::string bytes, error;
+    const bool encoded = renderToImageBytes(name, 64, 48, drawMark, bytes, error);
+    EXPECT_EQ(encoded, format.image) << error;
+    if (format.image) {
+      EXPECT_TRUE(
+          QByteArray::fromStdString(bytes).left(400).contains(signatures.at(format.format)));
+    }
+  }
+  for (const char* name : {"gif", "bmp", "pdfx", "", "pic"}) {
+    SCOPED_TRACE(name);
+    std::string bytes, error;
+    EXPECT_FALSE(renderToImageBytes(name, 64, 48, drawMark, bytes, error));
+    EXPECT_EQ(error, "unknown picture format " + std::string(name) + ": use png, svg or pdf");
+    EXPECT_TRUE(bytes.empty());
+  }
 }
 
 TEST(QtPainterSurfaceTest, PicturesThatCannotBeWrittenReportWhy) {

@@ -54,10 +54,9 @@ TEST(InlineSvg, KeepsTheDrawingAndDropsWhatThePageProvides) {
   EXPECT_EQ(count(svg, "<title>"), 1u);
   EXPECT_EQ(svg.find("<desc>"), std::string::npos);
   EXPECT_EQ(svg.find("fill=\"#ffffff\""), std::string::npos) << "the empty group is left out";
-  EXPECT_NE(svg.find("<g fill=\"none\" stroke=\"#000080\" >\n<polyline fill=\"none\" "
-                     "points=\"191,817 1215,817 \" />"),
+  EXPECT_NE(svg.find("<g stroke=\"#000080\"><path fill=\"none\" d=\"M191,817L1215,817\"/>"),
             std::string::npos)
-      << "attributes that say what holds anyway are left out";
+      << "attributes that say what holds anyway are left out, a polyline is a path: " << svg;
   EXPECT_NE(svg.find(">width=\"3\"</text>"), std::string::npos) << "text content is kept";
   EXPECT_EQ(count(svg, "<g "), 2u);
   EXPECT_EQ(count(svg, "</g>"), 2u);
@@ -210,7 +209,8 @@ TEST(HtmlReport, HeaderAndFiguresBlockEscapeWhatTheyQuote) {
   EXPECT_NE(json.find("\"xName\": \"Ref\\u00e9rence\", \"yName\": \"A\\u003cB\""),
             std::string::npos);
   EXPECT_NE(json.find("\"sumX\": 0.1,"), std::string::npos);
-  EXPECT_NE(json.find("\"low\": \"nan\""), std::string::npos);
+  EXPECT_NE(json.find("\"low\": null"), std::string::npos) << "a limit that does not exist";
+  EXPECT_EQ(json.find("nan"), std::string::npos);
   EXPECT_EQ(count(json, "\"statistics\": null"), 1u) << "the pair with too few points";
   EXPECT_NE(json.find("\"listed\": false"), std::string::npos);
 }
@@ -235,7 +235,9 @@ TEST(HtmlReport, PageIsAsciiAndRefersOnlyToItself) {
   for (size_t at = page.find("href=\""); at != std::string::npos;
        at = page.find("href=\"", at + 1), ++hrefs)
     EXPECT_EQ(page[at + 6], '#') << page.substr(at, 40);
-  EXPECT_EQ(hrefs, 1u);
+  // The listed row of the Calc All table and every pair's line of the summary link to the
+  // pair's section.
+  EXPECT_EQ(hrefs, 1u + sampleContent(TestMode::Regression).pairs.size());
 }
 
 }  // namespace

@@ -164,7 +164,7 @@ LAYOUT_SCRIPT = """JSON.stringify({
 })"""
 
 
-def render(chromium, page, profile, width):
+def render(chromium, page, profile, width, mobile=False):
     command = [chromium, "--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
                "--disable-background-networking", "--disable-component-update",
                "--disable-sync", "--user-data-dir=" + profile, "--remote-debugging-pipe"]
@@ -181,7 +181,7 @@ def render(chromium, page, profile, width):
                                flatten=True)["sessionId"]
         browser.call("Page.enable", session)
         browser.call("Emulation.setDeviceMetricsOverride", session, width=width, height=900,
-                     deviceScaleFactor=1, mobile=False)
+                     deviceScaleFactor=1, mobile=mobile)
         browser.call("Page.navigate", session, url="file://" + os.path.abspath(page))
         browser.wait_for("Page.loadEventFired", session)
         # A window as tall as the page, so that the screenshot shows the very layout that
@@ -195,7 +195,7 @@ def render(chromium, page, profile, width):
                 break
             height = layout["height"]
             browser.call("Emulation.setDeviceMetricsOverride", session, width=width,
-                         height=height, deviceScaleFactor=1, mobile=False)
+                         height=height, deviceScaleFactor=1, mobile=mobile)
         png = base64.b64decode(browser.call("Page.captureScreenshot", session,
                                             format="png")["data"])
         pdf = base64.b64decode(browser.call("Page.printToPDF", session, printBackground=True,
@@ -367,26 +367,52 @@ def check_screenshot(picture, layout):
           % sorted(set(edges) - used))
 
 
-def check_pdf(pdf_path, root, workdir):
+def page_text(pdf_path, page):
+    return subprocess.run(["pdftotext", "-layout", "-f", str(page), "-l", str(page), pdf_path,
+                           "-"], capture_output=True, text=True, check=True).stdout
+
+
+def check_pdf(pdf_path, root, workdir, study_id):
     info = subprocess.run(["pdfinfo", pdf_path], capture_output=True, text=True, check=True)
     pages = int(re.search(r"^Pages:\s+(\d+)", info.stdout, re.M).group(1))
     sections = [s for s in root.iter(XHTML + "section") if s.get("class") == "pair"]
-    check(pages == 1 + len(sections), "the PDF has the summary page and one page per pair "
-          "(%d pages for %d pairs)" % (pages, len(sections)))
+    pair_pages = []
     for page in range(1, pages + 1):
+        text = page_text(pdf_path, page)
+        check("Page %d of %d" % (page, pages) in text, "page %d is numbered" % page)
+        check(study_id in text, "page %d names the study %s" % (page, study_id))
+        first_pair = re.search(r"Pair (\d+) of %d\." % len(sections), text)
         prefix = os.path.join(workdir, "page")
         subprocess.run(["pdftoppm", "-r", "100", "-f", str(page), "-l", str(page), "-singlefile",
                         pdf_path, prefix], check=True)
         picture = Picture.from_ppm(open(prefix + ".ppm", "rb").read())
         whole, loose = frames_by_shape(frame_edges(picture, 80))
-        if page == 1:
-            check(not whole and not loose, "the summary page has no graph")
+        if not first_pair:
+            check(not whole and not loose, "page %d, before or after the pairs, has no graph"
+                  % page)
             continue
-        if page - 2 >= len(sections):
-            continue
-        graphs = len(list(sections[page - 2].iter(SVG + "svg")))
+        index = int(first_pair.group(1)) - 1
+        pair_pages.append(index)
+        graphs = len(list(sections[index].iter(SVG + "svg")))
         check(len(whole) == graphs and not loose, "page %d holds its %d graphs whole, in "
               "their proportions (frames %s, lines of no frame %s)" % (page, graphs, whole, loose))
+    check(pair_pages == list(range(len(sections))),
+          "every pair has one page of its own, in order (pages of pairs %s)" % pair_pages)
+    first = page_text(pdf_path, 1)
+    check(all(t in first for t in ("Study ID", study_id, "Summary", "Slope", "Intercept")),
+          "the first page holds the study's identity and the summary table")
+    for index, section in enumerate(sections):
+        classes = {e.get("class") for e in section.iter() if e.get("class")}
+        check({"samples", "range", "left-out", "findings"} <= classes,
+              "pair %d has its range, its rows left out and its findings (%s)"
+              % (index + 1, sorted(classes)))
+    raw = [s for s in root.iter(XHTML + "section") if s.get("class") == "raw-data"]
+    tables = [t for t in raw[0].iter(XHTML + "table")] if raw else []
+    check(len(tables) == len(sections), "the appendix has the raw data of every pair")
+    marked = sum(1 for t in tables for tr in t.iter(XHTML + "tr") if tr.get("class") == "out")
+    check(marked > 0, "the appendix marks the rows left out (the example has empty cells)")
+    check(any("Raw data" in page_text(pdf_path, p) for p in range(2, pages + 1)),
+          "the appendix is printed after the pairs")
 
 
 def main():
@@ -400,8 +426,12 @@ def main():
 
     with tempfile.TemporaryDirectory() as work:
         page = os.path.join(work, "study.html")
+        study_id = "GLU-2027-01"
+        study = os.path.join(work, "study.json")
+        with open(study, "w", encoding="utf-8") as out:
+            out.write('{"studyId": "%s", "analyte": "Glucose", "units": "mmol/L"}' % study_id)
         subprocess.run([args.batch, "report", args.worksheet, "--columns", args.columns,
-                        "--out", page], check=True)
+                        "--study", study, "--out", page], check=True)
         root = check_markup(page)
         if root is None:
             return 1
@@ -416,7 +446,17 @@ def main():
             shutil.copy(pdf_path, args.keep)
             open(os.path.join(args.keep, "study.png"), "wb").write(png)
         check_screenshot(Picture.from_png(png), layout)
-        check_pdf(pdf_path, root, work)
+        check_pdf(pdf_path, root, work, study_id)
+        # A phone's width: the page takes it, wide tables scroll in their own box, and every
+        # graph fits the screen.
+        phone = os.path.join(work, "phone")
+        os.mkdir(phone)
+        narrow, _, _ = render(args.chromium, page, phone, 390, mobile=True)
+        check(narrow["width"] <= 390, "at 390 px nothing runs past the screen (page %d px wide)"
+              % narrow["width"])
+        check(narrow["figures"] and all(f["x"] >= 0 and f["x"] + f["width"] <= 390.5
+                                        for f in narrow["figures"]),
+              "at 390 px every graph fits the screen")
     if failures:
         print("%d checks failed" % len(failures), file=sys.stderr)
         return 1

@@ -1,5 +1,5 @@
 // The paired and the unpaired (Welch) t-test. Expected values: worked by hand from the
-// definitions unless marked "mpmath" (tests/stats/make_references.py).
+// definitions, or made by make_references.py (location_tests_reference_data.ipp, mpmath).
 #include "stats/location_tests.h"
 
 #include <gtest/gtest.h>
@@ -8,9 +8,10 @@
 #include <cmath>
 #include <vector>
 
-#include "stats/probability.h"
 
 namespace {
+
+#include "location_tests_reference_data.ipp"
 
 std::vector<double> ramp(int n, double first, double step) {
   std::vector<double> v;
@@ -26,9 +27,8 @@ struct PairedCase {
 };
 
 const PairedCase kPairedCases[] = {
-    // Differences 1, -2, 3, 4: mean 1.5, variance 7 (sample), t = 1.5 / sqrt(7/4); mpmath p.
-    {"differences 1 -2 3 4", {1, 0, 3, 4}, {0, 2, 0, 0}, 1.1338934190276817, 0.339254050856455,
-     2e-7},
+    // Differences 1, -2, 3, 4: mean 1.5, variance 7 (sample), t = 1.5 / sqrt(7/4).
+    {"differences 1 -2 3 4", {1, 0, 3, 4}, {0, 2, 0, 0}, kPaired1234_t, kPaired1234_p, 2e-7},
     // Equal pairs: v = 0, sd = 1e-10 and t = 0, p = 1.
     {"equal pairs", {1, 2, 3, 4}, {1, 2, 3, 4}, 0.0, 1.0, 0.0},
     // Constant differences of -1: v = 0, t = -1 / 1e-10.
@@ -54,7 +54,9 @@ TEST(UnpairedTTest, EqualVariancesGiveEighteenDegreesOfFreedom) {
   std::vector<double> workY(10);
   PairResult result;
   unpairedTTest(x, y, 10, workX, workY, result);
-  EXPECT_EQ(result.unpairedP, studentTwoTailedP(result.unpairedT, 18.0));
+  EXPECT_NEAR(result.unpairedT, kWelchShifted_t, 1e-12);
+  // On 17.9 or 18.1 degrees of freedom p would move by 9e-5.
+  EXPECT_NEAR(result.unpairedP, kWelchShifted_p, 2e-7);
 }
 
 }  // namespace

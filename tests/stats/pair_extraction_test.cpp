@@ -11,6 +11,9 @@
 
 namespace {
 
+// The generator's deviates, made by make_references.py.
+#include "pair_extraction_reference_data.ipp"
+
 constexpr double E = kEmptyCell;
 
 struct FilterCase {
@@ -92,10 +95,8 @@ TEST(ExtractPair, KeepsRowOrderAndMarksTheTail) {
 
 // Deviates from the generator's start, worked in single precision by make_references.py.
 TEST(NextNormalDeviate, ReproducesTheSequenceFromTheFirstStart) {
-  const float expected[] = {-0.1891554892063141f, -0.0668116882443428f, -1.2006101608276367f,
-                            -0.612548291683197f,  -1.3890749216079712f, 0.16874007880687714f};
   Perturbation perturbation;
-  for (const float v : expected) EXPECT_EQ(nextNormalDeviate(perturbation), v);
+  for (const float v : kFirstDeviates) EXPECT_EQ(nextNormalDeviate(perturbation), v);
 }
 
 TEST(NextNormalDeviate, SecondOfAPairDrawsNoUniforms) {
@@ -113,10 +114,10 @@ TEST(NextNormalDeviate, DrawsAgainWhenBothUniformsAreTheCentre) {
   // From this state the next two uniforms are both 16384: a = b = 0 and s = 0, which has no
   // logarithm; the deviate comes from the following accepted draw (make_references.py).
   Perturbation perturbation;
-  perturbation.uniformState = 383445987u;
+  perturbation.uniformState = kCentreState;
   const float v = nextNormalDeviate(perturbation);
   EXPECT_TRUE(std::isfinite(v));
-  EXPECT_EQ(v, 1.3697257041931152f);
+  EXPECT_EQ(v, kDeviateAfterCentre);
 }
 
 Perturbation spareOf(float v) {
@@ -214,7 +215,7 @@ TEST(ExtractPair, ConsumesTwoDeviatesPerKeptPair) {
   ASSERT_EQ(sample.pointCount, 3);
   EXPECT_EQ(perturbation.withinOneCv + perturbation.outsideOneCv, 6.0);
   // The first kept x is multiplied by 1 + 10 v / 100 with the first deviate of the run.
-  EXPECT_DOUBLE_EQ(sample.pointX[0], 1.0 + 10.0 * static_cast<double>(-0.1891554892063141f) / 100.0);
+  EXPECT_DOUBLE_EQ(sample.pointX[0], 1.0 + 10.0 * static_cast<double>(kFirstDeviates[0]) / 100.0);
   EXPECT_DOUBLE_EQ(sample.pointY[0], 1.0 + 10.0 * static_cast<double>(-0.0668116882443428f) / 100.0);
 }
 

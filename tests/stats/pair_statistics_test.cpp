@@ -9,10 +9,12 @@
 #include "stats/probability.h"
 #include "stats_worksheet.h"
 
-// Expected values: worked by hand from the definitions unless marked "mpmath"
-// (tests/stats/make_references.py, exact distributions at 30 digits).
+// Expected values: worked by hand from the definitions, or made by make_references.py
+// (pair_statistics_reference_data.ipp: exact distributions at 30 digits).
 
 namespace {
+
+#include "pair_statistics_reference_data.ipp"
 
 // Columns 0 and 1 hold x and y from row 1 on; the kept pairs are the same values.
 struct PairFixture {
@@ -70,38 +72,38 @@ std::vector<std::pair<const char*, double>> everyField(const PairResult& r) {
 }
 
 TEST(PairStatistics, GeneralPairAgainstIndependentReference) {
-  PairFixture f({1.5, 2.25, 3.0, 4.75, 5.5, 6.0, 7.25, 9.0},
-                {2.0, 2.5, 4.5, 4.0, 6.5, 5.75, 8.0, 8.5}, 2.5);
+  PairFixture f(kGeneralX, kGeneralY, 2.5);
   f.compute();
   const PairResult& r = f.result;
-  // mpmath, lambda 2.5; r carries the -1e-10 offset, p the continued fraction's 3e-7.
-  EXPECT_NEAR(r.pearsonR, 0.95337277763197438 - 1e-10, 1e-14);
-  EXPECT_NEAR(r.pearsonP, 0.00024465044358398334, 1e-6 * 0.000245);
-  EXPECT_NEAR(r.pearsonLow, 0.75779924986720488, 1e-9);
-  EXPECT_NEAR(r.pearsonHigh, 0.9917635437199341, 1e-9);
-  EXPECT_NEAR(r.slope, 0.9504273625968468, 1e-13);
-  EXPECT_NEAR(r.intercept, 0.55571575225922039, 1e-13);
-  EXPECT_NEAR(r.residualSd, 0.49640865011515461, 1e-13);
+  // Lambda 2.5; r carries the -1e-10 offset, p the continued fraction's 3e-7.
+  EXPECT_NEAR(r.pearsonR, kGeneral_r - 1e-10, 1e-14);
+  EXPECT_NEAR(r.pearsonP, kGeneral_p, 1e-6 * kGeneral_p);
+  EXPECT_NEAR(r.pearsonLow, kGeneral_low, 1e-9);
+  EXPECT_NEAR(r.pearsonHigh, kGeneral_high, 1e-9);
+  EXPECT_NEAR(r.slope, kGeneral_slope, 1e-13);
+  EXPECT_NEAR(r.intercept, kGeneral_intercept, 1e-13);
+  EXPECT_NEAR(r.residualSd, kGeneral_residualSd, 1e-13);
   EXPECT_EQ(r.tCritical, 2.447);
-  EXPECT_NEAR(r.slopeHigh, 0.9504273625968468 + 2.447 * 0.073098410564335943, 1e-13);
-  EXPECT_NEAR(r.slopeLow, 0.9504273625968468 - 2.447 * 0.073098410564335943, 1e-13);
-  EXPECT_NEAR(r.interceptHigh, 0.55571575225922039 + 2.447 * 0.3992802035150649, 1e-13);
-  EXPECT_NEAR(r.interceptLow, 0.55571575225922039 - 2.447 * 0.3992802035150649, 1e-13);
-  EXPECT_NEAR(confidenceHalfWidth(r, 4.0), 0.45904018475537675, 1e-13);
+  EXPECT_NEAR(r.slopeHigh, kGeneral_slope + 2.447 * kGeneral_slopeSe, 1e-13);
+  EXPECT_NEAR(r.slopeLow, kGeneral_slope - 2.447 * kGeneral_slopeSe, 1e-13);
+  EXPECT_NEAR(r.interceptHigh, kGeneral_intercept + 2.447 * kGeneral_interceptSe, 1e-13);
+  EXPECT_NEAR(r.interceptLow, kGeneral_intercept - 2.447 * kGeneral_interceptSe, 1e-13);
+  EXPECT_NEAR(confidenceHalfWidth(r, 4.0), kGeneral_bandAt4, 1e-13);
   EXPECT_EQ(r.sumX, 39.25);
   EXPECT_EQ(r.nPairs, 8.0);
-  EXPECT_NEAR(r.varX, 6.588169642857143, 1e-13);  // exact fractions: Sxx / 7
+  EXPECT_NEAR(r.varX, kGeneral_varX, 1e-13);  // Sxx / 7
   // y ranks 1 2 4 3 6 5 7 8: d = 4, rs = 1 - 24/504.
   EXPECT_NEAR(r.spearmanR, 1.0 - 24.0 / 504.0, 1e-12);
+  EXPECT_NEAR(r.spearmanR, kGeneral_spearmanR, 1e-12);
   EXPECT_EQ(f.outcome.allocationFailure, 0);
 }
 
 TEST(PairStatistics, BandIsNarrowestAtTheMean) {
-  PairFixture f(ramp(6, 1, 1), {1.1, 2.3, 2.8, 4.4, 4.9, 6.2});
+  PairFixture f(ramp(6, 1, 1), kBandY);
   f.compute();
   const double mean = f.result.sumX / f.result.nPairs;
-  EXPECT_NEAR(confidenceHalfWidth(f.result, mean),
-              f.result.tCritical * f.result.residualSd / std::sqrt(6.0), 1e-15);
+  EXPECT_EQ(mean, 3.5);
+  EXPECT_NEAR(confidenceHalfWidth(f.result, mean), kBand_atMean, 1e-12);
   EXPECT_EQ(confidenceHalfWidth(f.result, mean - 2.0), confidenceHalfWidth(f.result, mean + 2.0));
   EXPECT_GT(confidenceHalfWidth(f.result, mean + 2.0), confidenceHalfWidth(f.result, mean));
 }
@@ -139,22 +141,24 @@ TEST(PairStatistics, FourPairsRunEveryTest) {
   f.compute();
   const PairResult& r = f.result;
   EXPECT_EQ(r.tCritical, 4.303);
-  // sqrt(n - 3) = 1: limits tanh(atanh(0.6) -+ 1.96) (mpmath).
-  EXPECT_NEAR(r.pearsonLow, -0.85294237882360775, 1e-9);
-  EXPECT_NEAR(r.pearsonHigh, 0.99012841837439247, 1e-9);
-  EXPECT_NEAR(r.pearsonP, 0.4, 1e-6);  // mpmath: t of r = 0.6 on 2 df
+  // sqrt(n - 3) = 1: limits tanh(atanh(0.6) -+ 1.96).
+  EXPECT_NEAR(r.pearsonLow, kFour_low, 1e-9);
+  EXPECT_NEAR(r.pearsonHigh, kFour_high, 1e-9);
+  EXPECT_NEAR(r.pearsonP, kFour_p, 1e-6);  // t of r = 0.6 on 2 df
   EXPECT_NEAR(r.residualSd, 0.0, 1e-7);
   EXPECT_NEAR(r.spearmanR, 0.6, 1e-11);  // d = 4
   EXPECT_EQ(r.pairedT, 0.0);             // differences -1 1 -1 1
   EXPECT_EQ(r.pairedP, 1.0);
   EXPECT_EQ(r.wilcoxonZ, 0.0);  // |d| all tied: W+ = W- = 5
-  EXPECT_EQ(r.wilcoxonP, complementaryError(0.0));
+  EXPECT_NEAR(r.wilcoxonP, 1.00000003, 5e-9);  // the fit of erfc at 0
   EXPECT_NEAR(r.mannWhitneyZ, 0.5 / std::sqrt(12.0), 1e-15);  // RX = 18
+  EXPECT_NEAR(r.mannWhitneyZ, kFour_mannWhitneyZ, 1e-15);
   EXPECT_EQ(r.unpairedT, 0.0);
   EXPECT_EQ(r.unpairedP, 1.0);
   EXPECT_EQ(r.unpairedNx, 4);
   EXPECT_EQ(r.unpairedNy, 4);
-  EXPECT_EQ(r.spearmanLow, std::tanh(std::atanh(r.spearmanR) - 1.96));
+  EXPECT_NEAR(r.spearmanLow, kFour_spearmanLow, 1e-9);
+  EXPECT_NEAR(r.spearmanHigh, kFour_spearmanHigh, 1e-9);
 }
 
 TEST(PairStatistics, FewerThanFourPairsKeepThePreviousResults) {
@@ -233,10 +237,9 @@ TEST(PairStatistics, SpearmanLimitsAtExactlyPlusAndMinusOne) {
     PairFixture f(x, affine(x, 0.0, sign * 3.0));
     f.compute();
     ASSERT_EQ(f.result.spearmanR, sign);
-    const double half = 1.96 / std::sqrt(27.0);
-    EXPECT_DOUBLE_EQ(f.result.spearmanLow, std::tanh(sign * 20.0 - half));
-    EXPECT_DOUBLE_EQ(f.result.spearmanHigh, std::tanh(sign * 20.0 + half));
-    EXPECT_NEAR(f.result.spearmanLow, sign, 1e-15);
+    // tanh(20 -+ 1.96 / sqrt 27) = 1 - 1.8e-17 and 1 - 4e-18: 1 as doubles (and -1 mirrored).
+    EXPECT_EQ(f.result.spearmanLow, sign);
+    EXPECT_EQ(f.result.spearmanHigh, sign);
   }
 }
 
@@ -303,8 +306,8 @@ TEST_P(DegenerateDataTest, NoFieldIsNaN) {
   if (c.pearsonWithoutEvidence) {
     EXPECT_EQ(f.result.pearsonR, 0.0) << c.name;
     EXPECT_EQ(f.result.pearsonP, 1.0) << c.name;
-    EXPECT_NEAR(f.result.pearsonLow, -0.81156837664314834, 1e-15) << c.name;  // mpmath, n 6
-    EXPECT_NEAR(f.result.pearsonHigh, 0.81156837664314834, 1e-15) << c.name;
+    EXPECT_NEAR(f.result.pearsonLow, -kNoEvidenceLimit6, 1e-15) << c.name;
+    EXPECT_NEAR(f.result.pearsonHigh, kNoEvidenceLimit6, 1e-15) << c.name;
   }
 }
 

@@ -7,15 +7,16 @@
 #include <vector>
 
 #include "stats/location_tests.h"
-#include "stats/probability.h"
 #include "stats/rank_tests.h"
 #include "stats/ranking.h"
 #include "worksheet/worksheet.h"
 
-// Expected values: worked by hand from the definitions unless marked "mpmath"
-// (tests/stats/make_references.py).
+// Expected values: worked by hand from the definitions, or made by make_references.py
+// (rank_tests_reference_data.ipp, mpmath: the rank sums from the pooled mid-ranks, exact p).
 
 namespace {
+
+#include "rank_tests_reference_data.ipp"
 
 constexpr double E = kEmptyCell;
 
@@ -43,13 +44,13 @@ std::vector<double> ramp(int n, double first, double step) {
 const SpearmanCase kSpearmanCases[] = {
     // rs = 10 / sqrt(100 + 1e-10): 1 up to the 1e-10 term, t about 1.2e5 on 3 df.
     {"monotone", {1, 2, 3, 4, 5}, {2, 4, 6, 8, 10}, 1.0, 1e-12, 0.0, 1e-12},
-    // 9 / (2 sqrt(22.5 + 1e-10)); mpmath p 0.05131670195 (t test of rs on 2 df).
+    // 9 / (2 sqrt(22.5 + 1e-10)); p of the t test of rs on 2 df.
     {"tied x", {1, 2, 2, 3}, {1, 2, 3, 4}, 9.0 / (2.0 * std::sqrt(22.5 + 1e-10)), 1e-15,
-     0.0513167019494862, 2e-7},
+     kSpearmanTiedX_p, 2e-7},
     {"constant x", {7, 7, 7, 7, 7}, {1, 2, 3, 4, 5}, 0.0, 0.0, 1.0, 0.0},
     {"reversed, unsorted input", {4, 1, 3, 5, 2}, {2, 5, 3, 1, 4}, -1.0, 1e-12, 0.0, 1e-12},
-    // d = 2 without ties: 1 - 6·2/(125 - 5) = 0.9; mpmath p of t = 0.9 sqrt(3 / 0.19).
-    {"one swap", {1, 2, 3, 4, 5}, {1, 3, 2, 4, 5}, 0.9, 1e-12, 0.037386073468498, 2e-7},
+    // d = 2 without ties: 1 - 6·2/(125 - 5) = 0.9; p of t = 0.9 sqrt(3 / 0.19).
+    {"one swap", {1, 2, 3, 4, 5}, {1, 3, 2, 4, 5}, 0.9, 1e-12, kSpearmanOneSwap_p, 2e-7},
     // rs = -e / sqrt(e^2 + 1e-10) rounds to -1 exactly from e above 1000: t = -inf, p = 0.
     {"reversed, 30 values", ramp(30, 1, 1), ramp(30, 30, -1), -1.0, 0.0, 0.0, 0.0},
     // 4000 values: n^3 - n = 6.4e10 needs floating point.
@@ -110,7 +111,7 @@ struct WilcoxonCase {
 
 std::vector<double> zeros(int n) { return std::vector<double>(static_cast<std::size_t>(n), 0.0); }
 
-// Differences 1 .. 4000 with the first thousand negative: T = 500500 (mpmath z).
+// Differences 1 .. 4000 with the first thousand negative: T = 500500.
 std::vector<double> signedRamp() {
   std::vector<double> d = ramp(4000, 1, 1);
   for (int i = 0; i < 1000; ++i) d[static_cast<std::size_t>(i)] = -d[static_cast<std::size_t>(i)];
@@ -118,17 +119,17 @@ std::vector<double> signedRamp() {
 }
 
 const WilcoxonCase kWilcoxonCases[] = {
-    // Ranks 1..4, W- = 2, W+ = 8: z = (2 - 5)/sqrt(7.5); p mpmath 0.273321678.
-    {"differences 1 -2 3 4", {1, 0, 3, 4}, {0, 2, 0, 0}, -1.0954451150103322, 0.2733216783, 2e-7},
+    // Ranks 1..4, W- = 2, W+ = 8: z = (2 - 5)/sqrt(7.5).
+    {"differences 1 -2 3 4", {1, 0, 3, 4}, {0, 2, 0, 0}, kWilcoxon1234_z, kWilcoxon1234_p, 2e-7},
     // Zero differences drop out: the same four non-zero differences remain.
-    {"zeros dropped", {1, 5, 0, 3, 4, 6}, {0, 5, 2, 0, 0, 6}, -1.0954451150103322, 0.2733216783,
+    {"zeros dropped", {1, 5, 0, 3, 4, 6}, {0, 5, 2, 0, 0, 6}, kWilcoxon1234_z, kWilcoxon1234_p,
      2e-7},
     // Tied |d| at their mean rank: |d| 1, 1, 2, 2 -> ranks 1.5 1.5 3.5 3.5; W+ = 3.5 + 1.5.
     {"tied magnitudes", {1, -1, 2, -2}, {0, 0, 0, 0}, (5.0 - 5.0) / std::sqrt(7.5), 1.00000003,
      5e-9},
     {"every difference zero", {1, 2, 3}, {1, 2, 3}, 0.0, 1.00000003, 5e-9},
     {"one difference left", {1, 2, 3}, {1, 2, 4}, 0.0, 1.00000003, 5e-9},
-    {"4000 differences", signedRamp(), zeros(4000), -47.92358473511622, 0.0, 1e-12},
+    {"4000 differences", signedRamp(), zeros(4000), kWilcoxon4000_z, 0.0, 1e-12},
 };
 
 class WilcoxonTest : public ::testing::TestWithParam<WilcoxonCase> {};
@@ -153,7 +154,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, WilcoxonTest, ::testing::ValuesIn(kWilcoxonCases
 struct ColumnCase {
   const char* name;
   std::vector<double> columnX, columnY;  // rows 0 .. size-1; E marks an empty cell
-  double mannWhitneyZ;
+  double mannWhitneyZ, mannWhitneyP;
   double unpairedT, unpairedP;
   int16_t nx, ny;
 };
@@ -161,24 +162,25 @@ struct ColumnCase {
 std::vector<double> interleavedY() { return ramp(4000, 2000.5, 1); }
 
 const ColumnCase kColumnCases[] = {
-    // RX = 6: z = (6.5 - 10.5)/sqrt(5.25); Welch t = -3 / sqrt(2/3) on 4 df (mpmath p).
-    {"1 2 3 against 4 5 6", {1, 2, 3}, {4, 5, 6}, -1.7457431218879391, -3.6742346141747673,
-     0.021311641128756, 3, 3},
+    // RX = 6: z = (6.5 - 10.5)/sqrt(5.25); Welch t = -3 / sqrt(2/3) on 4 df.
+    {"1 2 3 against 4 5 6", {1, 2, 3}, {4, 5, 6}, k123Against456_mannWhitneyZ,
+     k123Against456_mannWhitneyP, k123Against456_welchT, k123Against456_welchP, 3, 3},
     // Rows with one number count in their own column only; empty cells anywhere are skipped.
-    {"uneven rows", {E, 1, 2, E, 3}, {4, E, 5, 6, E}, -1.7457431218879391, -3.6742346141747673,
-     0.021311641128756, 3, 3},
-    // Equal variances, 10 values each: Welch-Satterthwaite df = 18 (mpmath p of t).
-    {"ten against ten", ramp(10, 1, 1), ramp(10, 2, 1), -0.68033605141660901, -0.7385489458759964,
-     0.469702072800801, 10, 10},
-    // Constant columns with equal means: no evidence (t 0, p 1), no 0/0.
-    {"constant, equal", {5, 5, 5, 5}, {5, 5, 5, 5}, 0.5 / std::sqrt(16.0 * 9.0 / 12.0), 0.0, 1.0,
-     4, 4},
+    {"uneven rows", {E, 1, 2, E, 3}, {4, E, 5, 6, E}, k123Against456_mannWhitneyZ,
+     k123Against456_mannWhitneyP, k123Against456_welchT, k123Against456_welchP, 3, 3},
+    // Equal variances, 10 values each: Welch-Satterthwaite df = 18.
+    {"ten against ten", ramp(10, 1, 1), ramp(10, 2, 1), kTenAgainstTen_mannWhitneyZ,
+     kTenAgainstTen_mannWhitneyP, kTenAgainstTen_welchT, kTenAgainstTen_welchP, 10, 10},
+    // Constant columns with equal means: no evidence (t 0, p 1), no 0/0. RX = 18.
+    {"constant, equal", {5, 5, 5, 5}, {5, 5, 5, 5}, 0.5 / std::sqrt(16.0 * 9.0 / 12.0),
+     kConstantEqual_mannWhitneyP, 0.0, 1.0, 4, 4},
     // Constant columns with different means: the limit of a vanishing error, t = -inf, p = 0.
     {"constant, different", {5, 5, 5, 5}, {6, 6, 6, 6},
-     (10.5 - 18.0) / std::sqrt(16.0 * 9.0 / 12.0), -INFINITY, 0.0, 4, 4},
-    // 8000 pooled values: nX·nY·(N + 1) = 1.28e11 needs floating point (mpmath z).
-    {"4000 against 4000", ramp(4000, 1, 1), interleavedY(), -58.081432917392424, 0.0, 0.0, 4000,
-     4000},
+     (10.5 - 18.0) / std::sqrt(16.0 * 9.0 / 12.0), kConstantDifferent_mannWhitneyP, -INFINITY,
+     0.0, 4, 4},
+    // 8000 pooled values: nX·nY·(N + 1) = 1.28e11 needs floating point.
+    {"4000 against 4000", ramp(4000, 1, 1), interleavedY(), k4000Against4000_mannWhitneyZ,
+     k4000Against4000_mannWhitneyP, 0.0, 0.0, 4000, 4000},
 };
 
 class ColumnTestsTest : public ::testing::TestWithParam<ColumnCase> {};
@@ -192,7 +194,8 @@ TEST_P(ColumnTestsTest, MannWhitneyAndWelch) {
   mannWhitney(c.columnX, c.columnY, static_cast<int16_t>(rows), workX, workY, result);
   EXPECT_NEAR(result.mannWhitneyZ, c.mannWhitneyZ, 1e-12 * std::max(1.0, std::fabs(c.mannWhitneyZ)))
       << c.name;
-  EXPECT_EQ(result.mannWhitneyP, normalTwoTailedP(result.mannWhitneyZ)) << c.name;
+  // The fit of erfc is good to 1.2e-7 relative.
+  EXPECT_NEAR(result.mannWhitneyP, c.mannWhitneyP, 1.2e-7 * c.mannWhitneyP + 1e-300) << c.name;
   unpairedTTest(c.columnX, c.columnY, static_cast<int16_t>(rows), workX, workY, result);
   EXPECT_EQ(result.unpairedNx, c.nx) << c.name;
   EXPECT_EQ(result.unpairedNy, c.ny) << c.name;
@@ -259,7 +262,7 @@ TEST(MannWhitney, AtMostOneValueGivesNoEvidence) {
   PairResult result;
   mannWhitney(std::vector<double>{E, 2, E}, std::vector<double>{E, E, E}, 3, workX, workY, result);
   EXPECT_EQ(result.mannWhitneyZ, 0.0);
-  EXPECT_EQ(result.mannWhitneyP, complementaryError(0.0));
+  EXPECT_NEAR(result.mannWhitneyP, 1.00000003, 5e-9);  // the fit of erfc at 0
 }
 
 }  // namespace

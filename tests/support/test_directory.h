@@ -7,7 +7,9 @@
 
 // A new, empty folder for the running test, unique to the test and the process (ctest runs
 // tests in parallel processes) and short, since a PIC path keeps at most 65 characters of its
-// directory. The prefix tells the folders of one test file apart.
+// directory. The prefix tells the folders of one test file apart. The folder and all it holds
+// go when the test ends (when the suite ends, for one made in a suite's set-up), unless the
+// test failed: then it stays, and a "[  KEPT    ]" line of the test's output names it.
 std::filesystem::path freshTestDirectory(const std::string& prefix);
 
 // The whole file as bytes, or empty when it cannot be read.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdio>
 
 LeftOutRows& LeftOutRows::operator+=(const LeftOutRows& other) {
   rows += other.rows;
@@ -13,29 +14,50 @@ LeftOutRows& LeftOutRows::operator+=(const LeftOutRows& other) {
   return *this;
 }
 
+LeftOutReason leftOutReason(double x, double y, const AnalysisSettings& settings) {
+  const bool xNumber = x != kEmptyCell, yNumber = y != kEmptyCell;
+  if (!xNumber && !yNumber) return LeftOutReason::kNoNumbers;
+  if (!xNumber || !yNumber) return LeftOutReason::kNotNumbers;
+  if (x > settings.maxX) return LeftOutReason::kAboveMaxX;
+  if (y > settings.maxY) return LeftOutReason::kAboveMaxY;
+  if ((settings.xAxisLog || settings.xDataLog) && x <= 0.0) return LeftOutReason::kXNotPositive;
+  if ((settings.yAxisLog || settings.yDataLog) && y <= 0.0) return LeftOutReason::kYNotPositive;
+  return LeftOutReason::kKept;
+}
+
+std::string leftOutReasonText(LeftOutReason reason, const AnalysisSettings& settings) {
+  char limit[48];
+  switch (reason) {
+    case LeftOutReason::kKept: return std::string();
+    case LeftOutReason::kNoNumbers: return "no number in either cell";
+    case LeftOutReason::kNotNumbers: return "a cell is empty or holds text";
+    case LeftOutReason::kAboveMaxX:
+      std::snprintf(limit, sizeof limit, "%.6G", settings.maxX);
+      return std::string("x above Max X (") + limit + ")";
+    case LeftOutReason::kAboveMaxY:
+      std::snprintf(limit, sizeof limit, "%.6G", settings.maxY);
+      return std::string("y above Max Y (") + limit + ")";
+    case LeftOutReason::kXNotPositive: return "x not positive, under a logarithm";
+    case LeftOutReason::kYNotPositive: return "y not positive, under a logarithm";
+  }
+  return std::string();
+}
+
 LeftOutRows countLeftOutRows(const Worksheet& sheet, const AnalysisSettings& settings,
                              int16_t xColumn, int16_t yColumn) {
   LeftOutRows counts;
   const std::vector<double>& columnX = sheet.values[static_cast<std::size_t>(xColumn)];
   const std::vector<double>& columnY = sheet.values[static_cast<std::size_t>(yColumn)];
-  const bool xLogarithm = settings.xAxisLog || settings.xDataLog;
-  const bool yLogarithm = settings.yAxisLog || settings.yDataLog;
   for (int r = 0; r <= sheet.lastDataRow; ++r) {
-    const double x = columnX[static_cast<std::size_t>(r)];
-    const double y = columnY[static_cast<std::size_t>(r)];
-    const bool xNumber = x != kEmptyCell, yNumber = y != kEmptyCell;
-    if (!xNumber && !yNumber) continue;
+    const LeftOutReason reason = leftOutReason(columnX[static_cast<std::size_t>(r)],
+                                               columnY[static_cast<std::size_t>(r)], settings);
+    if (reason == LeftOutReason::kNoNumbers) continue;
     ++counts.rows;
-    if (!xNumber || !yNumber)
-      ++counts.notNumbers;
-    else if (x > settings.maxX)
-      ++counts.aboveMaxX;
-    else if (y > settings.maxY)
-      ++counts.aboveMaxY;
-    else if (xLogarithm && x <= 0.0)
-      ++counts.xNotPositive;
-    else if (yLogarithm && y <= 0.0)
-      ++counts.yNotPositive;
+    if (reason == LeftOutReason::kNotNumbers) ++counts.notNumbers;
+    if (reason == LeftOutReason::kAboveMaxX) ++counts.aboveMaxX;
+    if (reason == LeftOutReason::kAboveMaxY) ++counts.aboveMaxY;
+    if (reason == LeftOutReason::kXNotPositive) ++counts.xNotPositive;
+    if (reason == LeftOutReason::kYNotPositive) ++counts.yNotPositive;
   }
   return counts;
 }

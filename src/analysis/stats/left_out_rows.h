@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "core/analysis_settings.h"
@@ -22,6 +23,24 @@ struct LeftOutRows {
   }
   LeftOutRows& operator+=(const LeftOutRows& other);
 };
+
+// Why one row is left out, as the counts below take it: the first reason that applies.
+enum class LeftOutReason : uint8_t {
+  kKept,
+  kNoNumbers,     // neither cell holds a number: not a row of the pair at all
+  kNotNumbers,    // one cell holds no number
+  kAboveMaxX,
+  kAboveMaxY,
+  kXNotPositive,  // under a logarithm of x
+  kYNotPositive,  // under a logarithm of y
+};
+
+// The reason for the row whose cells hold x and y (kEmptyCell for no number).
+LeftOutReason leftOutReason(double x, double y, const AnalysisSettings& settings);
+
+// The reason in words, as the report lists it: "x is not a number or y is not", "x above
+// Max X (1E+06)", ...; empty for a kept row.
+std::string leftOutReasonText(LeftOutReason reason, const AnalysisSettings& settings);
 
 // Counts what extractPair would leave out of columns x and y with these settings; kept()
 // equals the pointCount that extraction gives (the perturbation changes values, not rows).

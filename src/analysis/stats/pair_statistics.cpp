@@ -265,6 +265,67 @@ double limitOf(double estimate, double offset) {
   return std::isinf(estimate) ? estimate : estimate + offset;
 }
 
+// The sums a correlation and a line are computed from: the corrected sums with their 1e-19
+// offsets in units of 2^ex for x and 2^ey for y (the one-pass sums are in data units,
+// ex = ey = 0), and the means in data units. The one-pass sums keep the classic forms of the
+// slope and of the intercept's standard error, from which the digits of every ordinary sheet
+// come; the scaled sums take the forms that neither cancel nor overflow.
+struct LineSums {
+  double xx, yy, xy;
+  int ex, ey;
+  double meanX, meanY;
+  bool classicForms;
+};
+
+// value·2^exponent; the one-pass sums (exponent 0) skip the call.
+double timesPowerOfTwo(double value, int exponent) {
+  return exponent == 0 ? value : std::ldexp(value, exponent);
+}
+
+// D = (Sxx - L·Syy)^2 + 4·L·Sxy^2 of the Deming slope.
+double demingDiscriminant(double sxx, double syy, double sxy, double lambda) {
+  return (sxx - lambda * syy) * (sxx - lambda * syy) + 4.0 * lambda * sxy * sxy;
+}
+
+struct StandardErrors {
+  double slope, intercept;
+};
+
+// Pearson's r, the variance of x, the line and the residual standard deviation into result,
+// and the standard errors of slope and intercept, once for either kind of sums. A line of
+// scaled sums belongs to the ratio lambda·4^(ey - ex) in those units; its slope is brought
+// back by 2^(ey - ex).
+StandardErrors fitLine(const LineSums& s, double n, double lambda, bool spread,
+                       PairResult& result) {
+  const double varX = s.xx / (n - 1.0);
+  const double varY = s.yy / (n - 1.0);
+  result.varX = timesPowerOfTwo(varX, 2 * s.ex);
+  // Without spread in a column there is no evidence of correlation: r 0, p 1 (the offsets
+  // alone would give two constant columns r = 0.9999999999).
+  result.pearsonR = spread ? s.xy / std::sqrt(s.xx * s.yy) - kCorrelationOffset : 0.0;
+  const double slope =
+      s.classicForms
+          ? (std::sqrt(demingDiscriminant(s.xx, s.yy, s.xy, lambda)) + lambda * s.yy - s.xx) /
+                (2.0 * lambda * s.xy)
+          : demingSlope(s.xx, s.yy, s.xy, lambda, 2 * (s.ey - s.ex));
+  result.slope = timesPowerOfTwo(slope, s.ey - s.ex);
+  // A line through (0, mean y) has that intercept even when its slope is beyond the double
+  // range (x hundreds of decades narrower than y).
+  result.intercept = !s.classicForms && s.meanX == 0.0 ? s.meanY
+                                                        : s.meanY - s.meanX * result.slope;
+  const double residual =
+      std::sqrt(std::fabs((n - 1.0) * (varY - slope * slope * varX) / (n - 2.0)));
+  result.residualSd = timesPowerOfTwo(residual, s.ey);
+  // sqrt(meanX^2/Sxx + 1/n); for scaled sums as a hypotenuse, whose square may overflow when
+  // x is constant.
+  const double interceptShare =
+      s.classicForms ? std::sqrt(s.meanX * s.meanX / s.xx + 1.0 / n)
+                     : std::hypot(std::fabs(timesPowerOfTwo(s.meanX, -s.ex)) / std::sqrt(s.xx),
+                                  1.0 / std::sqrt(n));
+  return {timesPowerOfTwo(residual / std::sqrt((n - 1.0) * varX), s.ey - s.ex),
+          result.residualSd * interceptShare};
+}
+
 // Both work arrays with room for the pooled cells of two columns; false when the memory
 // cannot be had.
 bool sizeWorkspace(StatisticsWorkspace& workspace, int16_t rows) {
@@ -390,7 +451,7 @@ bool correlateAndRegress(const PairSums& sums, std::span<const double> x,
   const double sxx = plain.xx + kSumOffset;
   const double syy = plain.yy + kSumOffset;
   const double lambda = settings.varianceRatio;
-  plain.d = (sxx - lambda * syy) * (sxx - lambda * syy) + 4.0 * lambda * sxy * sxy;
+  plain.d = demingDiscriminant(sxx, syy, sxy, lambda);
   plain.r = plain.spreadX && plain.spreadY ? sxy / std::sqrt(sxx * syy) : 0.0;
 
   // Cells holding infinities or NaNs leave nothing to repair; finite ones are checked for
@@ -406,60 +467,25 @@ bool correlateAndRegress(const PairSums& sums, std::span<const double> x,
               onePassAgrees(plain, scaled);
   }
 
-  double meanX = result.sumX / n;
+  const double meanX = result.sumX / n;
   const double meanY = result.sumY / n;
-  double interceptSe = 0.0;
-  double slopeSe = 0.0;
-  if (onePass) {
-    result.varX = sxx / (n - 1.0);
-    const double varY = syy / (n - 1.0);
-    // Without spread in a column there is no evidence of correlation: r 0, p 1 (the offsets
-    // alone would give two constant columns r = 0.9999999999).
-    result.pearsonR = plain.spreadX && plain.spreadY ? plain.r - kCorrelationOffset : 0.0;
-    result.slope = (std::sqrt(plain.d) + lambda * syy - sxx) / (2.0 * lambda * sxy);
-    result.intercept = meanY - meanX * result.slope;
-    result.residualSd =
-        std::sqrt(std::fabs((n - 1.0) * (varY - result.slope * result.slope * result.varX) /
-                            (n - 2.0)));
-    slopeSe = result.residualSd / std::sqrt((n - 1.0) * result.varX);
-    interceptSe = result.residualSd * std::sqrt(meanX * meanX / sxx + 1.0 / n);
-  } else {
-    // The same formulas on the scaled sums, whose offsets are taken in the scaled units, so
-    // that they stay as negligible as they are for data of unit size. The slope in scaled
-    // units belongs to the ratio lambda·4^(ey - ex); it is brought back by 2^(ey - ex).
-    const double a = scaled.xx + kSumOffset;
-    const double b = scaled.yy + kSumOffset;
-    const double c = scaled.xy + kSumOffset;
-    if (!std::isfinite(result.sumX)) meanX = scaled.meanX;
-    const double meanYStable = std::isfinite(result.sumY) ? meanY : scaled.meanY;
-    const double varXScaled = a / (n - 1.0);
-    const double varYScaled = b / (n - 1.0);
-    result.varX = std::ldexp(varXScaled, 2 * scaled.ex);
-    result.pearsonR = plain.spreadX && plain.spreadY
-                          ? c / std::sqrt(a * b) - kCorrelationOffset
-                          : 0.0;
-    const double slopeScaled = demingSlope(a, b, c, lambda, 2 * (scaled.ey - scaled.ex));
-    result.slope = std::ldexp(slopeScaled, scaled.ey - scaled.ex);
-    // A line through (0, mean y) has that intercept even when its slope is beyond the double
-    // range (x hundreds of decades narrower than y).
-    result.intercept = meanX == 0.0 ? meanYStable : meanYStable - meanX * result.slope;
-    const double residualScaled = std::sqrt(std::fabs(
-        (n - 1.0) * (varYScaled - slopeScaled * slopeScaled * varXScaled) / (n - 2.0)));
-    result.residualSd = std::ldexp(residualScaled, scaled.ey);
-    slopeSe = std::ldexp(residualScaled / std::sqrt((n - 1.0) * varXScaled),
-                         scaled.ey - scaled.ex);
-    // sqrt(meanX^2/Sxx + 1/n) as a hypotenuse, whose square may overflow when x is constant.
-    const double meanShare = std::fabs(std::ldexp(meanX, -scaled.ex)) / std::sqrt(a);
-    interceptSe = result.residualSd * std::hypot(meanShare, 1.0 / std::sqrt(n));
-  }
+  // The scaled sums take their offsets in the scaled units, so that they stay as negligible
+  // as they are for data of unit size.
+  const LineSums line =
+      onePass ? LineSums{sxx, syy, sxy, 0, 0, meanX, meanY, true}
+              : LineSums{scaled.xx + kSumOffset, scaled.yy + kSumOffset, scaled.xy + kSumOffset,
+                         scaled.ex, scaled.ey,
+                         std::isfinite(result.sumX) ? meanX : scaled.meanX,
+                         std::isfinite(result.sumY) ? meanY : scaled.meanY, false};
+  const StandardErrors se = fitLine(line, n, lambda, plain.spreadX && plain.spreadY, result);
   // Rounding can carry r a step beyond +-1, where t and the limits have no value.
   result.pearsonR = std::clamp(result.pearsonR, -1.0, 1.0);
   result.pearsonP = studentTwoTailedP(pearsonT(result.pearsonR, n), n - 2.0);
   result.tCritical = tCriticalFor(n - 2.0);
-  result.slopeHigh = limitOf(result.slope, result.tCritical * slopeSe);
-  result.slopeLow = limitOf(result.slope, -(result.tCritical * slopeSe));
-  result.interceptHigh = limitOf(result.intercept, result.tCritical * interceptSe);
-  result.interceptLow = limitOf(result.intercept, -(result.tCritical * interceptSe));
+  result.slopeHigh = limitOf(result.slope, result.tCritical * se.slope);
+  result.slopeLow = limitOf(result.slope, -(result.tCritical * se.slope));
+  result.interceptHigh = limitOf(result.intercept, result.tCritical * se.intercept);
+  result.interceptLow = limitOf(result.intercept, -(result.tCritical * se.intercept));
   correlationLimits(fisherZ(result.pearsonR), n, result.pearsonLow, result.pearsonHigh);
 
   return true;

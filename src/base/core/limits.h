@@ -18,11 +18,6 @@ inline constexpr int kHistogramBins = 100;
 // defined.
 inline constexpr double kSmallestVarianceRatio = 1e-10;
 
-// The graph file formats velmora-batch writes: PIC, which a graph's paint writes itself, and
-// the image formats, drawn on a painter surface.
-inline constexpr std::array<std::string_view, 4> kGraphFormats = {"pic", "png", "svg", "pdf"};
-inline constexpr std::array<std::string_view, 3> kImageFormats = {"png", "svg", "pdf"};
-
 // The style, frame and ticks every graph starts from.
 namespace GraphStyle {
 inline constexpr uint8_t kCustomRed = 55, kCustomGreen = 33, kCustomBlue = 122;

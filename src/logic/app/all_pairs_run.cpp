@@ -74,58 +74,88 @@ struct Worker {
   PairResult result;
 };
 
-}  // namespace
+// One Calc All on threads: the workers compute a chunk of pairs at a time and format their
+// rows; the calling thread writes the rows in the one-thread loop's order.
+class ThreadedAllPairs {
+ public:
+  ThreadedAllPairs(WindowSystem& ws, AppState& state, WindowHandle owner, int last, int threads)
+      : ws_(ws), state_(state), owner_(owner), order_(last), last_(last), threads_(threads),
+        window_(kChunksAheadPerThread * threads) {}
 
-bool runAllPairsOnThreads(WindowSystem& ws, AppState& state, WindowHandle owner, int last,
-                          int threads) {
-  const Worksheet& sheet = state.worksheet;
-  const AnalysisSettings& settings = state.settings;
-  const PairOrder order(last);
-  const int64_t pairs = order.count();
-  const int64_t chunkCount64 = (pairs + kPairsPerChunk - 1) / kPairsPerChunk;
-  if (chunkCount64 > INT32_MAX) return false;
-  const int chunkCount = static_cast<int>(chunkCount64);
-  const int window = kChunksAheadPerThread * threads;
+  // What every pair needs once, each worker's workspace and the chunks' room; false when
+  // the memory cannot be had (or the pairs are too many to number the chunks).
+  bool prepare() {
+    const int64_t chunkCount = (order_.count() + kPairsPerChunk - 1) / kPairsPerChunk;
+    if (chunkCount > INT32_MAX) return false;
+    chunkCount_ = static_cast<int>(chunkCount);
+    try {
+      return prepareSharedColumns() && prepareWorkers();
+    } catch (const std::bad_alloc&) {
+      return false;
+    }
+  }
 
-  ManyPairsColumns shared;
-  std::vector<Worker> workers;
-  std::vector<ChunkResult> chunks;
-  try {
+  // Every chunk computed on the workers and written on the calling thread, up to a stop.
+  void computeAndWrite() {
+    runOrdered(
+        threads_, chunkCount_, window_,
+        [this](int chunk, int slot, int worker) { computeChunk(chunk, slot, worker); },
+        [this](int chunk, int slot) { return writeChunk(chunk, slot); });
+  }
+
+  // The records the last pair runs leave: from the last pair run that had four or more kept
+  // pairs (it set every statistic) on, the pairs run again one by one give them exactly.
+  void leaveTheLastRunsRecords() {
+    if (run_ == 0) return;
+    int a = 0, b = 0;
+    order_.entries(lastComplete_, a, b);
+    for (int64_t p = lastComplete_; p < run_; ++p, order_.advance(a, b))
+      runOrderedPair(ws_, state_, owner_, a, b);
+  }
+
+ private:
+  bool prepareSharedColumns() {
     std::vector<int16_t> columns;
-    for (int k = 0; k <= last; ++k) columns.push_back(selectionEntry(sheet, k));
+    for (int k = 0; k <= last_; ++k) columns.push_back(selectionEntry(state_.worksheet, k));
+    const int threads = threads_;
     const TaskRunner onThreads = [threads](int count, const std::function<void(int)>& task) {
       runTasks(threads, count, [&](int t, int) { task(t); });
     };
-    if (!prepareManyPairs(sheet, columns, threads, onThreads, shared)) return false;
-    workers = std::vector<Worker>(static_cast<std::size_t>(threads));
-    for (Worker& w : workers)
-      if (!preparePairWorkspace(sheet, w.workspace)) return false;
-    chunks.resize(static_cast<std::size_t>(window));
-    for (ChunkResult& c : chunks) {
+    return prepareManyPairs(state_.worksheet, columns, threads_, onThreads, shared_);
+  }
+
+  bool prepareWorkers() {
+    workers_ = std::vector<Worker>(static_cast<std::size_t>(threads_));
+    for (Worker& w : workers_)
+      if (!preparePairWorkspace(state_.worksheet, w.workspace)) return false;
+    chunks_.resize(static_cast<std::size_t>(window_));
+    for (ChunkResult& c : chunks_) {
       c.rows.reserve(static_cast<std::size_t>(kPairsPerChunk) * 160);
       c.pairs.reserve(kPairsPerChunk);
     }
-  } catch (const std::bad_alloc&) {
-    return false;
+    return true;
   }
 
-  auto produce = [&](int chunk, int slot, int worker) {
-    ChunkResult& out = chunks[static_cast<std::size_t>(slot)];
-    Worker& w = workers[static_cast<std::size_t>(worker)];
+  // On a worker: the chunk's pairs computed and their listed rows formatted into the slot.
+  void computeChunk(int chunk, int slot, int worker) {
+    const Worksheet& sheet = state_.worksheet;
+    const AnalysisSettings& settings = state_.settings;
+    ChunkResult& out = chunks_[static_cast<std::size_t>(slot)];
+    Worker& w = workers_[static_cast<std::size_t>(worker)];
     out.rows.clear();
     out.pairs.clear();
     const int64_t first = chunk * kPairsPerChunk;
-    const int64_t end = std::min(pairs, first + kPairsPerChunk);
+    const int64_t end = std::min(order_.count(), first + kPairsPerChunk);
     int a = 0, b = 0;
-    order.entries(first, a, b);
-    for (int64_t p = first; p < end; ++p, order.advance(a, b)) {
+    order_.entries(first, a, b);
+    for (int64_t p = first; p < end; ++p, order_.advance(a, b)) {
       PairDone done;
       done.a = static_cast<int16_t>(a);
       done.b = static_cast<int16_t>(b);
       const int16_t entryA = selectionEntry(sheet, a), entryB = selectionEntry(sheet, b);
       done.xColumn = settings.switchAxes ? entryB : entryA;
       done.yColumn = settings.switchAxes ? entryA : entryB;
-      done.outcome = computePairOnWorkspace(sheet, shared, settings, w.workspace, done.xColumn,
+      done.outcome = computePairOnWorkspace(sheet, shared_, settings, w.workspace, done.xColumn,
                                             done.yColumn, w.result);
       const PairResult& r = w.result;
       if (resultRowIsListed(settings, r))
@@ -134,54 +164,70 @@ bool runAllPairsOnThreads(WindowSystem& ws, AppState& state, WindowHandle owner,
       done.result = r;
       out.pairs.push_back(done);
     }
-  };
+  }
 
-  // The pairs the one-thread loop would have run, and the last of them with four or more
-  // kept pairs: from there the state is brought to where that loop leaves it.
-  int64_t run = 0;
-  int64_t lastComplete = 0;
-  int done = 0;
-  const int total = static_cast<int>(std::min<int64_t>(pairs, INT32_MAX));
-  auto consume = [&](int chunk, int slot) {
-    const ChunkResult& in = chunks[static_cast<std::size_t>(slot)];
+  // On the calling thread: each pair of the chunk as its run would have left it, and its row
+  // written; false at a stop (a graph, or an output that failed), after which the remaining
+  // pairs get neither a run nor a row.
+  bool writeChunk(int chunk, int slot) {
+    const ChunkResult& in = chunks_[static_cast<std::size_t>(slot)];
     const int64_t first = chunk * kPairsPerChunk;
     std::size_t rowStart = 0;
     for (std::size_t i = 0; i < in.pairs.size(); ++i) {
-      // After a stop (a graph, or an output that failed) the remaining pairs get neither a
-      // run nor a row.
-      if (state.flags.stopRequested) return false;
+      if (state_.flags.stopRequested) return false;
       const PairDone& pair = in.pairs[i];
-      reportStatisticsOutcome(ws, owner, pair.outcome);
-      // What the pair's run leaves for those who follow the run (a batch tallies the pairs).
-      state.layout.xColumn = static_cast<uint8_t>(pair.xColumn);
-      state.layout.yColumn = static_cast<uint8_t>(pair.yColumn);
-      state.result = pair.result;
-      ws.showRunProgress(++done, total);
-      if (pair.rowEnd > rowStart) {
-        // Who is told of each row may read the pair's kept pairs too (a batch table's
-        // agreement figures): they are extracted again for it, as the pair's run left them.
-        if (state.results.rowWritten)
-          extractPair(sheet, state.sample, state.perturbation, settings, pair.xColumn,
-                      pair.yColumn);
-        writeFormattedRow(state.results,
-                          std::string_view(in.rows).substr(rowStart, pair.rowEnd - rowStart),
-                          sheet, pair.result, settings, pair.a, pair.b);
-      }
+      leavePairRun(pair);
+      if (pair.rowEnd > rowStart)
+        writeRow(pair, std::string_view(in.rows).substr(rowStart, pair.rowEnd - rowStart));
       rowStart = pair.rowEnd;
-      if (pairStatisticsComputed(pair.result)) lastComplete = first + static_cast<int64_t>(i);
-      run = first + static_cast<int64_t>(i) + 1;
+      if (pairStatisticsComputed(pair.result)) lastComplete_ = first + static_cast<int64_t>(i);
+      run_ = first + static_cast<int64_t>(i) + 1;
     }
     return true;
-  };
-  runOrdered(threads, chunkCount, window, produce, consume);
-
-  // The records the last pair runs leave: from the last pair run that had four or more kept
-  // pairs (it set every statistic) on, the pairs run again one by one give them exactly.
-  if (run > 0) {
-    int a = 0, b = 0;
-    order.entries(lastComplete, a, b);
-    for (int64_t p = lastComplete; p < run; ++p, order.advance(a, b))
-      runOrderedPair(ws, state, owner, a, b);
   }
+
+  // What the pair's run leaves for those who follow the run (a batch tallies the pairs).
+  void leavePairRun(const PairDone& pair) {
+    reportStatisticsOutcome(ws_, owner_, pair.outcome);
+    state_.layout.xColumn = static_cast<uint8_t>(pair.xColumn);
+    state_.layout.yColumn = static_cast<uint8_t>(pair.yColumn);
+    state_.result = pair.result;
+    ws_.showRunProgress(++done_, static_cast<int>(std::min<int64_t>(order_.count(), INT32_MAX)));
+  }
+
+  void writeRow(const PairDone& pair, std::string_view row) {
+    // Who is told of each row may read the pair's kept pairs too (a batch table's agreement
+    // figures): they are extracted again for it, as the pair's run left them.
+    if (state_.results.rowWritten)
+      extractPair(state_.worksheet, state_.sample, state_.perturbation, state_.settings,
+                  pair.xColumn, pair.yColumn);
+    writeFormattedRow(state_.results, row, state_.worksheet, pair.result, state_.settings,
+                      pair.a, pair.b);
+  }
+
+  WindowSystem& ws_;
+  AppState& state_;
+  WindowHandle owner_;
+  const PairOrder order_;
+  const int last_, threads_, window_;
+  int chunkCount_ = 0;
+  ManyPairsColumns shared_;
+  std::vector<Worker> workers_;
+  std::vector<ChunkResult> chunks_;
+  // The pairs the one-thread loop would have run, and the last of them with four or more
+  // kept pairs: from there the state is brought to where that loop leaves it.
+  int64_t run_ = 0;
+  int64_t lastComplete_ = 0;
+  int done_ = 0;
+};
+
+}  // namespace
+
+bool runAllPairsOnThreads(WindowSystem& ws, AppState& state, WindowHandle owner, int last,
+                          int threads) {
+  ThreadedAllPairs run(ws, state, owner, last, threads);
+  if (!run.prepare()) return false;
+  run.computeAndWrite();
+  run.leaveTheLastRunsRecords();
   return true;
 }

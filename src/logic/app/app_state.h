@@ -8,6 +8,7 @@
 #include "core/pair_run_state.h"
 #include "core/program_identity.h"
 #include "plot/plot_layout.h"
+#include "report/file_digest.h"
 #include "report/results_file.h"
 #include "stats/column_summary.h"
 #include "stats/pair_result.h"
@@ -42,6 +43,9 @@ struct AppState {
   AppFlags flags;
   PairRunState run;
   ResultsFile results;
+  // Size and SHA-256 of the bytes the worksheet was read from (empty until a Load), which the
+  // study report names.
+  FileDigest worksheetDigest;
   std::string resultsPath = kResultsFileName;  // where Calc All and Shoestrap report
   // Threads of a Calc All without graphs: 0 one per hardware thread, 1 the plain loop.
   int calcAllThreads = 0;

@@ -10,6 +10,7 @@
 
 #include "app/pair_pipeline.h"
 #include "app/results_output.h"
+#include "core/graph_formats.h"
 #include "paths/dos_path.h"
 #include "plot/bland_altman_plot.h"
 #include "plot/pair_layout.h"
@@ -72,22 +73,10 @@ double axisTolerance(bool logarithmic, double low, double high, double value) {
   return (high - low) / 200;
 }
 
-std::string upperCase(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-  return text;
-}
-
 // The picture formats a typed extension can ask for, by their lower-case names.
 std::string imageFormatOfExtension(const std::string& extension) {
-  const std::string upper = upperCase(extension);
-  if (upper == ".PNG" || upper == ".SVG" || upper == ".PDF") {
-    std::string format = upper.substr(1);
-    std::transform(format.begin(), format.end(), format.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return format;
-  }
-  return "";
+  const GraphFormatInfo* format = graphFormatOfExtension(extension);
+  return format && format->image ? std::string(format->name) : std::string();
 }
 
 }  // namespace
@@ -105,7 +94,8 @@ PicFileName composePicFileName(const std::string& picOutputName, bool autoSave,
   DosPathParts parts = splitDosPath(picOutputName, kConsideredPathLength);
   PicFileName result;
   result.imageFormat = imageFormatOfExtension(parts.extension);
-  if (result.imageFormat.empty()) parts.extension = ".PIC";
+  if (result.imageFormat.empty())
+    parts.extension = std::string(graphFormatNamed("pic")->extension);
   if (autoSave) parts.name = std::to_string(xColumn) + "_" + std::to_string(yColumn);
   if (plotKind != PlotKind::PairGraph) parts.name += "________";
   // The sorted-sample plots put their letter in the eighth place of the padded name.

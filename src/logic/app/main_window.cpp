@@ -12,10 +12,12 @@
 #include "app/study_report.h"
 #include "core/safe_output.h"
 #include "import/worksheet_reader.h"
+#include "report/file_digest.h"
 #include "resources/about_dialog.h"
 #include "resources/knoppen_dialog.h"
 #include "resources/pictures.h"
 #include "selection/selection_list.h"
+#include "worksheet/file_bytes.h"
 
 namespace {
 
@@ -62,7 +64,17 @@ void commandSelect(WindowSystem& ws, AppState& state, WindowHandle window) {
 // A file that cannot be read leaves nothing loaded and the program running.
 void readChosenWorksheet(WindowSystem& ws, AppState& state, WindowHandle window) {
   std::string reason;
-  bool ok = readWorksheetFile(state.flags.chosenPath, ReadOptions{}, state.worksheet, reason);
+  releaseWorksheet(state.worksheet);
+  state.worksheetDigest = FileDigest{};
+  FileBytes bytes;
+  bool ok = readFileBytes(state.flags.chosenPath, bytes, reason) &&
+            readWorksheetBytes(bytes.data.get(), bytes.size, ReadOptions{}, state.worksheet,
+                               reason);
+  if (ok) {
+    state.worksheetDigest.size = bytes.size;
+    state.worksheetDigest.sha256 = sha256Hex(
+        std::string_view(reinterpret_cast<const char*>(bytes.data.get()), bytes.size));
+  }
   if (!ok) {
     clearOutputProtection();
     releaseWorksheet(state.worksheet);

@@ -122,46 +122,62 @@ void runIterations(WindowSystem& ws, AppState& state, WindowHandle owner,
   }
 }
 
-// The resampling run from obtaining its blocks to showing the histogram; every early end
-// leaves the rest to the caller's end state.
-void resampleFirstPair(WindowSystem& ws, AppState& state, WindowHandle owner) {
-  AnalysisSettings& settings = state.settings;
-  Perturbation& perturbation = state.perturbation;
-  perturbation.withinOneCv = 0;
-  perturbation.outsideOneCv = 0;
-  ResamplingSamples samples;
-  if (!obtainResamplingBlocks(samples, perturbation)) {
-    ws.messageBox(owner, "Not enough memory for the resampling run", kProgramTitle,
-                  MessageIcon::Stop, MessageButtons::Ok);
-    return;
-  }
+// The perturbation's counters cleared and the blocks of the run obtained; false, having
+// said so, when the memory cannot be had.
+bool startResampling(WindowSystem& ws, AppState& state, WindowHandle owner,
+                     ResamplingSamples& samples) {
+  state.perturbation.withinOneCv = 0;
+  state.perturbation.outsideOneCv = 0;
+  if (obtainResamplingBlocks(samples, state.perturbation)) return true;
+  ws.messageBox(owner, "Not enough memory for the resampling run", kProgramTitle,
+                MessageIcon::Stop, MessageButtons::Ok);
+  return false;
+}
+
+// The pair the user selects in the list, and the results file opened for a regression;
+// false when either is missing.
+bool chooseResampledPair(WindowSystem& ws, AppState& state, WindowHandle owner) {
   clearSelection(state.worksheet);
   selectVariables(ws, owner, state.worksheet);
-  if (fewerThanTwoSelected(state.worksheet)) {
-    releaseBlock(perturbation.deviateHistogram);
-    return;
-  }
-  settings.testMode = TestMode::Regression;
-  if (!openResultsFile(state.results, ws, owner, settings, state.resultsPath)) {
-    releaseBlock(perturbation.deviateHistogram);
-    return;
-  }
+  if (fewerThanTwoSelected(state.worksheet)) return false;
+  state.settings.testMode = TestMode::Regression;
+  return openResultsFile(state.results, ws, owner, state.settings, state.resultsPath);
+}
+
+// The pair as it stands, with its graph unless only the last iteration's graph is kept.
+void runUnperturbedPair(WindowSystem& ws, AppState& state, WindowHandle owner, int count) {
   state.layout.plotKind = PlotKind::PairGraph;
-  const int count = std::clamp<int>(settings.iterations, 0, kMostIterations);
-  runOrderedPair(ws, state, owner, 0, 1, count == 0 || !onlyLastPairGraphDrawn(ws, settings));
+  runOrderedPair(ws, state, owner, 0, 1,
+                 count == 0 || !onlyLastPairGraphDrawn(ws, state.settings));
+}
 
-  const bool wasBusy = ws.setBusyCursor(true);
-  perturbation.bootstrapActive = 1;
-  settings.noGraph = 1;
-  // The perturbation can push a value to 0 or below, which a logarithmic axis would drop.
-  const int16_t xAxisLog = settings.xAxisLog, yAxisLog = settings.yAxisLog;
-  settings.xAxisLog = 0;
-  settings.yAxisLog = 0;
-  drawSplash(ws, state, owner);
+// The iterations run perturbed and without graphs, on linear axes: the perturbation can push
+// a value to 0 or below, which a logarithmic axis would drop. Holds the axes' settings until
+// they are put back.
+class PerturbedSettings {
+ public:
+  explicit PerturbedSettings(AppState& state)
+      : settings_(state.settings), xAxisLog_(state.settings.xAxisLog),
+        yAxisLog_(state.settings.yAxisLog) {
+    state.perturbation.bootstrapActive = 1;
+    settings_.noGraph = 1;
+    settings_.xAxisLog = 0;
+    settings_.yAxisLog = 0;
+  }
+  void restoreAxes() {
+    settings_.xAxisLog = xAxisLog_;
+    settings_.yAxisLog = yAxisLog_;
+  }
 
-  runIterations(ws, state, owner, samples, count);
+ private:
+  AnalysisSettings& settings_;
+  const int16_t xAxisLog_, yAxisLog_;
+};
 
-  ws.setBusyCursor(wasBusy);
+// The graphs of the four samples, sorted, each block given back once shown; then the results
+// file is closed.
+void showSampleDistributions(WindowSystem& ws, AppState& state, WindowHandle owner,
+                             ResamplingSamples& samples, int count) {
   sortAndShow(ws, state, owner, samples.slope, count, PlotKind::Slope);
   releaseBlock(samples.slope);
   sortAndShow(ws, state, owner, samples.intercept, count, PlotKind::Intercept);
@@ -170,14 +186,38 @@ void resampleFirstPair(WindowSystem& ws, AppState& state, WindowHandle owner) {
   closeResultsFile(state.results, ws, owner);
   for (std::vector<double>* block : {&samples.intercept, &samples.pearson, &samples.spearman})
     releaseBlock(*block);
+}
 
-  settings.xAxisLog = xAxisLog;
-  settings.yAxisLog = yAxisLog;
-  ws.setBusyCursor(wasBusy);
-  showDistribution(ws, state, owner, perturbation.deviateHistogram, kHistogramBins,
+// The histogram of the deviates the perturbation drew, then its block given back.
+void showDeviateHistogram(WindowSystem& ws, AppState& state, WindowHandle owner) {
+  showDistribution(ws, state, owner, state.perturbation.deviateHistogram, kHistogramBins,
                    PlotKind::Histogram);
-  releaseBlock(perturbation.deviateHistogram);
+  releaseBlock(state.perturbation.deviateHistogram);
   releaseBlock(state.layout.distributionValues);
+}
+
+// The resampling run from obtaining its blocks to showing the histogram; every early end
+// leaves the rest to the caller's end state.
+void resampleFirstPair(WindowSystem& ws, AppState& state, WindowHandle owner) {
+  ResamplingSamples samples;
+  if (!startResampling(ws, state, owner, samples)) return;
+  if (!chooseResampledPair(ws, state, owner)) {
+    releaseBlock(state.perturbation.deviateHistogram);
+    return;
+  }
+  const int count = std::clamp<int>(state.settings.iterations, 0, kMostIterations);
+  runUnperturbedPair(ws, state, owner, count);
+
+  const bool wasBusy = ws.setBusyCursor(true);
+  PerturbedSettings perturbed(state);
+  drawSplash(ws, state, owner);
+  runIterations(ws, state, owner, samples, count);
+  ws.setBusyCursor(wasBusy);
+
+  showSampleDistributions(ws, state, owner, samples, count);
+  perturbed.restoreAxes();
+  ws.setBusyCursor(wasBusy);
+  showDeviateHistogram(ws, state, owner);
 }
 
 // The first selected pair (the selection list first when fewer than two variables are

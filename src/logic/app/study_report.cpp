@@ -1,5 +1,6 @@
 #include "app/study_report.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
@@ -12,7 +13,10 @@
 #include "report/agreement_figures.h"
 #include "report/file_digest.h"
 #include "report/results_file.h"
+#include "report/study_description.h"
+#include "worksheet/file_bytes.h"
 #include "stats/agreement/agreement.h"
+#include "stats/left_out_rows.h"
 #include "stats/pair_result_fields.h"
 
 namespace {
@@ -63,6 +67,22 @@ bool drawReportGraph(WindowSystem& ws, AppState& state, const StudyReportRequest
       [&](Surface& surface) { paintGraphTo(ws, kNoWindow, state, surface, ""); }, svg);
 }
 
+// Every row of columns x and y that holds a number in either cell, with the reason it is left
+// out of the pair when it is.
+std::vector<ReportRow> pairRows(const AppState& state, int16_t x, int16_t y) {
+  const Worksheet& sheet = state.worksheet;
+  const std::vector<double>& xs = sheet.values[static_cast<size_t>(x)];
+  const std::vector<double>& ys = sheet.values[static_cast<size_t>(y)];
+  std::vector<ReportRow> rows;
+  for (int r = 0; r <= sheet.lastDataRow; ++r) {
+    const double xv = xs[static_cast<size_t>(r)], yv = ys[static_cast<size_t>(r)];
+    const LeftOutReason reason = leftOutReason(xv, yv, state.settings);
+    if (reason == LeftOutReason::kNoNumbers) continue;
+    rows.push_back({r + 1, xv, yv, leftOutReasonText(reason, state.settings)});
+  }
+  return rows;
+}
+
 // Extracts and computes the pair of selection entries a and b as Calc All does; a pair with
 // the points for them gets its agreement figures, its pair graph and its Bland-Altman graph.
 bool reportPair(WindowSystem& ws, AppState& state, WindowHandle owner,
@@ -80,6 +100,7 @@ bool reportPair(WindowSystem& ws, AppState& state, WindowHandle owner,
   pair.axesSwitched = settings.switchAxes != 0;
 
   state.layout.plotKind = PlotKind::PairGraph;
+  pair.rows = pairRows(state, x, y);
   reportStatisticsOutcome(ws, owner, analysePair(state, x, y));
   pair.pointCount = static_cast<int>(state.result.nPairs);
   pair.result = state.result;
@@ -87,8 +108,8 @@ bool reportPair(WindowSystem& ws, AppState& state, WindowHandle owner,
   if (!pairHasGraph(state)) return true;
 
   const AgreementOptions options = agreementOptions(settings);
-  pair.agreement =
-      agreementFigures(analyseAgreement(keptX(state), keptY(state), options), options);
+  pair.analysis = analyseAgreement(keptX(state), keptY(state), options);
+  pair.agreement = agreementFigures(pair.analysis, options);
   const bool drawn = drawReportGraph(ws, state, request, PlotKind::PairGraph,
                                      pair.pairGraphSvg) &&
                      drawReportGraph(ws, state, request, PlotKind::BlandAltman,
@@ -104,8 +125,10 @@ bool fillHeader(const AppState& state, const StudyReportRequest& request,
                 const std::vector<int>& columnNumbers, ReportHeader& header,
                 std::string& reason) {
   const std::string& path = state.flags.currentFileName;
-  FileDigest digest;
-  if (!digestFile(path, digest, reason)) {
+  // The digest of the bytes the worksheet was read from; a sheet that came by another way
+  // than the loaders is digested from its file.
+  FileDigest digest = state.worksheetDigest;
+  if (digest.sha256.empty() && !digestFile(path, digest, reason)) {
     reason = "cannot read " + path + " again: " + reason;
     return false;
   }
@@ -126,7 +149,38 @@ bool fillHeader(const AppState& state, const StudyReportRequest& request,
   return true;
 }
 
+// Whether column c holds a number in a row below its label.
+bool holdsNumbers(const Worksheet& sheet, int c) {
+  const std::vector<double>& cells = sheet.values[static_cast<size_t>(c)];
+  const size_t end = std::min(cells.size(), static_cast<size_t>(sheet.lastDataRow) + 1);
+  for (size_t r = 1; r < end; ++r)
+    if (cells[r] != kEmptyCell) return true;
+  return false;
+}
+
 }  // namespace
+
+std::vector<std::pair<int, int>> reportPairPlan(int last, bool allPairs) {
+  std::vector<std::pair<int, int>> plan;
+  if (allPairs || last + 1 <= kEveryPairUpToColumns) {
+    for (int a = 0; a <= last; ++a)
+      for (int b = a + 1; b <= last; ++b) plan.emplace_back(a, b);
+  } else {
+    for (int b = 1; b <= last; ++b) plan.emplace_back(0, b);
+  }
+  return plan;
+}
+
+bool selectNumericColumns(Worksheet& sheet) {
+  std::vector<int16_t> numeric;
+  const int last = std::min<int>(sheet.lastLabelledColumn, sheet.columnCount - 1);
+  for (int c = 0; c <= last && static_cast<size_t>(c) < sheet.values.size(); ++c)
+    if (holdsNumbers(sheet, c)) numeric.push_back(static_cast<int16_t>(c));
+  if (numeric.size() < 2 || numeric.size() > sheet.selection.size()) return false;
+  clearSelection(sheet);
+  std::copy(numeric.begin(), numeric.end(), sheet.selection.begin());
+  return true;
+}
 
 std::vector<ReportSetting> reportSettings(const AnalysisSettings& s,
                                           const std::vector<int>& columnNumbers) {
@@ -160,19 +214,24 @@ bool buildStudyReport(WindowSystem& ws, AppState& state, WindowHandle owner,
                       const StudyReportRequest& request, ReportContent& content,
                       std::string& reason) {
   Worksheet& sheet = state.worksheet;
-  if (fewerThanTwoSelected(sheet)) selectAllLabelledColumns(sheet);
+  if (fewerThanTwoSelected(sheet) && !selectNumericColumns(sheet)) {
+    reason = "fewer than two columns of the worksheet hold numbers, so there is no pair to report";
+    return false;
+  }
   const int last = lastSelectedIndex(sheet);
   if (!fillHeader(state, request, selectedColumnNumbers(sheet, last), content.header, reason))
     return false;
+  content.study = request.study;
+  content.primary = request.primary;
   content.testMode = state.settings.testMode;
+  content.percent = state.settings.percentDifferences != 0;
   content.modeLegend = resultsLegendLines(state.settings.testMode);
   content.pairs.clear();
-  content.pairs.reserve(static_cast<size_t>(last * (last + 1) / 2));
-  for (int a = 0; a <= last; ++a) {
-    for (int b = a + 1; b <= last; ++b) {
-      ReportPair& pair = content.pairs.emplace_back();
-      if (!reportPair(ws, state, owner, request, a, b, pair, reason)) return false;
-    }
+  const std::vector<std::pair<int, int>> plan = reportPairPlan(last, request.allPairs);
+  content.pairs.reserve(plan.size());
+  for (const auto& [a, b] : plan) {
+    ReportPair& pair = content.pairs.emplace_back();
+    if (!reportPair(ws, state, owner, request, a, b, pair, reason)) return false;
   }
   return true;
 }
@@ -209,6 +268,19 @@ std::string proposedReportPath(const std::string& worksheetPath, const std::stri
   return (fs::path(directory) / name).string();
 }
 
+bool readStudyBeside(const std::string& worksheetPath, StudyDescription& study,
+                     std::string& reason) {
+  study = StudyDescription{};
+  const std::string path = studyFileBeside(worksheetPath);
+  std::error_code error;
+  if (!std::filesystem::exists(path, error)) return true;
+  FileBytes bytes;
+  if (!readFileBytes(path, bytes, reason)) return false;
+  return readStudyDescription(
+      std::string_view(reinterpret_cast<const char*>(bytes.data.get()), bytes.size), study,
+      reason);
+}
+
 void runReport(WindowSystem& ws, AppState& state, WindowHandle owner) {
   if (!state.flags.dataLoaded) {
     ws.beep(BeepKind::One);
@@ -227,6 +299,11 @@ void runReport(WindowSystem& ws, AppState& state, WindowHandle owner) {
   StudyReportRequest study;
   study.writtenAt = localTimeText();
   study.program = reportProgramText();
+  std::string studyReason;
+  if (!readStudyBeside(state.flags.currentFileName, study.study, studyReason))
+    ws.messageBox(owner, "The study description " + studyFileBeside(state.flags.currentFileName) +
+                             " is not used: " + studyReason, kProgramTitle,
+                  MessageIcon::Exclamation, MessageButtons::Ok);
   const bool wasBusy = ws.setBusyCursor(true);
   std::string reason;
   const bool written = writeStudyReport(ws, state, owner, study, chosen.path, reason);

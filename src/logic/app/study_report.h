@@ -16,19 +16,35 @@ struct StudyReportRequest {
   std::string program;      // name and version
   int graphWidth = 1024, graphHeight = 768;  // surface of every graph
   std::vector<ReportSetting> extraSettings;  // options beyond the panel's, listed after them
+  bool allPairs = false;  // every pair of the columns, however many there are
+  StudyDescription study;  // what the study is, as the page names it
+  PrimaryMethod primary = PrimaryMethod::kDeming;  // the line of the findings and summary
 };
+
+// Up to this many columns a report pairs every two of them; with more, each column is paired
+// with the first (the comparative method), unless every pair is asked for.
+inline constexpr int kEveryPairUpToColumns = 5;
+
+// The pairs (a, b) of selection entries 0..last that a report takes, in Calc All order: every
+// a < b when allPairs or when last + 1 <= kEveryPairUpToColumns, else (0, b) for each b > 0.
+std::vector<std::pair<int, int>> reportPairPlan(int last, bool allPairs);
+
+// Selects the columns up to the last labelled one that hold a number below their label, in
+// order: a column of sample labels is never paired. False when fewer than two hold numbers.
+bool selectNumericColumns(Worksheet& sheet);
 
 // The options of the panel that shape a report, named as the command line names them with
 // the panel's label, in the panel's order.
 std::vector<ReportSetting> reportSettings(const AnalysisSettings& settings,
                                           const std::vector<int>& columnNumbers);
 
-// The page's content: the worksheet file of state.flags.currentFileName with its size and
-// SHA-256, the options, and every pair a < b of the selected variables (every column up to
-// the last labelled one when fewer than two are selected, which then become the selection)
-// extracted and computed as Calc All does, its graphs drawn through ws. The current pair's
-// records are left as the last pair leaves them. False, with the reason, when the worksheet
-// file cannot be read again or a graph cannot be drawn.
+// The page's content: the worksheet with the size and SHA-256 of the bytes it was read from
+// (state.worksheetDigest; read from state.flags.currentFileName when that is empty), the
+// options, and the pairs of reportPairPlan over the selected variables (the columns that hold
+// numbers when fewer than two are selected, which then become the selection) extracted and
+// computed as Calc All does, their graphs drawn through ws. The current pair's records are
+// left as the last pair leaves them. False, with the reason, when fewer than two columns hold
+// numbers, the worksheet file cannot be read or a graph cannot be drawn.
 bool buildStudyReport(WindowSystem& ws, AppState& state, WindowHandle owner,
                       const StudyReportRequest& request, ReportContent& content,
                       std::string& reason);
@@ -48,6 +64,11 @@ std::string localTimeText();
 // The report's file name proposed for a worksheet: its name with the extension .html, in
 // the directory given.
 std::string proposedReportPath(const std::string& worksheetPath, const std::string& directory);
+
+// The study description kept beside the worksheet (studyFileBeside), or an empty one when
+// there is none. False, with the reason, when the file exists but cannot be read as one.
+bool readStudyBeside(const std::string& worksheetPath, StudyDescription& study,
+                     std::string& reason);
 
 // The Report command: beeps without a worksheet; otherwise asks where to save the report of
 // the selected columns (proposing the worksheet's name in the start directory), writes it

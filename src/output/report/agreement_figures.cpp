@@ -1,77 +1,29 @@
 #include "report/agreement_figures.h"
 
-#include <cstdio>
 #include <string>
 
+#include "report/agreement_figure_list.h"
 #include "stats/pair_result_fields.h"
-
-namespace {
-
-std::string numberText(const char* format, double value) {
-  char text[64];
-  std::snprintf(text, sizeof text, format, value);
-  return text;
-}
-
-ReportFigure row(const std::string& name, const IntervalEstimate& estimate, int n,
-                 const std::string& note = "") {
-  return {name, estimate.estimate, estimate.low, estimate.high, n, note};
-}
-
-void addLineRows(std::vector<ReportFigure>& rows, const std::string& method,
-                 const DemingJackknife& line, int n, const std::string& note) {
-  rows.push_back(row(method + " slope", line.slope, n, note));
-  rows.push_back(row(method + " intercept", line.intercept, n));
-  for (const LevelBias& level : line.bias)
-    rows.push_back(row(method + " bias at " + shortestNumberText(level.level), level.bias, n));
-}
-
-std::string convergenceNote(const WeightedDeming& w) {
-  if (!w.fit.defined) return "not defined: an estimated true value is not positive";
-  std::string note = w.fit.converged
-                         ? "converged after " + std::to_string(w.fit.rounds) + " rounds"
-                         : "not converged after " + std::to_string(w.fit.rounds) + " rounds";
-  if (w.leaveOneOutNotConverged > 0)
-    note += "; " + std::to_string(w.leaveOneOutNotConverged) +
-            " leave-one-out fits not converged";
-  return note;
-}
-
-std::string linearityNote(const CusumLinearity& c) {
-  return std::string(c.linearityRejected ? "linearity rejected" : "linearity not rejected") +
-         " at 5 % (largest |cusum| " + numberText("%.4g", c.largestCusum) + ", critical " +
-         numberText("%.4g", c.criticalValue) + ")";
-}
-
-void addBlandAltmanRows(std::vector<ReportFigure>& rows, const BlandAltman& ba,
-                        const std::string& what) {
-  if (!ba.defined) return;
-  rows.push_back(row("Bland-Altman bias" + what, ba.bias, ba.n,
-                     "sd of the differences " + numberText("%.6g", ba.sd)));
-  rows.push_back(row("Lower limit of agreement" + what, ba.lowerLimit, ba.n, "bias - 1.96 sd"));
-  rows.push_back(row("Upper limit of agreement" + what, ba.upperLimit, ba.n, "bias + 1.96 sd"));
-  rows.push_back(row("Difference on mean slope" + what, ba.trendSlope, ba.n,
-                     "proportional bias check, p = " + numberText("%.3g", ba.trendP)));
-}
-
-}  // namespace
 
 std::vector<ReportFigure> agreementFigures(const AgreementResult& result,
                                            const AgreementOptions& options) {
   std::vector<ReportFigure> rows;
   if (result.n < kFewestAgreementPoints) return rows;
-  const int n = result.n;
-  addLineRows(rows, "Deming", result.deming, n,
-              "jackknife limits, VarX/VarY " + shortestNumberText(options.varianceRatio));
-  addLineRows(rows, "Weighted Deming", result.weightedDeming.limits, n,
-              convergenceNote(result.weightedDeming));
-  rows.push_back(row("Passing-Bablok slope", result.passingBablok.slope, n,
-                     linearityNote(result.linearity)));
-  rows.push_back(row("Passing-Bablok intercept", result.passingBablok.intercept, n));
-  addBlandAltmanRows(rows, result.blandAltman, "");
-  if (options.percent) addBlandAltmanRows(rows, result.blandAltmanPercent, " (%)");
-  char cb[64];
-  std::snprintf(cb, sizeof cb, "bias correction Cb %.6g", result.concordance.biasCorrection);
-  rows.push_back(row("Lin's concordance", result.concordance.rho, n, cb));
+  walkAgreementFigures(result, options.percent, [&](const AgreementFigure& figure,
+                                                    const FigureSource& source, bool percent) {
+    if (!figure.name) return;
+    if (figure.blandAltman && !source.blandAltman.defined) return;
+    const int n = figure.blandAltman ? source.blandAltman.n : result.n;
+    const std::string suffix = percent ? kPercentNameSuffix : "";
+    for (FigureSource at = source;; ++at.level) {
+      const FigureValue v = figure.value(at);
+      if (!v.exists) break;
+      std::string name = figure.name;
+      if (figure.perLevel) name += " " + shortestNumberText(v.level);
+      rows.push_back({name + suffix, v.value.estimate, v.value.low, v.value.high, n,
+                      figure.note ? figure.note(at, options) : ""});
+      if (!figure.perLevel) break;
+    }
+  });
   return rows;
 }

@@ -1,11 +1,18 @@
 #include "report/html_report.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <utility>
+#include <vector>
 #include <span>
 #include <string_view>
 
+#include "report/calc_all_columns.h"
+#include "report/json_number.h"
 #include "report/markup_text.h"
+#include "report/svg_compaction.h"
 #include "stats/pair_result_fields.h"
 
 namespace {
@@ -36,12 +43,31 @@ figure { flex: 0 1 50%; min-width: 0; margin: 0; }
 figure svg { display: block; width: 100%; height: auto; border: 1px solid #ccd; }
 figcaption { font-size: 9pt; color: #333; margin-top: 2px; }
 p.note { font-style: italic; }
-@page { size: A4 portrait; margin: 12mm; }
+table.study th { width: 11em; }
+span.blank { display: inline-block; min-width: 16em; border-bottom: 1px solid #555;
+  height: 1.1em; }
+table.sign-off td { height: 2.2em; min-width: 10em; }
+table.range th, table.range td, table.raw th, table.raw td { font-size: 8.5pt; }
+table.raw td { text-align: right; font-variant-numeric: tabular-nums; white-space: nowrap; }
+table.raw td:last-child { text-align: left; }
+table.raw tr.out td { color: #666; background: #f3f3f3; }
+section.raw-data { margin-top: 28px; }
+section.sign-off { margin-top: 28px; break-inside: avoid; page-break-inside: avoid; }
+@media screen and (max-width: 700px) {
+  body { padding: 0 6px; overflow-wrap: break-word; }
+  table { display: block; max-width: 100%; overflow-x: auto; }
+  div.graphs { flex-direction: column; }
+  figure { flex: 1 1 auto; width: 100%; }
+}
+@page { size: A4 portrait; margin: 14mm 12mm;
+  @bottom-right { content: "Page " counter(page) " of " counter(pages); font-size: 8pt; }
+  @bottom-left { content: "Velmora study report"; font-size: 8pt; } }
 @media print {
   body { margin: 0; padding: 0; max-width: none; font-size: 9pt; }
   h1 { font-size: 14pt; }
   h2 { font-size: 11pt; margin-top: 0; }
   section.summary h2 { margin-top: 10px; }
+  section.raw-data { margin-top: 0; break-before: page; page-break-before: always; }
   section.pair { margin-top: 0; break-before: page; page-break-before: always;
     break-inside: avoid; page-break-inside: avoid; }
   div.graphs, figure, figure svg, table { break-inside: avoid; page-break-inside: avoid; }
@@ -107,6 +133,116 @@ class Page {
   std::string out_;
 };
 
+// Text as a CSS string's content: every character but letters, digits and spaces as a
+// hexadecimal escape, so that no quote, backslash or "</style" can end the string or the style.
+std::string cssStringText(std::string_view text) {
+  std::string out;
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (std::isalnum(byte) || c == ' ') {
+      out += c;
+    } else {
+      char escape[12];
+      std::snprintf(escape, sizeof escape, "\\%X ", byte);
+      out += escape;
+    }
+  }
+  return out;
+}
+
+// The study's identity on every printed page, at the top left: the study ID, else its title,
+// else the worksheet. Only ASCII text is given to the margin box (other bytes would be
+// misread one by one), each other byte shown as '?'.
+std::string printedIdentityRule(const ReportContent& content) {
+  const StudyDescription& s = content.study;
+  std::string identity = !s.studyId.empty() ? "Study " + s.studyId
+                         : !s.title.empty() ? s.title
+                                            : content.header.worksheetName;
+  for (char& c : identity)
+    if (static_cast<unsigned char>(c) >= 0x80 || static_cast<unsigned char>(c) < 0x20) c = '?';
+  return "@page { @top-left { content: \"" + cssStringText(identity) +
+         "\"; font-size: 8pt; } }\n";
+}
+
+// A field of the study: its text, or a blank line to fill in by hand.
+void studyCell(Page& page, const std::string& text) {
+  if (text.empty())
+    page.raw("<td><span class=\"blank\"></span></td>");
+  else
+    page.cell("td", text);
+}
+
+// The columns of the report in order, each once, with whether it is the comparative method
+// (x) of one of its pairs.
+std::vector<std::pair<int, bool>> reportColumns(const ReportContent& content) {
+  std::vector<std::pair<int, bool>> columns;
+  const auto note = [&columns](int column, bool comparative) {
+    for (auto& [c, isX] : columns)
+      if (c == column) {
+        isX = isX || comparative;
+        return;
+      }
+    columns.emplace_back(column, comparative);
+  };
+  for (const ReportPair& pair : content.pairs) {
+    note(pair.axesSwitched ? pair.yNumber : pair.xNumber, true);
+    note(pair.axesSwitched ? pair.xNumber : pair.yNumber, false);
+  }
+  return columns;
+}
+
+std::string columnName(const ReportContent& content, int column) {
+  for (const ReportPair& pair : content.pairs) {
+    if (pair.xNumber == column) return pair.xName;
+    if (pair.yNumber == column) return pair.yName;
+  }
+  return std::string();
+}
+
+void writeStudy(Page& page, const ReportContent& content) {
+  const StudyDescription& s = content.study;
+  page.raw("<h2>Study</h2>\n<table class=\"study\">\n");
+  const std::pair<const char*, const std::string*> rows[] = {
+      {"Study ID", &s.studyId},        {"Title", &s.title},       {"Analyte", &s.analyte},
+      {"Units", &s.units},             {"Site", &s.site},         {"Operator", &s.operatorName},
+      {"Measured on", &s.dates},       {"Allowable bias", &s.allowableBias},
+  };
+  for (const auto& [label, text] : rows) {
+    page.raw("<tr>").cell("th", label);
+    studyCell(page, *text);
+    page.raw("</tr>\n");
+  }
+  page.raw("</table>\n<h3>Procedures</h3>\n<table class=\"procedures\">\n<tr><th>Column</th>"
+           "<th>Role</th><th>Procedure</th><th>Instrument</th><th>Reagent lot</th></tr>\n");
+  static const StudyProcedure kNone;
+  for (const auto& [column, comparative] : reportColumns(content)) {
+    const StudyProcedure* found = procedureOfColumn(s, column);
+    const StudyProcedure& p = found ? *found : kNone;
+    page.raw("<tr>").cell("td", countText(column) + ", " + columnName(content, column))
+        .cell("td", comparative ? "comparative (x)" : "candidate (y)");
+    studyCell(page, p.name);
+    studyCell(page, p.instrument);
+    studyCell(page, p.reagentLot);
+    page.raw("</tr>\n");
+  }
+  page.raw("</table>\n");
+}
+
+// Prepared, reviewed and approved: names from the study, signatures and dates by hand.
+void writeSignOff(Page& page, const StudyDescription& s) {
+  page.raw("<section class=\"sign-off\" id=\"sign-off\">\n<h2>Sign-off</h2>\n"
+           "<table class=\"sign-off\">\n<tr><th></th><th>Name</th><th>Signature</th>"
+           "<th>Date</th></tr>\n");
+  const std::pair<const char*, const std::string*> rows[] = {
+      {"Prepared by", &s.operatorName}, {"Reviewed by", &s.reviewer}, {"Approved by", &s.approver}};
+  for (const auto& [role, name] : rows) {
+    page.raw("<tr>").cell("th", role);
+    studyCell(page, *name);
+    page.raw("<td></td><td></td></tr>\n");
+  }
+  page.raw("</table>\n</section>\n");
+}
+
 void writeHeaderTable(Page& page, const ReportHeader& h) {
   page.raw("<table class=\"header\">\n");
   page.raw("<tr>").cell("th", "Worksheet").cell("td", h.worksheetName).raw("</tr>\n");
@@ -132,45 +268,36 @@ void writeSettings(Page& page, const ReportHeader& h) {
 
 // The headings of the results file's columns, one table column each.
 void writeCalcAllHeadings(Page& page, TestMode testMode) {
-  page.raw("<tr><th>Pair</th><th>n</th><th>Pearson R</th><th>Pearson P</th>"
-           "<th>Spearman R</th><th>Spearman P</th><th>X-axis</th><th>Y-axis</th>");
-  if (testMode == TestMode::Paired)
-    page.raw("<th>Paired Ttest T</th><th>P</th><th>Wilcoxon Z</th><th>P</th>");
-  else if (testMode == TestMode::NonPaired)
-    page.raw("<th>Unpaired Ttest T</th><th>P</th><th>Mann-Whitney Z</th><th>P</th>"
-             "<th>nx</th><th>ny</th>");
-  else
-    page.raw("<th>slope a</th><th>intercept b</th>");
+  page.raw("<tr>");
+  for (const CalcAllColumn& column : calcAllColumns(testMode)) page.cell("th", column.heading);
   page.raw("</tr>\n");
 }
 
 // One row with the values and conversions of the results file's row for the mode.
 void writeCalcAllRow(Page& page, const ReportPair& pair, TestMode testMode) {
   const PairResult& r = pair.result;
-  const std::string label = "(" + countText(pair.xNumber) + "," + countText(pair.yNumber) + ")";
-  page.raw("<tr><td><a href=\"#").raw(pairId(pair)).raw("\">").text(label).raw("</a></td>");
-  page.cell("td", cellText("%4.0f", r.nPairs), "num")
-      .cell("td", cellText("% 6.04f", r.pearsonR), "num")
-      .cell("td", cellText("% 9.02G", r.pearsonP), "num")
-      .cell("td", cellText("% 6.04f", r.spearmanR), "num")
-      .cell("td", cellText("% 9.02G", r.spearmanP), "num")
-      .cell("td", pair.xName)
-      .cell("td", pair.yName);
-  if (testMode == TestMode::Paired) {
-    page.cell("td", cellText("% 7.03f", r.pairedT), "num")
-        .cell("td", cellText("% 9.02G", r.pairedP), "num")
-        .cell("td", cellText("% 6.03f", r.wilcoxonZ), "num")
-        .cell("td", cellText("% 9.02G", r.wilcoxonP), "num");
-  } else if (testMode == TestMode::NonPaired) {
-    page.cell("td", cellText("% 7.03f", r.unpairedT), "num")
-        .cell("td", cellText("% 9.02G", r.unpairedP), "num")
-        .cell("td", cellText("% 6.03f", r.mannWhitneyZ), "num")
-        .cell("td", cellText("% 9.02G", r.mannWhitneyP), "num")
-        .cell("td", countText(r.unpairedNx), "num")
-        .cell("td", countText(r.unpairedNy), "num");
-  } else {
-    page.cell("td", cellText("% 9.04f", r.slope), "num")
-        .cell("td", cellText("% 9.04f", r.intercept), "num");
+  page.raw("<tr>");
+  for (const CalcAllColumn& column : calcAllColumns(testMode)) {
+    switch (column.cell) {
+      case CalcAllCell::kPair: {
+        const std::string label =
+            "(" + countText(pair.xNumber) + "," + countText(pair.yNumber) + ")";
+        page.raw("<td><a href=\"#").raw(pairId(pair)).raw("\">").text(label).raw("</a></td>");
+        break;
+      }
+      case CalcAllCell::kNumber:
+        page.cell("td", cellText(column.format, r.*column.number), "num");
+        break;
+      case CalcAllCell::kCount:
+        page.cell("td", countText(r.*column.count), "num");
+        break;
+      case CalcAllCell::kXName:
+        page.cell("td", pair.xName);
+        break;
+      case CalcAllCell::kYName:
+        page.cell("td", pair.yName);
+        break;
+    }
   }
   page.raw("</tr>\n");
 }
@@ -194,13 +321,6 @@ void writeCalcAllTable(Page& page, const ReportContent& content) {
                 "as in the results file. Every pair has its page below.",
                 rows, content.pairs.size());
   page.raw("<p class=\"legend\">").text(summary).raw("</p>\n");
-}
-
-void appendJsonNumber(std::string& out, double value) {
-  if (std::isfinite(value))
-    out += shortestNumberText(value);
-  else
-    appendJsonString(out, shortestNumberText(value));
 }
 
 void appendJsonFigures(std::string& out, const ReportPair& pair) {
@@ -284,11 +404,63 @@ std::string figuresJson(const ReportContent& content) {
   return out;
 }
 
+// The findings in sentences, from the figures alone.
+void writeFindings(Page& page, const ReportContent& content, const ReportPair& pair) {
+  const std::vector<std::string> sentences = findingSentences(pair.analysis, content.primary);
+  if (sentences.empty()) return;
+  page.raw("<h3>Findings</h3>\n<ul class=\"findings\">\n");
+  for (const std::string& sentence : sentences) page.raw("<li>").text(sentence).raw("</li>\n");
+  page.raw("</ul>\n");
+}
+
+// One line per pair on the first page: n, the primary line's slope and intercept with their
+// limits, and the bias at each decision level.
+void writeSummaryTable(Page& page, const ReportContent& content) {
+  std::vector<double> levels;
+  for (const ReportPair& pair : content.pairs)
+    if (pair.analysis.n >= kFewestAgreementPoints && levels.empty())
+      for (const LevelBias& level : pair.analysis.deming.bias) levels.push_back(level.level);
+  page.raw("<h2>Summary</h2>\n<p class=\"legend\">Slope and intercept of the ")
+      .text(primaryMethodName(content.primary))
+      .raw(" line with their 95 % limits; the bias at each decision level by the Deming line "
+           "(jackknife limits).</p>\n<table class=\"summary\">\n<tr><th>Pair</th><th>x</th>"
+           "<th>y</th><th>n</th><th>Slope</th><th>Intercept</th>");
+  for (double level : levels) page.raw("<th>Bias at ").text(shortestNumberText(level)).raw("</th>");
+  page.raw("</tr>\n");
+  for (const ReportPair& pair : content.pairs) {
+    const bool analysed = pair.analysis.n >= kFewestAgreementPoints;
+    page.raw("<tr><td><a href=\"#").raw(pairId(pair)).raw("\">")
+        .text("(" + countText(pair.xNumber) + "," + countText(pair.yNumber) + ")")
+        .raw("</a></td>")
+        .cell("td", pair.axesSwitched ? pair.yName : pair.xName)
+        .cell("td", pair.axesSwitched ? pair.xName : pair.yName)
+        .cell("td", countText(pair.pointCount), "num")
+        .cell("td", analysed ? intervalText(primarySlope(pair.analysis, content.primary)) : "-",
+              "num")
+        .cell("td",
+              analysed ? intervalText(primaryIntercept(pair.analysis, content.primary)) : "-",
+              "num");
+    for (size_t k = 0; k < levels.size(); ++k)
+      page.cell("td",
+                analysed && k < pair.analysis.deming.bias.size()
+                    ? intervalText(pair.analysis.deming.bias[k].bias)
+                    : "-",
+                "num");
+    page.raw("</tr>\n");
+  }
+  page.raw("</table>\n");
+}
+
 void writeSummary(Page& page, const ReportContent& content) {
-  page.raw("<section class=\"summary\" id=\"summary\">\n<h1>Method comparison: ")
-      .text(content.header.worksheetName)
-      .raw("</h1>\n");
+  page.raw("<section class=\"summary\" id=\"summary\">\n<h1>");
+  if (content.study.title.empty())
+    page.raw("Method comparison: ").text(content.header.worksheetName);
+  else
+    page.text(content.study.title);
+  page.raw("</h1>\n");
   writeHeaderTable(page, content.header);
+  writeStudy(page, content);
+  writeSummaryTable(page, content);
   writeSettings(page, content.header);
   writeCalcAllTable(page, content);
   page.raw("<h2>Figures of every pair</h2>\n<p class=\"legend\">Every figure of every pair at "
@@ -311,7 +483,7 @@ void writeGraph(Page& page, const char* cls, const std::string& svg, const std::
   page.raw("\n<figcaption>").text(caption).raw("</figcaption>\n</figure>\n");
 }
 
-void writeGraphs(Page& page, const ReportPair& pair) {
+void writeGraphs(Page& page, const ReportContent& content, const ReportPair& pair) {
   if (pair.pairGraphSvg.empty() && pair.blandAltmanSvg.empty()) return;
   const std::string& x = pair.axesSwitched ? pair.yName : pair.xName;
   const std::string& y = pair.axesSwitched ? pair.xName : pair.yName;
@@ -322,7 +494,10 @@ void writeGraphs(Page& page, const ReportPair& pair) {
   if (!pair.blandAltmanSvg.empty())
     writeGraph(page, "bland-altman", pair.blandAltmanSvg,
                "Bland-Altman graph of " + x + " and " + y,
-               "Bland-Altman graph: " + y + " minus " + x + " against their mean.");
+               content.percent
+                   ? "Bland-Altman graph: the percent difference 100 (" + y + " - " + x +
+                         ") / mean against the mean of " + x + " and " + y + "."
+                   : "Bland-Altman graph: " + y + " minus " + x + " against their mean.");
   page.raw("</div>\n");
 }
 
@@ -346,7 +521,16 @@ void writeAgreement(Page& page, const ReportPair& pair) {
   page.raw("</table>\n");
 }
 
-// Every figure of the pair at full precision, three name-value columns per row.
+// A figure as a person reads it: six significant digits, a p value as the results file shows
+// one (3.29E-63); a figure that does not exist is an empty cell. The JSON block keeps the full
+// precision.
+std::string readableFigure(std::string_view name, double value) {
+  if (!std::isfinite(value)) return std::string();
+  const bool pValue = name.size() > 1 && name.back() == 'P';
+  return cellText(pValue ? "%.3G" : "%.6g", value);
+}
+
+// Every figure of the pair, three name-value columns per row.
 void writeAllFigures(Page& page, const ReportPair& pair) {
   constexpr size_t kPerRow = 3;
   const std::span<const PairField> fields = pairResultFields();
@@ -356,7 +540,8 @@ void writeAllFigures(Page& page, const ReportPair& pair) {
     page.raw("<tr>");
     for (size_t k = i; k < i + kPerRow; ++k) {
       if (k < count)
-        page.cell("th", fields[k].name).number(pair.result.*fields[k].member);
+        page.cell("th", fields[k].name)
+            .cell("td", readableFigure(fields[k].name, pair.result.*fields[k].member), "num");
       else if (k == count)
         page.cell("th", "unpairedNx, Ny")
             .cell("td", countText(pair.result.unpairedNx) + ", " +
@@ -369,18 +554,139 @@ void writeAllFigures(Page& page, const ReportPair& pair) {
   page.raw("</table>\n");
 }
 
-void writePair(Page& page, const ReportPair& pair, size_t index, size_t total) {
+// Which column is the comparative method (x) and which the candidate (y), in words.
+// A worksheet value as the raw data show it: six significant digits; empty for no number.
+std::string cellValue(double value) {
+  return value == kEmptyCell || !std::isfinite(value) ? std::string()
+                                                            : cellText("%.6g", value);
+}
+
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const size_t n = values.size();
+  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2.0;
+}
+
+// How many rows the pair kept of those with a number, the range they cover, and every row
+// left out, by reason.
+void writeSamples(Page& page, const ReportPair& pair) {
+  std::vector<double> xs, ys;
+  std::vector<std::pair<std::string, std::string>> leftOut;  // reason, rows
+  for (const ReportRow& row : pair.rows) {
+    if (row.leftOut.empty()) {
+      xs.push_back(row.x);
+      ys.push_back(row.y);
+      continue;
+    }
+    auto found = std::find_if(leftOut.begin(), leftOut.end(),
+                              [&row](const auto& entry) { return entry.first == row.leftOut; });
+    if (found == leftOut.end())
+      leftOut.emplace_back(row.leftOut, countText(row.row));
+    else
+      found->second += ", " + countText(row.row);
+  }
+  page.raw("<p class=\"samples\">n = ").text(countText(static_cast<int>(xs.size())))
+      .raw(" of the ").text(countText(static_cast<int>(pair.rows.size())))
+      .raw(" rows with a number.</p>\n");
+  if (!xs.empty()) {
+    page.raw("<table class=\"range\">\n<tr><th>Measuring range</th><th>min</th><th>median</th>"
+             "<th>max</th></tr>\n");
+    const std::pair<const char*, const std::vector<double>*> axes[] = {{"x", &xs}, {"y", &ys}};
+    for (const auto& [axis, values] : axes) {
+      page.raw("<tr>").cell("th", axis)
+          .cell("td", cellValue(*std::min_element(values->begin(), values->end())), "num")
+          .cell("td", cellValue(median(*values)), "num")
+          .cell("td", cellValue(*std::max_element(values->begin(), values->end())), "num")
+          .raw("</tr>\n");
+    }
+    page.raw("</table>\n");
+  }
+  if (leftOut.empty()) {
+    page.raw("<p class=\"left-out\">No row left out.</p>\n");
+    return;
+  }
+  page.raw("<p class=\"left-out\">Left out:");
+  for (size_t i = 0; i < leftOut.size(); ++i)
+    page.raw(i ? "; " : " ").text(leftOut[i].first).raw(", row").raw(
+        leftOut[i].second.find(',') == std::string::npos ? " " : "s ").text(leftOut[i].second);
+  page.raw(".</p>\n");
+}
+
+// Every row of every pair: the cells, their mean and difference (and percent difference), the
+// rows left out marked with the reason.
+void writeRawData(Page& page, const ReportContent& content) {
+  page.raw("<section class=\"raw-data\" id=\"raw-data\">\n<h2>Raw data</h2>\n<p class=\"legend\">"
+           "Every worksheet row with a number in either cell of the pair, as the worksheet holds "
+           "it (six significant digits); rows left out of the analyses are grey, with the "
+           "reason.</p>\n");
+  for (size_t i = 0; i < content.pairs.size(); ++i) {
+    const ReportPair& pair = content.pairs[i];
+    const std::string& x = pair.axesSwitched ? pair.yName : pair.xName;
+    const std::string& y = pair.axesSwitched ? pair.xName : pair.yName;
+    char position[32];
+    std::snprintf(position, sizeof position, "Pair %zu. ", i + 1);
+    page.raw("<h3>").text(position).text(pairTitle(pair)).raw("</h3>\n<table class=\"raw\">\n"
+             "<tr><th>Row</th><th>x: ").text(x).raw("</th><th>y: ").text(y)
+        .raw("</th><th>Mean</th><th>y - x</th>");
+    if (content.percent) page.raw("<th>% difference</th>");
+    page.raw("<th>Left out</th></tr>\n");
+    for (const ReportRow& row : pair.rows) {
+      // The numbers are right-aligned by the table's style, so the cells need no class.
+      page.raw(row.leftOut.empty() ? "<tr>" : "<tr class=\"out\">")
+          .cell("td", countText(row.row))
+          .cell("td", cellValue(row.x))
+          .cell("td", cellValue(row.y));
+      const bool both = row.x != kEmptyCell && row.y != kEmptyCell;
+      const double mean = (row.x + row.y) / 2.0, difference = row.y - row.x;
+      page.cell("td", both ? cellValue(mean) : std::string())
+          .cell("td", both ? cellValue(difference) : std::string());
+      if (content.percent)
+        page.cell("td", both && mean > 0.0 ? cellValue(100.0 * difference / mean) : std::string());
+      page.cell("td", row.leftOut).raw("</tr>\n");
+    }
+    page.raw("</table>\n");
+  }
+  page.raw("</section>\n");
+}
+
+// "column 2, Reference (Hexokinase on the lab analyser)": a column with its procedure.
+std::string methodText(const StudyDescription& study, int column, const std::string& name) {
+  std::string text = "column " + countText(column) + ", " + name;
+  const StudyProcedure* p = procedureOfColumn(study, column);
+  if (!p) return text;
+  std::string detail = p->name;
+  if (!p->instrument.empty()) detail += (detail.empty() ? "" : " on ") + p->instrument;
+  if (!p->reagentLot.empty()) detail += (detail.empty() ? "lot " : ", lot ") + p->reagentLot;
+  return detail.empty() ? text : text + " (" + detail + ")";
+}
+
+void writeRoles(Page& page, const StudyDescription& study, const ReportPair& pair) {
+  const bool switched = pair.axesSwitched;
+  const int x = switched ? pair.yNumber : pair.xNumber;
+  const int y = switched ? pair.xNumber : pair.yNumber;
+  page.raw("<p class=\"roles\">Comparative method (x): ")
+      .text(methodText(study, x, switched ? pair.yName : pair.xName))
+      .raw(". Candidate method (y): ")
+      .text(methodText(study, y, switched ? pair.xName : pair.yName))
+      .raw(".</p>\n");
+}
+
+void writePair(Page& page, const ReportContent& content, const ReportPair& pair, size_t index,
+               size_t total) {
   page.raw("<section class=\"pair\" id=\"").raw(pairId(pair)).raw("\">\n<h2>");
   char position[48];
   std::snprintf(position, sizeof position, "Pair %zu of %zu. ", index + 1, total);
   page.text(position).text(pairTitle(pair)).raw("</h2>\n");
+  writeRoles(page, content.study, pair);
+  writeSamples(page, pair);
   if (pair.axesSwitched)
     page.raw("<p>Axes switched: column ").text(countText(pair.yNumber)).raw(" is x.</p>\n");
   if (!hasStatistics(pair)) {
     page.raw("<p class=\"note\">").text(countText(pair.pointCount))
         .raw(" usable points: a pair needs at least 4 for its statistics and graphs.</p>\n");
   } else {
-    writeGraphs(page, pair);
+    writeGraphs(page, content, pair);
+    writeFindings(page, content, pair);
     writeAgreement(page, pair);
     writeAllFigures(page, pair);
   }
@@ -428,9 +734,9 @@ constexpr std::string_view kDefaultAttributes[] = {
     " vector-effect=\"none\"", " transform=\"matrix(1,0,0,1,0,0)\"", " stroke-opacity=\"1\"",
     " fill-opacity=\"1\""};
 
-// The markup without those attributes, then as ASCII. Attribute values and texts hold no raw
-// quotes, so the patterns can only match attributes.
-void appendDrawing(std::string& out, std::string_view markup) {
+// The markup without those attributes. Attribute values and texts hold no raw quotes, so the
+// patterns can only match attributes.
+std::string withoutDefaultAttributes(std::string_view markup) {
   std::string kept;
   kept.reserve(markup.size());
   for (size_t i = 0; i < markup.size();) {
@@ -446,7 +752,7 @@ void appendDrawing(std::string& out, std::string_view markup) {
     }
     if (!dropped) kept += markup[i++];
   }
-  appendAsciiMarkup(out, kept);
+  return kept;
 }
 
 // Skips an element named name (start tag to its end tag) at text[i], if one begins there.
@@ -485,19 +791,21 @@ std::string inlineSvg(const std::string& document, const std::string& title) {
   appendMarkupText(out, title);
   out += "</title>";
   out.reserve(close - rootEnd + out.size() + 8);
-  // The drawing between the root's tags, less what is skipped, in runs copied as ASCII.
+  // The drawing between the root's tags, less what is skipped, written compactly as ASCII.
+  std::string drawing;
   size_t run = rootEnd + 1;
   for (size_t i = rootEnd + 1; i < close;) {
     const size_t at = i;
     if (document[i] == '<' && (skipElement(document, i, "title") ||
                                skipElement(document, i, "desc") || skipEmptyGroup(document, i))) {
-      appendDrawing(out, std::string_view(document).substr(run, at - run));
+      drawing.append(document, run, at - run);
       run = i;
       continue;
     }
     ++i;
   }
-  appendDrawing(out, std::string_view(document).substr(run, close - run));
+  drawing.append(document, run, close - run);
+  appendAsciiMarkup(out, compactSvgDrawing(withoutDefaultAttributes(drawing)));
   out += "</svg>";
   return out;
 }
@@ -508,14 +816,18 @@ std::string htmlReport(const ReportContent& content) {
     graphs += pair.pairGraphSvg.size() + pair.blandAltmanSvg.size();
   Page page(graphs + 8192 + 6144 * content.pairs.size());
   page.raw("<!DOCTYPE html>\n<html xmlns=\"http://www.w3.org/1999/xhtml\" lang=\"en\">\n<head>\n"
-           "<meta charset=\"utf-8\"/>\n<title>Method comparison: ")
+           "<meta charset=\"utf-8\"/>\n"
+           "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\"/>\n<title>Method comparison: ")
       .text(content.header.worksheetName)
       .raw("</title>\n<style>")
       .raw(kStyleSheet)
+      .raw(printedIdentityRule(content))
       .raw("</style>\n</head>\n<body>\n");
   writeSummary(page, content);
   for (size_t i = 0; i < content.pairs.size(); ++i)
-    writePair(page, content.pairs[i], i, content.pairs.size());
+    writePair(page, content, content.pairs[i], i, content.pairs.size());
+  writeRawData(page, content);
+  writeSignOff(page, content.study);
   page.raw("</body>\n</html>\n");
   return std::move(page.str());
 }

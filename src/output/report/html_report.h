@@ -12,7 +12,11 @@
 #include <vector>
 
 #include "core/analysis_settings.h"
+#include "report/study_description.h"
+#include "report/study_findings.h"
+#include "stats/agreement/agreement.h"
 #include "stats/pair_result.h"
+#include "worksheet/worksheet.h"
 
 struct ReportSetting {
   std::string name;   // the option as the command line names it, with the panel's label
@@ -40,6 +44,13 @@ struct ReportFigure {
   std::string note;     // a verdict or the method's detail ("linearity not rejected")
 };
 
+// A row of a pair's raw data: a worksheet row with a number in either cell.
+struct ReportRow {
+  int row = 0;          // 1-based worksheet row (row 1 holds the labels)
+  double x = 0, y = 0;  // the cells as the worksheet holds them, kEmptyCell for no number
+  std::string leftOut;  // why the row is not among the kept pairs; empty when it is
+};
+
 struct ReportPair {
   int xNumber = 0, yNumber = 0;   // 1-based worksheet columns, in the selection's order
   std::string xName, yName;       // the columns' names as shown (without the label prefix)
@@ -50,12 +61,17 @@ struct ReportPair {
   std::string pairGraphSvg;       // SVG document of the pair graph; empty: none drawn
   std::string blandAltmanSvg;     // SVG document of the difference plot; empty: none drawn
   std::vector<ReportFigure> agreement;  // empty: no agreement analysis was made
+  std::vector<ReportRow> rows;          // the pair's rows in worksheet order
+  AgreementResult analysis;             // the analyses behind agreement (n 0: none made)
 };
 
 struct ReportContent {
   ReportHeader header;
+  StudyDescription study;                // what the study is; empty fields are lines to fill
   TestMode testMode = TestMode::Regression;
   std::vector<std::string> modeLegend;   // the results file's legend lines for the mode
+  bool percent = false;                  // differences also as percentages of the mean
+  PrimaryMethod primary = PrimaryMethod::kDeming;  // the line the findings and summary use
   std::vector<ReportPair> pairs;         // in Calc All order
 };
 

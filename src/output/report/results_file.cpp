@@ -1,8 +1,10 @@
 #include "report/results_file.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "core/program_identity.h"
+#include "report/calc_all_columns.h"
 
 namespace {
 
@@ -112,27 +114,35 @@ void appendResultRow(std::string& rows, const Worksheet& sheet, const PairResult
                      const AnalysisSettings& settings, int16_t a, int16_t b) {
   const int16_t columnA = sheet.selection[static_cast<size_t>(a)];
   const int16_t columnB = sheet.selection[static_cast<size_t>(b)];
+  const std::string nameA = shownColumnName(sheet, columnA);
+  const std::string nameB = shownColumnName(sheet, columnB);
 
   // Every %f field of a double is at most 317 characters, so the row always fits.
   char row[4096];
-  int used = std::snprintf(row, sizeof row,
-                           "(%2.0d,%2.0d) %4.0f % 6.04f % 9.02G % 6.04f % 9.02G %12.11s <-> "
-                           "%-12.11s ",
-                           columnA + 1, columnB + 1, result.nPairs, result.pearsonR,
-                           result.pearsonP, result.spearmanR, result.spearmanP,
-                           shownColumnName(sheet, columnA).c_str(),
-                           shownColumnName(sheet, columnB).c_str());
-  char* rest = row + used;
-  const size_t restSize = sizeof row - static_cast<size_t>(used);
-  if (settings.testMode == TestMode::Paired)
-    std::snprintf(rest, restSize, "% 7.03f % 9.02G  % 6.03f % 9.02G", result.pairedT,
-                  result.pairedP, result.wilcoxonZ, result.wilcoxonP);
-  else if (settings.testMode == TestMode::NonPaired)
-    std::snprintf(rest, restSize, "% 7.03f % 9.02G  % 6.03f % 9.02G  %4.0d  %4.0d",
-                  result.unpairedT, result.unpairedP, result.mannWhitneyZ, result.mannWhitneyP,
-                  result.unpairedNx, result.unpairedNy);
-  else
-    std::snprintf(rest, restSize, "% 9.04f % 9.04f", result.slope, result.intercept);
+  size_t used = 0;
+  for (const CalcAllColumn& column : calcAllColumns(settings.testMode)) {
+    char* at = row + used;
+    const size_t room = sizeof row - used;
+    int written = 0;
+    switch (column.cell) {
+      case CalcAllCell::kPair:
+        written = std::snprintf(at, room, column.format, columnA + 1, columnB + 1);
+        break;
+      case CalcAllCell::kNumber:
+        written = std::snprintf(at, room, column.format, result.*column.number);
+        break;
+      case CalcAllCell::kCount:
+        written = std::snprintf(at, room, column.format, result.*column.count);
+        break;
+      case CalcAllCell::kXName:
+        written = std::snprintf(at, room, column.format, nameA.c_str());
+        break;
+      case CalcAllCell::kYName:
+        written = std::snprintf(at, room, column.format, nameB.c_str());
+        break;
+    }
+    used = std::min(used + static_cast<size_t>(std::max(written, 0)), sizeof row - 1);
+  }
   appendLine(rows, row);
 }
 

@@ -14,13 +14,14 @@
 #include <system_error>
 
 #include "app/pair_run.h"
-#include "batch/agreement_columns.h"
+#include "report/agreement_columns.h"
 #include "batch/batch_messages.h"
 #include "batch/batch_window_system.h"
 #include "batch/exit_codes.h"
 #include "batch/left_out_warning.h"
 #include "batch/option_checks.h"
-#include "batch/pair_table.h"
+#include "report/pair_table.h"
+#include "core/graph_formats.h"
 #include "core/limits.h"
 #include "platform/qt/qt_offscreen.h"
 #include "stats/left_out_rows.h"
@@ -43,8 +44,8 @@ constexpr const char* kNoResultsFile = "none";
 bool parseGraphFormats(const std::string& text, std::set<std::string>& formats) {
   std::istringstream items(text);
   for (std::string item; std::getline(items, item, ',');) {
-    if (std::find(kGraphFormats.begin(), kGraphFormats.end(), item) == kGraphFormats.end()) {
-      printError("--format: " + item + " is none of pic, png, svg, pdf");
+    if (!graphFormatNamed(item)) {
+      printError("--format: " + item + " is none of " + graphFormatList("", ", ", ", "));
       return false;
     }
     formats.insert(item);
@@ -129,23 +130,217 @@ std::string pairName(const Worksheet& sheet, int16_t x, int16_t y) {
          shownColumnName(sheet, x) + " <-> " + shownColumnName(sheet, y);
 }
 
-// What the run learns of its pairs as they go by.
-struct PairTally {
-  int computed = 0;                 // pairs with at least four usable points
-  int seen = 0;
-  std::vector<std::string> skipped;  // pairs with fewer
-  LeftOutRows leftOut;
+// Standard output carries one table: the machine-readable one when it goes there, else the
+// results table, unless the results file is standard output itself. Standard output that
+// cannot take more (a full disk, a pipe whose reader has gone while SIGPIPE is ignored) ends
+// the run: what it was to show is lost, and so is the point of going on; the results file of
+// the cut-off run does not replace the earlier one.
+class RunOutputs {
+ public:
+  RunOutputs(const RunOptions& options, AppState& state, BatchRunKind kind)
+      : options_(options), state_(state), kind_(kind) {}
+  RunOutputs(const RunOutputs&) = delete;
+  RunOutputs& operator=(const RunOutputs&) = delete;
+  // The observers refer to these outputs; they leave the state with them.
+  ~RunOutputs() {
+    state_.results.echo = nullptr;
+    state_.results.rowWritten = nullptr;
+  }
+
+  // Opens standard output and the table's file, and has the results file tell them of each
+  // line and row. kExitSuccess, or the exit code of a usage error or a file that cannot be
+  // opened (its message printed).
+  int open() {
+    OutputFailure failure;
+    standardOutput_.open("-", failure);
+    resultsOnStandardOutput_ =
+        state_.results.toFile && resultsGoToStandardOutput(options_.results);
+    tableOnStandardOutput_ = !options_.table.empty() && options_.tableOut == "-";
+    if (resultsOnStandardOutput_ && tableOnStandardOutput_) {
+      printError("--results - and --table with --table-out - would both go to standard output");
+      return kExitBadArgument;
+    }
+    if (!resultsOnStandardOutput_ && !tableOnStandardOutput_) echoResultsTable();
+    return options_.table.empty() ? kExitSuccess : openTable();
+  }
+
+  // Ends the table and commits the table's file and standard output: the exit code, or
+  // kExitOutputFailed when one of them could not be written completely.
+  int close(int exitCode) {
+    OutputFailure failure;
+    if (table_) {
+      table_->end();
+      if (!tableOnStandardOutput_ && !tableFile_.commit(failure)) {
+        printError(outputFailureText(failure));
+        exitCode = kExitOutputFailed;
+      }
+    }
+    if (!standardOutput_.commit(failure)) {
+      printError(outputFailureText(failure));
+      exitCode = kExitOutputFailed;
+    }
+    return exitCode;
+  }
+
+ private:
+  void stopWhenOutputFails(const SafeOutput& output) {
+    if (!output.failed() || state_.results.cutOff) return;
+    state_.flags.stopRequested = 1;
+    state_.results.cutOff = true;
+  }
+
+  // Every line of the results table on standard output as a terminal shows it.
+  void echoResultsTable() {
+    state_.results.echo = [this](std::string_view line) {
+      standardOutput_.write(terminalLine(line));
+      stopWhenOutputFails(standardOutput_);
+    };
+  }
+
+  // The machine-readable table, one record per row of the results file.
+  int openTable() {
+    TableFormat format = TableFormat::kCsv;
+    parseTableFormat(options_.table, format);
+    target_ = &standardOutput_;
+    if (!tableOnStandardOutput_) {
+      OutputFailure failure;
+      if (!tableFile_.open(options_.tableOut, failure)) {
+        printError(outputFailureText(failure));
+        return kExitOutputFailed;
+      }
+      target_ = &tableFile_;
+    }
+    // The agreement figures (--agreement) join each record as extra columns.
+    std::vector<std::string> extraNames;
+    if (options_.agreement) {
+      extraNames = agreementColumnNames(options_.decisionLevels.size());
+      agreement_.decisionLevels = options_.decisionLevels;
+    }
+    table_.emplace(format, kind_ == BatchRunKind::kShoestrap, *target_, std::move(extraNames));
+    table_->begin();
+    state_.results.rowWritten = [this](const Worksheet& sheet, const PairResult& result,
+                                       const AnalysisSettings& settings, int16_t a, int16_t b) {
+      table_->add(recordOf(sheet, result, settings, a, b));
+      stopWhenOutputFails(*target_);
+    };
+    return kExitSuccess;
+  }
+
+  // The record of a row: its columns as the row names them, its statistics and, with
+  // --agreement, the agreement figures of the kept pairs the statistics were made from (for
+  // shoestrap: that iteration's).
+  PairRecord recordOf(const Worksheet& sheet, const PairResult& result,
+                      const AnalysisSettings& settings, int16_t a, int16_t b) const {
+    int16_t x = sheet.selection[static_cast<size_t>(a)];
+    int16_t y = sheet.selection[static_cast<size_t>(b)];
+    if (settings.switchAxes) std::swap(x, y);
+    PairRecord record;
+    record.iteration = table_->records() + 1;
+    record.xColumn = x + 1;
+    record.yColumn = y + 1;
+    record.xName = storedNameWithoutPrefix(sheet, x);
+    record.yName = storedNameWithoutPrefix(sheet, y);
+    record.result = result;
+    if (options_.agreement) {
+      const auto n = static_cast<std::size_t>(std::max<int16_t>(state_.sample.pointCount, 0));
+      AgreementOptions analysis = agreement_;
+      analysis.varianceRatio = settings.varianceRatio;
+      record.extra = agreementColumns(
+          analyseAgreement(std::span(state_.sample.pointX).first(n),
+                           std::span(state_.sample.pointY).first(n), analysis),
+          options_.decisionLevels.size());
+    }
+    return record;
+  }
+
+  const RunOptions& options_;
+  AppState& state_;
+  BatchRunKind kind_;
+  bool resultsOnStandardOutput_ = false, tableOnStandardOutput_ = false;
+  SafeOutput standardOutput_;
+  SafeOutput tableFile_;
+  SafeOutput* target_ = nullptr;  // where the table goes
+  std::optional<PairTableWriter> table_;
+  AgreementOptions agreement_;
 };
 
-void warnAboutSkippedPairs(const PairTally& tally) {
-  if (tally.skipped.empty()) return;
-  std::string names;
-  for (size_t i = 0; i < std::min(tally.skipped.size(), kPairsNamed); ++i)
-    names += (i == 0 ? "" : ", ") + tally.skipped[i];
-  if (tally.skipped.size() > kPairsNamed)
-    names += " and " + std::to_string(tally.skipped.size() - kPairsNamed) + " more";
-  printWarning(std::to_string(tally.skipped.size()) + " of " + std::to_string(tally.seen) +
-               " pairs have fewer than 4 usable points and are not in the table: " + names);
+// The answers of the pair runs: the command line's columns for the selection list, every
+// graph painted in the formats and size of the options, the progress on a terminal.
+BatchAnswers pairRunAnswers(const RunOptions& options, std::vector<int> listColumns) {
+  BatchAnswers answers;
+  answers.listColumns = std::move(listColumns);
+  answers.paintsGraphWindows = true;
+  answers.graphWidth = options.width;
+  answers.graphHeight = options.height;
+  parseGraphFormats(options.formats, answers.graphFormats);
+  answers.showsProgress = true;
+  return answers;
+}
+
+// What calc-all learns of its pairs as they go by, and the warnings and the exit code it
+// gives from them.
+class CalcAllTally {
+ public:
+  explicit CalcAllTally(const AppState& state)
+      : state_(state), counter_(state.worksheet, state.settings) {}
+
+  // Counts every pair the window system is told of.
+  void watch(BatchWindowSystem& ws) {
+    ws.setPairObserver([this] {
+      const int16_t x = state_.layout.xColumn, y = state_.layout.yColumn;
+      ++seen_;
+      leftOut_ += counter_.count(x, y);
+      if (state_.result.nPairs < 4)
+        skipped_.push_back(pairName(state_.worksheet, x, y));
+      else
+        ++computed_;
+    });
+  }
+
+  // Warns of the pairs left out of the table and of the rows left out of the pairs; the exit
+  // code, or kExitUnusableInput when no pair had 4 usable points.
+  int warn(const RunOptions& options, int exitCode) const {
+    warnAboutSkippedPairs();
+    for (const std::string& line :
+         leftOutWarnings(leftOut_, state_.settings, options.pair.given, seen_))
+      printWarning(line);
+    if (seen_ > 0 && computed_ == 0 && exitCode == kExitSuccess) {
+      printError("no pair has 4 usable points");
+      return kExitUnusableInput;
+    }
+    return exitCode;
+  }
+
+ private:
+  void warnAboutSkippedPairs() const {
+    if (skipped_.empty()) return;
+    std::string names;
+    for (size_t i = 0; i < std::min(skipped_.size(), kPairsNamed); ++i)
+      names += (i == 0 ? "" : ", ") + skipped_[i];
+    if (skipped_.size() > kPairsNamed)
+      names += " and " + std::to_string(skipped_.size() - kPairsNamed) + " more";
+    printWarning(std::to_string(skipped_.size()) + " of " + std::to_string(seen_) +
+                 " pairs have fewer than 4 usable points and are not in the table: " + names);
+  }
+
+  const AppState& state_;
+  LeftOutRowCounter counter_;
+  int computed_ = 0;                 // pairs with at least four usable points
+  int seen_ = 0;
+  std::vector<std::string> skipped_;  // pairs with fewer
+  LeftOutRows leftOut_;
+};
+
+// The exit code of the run itself: the boxes of outputs that failed have told which file
+// and why; a run that ended before its results file computed nothing, and an earlier run's
+// file is never shown as this one's.
+int runExitCode(const BatchWindowSystem& ws, const AppState& state, int createdBefore) {
+  if (ws.outputFailed()) return kExitOutputFailed;
+  if (state.results.created == createdBefore) {
+    printError("nothing was calculated, so no results file was written");
+    return kExitUnusableInput;
+  }
+  return kExitSuccess;
 }
 
 void reportWhereFilesWent(const RunOptions& options, bool resultsWritten,
@@ -204,7 +399,8 @@ void addRunOptions(CLI::App& command, RunOptions& options) {
       ->needs(agreement);
   command.add_option("--graphs", options.graphs,
                      "save every graph in this folder, named after its pair (3_5.PIC ...)");
-  command.add_option("--format", options.formats, "graph files: any of pic,png,svg,pdf")
+  command.add_option("--format", options.formats,
+                     "graph files: any of " + graphFormatList("", ",", ","))
       ->default_str("pic");
   command.add_option("--width", options.width, "graph width in pixels")
       ->check(CLI::Range(16, 32767));
@@ -248,152 +444,21 @@ bool prepareBatchRun(const RunOptions& options, AppState& state, int& exitCode) 
 
 int executeBatchRun(const RunOptions& options, AppState& state, std::vector<int> listColumns,
                     PairRunCommand run, BatchRunKind kind) {
-  BatchAnswers answers;
-  answers.listColumns = std::move(listColumns);
-  answers.graphWidth = options.width;
-  answers.graphHeight = options.height;
-  parseGraphFormats(options.formats, answers.graphFormats);
-
-  // Standard output carries one table: the machine-readable one when it goes there, else the
-  // results table, unless the results file is standard output itself.
-  SafeOutput standardOutput;
-  OutputFailure failure;
-  standardOutput.open("-", failure);
-  const bool resultsOnStandardOutput =
-      state.results.toFile && resultsGoToStandardOutput(options.results);
-  const bool tableOnStandardOutput = !options.table.empty() && options.tableOut == "-";
-  if (resultsOnStandardOutput && tableOnStandardOutput) {
-    printError("--results - and --table with --table-out - would both go to standard output");
-    return kExitBadArgument;
-  }
-  // The observers below refer to this function's outputs; they leave the state with it.
-  struct ObserversReset {
-    ResultsFile& results;
-    ~ObserversReset() {
-      results.echo = nullptr;
-      results.rowWritten = nullptr;
-    }
-  } observersReset{state.results};
-
-  // Standard output that cannot take more (a full disk, a pipe whose reader has gone while
-  // SIGPIPE is ignored) ends the run: what it was to show is lost, and so is the point of
-  // going on; the results file of the cut-off run does not replace the earlier one.
-  auto stopWhenOutputFails = [&](SafeOutput& output) {
-    if (!output.failed() || state.results.cutOff) return;
-    state.flags.stopRequested = 1;
-    state.results.cutOff = true;
-  };
-  if (!resultsOnStandardOutput && !tableOnStandardOutput)
-    state.results.echo = [&](std::string_view line) {
-      standardOutput.write(terminalLine(line));
-      stopWhenOutputFails(standardOutput);
-    };
-
-  // The machine-readable table, one record per row of the results file.
-  SafeOutput tableFile;
-  std::optional<PairTableWriter> table;
-  if (!options.table.empty()) {
-    TableFormat format = TableFormat::kCsv;
-    parseTableFormat(options.table, format);
-    SafeOutput* target = &standardOutput;
-    if (!tableOnStandardOutput) {
-      if (!tableFile.open(options.tableOut, failure)) {
-        printError(outputFailureText(failure));
-        return kExitOutputFailed;
-      }
-      target = &tableFile;
-    }
-    // The agreement figures (--agreement) join each record as extra columns, computed from
-    // the kept pairs the row's statistics were made from (for shoestrap: that iteration's).
-    std::vector<std::string> extraNames;
-    AgreementOptions agreement;
-    if (options.agreement) {
-      extraNames = agreementColumnNames(options.decisionLevels.size());
-      agreement.decisionLevels = options.decisionLevels;
-    }
-    table.emplace(format, kind == BatchRunKind::kShoestrap, *target, std::move(extraNames));
-    table->begin();
-    state.results.rowWritten = [&, target, agreement](const Worksheet& sheet,
-                                                      const PairResult& result,
-                                                      const AnalysisSettings& settings,
-                                                      int16_t a, int16_t b) {
-      int16_t x = sheet.selection[static_cast<size_t>(a)];
-      int16_t y = sheet.selection[static_cast<size_t>(b)];
-      if (settings.switchAxes) std::swap(x, y);
-      PairRecord record;
-      record.iteration = table->records() + 1;
-      record.xColumn = x + 1;
-      record.yColumn = y + 1;
-      record.xName = storedNameWithoutPrefix(sheet, x);
-      record.yName = storedNameWithoutPrefix(sheet, y);
-      record.result = result;
-      if (options.agreement) {
-        const auto n = static_cast<std::size_t>(std::max<int16_t>(state.sample.pointCount, 0));
-        AgreementOptions analysis = agreement;
-        analysis.varianceRatio = settings.varianceRatio;
-        record.extra = agreementColumns(
-            analyseAgreement(std::span(state.sample.pointX).first(n),
-                             std::span(state.sample.pointY).first(n), analysis),
-            options.decisionLevels.size());
-      }
-      table->add(record);
-      stopWhenOutputFails(*target);
-    };
-  }
-
+  RunOutputs outputs(options, state, kind);
+  if (const int refused = outputs.open(); refused != kExitSuccess) return refused;
   // Fonts for the painted graphs; a run without graphs needs no graphics session.
   std::optional<OffscreenGraphics> graphics;
   if (!options.graphs.empty()) graphics.emplace();
-  BatchWindowSystem ws(answers, state);
-  PairTally tally;
-  std::optional<LeftOutRowCounter> counter;
-  if (kind == BatchRunKind::kCalcAll) {
-    counter.emplace(state.worksheet, state.settings);
-    ws.setPairObserver([&] {
-      const int16_t x = state.layout.xColumn, y = state.layout.yColumn;
-      ++tally.seen;
-      tally.leftOut += counter->count(x, y);
-      if (state.result.nPairs < 4)
-        tally.skipped.push_back(pairName(state.worksheet, x, y));
-      else
-        ++tally.computed;
-    });
-  }
+  BatchWindowSystem ws(state, pairRunAnswers(options, std::move(listColumns)));
+  std::optional<CalcAllTally> tally;
+  if (kind == BatchRunKind::kCalcAll) tally.emplace(state).watch(ws);
+
   const int createdBefore = state.results.created;
   run(ws, state, kNoWindow);
   ws.finishProgress();
 
-  int exitCode = kExitSuccess;
-  // The boxes of outputs that failed have told which file and why.
-  if (ws.outputFailed()) {
-    exitCode = kExitOutputFailed;
-  } else if (state.results.created == createdBefore) {
-    // The run ended before its results file: nothing was computed, and an earlier run's file
-    // is never shown as this one's.
-    printError("nothing was calculated, so no results file was written");
-    exitCode = kExitUnusableInput;
-  }
-  if (table) {
-    table->end();
-    if (!tableOnStandardOutput && !tableFile.commit(failure)) {
-      printError(outputFailureText(failure));
-      exitCode = kExitOutputFailed;
-    }
-  }
-  if (!standardOutput.commit(failure)) {
-    printError(outputFailureText(failure));
-    exitCode = kExitOutputFailed;
-  }
-  if (kind == BatchRunKind::kCalcAll) {
-    warnAboutSkippedPairs(tally);
-    for (const std::string& line :
-         leftOutWarnings(tally.leftOut, state.settings, options.pair.given, tally.seen))
-      printWarning(line);
-    if (tally.seen > 0 && tally.computed == 0 && exitCode == kExitSuccess) {
-      printError("no pair has 4 usable points");
-      exitCode = kExitUnusableInput;
-    }
-  }
+  int exitCode = outputs.close(runExitCode(ws, state, createdBefore));
+  if (tally) exitCode = tally->warn(options, exitCode);
   reportWhereFilesWent(options, exitCode != kExitOutputFailed, ws.graphFiles());
   return exitCode;
 }

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +16,7 @@
 
 #include "app/results_output.h"
 #include "batch/batch_messages.h"
+#include "core/graph_formats.h"
 #include "core/limits.h"
 #include "core/number_text.h"
 #include "app/graph_window.h"
@@ -70,6 +73,19 @@ void deliver(const WindowProc& proc, WindowHandle window, WindowMessage::Kind ki
   proc(window, message);
 }
 
+// A message box's text on one line: its lines joined by "; ", or by a space after a colon.
+std::string oneLine(const std::string& text) {
+  std::string line;
+  for (char c : text) {
+    if (c != '\n') {
+      line += c;
+      continue;
+    }
+    line += !line.empty() && line.back() == ':' ? " " : "; ";
+  }
+  return line;
+}
+
 // The host path of the PIC file the graph window's next paint writes, by the same naming
 // rules; empty when no PIC output name is set.
 std::string nextPicHostPath(const AppState& state) {
@@ -81,19 +97,82 @@ std::string nextPicHostPath(const AppState& state) {
 }
 
 // The PIC path with the extension of another format: 3_5.PIC -> 3_5.PNG.
-std::string withFormat(const std::string& picPath, const std::string& format) {
-  std::string upper = format;
-  std::transform(upper.begin(), upper.end(), upper.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-  return std::filesystem::path(picPath).replace_extension(upper).string();
+std::string withExtension(const std::string& picPath, std::string_view extension) {
+  return std::filesystem::path(picPath).replace_extension(extension).string();
 }
 
 }  // namespace
 
-BatchWindowSystem::BatchWindowSystem(BatchAnswers answers, AppState& state)
+BatchWindowSystem::BatchWindowSystem(AppState& state, BatchAnswers answers)
     : answers_(std::move(answers)), state_(state) {}
 
+WindowHandle BatchWindowSystem::createMainWindow(WindowProc) { return kNoWindow; }
+
+int BatchWindowSystem::runMessageLoop() { return quitCode_; }
+
+void BatchWindowSystem::postQuitMessage(int exitCode) { quitCode_ = exitCode; }
+
+void BatchWindowSystem::postMessage(WindowHandle, const WindowMessage&) {}
+
+long BatchWindowSystem::sendMessage(WindowHandle, const WindowMessage&) { return 0; }
+
+void BatchWindowSystem::destroyWindow(WindowHandle) {}
+
+void BatchWindowSystem::invalidate(WindowHandle) {}
+
+void BatchWindowSystem::showMaximized(WindowHandle) {}
+
+void BatchWindowSystem::drawPicture(WindowHandle, const std::string&, int, int) {}
+
+void BatchWindowSystem::beep(BeepKind) {}
+
+OpenFileResult BatchWindowSystem::chooseOpenFile(WindowHandle, const OpenFileRequest& request) {
+  return OpenFileResult{false, request.initialPath, 0};
+}
+
+std::unique_ptr<PrintJob> BatchWindowSystem::beginPrint(WindowHandle, const std::string&,
+                                                        const std::string&) {
+  return nullptr;
+}
+
+bool BatchWindowSystem::setBusyCursor(bool busy) {
+  const bool was = busy_;
+  busy_ = busy;
+  return was;
+}
+
+int BatchWindowSystem::startProgram(const std::string&, const std::string&, const std::string&) {
+  return ENOSYS;
+}
+
+std::string BatchWindowSystem::currentDirectory() {
+  std::error_code ec;
+  return std::filesystem::current_path(ec).string();
+}
+
+bool BatchWindowSystem::setCurrentDirectory(const std::string& directory) {
+  std::error_code ec;
+  std::filesystem::current_path(directory, ec);
+  return !ec;
+}
+
+CalendarDate BatchWindowSystem::today() {
+  auto days = std::chrono::floor<std::chrono::days>(std::chrono::system_clock::now());
+  std::chrono::year_month_day ymd{days};
+  return {static_cast<int>(ymd.year()), static_cast<int>(static_cast<unsigned>(ymd.month())),
+          static_cast<int>(static_cast<unsigned>(ymd.day()))};
+}
+
+bool BatchWindowSystem::drawSvgPicture(int width, int height,
+                                       const std::function<void(Surface&)>& draw,
+                                       std::string& svg) {
+  if (!answers_.drawsSvgPictures) return false;
+  std::string error;
+  return renderToImageBytes("svg", width, height, draw, svg, error);
+}
+
 void BatchWindowSystem::showGraphWindow(WindowHandle, WindowProc proc) {
+  if (!answers_.paintsGraphWindows) return;
   const WindowHandle window = nextWindow_++;
   deliver(proc, window, WindowMessage::Kind::Create);
   deliver(proc, window, WindowMessage::Kind::Size, answers_.graphWidth, answers_.graphHeight);
@@ -103,10 +182,11 @@ void BatchWindowSystem::showGraphWindow(WindowHandle, WindowProc proc) {
     // written ends the graph's paints: the run stops there.
     const PlotLayout opened = state_.layout;
     const int failuresBefore = outputFailures_;
-    for (const std::string_view format : kImageFormats)
-      if (answers_.graphFormats.count(std::string(format)) && outputFailures_ == failuresBefore) {
+    for (const GraphFormatInfo& format : graphFormats())
+      if (format.image && answers_.graphFormats.count(std::string(format.name)) &&
+          outputFailures_ == failuresBefore) {
         state_.layout = opened;
-        paintOnImage(window, proc, withFormat(picPath, std::string(format)));
+        paintOnImage(window, proc, withExtension(picPath, format.extension));
       }
     // Painted last on a raster surface, the PIC file is the one a window's paint writes.
     if (answers_.graphFormats.count("pic") && outputFailures_ == failuresBefore) {
@@ -146,29 +226,31 @@ void BatchWindowSystem::noteGraphFile(const std::string& path) {
   if (graphFilesSeen_.insert(path).second) graphFiles_.push_back(path);
 }
 
-int BatchWindowSystem::runModalDialog(WindowHandle owner, const DialogTemplate& dialog,
+int BatchWindowSystem::runModalDialog(WindowHandle, const DialogTemplate& dialog,
                                       DialogProc proc) {
-  if (dialog.name != listSelectDialog().name)
-    return ConsoleWindowSystem::runModalDialog(owner, dialog, std::move(proc));
-  AnsweredSelectionList list(answers_.listColumns);
+  if (!answers_.listColumns || dialog.name != listSelectDialog().name) return -1;
+  AnsweredSelectionList list(*answers_.listColumns);
   proc(list, {DialogMessage::Kind::InitDialog, 0});
   proc(list, {DialogMessage::Kind::Command, kSelectOkId});
   return list.ended() ? list.result() : -1;
 }
 
-MessageResult BatchWindowSystem::messageBox(WindowHandle owner, const std::string& text,
-                                            const std::string& title, MessageIcon icon,
+MessageResult BatchWindowSystem::messageBox(WindowHandle, const std::string& text,
+                                            const std::string& title, MessageIcon,
                                             MessageButtons buttons) {
   finishProgress();
   // Questions are answered Yes; a box with only OK tells of something that went wrong.
   if (buttons == MessageButtons::Ok) failed_ = true;
   if (title == kOutputErrorTitle || text.rfind(kResultsOpenFailedText, 0) == 0)
     ++outputFailures_;
-  return ConsoleWindowSystem::messageBox(owner, text, title, icon, buttons);
+  printError(title + ": " + oneLine(text));
+  return buttons == MessageButtons::YesNo ? MessageResult::Yes : MessageResult::Ok;
 }
 
 void BatchWindowSystem::setWindowTitle(WindowHandle, const std::string& title) {
-  if (title.rfind(kCountdownPrefix, 0) != 0 || !isatty(STDERR_FILENO)) return;
+  if (!answers_.showsProgress || title.rfind(kCountdownPrefix, 0) != 0 ||
+      !isatty(STDERR_FILENO))
+    return;
   std::fprintf(stderr, "\r%s   ", title.c_str());
   std::fflush(stderr);
   progressShown_ = true;
@@ -176,6 +258,7 @@ void BatchWindowSystem::setWindowTitle(WindowHandle, const std::string& title) {
 
 void BatchWindowSystem::showRunProgress(int done, int total) {
   if (pairObserver_) pairObserver_();
+  if (!answers_.showsProgress) return;
   // A line every 1/200 of the run keeps a terminal current without slowing a long run.
   const int step = std::max(1, total / 200);
   if ((done % step != 0 && done != total) || !isatty(STDERR_FILENO)) return;

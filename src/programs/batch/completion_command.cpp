@@ -107,9 +107,9 @@ std::string completionScript(const CLI::App& app, const std::string& program) {
 }  // namespace
 
 void addCompletionCommand(CLI::App& app, BatchResult& result) {
-  // An empty group keeps the command out of --help: it is for the build and for packagers.
-  auto* cmd = app.add_subcommand("completion", "Print the bash completion script");
-  cmd->group("");
+  auto* cmd = app.add_subcommand(
+      "completion", "Print the bash completion script (for example into "
+                    "~/.local/share/bash-completion/completions/velmora-batch)");
   cmd->callback([&app, &result]() {
     const std::string script = completionScript(app, app.get_name());
     OutputFailure failure;

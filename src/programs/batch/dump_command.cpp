@@ -8,7 +8,7 @@
 #include "batch/batch_messages.h"
 #include "batch/exit_codes.h"
 #include "batch/pair_options.h"
-#include "batch/pair_table.h"
+#include "report/json_number.h"
 #include "core/safe_output.h"
 #include "import/text_encoding.h"
 #include "worksheet/worksheet.h"

@@ -48,7 +48,7 @@ int main(int argc, char** argv) {
   CLI::App app{"Velmora batch: pair analyses of worksheets (WK1, CSV, XLSX, ODS) from the command line",
                "velmora-batch"};
   app.require_subcommand(1);
-  app.set_version_flag("--version", batchVersionText, "print the version, build date and Qt version");
+  app.set_version_flag("--version", batchVersionText, "print the version, build date, source revision and Qt version");
   app.footer(std::string(kExamples) + "\n" + kStreams + "\n" + kExitCodeTable);
   BatchResult result;
   result.arguments.assign(argv, argv + argc);
@@ -65,7 +65,7 @@ int main(int argc, char** argv) {
   for (CLI::App* command : app.get_subcommands({})) {
     if (argc > 1 && command->get_name() == argv[1]) firstWordIsCommand = true;
     command->set_version_flag("--version", batchVersionText,
-                              "print the version, build date and Qt version");
+                              "print the version, build date, source revision and Qt version");
     if (!command->get_group().empty())
       commands += (commands.empty() ? "" : ", ") + command->get_name();
   }

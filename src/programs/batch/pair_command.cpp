@@ -10,7 +10,7 @@
 #include "batch/batch_messages.h"
 #include "batch/exit_codes.h"
 #include "batch/pair_options.h"
-#include "batch/pair_table.h"
+#include "report/pair_table.h"
 #include "stats/pair_extraction.h"
 #include "stats/pair_statistics.h"
 
@@ -21,8 +21,8 @@ struct PairCommandOptions {
   std::string out = "-";
 };
 
-// Every finite double is written so that it reads back exactly; JSON has no infinities, so an
-// infinite statistic (a t of a perfect separation) is the string "inf" or "-inf".
+// Every finite double is written so that it reads back exactly; a statistic without a number
+// (NaN, or infinite: JSON has no infinities) is null (report/json_number.h).
 nlohmann::ordered_json resultJson(const PairSample& sample, const PairResult& r) {
   nlohmann::ordered_json out;
   out["pointCount"] = sample.pointCount;

@@ -8,11 +8,11 @@
 #include "batch/batch_messages.h"
 #include "batch/exit_codes.h"
 #include "batch/option_checks.h"
-#include "core/safe_output.h"
 #include "core/number_text.h"
+#include "core/safe_output.h"
 #include "import/worksheet_reader.h"
-#include "worksheet/file_bytes.h"
 #include "stats/pair_result_fields.h"
+#include "worksheet/file_bytes.h"
 
 
 void addPairOptions(CLI::App& command, PairOptions& options) {
@@ -88,21 +88,31 @@ void applyGraphOptions(const GraphOptions& options, AnalysisSettings& settings) 
   settings.switchAxes = options.switchAxes;
 }
 
-bool loadWorksheet(const std::string& path, const std::string& sheetChoice, Worksheet& sheet) {
+bool loadWorksheet(const std::string& path, const std::string& sheetChoice, Worksheet& sheet,
+                   FileDigest* digest) {
   std::string reason;
   ReadOptions options;
   options.sheet = sheetChoice;
+  const auto parse = [&](const uint8_t* bytes, std::size_t size) {
+    if (!readWorksheetBytes(bytes, size, options, sheet, reason)) return false;
+    if (digest) {
+      digest->size = size;
+      digest->sha256 = sha256Hex(std::string_view(reinterpret_cast<const char*>(bytes), size));
+    }
+    return true;
+  };
   // Whatever the run writes (graph files too) never replaces the file it read.
   protectFromOutput(path);
   if (path == "-") {
     FileBytes bytes;
-    if (readStandardInputBytes(bytes, reason) &&
-        readWorksheetBytes(bytes.data.get(), bytes.size, options, sheet, reason))
+    if (readStandardInputBytes(bytes, reason) && parse(bytes.data.get(), bytes.size))
       return true;
     printError("cannot read the worksheet on standard input: " + reason);
     return false;
   }
-  if (readWorksheetFile(path, options, sheet, reason)) return true;
+  releaseWorksheet(sheet);
+  FileBytes bytes;
+  if (readFileBytes(path, bytes, reason) && parse(bytes.data.get(), bytes.size)) return true;
   printError("cannot read " + path + ": " + reason);
   return false;
 }

@@ -10,6 +10,7 @@
 
 #include "batch/left_out_warning.h"
 #include "core/analysis_settings.h"
+#include "report/file_digest.h"
 #include "stats/pair_extraction.h"
 #include "worksheet/worksheet.h"
 
@@ -55,8 +56,10 @@ void applyPairOptions(const PairOptions& options, AnalysisSettings& settings);
 void applyGraphOptions(const GraphOptions& options, AnalysisSettings& settings);
 
 // Reads the worksheet file of a command line, of any format ("-": standard input), taking the
-// sheet that sheetChoice names; on failure prints why to stderr (exit code 1).
-bool loadWorksheet(const std::string& path, const std::string& sheetChoice, Worksheet& sheet);
+// sheet that sheetChoice names; on failure prints why to stderr (exit code 1). The bytes are
+// read once: digest, when given, receives the size and SHA-256 of the bytes that were read.
+bool loadWorksheet(const std::string& path, const std::string& sheetChoice, Worksheet& sheet,
+                   FileDigest* digest = nullptr);
 
 // Reads the worksheet and turns the column numbers into column indices. On failure prints
 // one line to stderr and gives the exit code: 1 for a file that cannot be read, 2 for a

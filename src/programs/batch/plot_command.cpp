@@ -13,10 +13,9 @@
 #include "batch/batch_messages.h"
 #include "batch/exit_codes.h"
 #include "batch/option_checks.h"
-#include "batch/pair_table.h"
 #include "batch/batch_window_system.h"
-#include "batch/console_window_system.h"
 #include "batch/pair_options.h"
+#include "core/graph_formats.h"
 #include "core/limits.h"
 #include "app/graph_window.h"
 #include "platform/qt/qt_offscreen.h"
@@ -83,15 +82,16 @@ int writeImage(WindowSystem& ws, AppState& state, const PlotOptions& options,
 
 int runPlot(const PlotOptions& options) {
   const std::string ext = options.format.empty() ? lowerExtension(options.out) : options.format;
-  if (std::find(kGraphFormats.begin(), kGraphFormats.end(), ext) == kGraphFormats.end()) {
-    printError(options.out +
-               ": the output must end in .pic, .png, .svg or .pdf, or --format must say which");
+  const GraphFormatInfo* format = graphFormatNamed(ext);
+  if (!format) {
+    printError(options.out + ": the output must end in " + graphFormatList(".", ", ", " or ") +
+               ", or --format must say which");
     return kExitBadArgument;
   }
   if (!outputsSpareTheWorksheet(options.pair.file, {{"--out", options.out}}))
     return kExitBadArgument;
-  ConsoleWindowSystem ws;
   auto state = std::make_unique<AppState>();
+  BatchWindowSystem ws(*state);
   applyPairOptions(options.pair, state->settings);
   applyGraphOptions(options.graph, state->settings);
   state->settings.percentDifferences = options.percent;
@@ -114,7 +114,7 @@ int runPlot(const PlotOptions& options) {
   layOutPairGraph(*state);
 
   const OffscreenGraphics graphics;
-  return ext == "pic" ? writePic(ws, *state, options) : writeImage(ws, *state, options, ext);
+  return format->image ? writeImage(ws, *state, options, ext) : writePic(ws, *state, options);
 }
 
 }  // namespace
@@ -137,10 +137,14 @@ void addPlotCommand(CLI::App& app, BatchResult& result) {
                   "the Bland-Altman graph lists the Deming bias at these levels, e.g. 1,10,100")
       ->delimiter(',')
       ->check(finiteNumber());
-  cmd->add_option("--out", options->out, "output file: .pic, .png, .svg or .pdf; - : standard output")
+  cmd->add_option("--out", options->out,
+                  "output file: " + graphFormatList(".", ", ", " or ") + "; - : standard output")
       ->required();
-  cmd->add_option("--format", options->format, "pic, png, svg or pdf, when --out does not say")
-      ->check(CLI::IsMember({"pic", "png", "svg", "pdf"}));
+  std::vector<std::string> formatNames;
+  for (const GraphFormatInfo& format : graphFormats()) formatNames.emplace_back(format.name);
+  cmd->add_option("--format", options->format,
+                  graphFormatList("", ", ", " or ") + ", when --out does not say")
+      ->check(CLI::IsMember(formatNames));
   cmd->add_option("--width", options->width, "surface width in pixels")
       ->check(CLI::Range(16, 32767));
   cmd->add_option("--height", options->height, "surface height in pixels")

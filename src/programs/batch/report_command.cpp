@@ -8,11 +8,13 @@
 #include "batch/batch_commands.h"
 #include "batch/batch_messages.h"
 #include "batch/batch_run.h"
-#include "batch/console_window_system.h"
+#include "batch/batch_window_system.h"
 #include "batch/exit_codes.h"
 #include "batch/option_checks.h"
 #include "batch/pair_options.h"
 #include "core/safe_output.h"
+#include "report/study_description.h"
+#include "worksheet/file_bytes.h"
 #include "platform/qt/qt_offscreen.h"
 #include "platform/qt/qt_painter_surface.h"
 
@@ -27,18 +29,12 @@ struct ReportOptions {
   bool spearmanP = false;
   std::vector<double> decisionLevels;  // the bias tables' levels, e.g. 1,10,100
   bool percent = false, passingBablokLine = false;
+  bool allPairs = false;
+  std::string primary = "deming";  // the line of the findings and the summary
+  std::string studyFile;         // --study: a study description to start from
+  StudyDescription studyFields;  // the study options, each over the file's field
   std::string out;
   int width = 1024, height = 768;
-};
-
-// The console window system, drawing the report's graphs as SVG documents.
-class ReportWindowSystem : public ConsoleWindowSystem {
- public:
-  bool drawSvgPicture(int width, int height, const std::function<void(Surface&)>& draw,
-                      std::string& svg) override {
-    std::string error;
-  return renderToImageBytes("svg", width, height, draw, svg, error);
-  }
 };
 
 // The command line as a POSIX shell would take it back: words of plain characters as they
@@ -61,6 +57,43 @@ std::string shellLine(const std::vector<std::string>& arguments) {
   return line;
 }
 
+// The left-out warning of calc-all, over the rows of every pair of the report.
+void warnAboutLeftOutRows(const AppState& state, const ReportContent& content,
+                          const LimitsGiven& given) {
+  LeftOutRows total;
+  for (const ReportPair& pair : content.pairs) {
+    const auto x = static_cast<int16_t>((pair.axesSwitched ? pair.yNumber : pair.xNumber) - 1);
+    const auto y = static_cast<int16_t>((pair.axesSwitched ? pair.xNumber : pair.yNumber) - 1);
+    total += countLeftOutRows(state.worksheet, state.settings, x, y);
+  }
+  for (const std::string& line : leftOutWarnings(total, state.settings, given,
+                                                 static_cast<int>(content.pairs.size())))
+    printWarning(line);
+}
+
+// The study description of --study with the study options put over its fields.
+bool studyOf(const ReportOptions& options, StudyDescription& study) {
+  if (!options.studyFile.empty()) {
+    FileBytes bytes;
+    std::string reason;
+    if (!readFileBytes(options.studyFile, bytes, reason) ||
+        !readStudyDescription(
+            std::string_view(reinterpret_cast<const char*>(bytes.data.get()), bytes.size), study,
+            reason)) {
+      printError("--study " + options.studyFile + ": " + reason);
+      return false;
+    }
+  }
+  const StudyDescription& given = options.studyFields;
+  for (auto member : {&StudyDescription::studyId, &StudyDescription::title,
+                      &StudyDescription::analyte, &StudyDescription::units,
+                      &StudyDescription::site, &StudyDescription::operatorName,
+                      &StudyDescription::dates, &StudyDescription::reviewer,
+                      &StudyDescription::approver})
+    if (!(given.*member).empty()) study.*member = given.*member;
+  return true;
+}
+
 int runReportCommand(const ReportOptions& options, const std::vector<std::string>& arguments) {
   if (!outputsSpareTheWorksheet(options.pair.file, {{"--out", options.out}}))
     return kExitBadArgument;
@@ -75,12 +108,17 @@ int runReportCommand(const ReportOptions& options, const std::vector<std::string
   settings.percentDifferences = options.percent;
   settings.passingBablokLine = options.passingBablokLine;
   if (!applyDecisionLevels(options.decisionLevels, settings)) return kExitBadArgument;
-  if (!loadWorksheet(options.pair.file, options.pair.sheet, state->worksheet))
+  if (!loadWorksheet(options.pair.file, options.pair.sheet, state->worksheet,
+                     &state->worksheetDigest))
     return kExitUnusableInput;
   state->flags.dataLoaded = 1;
-  state->flags.currentFileName = options.pair.file;
+  state->flags.currentFileName = options.pair.file == "-" ? "standard input" : options.pair.file;
   std::vector<int> columns;
   if (!parseColumnList(options.columns, state->worksheet, columns)) return kExitBadArgument;
+  if (columns.size() == 1) {
+    printError("--columns names one column; a report pairs two or more");
+    return kExitBadArgument;
+  }
   for (size_t k = 0; k < columns.size(); ++k)
     state->worksheet.selection[k] = static_cast<int16_t>(columns[k] - 1);
 
@@ -90,10 +128,18 @@ int runReportCommand(const ReportOptions& options, const std::vector<std::string
   request.program = reportProgramText();
   request.graphWidth = options.width;
   request.graphHeight = options.height;
+  request.allPairs = options.allPairs;
+  request.primary = options.primary == "passing-bablok" ? PrimaryMethod::kPassingBablok
+                                                        : PrimaryMethod::kDeming;
+  if (!studyOf(options, request.study)) return kExitBadArgument;
   if (!options.pair.sheet.empty()) request.extraSettings.push_back({"--sheet", options.pair.sheet});
+  request.extraSettings.push_back({"--primary (the line of the summary)", options.primary});
+  if (options.allPairs) request.extraSettings.push_back({"--all-pairs", "yes"});
 
   const OffscreenGraphics graphics;
-  ReportWindowSystem ws;
+  BatchAnswers answers;
+  answers.drawsSvgPictures = true;  // the report's graphs
+  BatchWindowSystem ws(*state, answers);
   ReportContent content;
   std::string reason;
   if (!buildStudyReport(ws, *state, kNoWindow, request, content, reason)) {
@@ -105,6 +151,7 @@ int runReportCommand(const ReportOptions& options, const std::vector<std::string
     printError(outputFailureText(failure));
     return kExitOutputFailed;
   }
+  warnAboutLeftOutRows(*state, content, options.pair.given);
   const size_t pairs = content.pairs.size();
   printStatus("Report: " + std::to_string(pairs) + (pairs == 1 ? " pair in " : " pairs in ") +
               options.out);
@@ -119,7 +166,15 @@ void addReportCommand(CLI::App& app, BatchResult& result) {
   auto options = std::make_shared<ReportOptions>();
   cmd->add_option("file", options->pair.file, kWorksheetFileHelp)->required();
   cmd->add_option("--columns", options->columns,
-                  "columns to pair, 1-based, for example 2,5,7; empty: every labelled column");
+                  "columns to report, 1-based, the comparative method first, for example 2,5,7; "
+                  "empty: every column that holds numbers. Up to 5 columns every two are "
+                  "paired, more are each paired with the first");
+  cmd->add_flag("--all-pairs", options->allPairs,
+                "pair every two of the columns, however many there are");
+  cmd->add_option("--primary", options->primary,
+                  "the line whose slope and intercept the summary and the findings give")
+      ->check(CLI::IsMember({"deming", "passing-bablok"}))
+      ->default_str("deming");
   addFilterOptions(*cmd, options->pair);
   addGraphOptions(*cmd, options->graph);
   cmd->add_option("--mode", options->mode, "tests the Calc All table reports")
@@ -137,6 +192,21 @@ void addReportCommand(CLI::App& app, BatchResult& result) {
                 "in the figures");
   cmd->add_flag("--passing-bablok-line", options->passingBablokLine,
                 "the pair graphs also draw the Passing-Bablok line");
+  cmd->add_option("--study", options->studyFile,
+                  "a study description (JSON: studyId, title, analyte, units, site, operator, "
+                  "dates, allowableBias, reviewer, approver, procedures) the page names; the "
+                  "options below go over its fields")
+      ->option_text("FILE");
+  const std::pair<const char*, std::string StudyDescription::*> studyOptions[] = {
+      {"--study-id", &StudyDescription::studyId}, {"--title", &StudyDescription::title},
+      {"--analyte", &StudyDescription::analyte},  {"--units", &StudyDescription::units},
+      {"--site", &StudyDescription::site},        {"--operator", &StudyDescription::operatorName},
+      {"--dates", &StudyDescription::dates},      {"--reviewer", &StudyDescription::reviewer},
+      {"--approver", &StudyDescription::approver}};
+  for (const auto& [name, member] : studyOptions)
+    cmd->add_option(name, options->studyFields.*member,
+                    std::string("the study's ") + (name + 2) + ", as the page shows it")
+        ->option_text("TEXT");
   cmd->add_option("--out", options->out, "the report file, for example study.html; - for stdout")
       ->required();
   cmd->add_option("--width", options->width, "graph width in pixels")

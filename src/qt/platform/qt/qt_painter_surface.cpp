@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <string_view>
 
 #include <QBuffer>
 #include <QFileInfo>
@@ -16,6 +17,7 @@
 #include <QPolygonF>
 #include <QSvgGenerator>
 
+#include "core/graph_formats.h"
 #include "core/limits.h"
 #include "platform/qt/qt_text.h"
 #include "core/safe_output.h"
@@ -159,40 +161,63 @@ bool paintPicture(QPaintDevice& device, int width, int height,
   return painter.end();
 }
 
-bool isPictureFormat(const QString& format) {
-  return std::find(kImageFormats.begin(), kImageFormats.end(), format.toStdString()) !=
-         kImageFormats.end();
+// 96 units per inch (times the ratio), so that pixel-sized fonts and the system font agree
+// with a screen of that density.
+int picturesPerInch(double pixelRatio) { return static_cast<int>(std::lround(96 * pixelRatio)); }
+
+bool encodePng(QIODevice& device, int width, int height,
+               const std::function<void(Surface&)>& draw, double pixelRatio) {
+  const int dpi = picturesPerInch(pixelRatio);
+  QImage image(width, height, QImage::Format_RGB32);
+  if (pixelRatio != 1.0) {
+    image.setDotsPerMeterX(static_cast<int>(std::lround(dpi / 0.0254)));
+    image.setDotsPerMeterY(static_cast<int>(std::lround(dpi / 0.0254)));
+  }
+  return paintPicture(image, width, height, draw) && image.save(&device, "PNG");
 }
 
-// Draws the picture into the device in the format (png, svg or pdf); false when the drawing
-// or the encoding failed. pixelRatio is the pixel density over that of a plain screen.
-bool encodePictureTo(QIODevice& device, const QString& format, int width, int height,
-                     const std::function<void(Surface&)>& draw, double pixelRatio = 1.0) {
-  // 96 units per inch (times the ratio), so that pixel-sized fonts and the system font agree
-  // with a screen of that density.
-  const int dpi = static_cast<int>(std::lround(96 * pixelRatio));
-  if (format == "png") {
-    QImage image(width, height, QImage::Format_RGB32);
-    if (pixelRatio != 1.0) {
-      image.setDotsPerMeterX(static_cast<int>(std::lround(dpi / 0.0254)));
-      image.setDotsPerMeterY(static_cast<int>(std::lround(dpi / 0.0254)));
-    }
-    return paintPicture(image, width, height, draw) && image.save(&device, "PNG");
-  }
-  if (format == "svg") {
-    QSvgGenerator svg;
-    svg.setOutputDevice(&device);
-    svg.setSize(QSize(width, height));
-    svg.setViewBox(QRect(0, 0, width, height));
-    svg.setResolution(dpi);
-    return paintPicture(svg, width, height, draw);
-  }
+bool encodeSvg(QIODevice& device, int width, int height,
+               const std::function<void(Surface&)>& draw, double pixelRatio) {
+  QSvgGenerator svg;
+  svg.setOutputDevice(&device);
+  svg.setSize(QSize(width, height));
+  svg.setViewBox(QRect(0, 0, width, height));
+  svg.setResolution(picturesPerInch(pixelRatio));
+  return paintPicture(svg, width, height, draw);
+}
+
+bool encodePdf(QIODevice& device, int width, int height,
+               const std::function<void(Surface&)>& draw, double pixelRatio) {
+  const int dpi = picturesPerInch(pixelRatio);
   QPdfWriter pdf(&device);
   pdf.setResolution(dpi);
   pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
   const double inch = dpi;
   pdf.setPageSize(QPageSize(QSizeF(width / inch, height / inch), QPageSize::Inch));
   return paintPicture(pdf, width, height, draw);
+}
+
+using PictureEncoder = bool (*)(QIODevice&, int, int, const std::function<void(Surface&)>&,
+                                double);
+
+// The encoder of each image format of the registry (core/graph_formats.h).
+struct EncoderEntry {
+  GraphFormat format;
+  PictureEncoder encode;
+};
+constexpr EncoderEntry kEncoders[] = {
+    {GraphFormat::kPng, encodePng},
+    {GraphFormat::kSvg, encodeSvg},
+    {GraphFormat::kPdf, encodePdf},
+};
+
+// The encoder of an image format named as the registry names it ("png"), or nullptr.
+PictureEncoder encoderNamed(std::string_view name) {
+  const GraphFormatInfo* info = graphFormatNamed(name);
+  if (!info || !info->image) return nullptr;
+  for (const EncoderEntry& entry : kEncoders)
+    if (entry.format == info->format) return entry.encode;
+  return nullptr;
 }
 
 }  // namespace
@@ -204,14 +229,15 @@ bool renderToImageBytes(const std::string& format, int width, int height,
     error = "the picture size must be positive";
     return false;
   }
-  const QString name = QString::fromStdString(format).toLower();
-  if (!isPictureFormat(name)) {
-    error = "unknown picture format " + format + ": use png, svg or pdf";
+  const PictureEncoder encode =
+      encoderNamed(QString::fromStdString(format).toLower().toStdString());
+  if (!encode) {
+    error = "unknown picture format " + format + ": use " + graphFormatList("", ", ", " or ", true);
     return false;
   }
   QBuffer buffer;
   buffer.open(QIODevice::WriteOnly);
-  if (!encodePictureTo(buffer, name, width, height, draw, pixelRatio)) {
+  if (!encode(buffer, width, height, draw, pixelRatio)) {
     error = "drawing failed";
     return false;
   }
@@ -223,8 +249,9 @@ bool renderToImageBytes(const std::string& format, int width, int height,
 bool renderToImageFile(const std::string& path, int width, int height,
                        const std::function<void(Surface&)>& draw, std::string& error) {
   const QString format = QFileInfo(qtText(path)).suffix().toLower();
-  if (!isPictureFormat(format)) {
-    error = "unknown picture format of " + path + ": use .png, .svg or .pdf";
+  if (!encoderNamed(format.toStdString())) {
+    error = "unknown picture format of " + path + ": use " +
+            graphFormatList(".", ", ", " or ", true);
     return false;
   }
   std::string bytes;

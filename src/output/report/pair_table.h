@@ -1,7 +1,8 @@
 // The machine-readable table of velmora-batch (calc-all --table, shoestrap --table): one
 // record per reported pair (or resampling iteration) with the 1-based column numbers, the
 // full column names in UTF-8, n and every statistic of PairResult at full precision, as CSV,
-// TSV or JSON. The pair command's JSON names the statistics the same way.
+// TSV or JSON. The pair command's JSON names the statistics the same way. Figures follow the
+// rule of json_number.h: null in JSON, an empty cell in CSV and TSV where there is no number.
 #pragma once
 
 #include <span>
@@ -11,19 +12,12 @@
 #include <nlohmann/json.hpp>
 
 #include "core/safe_output.h"
+#include "report/json_number.h"
 #include "stats/pair_result.h"
 #include "stats/pair_result_fields.h"
 
-// A statistic for JSON: the shortest-round-trip number, or the string "inf", "-inf", "nan"
-// (JSON has no infinities).
-nlohmann::ordered_json jsonNumber(double value);
-
 // Every statistic of result under its name, in field order.
 void addPairResultFields(nlohmann::ordered_json& object, const PairResult& result);
-
-// The JSON text made safe for a terminal: DEL and the C1 controls (U+0080-U+009F), which JSON
-// allows raw inside strings, written as \u escapes like the other controls.
-std::string terminalSafeJson(const std::string& json);
 
 enum class TableFormat { kCsv, kTsv, kJson };
 

@@ -1,5 +1,6 @@
-// The machine-readable table's numbers, names and extra columns, written into a file.
-#include "batch/pair_table.h"
+// The machine-readable table's numbers, names and extra columns, written into a file, and the
+// one rule for a figure without a number.
+#include "report/pair_table.h"
 
 #include <gtest/gtest.h>
 
@@ -28,18 +29,31 @@ TEST(PairTable, NumbersAreTheShortestTextThatReadsBack) {
       {5e-324, "5e-324"},
       {-2.5, "-2.5"},
       {1e21, "1e+21"},
-      {std::numeric_limits<double>::infinity(), "inf"},
-      {-std::numeric_limits<double>::infinity(), "-inf"},
-      {std::nan(""), "nan"},
+      {std::numeric_limits<double>::max(), "1.7976931348623157e+308"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(shortestNumberText(c.value), c.text);
-    if (std::isfinite(c.value)) {
-      EXPECT_EQ(std::strtod(c.text, nullptr), c.value) << c.text;
-      EXPECT_TRUE(jsonNumber(c.value).is_number_float());
-    } else {
-      EXPECT_EQ(jsonNumber(c.value), c.text);
-    }
+    EXPECT_EQ(std::strtod(c.text, nullptr), c.value) << c.text;
+    EXPECT_TRUE(jsonNumber(c.value).is_number_float());
+    EXPECT_EQ(jsonNumber(c.value).get<double>(), c.value);
+    std::string appended = "[";
+    appendJsonNumber(appended, c.value);
+    EXPECT_EQ(appended, std::string("[") + c.text);
+    EXPECT_EQ(delimitedNumber(c.value), c.text);
+  }
+}
+
+// NaN (a figure that does not exist) and the infinities (which JSON cannot hold) have no
+// number: null in either kind of JSON, an empty cell in CSV and TSV.
+TEST(PairTable, AFigureWithoutANumberIsNullOrAnEmptyCell) {
+  for (const double value : {std::nan(""), -std::nan(""), std::numeric_limits<double>::infinity(),
+                             -std::numeric_limits<double>::infinity()}) {
+    SCOPED_TRACE(value);
+    EXPECT_TRUE(jsonNumber(value).is_null());
+    std::string appended;
+    appendJsonNumber(appended, value);
+    EXPECT_EQ(appended, "null");
+    EXPECT_EQ(delimitedNumber(value), "");
   }
 }
 
@@ -80,14 +94,14 @@ TEST(PairTable, RecordsCarryTheirExtraColumnsInEveryFormat) {
       EXPECT_EQ(table[0].at("n"), 12);
       EXPECT_EQ(table[0].at("slope"), 0.1);
       EXPECT_EQ(table[0].at("demingSlope"), 1.25);
-      EXPECT_EQ(table[0].at("concordance"), "nan");
+      EXPECT_TRUE(table[0].at("concordance").is_null());
     } else {
       const char separator = tableFormat == TableFormat::kCsv ? ',' : '\t';
       const std::string header = pairTableHeader(tableFormat, false, {"demingSlope", "concordance"});
       EXPECT_EQ(text.substr(0, header.size() + 1), header + "\n");
       EXPECT_EQ(header.substr(header.size() - 34), std::string("unpairedNy") + separator +
                                                       "demingSlope" + separator + "concordance");
-      EXPECT_EQ(text.substr(text.size() - 10), std::string(1, separator) + "1.25" + separator + "nan\n");
+      EXPECT_EQ(text.substr(text.size() - 7), std::string(1, separator) + "1.25" + separator + "\n");
       // CSV quotes the name with a comma; TSV shows its tab as a space.
       if (tableFormat == TableFormat::kCsv)
         EXPECT_NE(text.find("\n2,\"Ref, \"\"lab\"\"\",5,Tab here,12,"), std::string::npos) << text;

@@ -1,4 +1,4 @@
-#include "batch/pair_table.h"
+#include "report/pair_table.h"
 
 #include <charconv>
 #include <cmath>
@@ -33,38 +33,11 @@ std::string delimitedName(const std::string& stored, TableFormat format) {
 
 }  // namespace
 
-nlohmann::ordered_json jsonNumber(double value) {
-  if (std::isfinite(value)) return value;
-  return shortestNumberText(value);
-}
-
 void addPairResultFields(nlohmann::ordered_json& object, const PairResult& result) {
-  for (const PairField& field : pairResultFields()) object[field.name] = jsonNumber(result.*field.member);
+  for (const PairField& field : pairResultFields())
+    object[field.name] = jsonNumber(result.*field.member);
   object["unpairedNx"] = result.unpairedNx;
   object["unpairedNy"] = result.unpairedNy;
-}
-
-std::string terminalSafeJson(const std::string& json) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string out;
-  out.reserve(json.size());
-  for (std::size_t i = 0; i < json.size(); ++i) {
-    const auto byte = static_cast<unsigned char>(json[i]);
-    // Outside strings JSON is ASCII, so these bytes can only stand inside a string.
-    if (byte == 0x7F) {
-      out += "\\u007f";
-    } else if (byte == 0xC2 && i + 1 < json.size() &&
-               static_cast<unsigned char>(json[i + 1]) >= 0x80 &&
-               static_cast<unsigned char>(json[i + 1]) <= 0x9F) {
-      const auto code = static_cast<unsigned char>(json[++i]);
-      out += "\\u00";
-      out += kHex[code >> 4];
-      out += kHex[code & 0x0F];
-    } else {
-      out += static_cast<char>(byte);
-    }
-  }
-  return out;
 }
 
 bool parseTableFormat(const std::string& text, TableFormat& format) {
@@ -131,10 +104,10 @@ void PairTableWriter::add(const PairRecord& record) {
     field(std::to_string(record.yColumn));
     field(delimitedName(record.yName, format_));
     field(std::to_string(n));
-    for (const PairField& f : pairResultFields()) field(shortestNumberText(r.*f.member));
+    for (const PairField& f : pairResultFields()) field(delimitedNumber(r.*f.member));
     field(std::to_string(r.unpairedNx));
     field(std::to_string(r.unpairedNy));
-    for (const ExtraField& extra : record.extra) field(shortestNumberText(extra.value));
+    for (const ExtraField& extra : record.extra) field(delimitedNumber(extra.value));
     out_.write(line + "\n");
   }
   ++records_;

@@ -1,0 +1,87 @@
+// The figures of the agreement analyses, one row each, in one list that every output walks:
+// the agreement JSON (velmora-batch agreement), the agreement columns of the --table records
+// (calc-all and shoestrap --agreement) and the agreement rows of the study report. A row
+// names the figure for each of them and says where its value comes from; a new figure is a
+// new row.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <span>
+#include <string>
+
+#include "stats/agreement/agreement.h"
+
+enum class FigureKind {
+  kInterval,  // an estimate with its limits (and, when it has one, its standard error)
+  kNumber,    // a single number
+  kCount,     // a whole number (an integer in JSON)
+  kFlag,      // yes or no (true/false in JSON, 1/0 in a table)
+};
+
+// What a figure is read from: the analyses of a pair, the Bland-Altman analysis at hand (of
+// the differences, or of the percentage differences) and, for a figure given per decision
+// level, the level's index.
+struct FigureSource {
+  const AgreementResult& result;
+  const BlandAltman& blandAltman;
+  std::size_t level = 0;
+};
+
+struct FigureValue {
+  IntervalEstimate value;  // a number, count or flag in value.estimate (a flag as 1 or 0)
+  double level = IntervalEstimate::kNaN;  // the decision level of a per-level figure
+  bool exists = true;  // false for a level beyond those the analyses were given
+};
+
+struct AgreementFigure {
+  // The study report's row ("Passing-Bablok slope"; a per-level row is followed by the
+  // level); nullptr when the report shows no row for it.
+  const char* name;
+  // The --table column (an interval also has key + "Low" and key + "High"; a per-level
+  // figure has the level's number, 1-based, after the key); nullptr when no column.
+  const char* key;
+  // Where the agreement JSON holds it, as members from the document down
+  // ("passingBablok/linearity/largestCusum"); nullptr when not there. A per-level figure is
+  // there as an array of one object per level, each with the level and the interval.
+  const char* json;
+  // The figure's unit: "x" and "y" those of the two methods' values, "y/x" their ratio, "1"
+  // none, "%" a percentage, "count", "flag". The Bland-Altman figures of the percentage
+  // differences are in "%" where those of the differences are in "y".
+  const char* unit;
+  FigureKind kind;
+  FigureValue (*value)(const FigureSource&);
+  // A figure of the Bland-Altman analysis: given again for the percentage differences (where
+  // the options ask for them), resting on that analysis's own points.
+  bool blandAltman = false;
+  // One figure per decision level.
+  bool perLevel = false;
+  // An interval whose table column holds the estimate alone.
+  bool tableEstimateOnly = false;
+  // The report's note on the row ("linearity not rejected ..."); nullptr: none.
+  std::string (*note)(const FigureSource&, const AgreementOptions&) = nullptr;
+};
+
+// Every figure, in the order of the agreement JSON (its objects and their members), which is
+// also the order of the report's rows and of the table's columns (the per-level columns come
+// last there, level after level).
+std::span<const AgreementFigure> agreementFigureList();
+
+// Calls visit(figure, source, percentPass) for every figure of the list in its order, the
+// Bland-Altman figures once for the differences and, with percent, once more for the
+// percentage differences right after them (percentPass true), as the JSON and the report
+// have them. A per-level figure is visited once; the visitor walks its levels.
+void walkAgreementFigures(
+    const AgreementResult& result, bool percent,
+    const std::function<void(const AgreementFigure&, const FigureSource&, bool percentPass)>&
+        visit);
+
+// The figure's unit in the pass (the percentage differences are in "%" where the differences
+// are in "y": "y/x" becomes "%/x").
+std::string figureUnit(const AgreementFigure& figure, bool percentPass);
+
+// The JSON object of the percentage differences' Bland-Altman analysis, in place of the
+// object the list names (that of the differences).
+inline constexpr const char* kBlandAltmanPercentJson = "blandAltmanPercent";
+// What the report adds to the name of such a figure.
+inline constexpr const char* kPercentNameSuffix = " (%)";

@@ -1,0 +1,83 @@
+#include "report/agreement_json.h"
+
+#include <cmath>
+#include <cstdint>
+#include <string_view>
+
+#include "report/agreement_figure_list.h"
+#include "report/json_number.h"
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+Json intervalJson(const IntervalEstimate& e) {
+  Json out;
+  out["estimate"] = jsonNumber(e.estimate);
+  out["low"] = jsonNumber(e.low);
+  out["high"] = jsonNumber(e.high);
+  if (!std::isnan(e.standardError)) out["standardError"] = jsonNumber(e.standardError);
+  return out;
+}
+
+Json valueJson(const AgreementFigure& figure, const IntervalEstimate& v) {
+  switch (figure.kind) {
+    case FigureKind::kInterval: return intervalJson(v);
+    case FigureKind::kCount: return static_cast<int64_t>(v.estimate);
+    case FigureKind::kFlag: return v.estimate != 0.0;
+    case FigureKind::kNumber: break;
+  }
+  return jsonNumber(v.estimate);
+}
+
+// The member at path ("a/b/c") below root, made with the objects on the way; the first
+// object is named first instead of the path's.
+Json& member(Json& root, std::string_view path, std::string_view first) {
+  Json* node = &root;
+  bool atFirst = true;
+  while (true) {
+    const std::size_t slash = path.find('/');
+    std::string name(slash == std::string_view::npos ? path : path.substr(0, slash));
+    if (atFirst && !first.empty()) name = first;
+    atFirst = false;
+    node = &(*node)[name];
+    if (slash == std::string_view::npos) return *node;
+    path.remove_prefix(slash + 1);
+  }
+}
+
+}  // namespace
+
+nlohmann::ordered_json agreementJson(const AgreementRun& run, const AgreementResult& r) {
+  Json out;
+  out["x"] = {{"column", run.xColumn}, {"name", run.xName}};
+  out["y"] = {{"column", run.yColumn}, {"name", run.yName}};
+  out["n"] = r.n;
+  out["options"] = {{"maxX", run.maxX},
+                    {"maxY", run.maxY},
+                    {"xDataLog", run.xDataLog},
+                    {"yDataLog", run.yDataLog},
+                    {"xAxisLog", run.xAxisLog},
+                    {"yAxisLog", run.yAxisLog},
+                    {"varianceRatio", run.varianceRatio},
+                    {"decisionLevels", run.decisionLevels},
+                    {"percent", run.percent}};
+  walkAgreementFigures(r, run.percent, [&](const AgreementFigure& figure,
+                                           const FigureSource& source, bool percent) {
+    if (!figure.json) return;
+    Json& place = member(out, figure.json, percent ? kBlandAltmanPercentJson : "");
+    if (!figure.perLevel) {
+      place = valueJson(figure, figure.value(source).value);
+      return;
+    }
+    place = Json::array();
+    for (FigureSource at = source;; ++at.level) {
+      const FigureValue v = figure.value(at);
+      if (!v.exists) break;
+      Json entry = {{"level", jsonNumber(v.level)}};
+      entry.update(valueJson(figure, v.value));
+      place.push_back(entry);
+    }
+  });
+  return out;
+}
