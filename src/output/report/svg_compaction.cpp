@@ -240,7 +240,8 @@ void hoistSharedValues(Node& node) {
   if (node.children.empty()) return;
   for (const auto& child : node.children)
     if (!child->group) return;
-  for (const auto& [name, value] : node.children.front()->attributes) {
+  for (const auto& attribute : node.children.front()->attributes) {
+    const std::string& name = attribute.first;
     if (!inherited(name)) continue;
     if (std::any_of(node.attributes.begin(), node.attributes.end(),
                     [&name](const auto& a) { return a.first == name; }))
