@@ -212,6 +212,11 @@ plot-ties-svg       plot @TIES.WK1 2 3 --switch-axes --no-regression-line --out 
 plot-const-svg      plot @TIES.WK1 3 4 --confidence-bands --no-identity-line --out graph.svg
 plot-few            plot @FEW.WK1 1 2 --out graph.png
 plot-bad-format     plot @GLUCOSE.WK1 2 3 --out graph.gif
+plot-ba-pic         plot @GLUCOSE.WK1 2 3 --kind bland-altman --decision-levels 5,10 --out graph.pic
+plot-ba-png         plot @GLUCOSE.WK1 2 3 --kind bland-altman --decision-levels 5,10 --out graph.png
+plot-ba-svg         plot @GLUCOSE.WK1 2 3 --kind bland-altman --decision-levels 5,10 --out graph.svg
+plot-ba-pdf         plot @GLUCOSE.WK1 2 3 --kind bland-altman --decision-levels 5,10 --out graph.pdf
+plot-ba-percent-svg plot @NEG.WK1 1 2 --kind bland-altman --percent --width 800 --height 600 --out graph.svg
 calc-glucose        calc-all @GLUCOSE.WK1
 calc-paired         calc-all @GLUCOSE.WK1 --mode paired --max-p 0.05
 calc-nonpaired      calc-all @GLUCOSE.WK1 --mode nonpaired --spearman-p --columns 2,3,4

@@ -100,6 +100,42 @@ TEST_F(AgreementRun, TheCommandIdOfThePanelRunsIt) {
   EXPECT_EQ(state.layout.plotKind, PlotKind::PairGraph);
 }
 
+// Agreement and Report refuse a Decision levels list with words that are not numbers (they
+// were dropped silently before) and say which; a good list runs.
+TEST_F(AgreementRun, ABadDecisionLevelListIsRefusedWithTheWordsNamed) {
+  struct Case {
+    const char* levels;
+    int command;
+    const char* named;  // in the message; null: the command runs
+  } cases[] = {
+      {"5,mg,10", CommandId::kAgreement, "mg is not a finite number"},
+      {"0x10", CommandId::kAgreement, "0x10 is not a finite number"},
+      {"1,,3", CommandId::kAgreement, "an item is empty"},
+      {"5, ten; 20 x", CommandId::kReport, "ten and x are not finite numbers"},
+      {"5; 10 20", CommandId::kAgreement, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.levels);
+    ScriptedWindowSystem system;
+    std::snprintf(state.settings.decisionLevels, sizeof state.settings.decisionLevels, "%s",
+                  c.levels);
+    WindowMessage command;
+    command.kind = WindowMessage::Kind::Command;
+    command.id = c.command;
+    WNDPROC(system, state, 1, command);
+    if (c.named == nullptr) {
+      EXPECT_TRUE(system.messageBoxes.empty());
+      EXPECT_EQ(system.graphWindowsShown, 1);
+      continue;
+    }
+    ASSERT_EQ(system.messageBoxes.size(), 1u);
+    EXPECT_NE(system.messageBoxes[0].text.find(c.named), std::string::npos)
+        << system.messageBoxes[0].text;
+    EXPECT_EQ(system.graphWindowsShown, 0);
+    EXPECT_TRUE(system.dialogsShown.empty());  // no report dialog either
+  }
+}
+
 TEST_F(AgreementRun, WithoutAWorksheetItBeeps) {
   state.flags.dataLoaded = 0;
   runFirstPairAgreement(ws, state, kNoWindow);

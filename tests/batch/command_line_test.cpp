@@ -201,6 +201,13 @@ TEST_F(CommandLine, EveryExitCodeOfTheTable) {
       {"frobnicate", 2, "frobnicate is not a command; the commands are dump, calc-all"},
       {"calc-all SHEET.WK1 --max-p nan", 2, "--max-p: nan is not a finite number"},
       {"agreement SHEET.WK1 2 3 --decision-levels 1,nan", 2, "nan is not a finite number"},
+      // One rule for the list: hexadecimal and empty items are refused (taken as 16 and
+      // [1, 3] before), semicolons and blanks separate as in the desktop's field.
+      {"agreement SHEET.WK1 2 3 --decision-levels 0x10", 2, "0x10 is not a finite number"},
+      {"agreement SHEET.WK1 2 3 --decision-levels 1,,3", 2, "an item is empty"},
+      {"report SHEET.WK1 --decision-levels 5,mg --out r.html", 2, "mg is not a finite number"},
+      {"calc-all SHEET.WK1 --table csv --agreement --decision-levels '1;x'", 2,
+       "x is not a finite number"},
       {"agreement SHEET.WK1 2 3 --variance-ratio 1e11", 2, "1e11 is outside 1E-10 to 1E+10"},
       {"plot SHEET.WK1 2 3 --kind bland-altman --decision-levels inf --out g.svg", 2,
        "inf is not a finite number"},

@@ -5,10 +5,14 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <filesystem>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "support/test_directory.h"
 #include "support/wk1_builder.h"
@@ -138,6 +142,226 @@ TEST_F(FiniteOutput, PlotLegendHasNoNaNOrInfinity) {
       EXPECT_GT(texts, 20u) << arguments << ": titles, legend and labels";
     }
   }
+}
+
+// The method-comparison sweep: the sheet above and columns that trouble the agreement analyses
+// (every x equal, vertical pairs at the median, points on a line, negative and mixed-sign
+// values for the percentages, 2^600), through every command that shows them. No output
+// holds "nan" or "inf" text; a figure that does not exist is null, an empty cell or "-".
+const Column kAgreementColumns[] = {
+    {"'MostlyTied", [](int r) { return r <= 9 ? 1.0 : 2.0; }},
+    {"'OnLine", [](int r) { return 2.0 * r + 1.0; }},
+    {"'Negative", [](int r) { return -ordinary(r); }},
+    {"'Negative2", [](int r) { return -scattered(r); }},
+    {"'MixedSign", [](int r) { return r % 3 == 0 ? -ordinary(r) : ordinary(r); }},
+    {"'TwoTo600", [](int r) { return std::ldexp(ordinary(r), 600); }},
+    {"'TwoTo600b", [](int r) { return std::ldexp(scattered(r), 600); }},
+};
+
+// "nan", "inf" or "infinity" as a word, in any case: the text around the first, or empty.
+std::string nonNumberShown(const std::string& text) {
+  static const std::regex word("(^|[^a-z])(nan|inf|infinity)([^a-z]|$)", std::regex::icase);
+  std::smatch found;
+  if (!std::regex_search(text, found, word)) return {};
+  const auto at = static_cast<std::size_t>(found.position(0));
+  const std::size_t from = at > 160 ? at - 160 : 0;
+  return "..." + text.substr(from, at - from + 40) + "...";
+}
+
+class AgreementSweep : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = freshTestDirectory("vagr");
+    for (const Column& c : kColumns) columns.push_back(c);
+    for (const Column& c : kAgreementColumns) columns.push_back(c);
+    Wk1Builder sheet;
+    const auto count = static_cast<int16_t>(columns.size());
+    sheet.beginningOfFile().range(static_cast<int16_t>(count - 1), kRows);
+    for (int16_t c = 0; c < count; ++c) {
+      sheet.labelCell(c, 0, columns[static_cast<std::size_t>(c)].name);
+      for (int16_t r = 1; r <= kRows; ++r)
+        sheet.numberCell(c, r, columns[static_cast<std::size_t>(c)].value(r));
+    }
+    ASSERT_TRUE(writeBytesToFile((dir / "AGREE.WK1").string(), sheet.endOfFile().bytes));
+  }
+  void TearDown() override { fs::remove_all(dir); }
+
+  BatchRun batch(const std::string& arguments) { return runBatch(arguments, dir); }
+
+  // Each column against its neighbour, against the first and against the one halfway on.
+  std::vector<std::pair<int, int>> pairs() const {
+    std::vector<std::pair<int, int>> out;
+    const int count = static_cast<int>(columns.size());
+    for (int a = 1; a <= count; ++a)
+      for (const int b : {a + 1, 1, (a + count / 2 - 1) % count + 1})
+        if (b != a && b <= count) out.emplace_back(a, b);
+    return out;
+  }
+
+  std::string everyColumn() const {
+    std::string list;
+    for (std::size_t c = 1; c <= columns.size(); ++c) list += (c > 1 ? "," : "") + std::to_string(c);
+    return list;
+  }
+
+  fs::path dir;
+  std::vector<Column> columns;
+};
+
+constexpr const char* kLimits = " --max-x 1e308 --max-y 1e308";
+
+// An interval of the agreement JSON: a limit is null only where it does not exist, which the
+// line says (limitsMissing) or an unbounded flag marks.
+void expectIntervalConsistent(const nlohmann::json& line, const std::string& where) {
+  const nlohmann::json& slope = line.at("slope");
+  if (line.contains("limitsMissing") && line.at("limitsMissing").is_null() &&
+      !slope.at("estimate").is_null()) {
+    EXPECT_FALSE(slope.at("low").is_null()) << where;
+    EXPECT_FALSE(slope.at("high").is_null()) << where;
+  }
+  if (slope.contains("lowUnbounded") && slope.at("lowUnbounded").get<bool>()) {
+    EXPECT_TRUE(slope.at("low").is_null()) << where;
+  }
+}
+
+TEST_F(AgreementSweep, AgreementJsonWithAndWithoutPercent) {
+  for (const auto& [a, b] : pairs()) {
+    for (const char* percent : {"", " --percent"}) {
+      const std::string arguments = "agreement AGREE.WK1 " + std::to_string(a) + " " +
+                                    std::to_string(b) + kLimits + " --decision-levels 5,10" +
+                                    percent;
+      SCOPED_TRACE(arguments);
+      const BatchRun r = batch(arguments);
+      // Percentages of pairs that all have a mean of 0 or below are refused, with a reason.
+      if (r.exitCode == 1) {
+        EXPECT_NE(r.err.find("--percent: no percentage differences"), std::string::npos) << r.err;
+        continue;
+      }
+      ASSERT_EQ(r.exitCode, 0) << r.err;
+      EXPECT_EQ(nonNumberShown(r.out), "");
+      EXPECT_EQ(nonNumberShown(r.err), "");
+      const nlohmann::json json = nlohmann::json::parse(r.out);
+      expectIntervalConsistent(json.at("deming"), "deming");
+      expectIntervalConsistent(json.at("weightedDeming"), "weightedDeming");
+      expectIntervalConsistent(json.at("passingBablok"), "passingBablok");
+    }
+  }
+}
+
+// No cell of a table shows "nan" or "inf": a figure that does not exist (or lies beyond the
+// double range) is an empty cell or null.
+TEST_F(AgreementSweep, CalcAllTablesWithAgreement) {
+  for (const char* format : {"csv", "tsv", "json"}) {
+    const std::string arguments = std::string("calc-all AGREE.WK1") + kLimits + " --max-p 1" +
+                                  " --columns " + everyColumn() + " --table " + format +
+                                  " --agreement --decision-levels 5,10 --table-out t." + format;
+    SCOPED_TRACE(arguments);
+    const BatchRun r = batch(arguments);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const std::string table = fileText(dir / (std::string("t.") + format));
+    EXPECT_EQ(lower(table).find("nan"), std::string::npos);
+    std::size_t rows = 0;
+    if (std::string(format) == "json") {
+      const nlohmann::ordered_json records = nlohmann::ordered_json::parse(table);
+      for (const nlohmann::ordered_json& record : records) {
+        ++rows;
+        bool agreement = false;
+        for (const auto& [key, value] : record.items()) {
+          if (key == "demingSlope") agreement = true;
+          if (key != "xName" && key != "yName") {
+            EXPECT_TRUE(value.is_number() || value.is_null()) << key << ": " << value;
+          }
+        }
+        EXPECT_TRUE(agreement);
+      }
+    } else {
+      const char separator = std::string(format) == "csv" ? ',' : '\t';
+      std::istringstream lines(table);
+      std::string line;
+      std::getline(lines, line);
+      EXPECT_NE(line.find("demingSlope"), std::string::npos);
+      while (std::getline(lines, line)) {
+        ++rows;
+        std::istringstream cells(line);
+        std::string cell;
+        for (std::size_t k = 0; std::getline(cells, cell, separator); ++k) {
+          EXPECT_EQ(nonNumberShown(cell), "") << line;
+        }
+      }
+    }
+    EXPECT_EQ(rows, columns.size() * (columns.size() - 1) / 2);
+  }
+}
+
+TEST_F(AgreementSweep, GraphsOfEveryKind) {
+  const std::regex text(">([^<]*)</text>");
+  for (const auto& [a, b] : pairs()) {
+    for (const char* kind : {"pair --passing-bablok-line --confidence-bands", "bland-altman",
+                             "bland-altman --percent --decision-levels 5,10"}) {
+      const std::string arguments = "plot AGREE.WK1 " + std::to_string(a) + " " +
+                                    std::to_string(b) + kLimits + " --kind " + kind +
+                                    " --out g.svg";
+      SCOPED_TRACE(arguments);
+      const BatchRun r = batch(arguments);
+      ASSERT_EQ(r.exitCode, 0) << r.err;
+      const std::string svg = fileText(dir / "g.svg");
+      std::string label;  // the text before an entry's "=" part
+      for (std::sregex_iterator it(svg.begin(), svg.end(), text), end; it != end; ++it) {
+        const std::string shown = (*it)[1].str();
+        EXPECT_EQ(lower(shown).find("nan"), std::string::npos) << shown;
+        // The pair statistics' slope a and intercept b may lie beyond the double range.
+        const bool pairCoefficient = label.find_first_not_of(" ") != std::string::npos &&
+                                     (label.substr(label.find_first_not_of(" ")) == "a " ||
+                                      label.substr(label.find_first_not_of(" ")) == "b ");
+        label = shown;
+        if (pairCoefficient) continue;
+        EXPECT_EQ(nonNumberShown(shown), "");
+      }
+    }
+  }
+}
+
+TEST_F(AgreementSweep, ReportOfEveryColumn) {
+  const BatchRun r = batch(std::string("report AGREE.WK1") + kLimits + " --columns " +
+                           everyColumn() + " --decision-levels 5,10 --percent --out r.html");
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const std::string html = fileText(dir / "r.html");
+  // The page's text, without its markup, scripts and embedded graphs' attributes.
+  std::size_t texts = 0;
+  std::string label;  // the text before an entry's "=" part
+  for (std::size_t open = html.find('>'); open != std::string::npos; open = html.find('>', open)) {
+    const std::size_t close = html.find('<', open + 1);
+    if (close == std::string::npos) break;
+    const std::string cell = html.substr(open + 1, close - open - 1);
+    open = close;
+    if (cell.find_first_not_of(" \n") == std::string::npos) continue;
+    ++texts;
+    // The figures block: every agreement figure a number or null; no "nan" or "inf" text.
+    if (cell.find_first_not_of(" \n") == cell.find('[') || cell.find_first_not_of(" \n") == cell.find('{')) {
+      const nlohmann::json block = nlohmann::json::parse(cell);
+      EXPECT_EQ(nonNumberShown(cell), "");
+      std::size_t figures = 0;
+      for (const nlohmann::json& pair : block.at("pairs"))
+        for (const nlohmann::json& figure : pair.at("agreement"))
+          for (const char* key : {"estimate", "low", "high"}) {
+            ++figures;
+            EXPECT_TRUE(figure.at(key).is_number() || figure.at(key).is_null()) << figure;
+          }
+      EXPECT_GT(figures, 1000u);
+      continue;
+    }
+    EXPECT_EQ(lower(cell).find("nan"), std::string::npos) << cell;
+    // A pair statistic's slope a and intercept b between columns hundreds of decades apart in
+    // size lie beyond the double range (a cell of their own, or the "=" part of the graphs'
+    // entry after its label); the agreement table says "unbounded" or "-".
+    const std::size_t start = label.find_first_not_of(" ");
+    const bool pairCoefficient =
+        start != std::string::npos && (label.substr(start) == "a " || label.substr(start) == "b ");
+    label = cell;
+    if (cell == "inf" || cell == "-inf" || pairCoefficient) continue;
+    EXPECT_EQ(nonNumberShown(cell), "");
+  }
+  EXPECT_GT(texts, 1000u);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "plot/scatter_plot.h"
 #include "stats/agreement/passing_bablok.h"
+#include "support/colour_vision.h"
 #include "support/recording_surface.h"
 
 namespace {
@@ -83,7 +84,7 @@ TEST_F(BlandAltmanPlotTest, PlotsMeansAgainstDifferences) {
 TEST_F(BlandAltmanPlotTest, LinesAtZeroBiasLimitsAndTheirConfidenceLimits) {
   drawBlandAltmanGraph(surface_, state_, layout_, graph_, settings_, sheet_);
   const BlandAltman& a = graph_.analysis;
-  const Pen bias{{0, 128, 0}, 2}, limit{{255, 0, 0}, 2}, zero{{0, 0, 0}, 1}, band{{0, 255, 255}, 1};
+  const Pen bias{{0, 0, 255}, 2}, limit{{255, 0, 0}, 2}, zero{{0, 0, 0}, 1}, band{{128, 128, 128}, 1};
   const std::vector<std::pair<double, Pen>> expected = {
       {a.bias.low, band},       {a.bias.high, band},       {a.lowerLimit.low, band},
       {a.lowerLimit.high, band}, {a.upperLimit.low, band}, {a.upperLimit.high, band},
@@ -94,6 +95,78 @@ TEST_F(BlandAltmanPlotTest, LinesAtZeroBiasLimitsAndTheirConfidenceLimits) {
   for (std::size_t i = 0; i < lines.size(); ++i) {
     EXPECT_EQ(lines[i].first, deviceY(expected[i].first)) << i;
     EXPECT_EQ(lines[i].second, expected[i].second) << i;
+  }
+}
+
+// The colours of the lines (and of the legend entries written in them) read on white and
+// stay apart for readers with red-green colour blindness: each has a contrast of at least
+// 3:1 against white, and every two differ by at least 20 CIEDE2000 units as seen with normal
+// vision, protanopia and deuteranopia (about 1 is a just noticeable difference; the old dark
+// green and red of the bias and limit lines came to 7.7 and 15.7 without red or green cones).
+TEST_F(BlandAltmanPlotTest, LineColoursReadOnWhiteAndStayApartWithoutRedGreen) {
+  drawBlandAltmanGraph(surface_, state_, layout_, graph_, settings_, sheet_);
+  std::vector<Rgb> colours;
+  for (const auto& [y, pen] : frameWideLines())
+    if (std::find(colours.begin(), colours.end(), pen.color) == colours.end())
+      colours.push_back(pen.color);
+  ASSERT_EQ(colours.size(), 4u) << "bias, limits, zero, confidence limits";
+  for (const SurfaceOp& text : surface_.opsOf(Kind::Text))
+    EXPECT_GE(contrastOnWhite(text.color), 3.0) << text.text;
+  for (std::size_t i = 0; i < colours.size(); ++i) {
+    const Rgb a = colours[i];
+    EXPECT_GE(contrastOnWhite(a), 3.0) << int(a.r) << "," << int(a.g) << "," << int(a.b);
+    for (std::size_t j = i + 1; j < colours.size(); ++j)
+      for (const ColourVision vision :
+           {ColourVision::Normal, ColourVision::Protanopia, ColourVision::Deuteranopia}) {
+        const Rgb b = colours[j];
+        EXPECT_GE(colourDifference(seenAs(a, vision), seenAs(b, vision)), 20.0)
+            << "vision " << int(vision) << ": " << int(a.r) << "," << int(a.g) << ","
+            << int(a.b) << " against " << int(b.r) << "," << int(b.g) << "," << int(b.b);
+      }
+  }
+}
+
+// The measures of the test above against published values: WCAG contrast ratios, CIELAB of
+// white and red, the CIEDE2000 test pairs of Sharma, Wu and Dalal, greys that every vision
+// sees alike, and the confusion of red and green without red or green cones.
+TEST(ColourVision, MeasuresAgreeWithPublishedValues) {
+  struct Contrast {
+    Rgb colour;
+    double ratio;
+  } contrasts[] = {
+      {{0, 0, 0}, 21.0},      {{255, 255, 255}, 1.0},  {{0x76, 0x76, 0x76}, 4.54},
+      {{0x77, 0x77, 0x77}, 4.48}, {{255, 0, 0}, 4.00}, {{0, 0, 255}, 8.59},
+      {{0, 255, 255}, 1.25},
+  };
+  for (const Contrast& c : contrasts) EXPECT_NEAR(contrastOnWhite(c.colour), c.ratio, 0.005);
+  const Lab white = cielab({255, 255, 255}), red = cielab({255, 0, 0});
+  EXPECT_NEAR(white.l, 100.0, 0.01);
+  EXPECT_NEAR(white.a, 0.0, 0.01);
+  EXPECT_NEAR(red.l, 53.24, 0.01);
+  EXPECT_NEAR(red.a, 80.09, 0.02);
+  EXPECT_NEAR(red.b, 67.20, 0.02);
+  struct Pair {
+    Lab first, second;
+    double difference;
+  } pairs[] = {
+      {{50, 2.6772, -79.7751}, {50, 0, -82.7485}, 2.0425},
+      {{50, 0, 0}, {50, -1, 2}, 2.3669},
+      {{50, 2.5, 0}, {50, 0, -2.5}, 4.3065},
+      {{50, 2.5, 0}, {73, 25, -18}, 27.1492},
+      {{60.2574, -34.0099, 36.2677}, {60.4626, -34.1751, 39.4387}, 1.2644},
+      {{22.7233, 20.0904, -46.694}, {23.0331, 14.973, -42.5619}, 2.0373},
+  };
+  for (const Pair& p : pairs) {
+    EXPECT_NEAR(ciede2000(p.first, p.second), p.difference, 1e-4);
+    EXPECT_NEAR(ciede2000(p.second, p.first), p.difference, 1e-4);
+  }
+  const auto normal = [](Rgb c) { return seenAs(c, ColourVision::Normal); };
+  for (const ColourVision vision : {ColourVision::Protanopia, ColourVision::Deuteranopia}) {
+    for (const Rgb grey : {Rgb{0, 0, 0}, Rgb{128, 128, 128}, Rgb{255, 255, 255}})
+      EXPECT_LT(colourDifference(seenAs(grey, vision), normal(grey)), 0.5) << "greys stay";
+    EXPECT_GT(colourDifference(normal({0, 128, 0}), normal({255, 0, 0})), 50.0);
+    EXPECT_LT(colourDifference(seenAs({0, 128, 0}, vision), seenAs({255, 0, 0}, vision)), 20.0)
+        << int(vision);
   }
 }
 
@@ -174,6 +247,91 @@ TEST(PairGraphPassingBablokLine, AddsOnlyItsLineAndLegendEntry) {
             }),
             10);
   EXPECT_EQ(expectedTexts.size() + 2, lineTexts.size());  // head and tail of the new entry
+}
+
+// A figure that does not exist shows the substitute "-", never "nan": the Passing-Bablok slope
+// of points with every x equal (its line is not drawn either), the trend of two pairs.
+TEST(LegendSubstitutes, AFigureThatDoesNotExistShowsTheDash) {
+  const auto texts = [](const RecordingSurface& surface) { return surface.texts(); };
+  const auto has = [](const std::vector<std::string>& t, const std::string& text) {
+    return std::find(t.begin(), t.end(), text) != t.end();
+  };
+  const auto noNaN = [](const std::vector<std::string>& t) {
+    for (std::string text : t) {
+      std::transform(text.begin(), text.end(), text.begin(),
+                     [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+      if (text.find("nan") != std::string::npos) return false;
+    }
+    return true;
+  };
+  Worksheet sheet;
+  sheet.columnNames = {" Noname", "'Ref", "'New"};
+  AnalysisSettings settings;
+  DrawingState state;
+  state.outputWidth = 640;
+  state.outputHeight = 480;
+  {
+    // Every x equal: "P-B a = nan" before.
+    const std::vector<double> x = {5, 5, 5, 5}, y = {1, 2, 3, 4};
+    const PassingBablok line = passingBablok(x, y);
+    EXPECT_FALSE(line.defined);
+    PairResult result;
+    result.slope = 1.0;
+    result.nPairs = 4;
+    result.sumX = 20;
+    result.sumY = 10;
+    PlotLayout layout;
+    setStandardGraphStyle(layout, TickDirection::Inside);
+    layout.xColumn = 1;
+    layout.yColumn = 2;
+    layout.xMax = layout.yMax = 10;
+    RecordingSurface surface(640, 480);
+    drawPairAnnotations(surface, state, layout, result, settings, sheet,
+                        [](const PairResult&, double) { return 0.0; }, &line);
+    const std::vector<std::string> t = texts(surface);
+    EXPECT_TRUE(has(t, "-")) << "the P-B entry";
+    EXPECT_TRUE(noNaN(t));
+    const std::vector<SurfaceOp> ops = surface.ops();
+    EXPECT_EQ(std::count_if(ops.begin(), ops.end(), [](const SurfaceOp& op) {
+                return op.kind == Kind::SetPen && op.pen == Pen{{255, 0, 255}, 2};
+              }),
+              0)
+        << "no Passing-Bablok line";
+  }
+  {
+    // Two pairs: no trend ("Trend p = NAN", "(+NAN, +NAN)" before).
+    const std::vector<double> x = {1, 2}, y = {1.5, 2.1};
+    settings.decisionLevels[0] = '\0';
+    const BlandAltmanGraph graph = blandAltmanGraph(x, y, settings);
+    ASSERT_TRUE(graph.analysis.defined);
+    PlotLayout layout;
+    layout.xColumn = 1;
+    layout.yColumn = 2;
+    prepareBlandAltmanLayout(graph, settings, layout);
+    RecordingSurface surface(640, 480);
+    drawBlandAltmanGraph(surface, state, layout, graph, settings, sheet);
+    const std::vector<std::string> t = texts(surface);
+    EXPECT_TRUE(has(t, "Trend p "));
+    EXPECT_TRUE(has(t, "= -"));
+    EXPECT_TRUE(noNaN(t));
+  }
+  {
+    // Percentages with a pair whose mean is 0: "nan ( +nan <-> +nan)" and "SD = NAN" before;
+    // the pair is left out and the title says so.
+    const std::vector<double> x = {-1, 2, 3, 4, 5}, y = {1, 2.5, 3, 4.5, 5.2};
+    settings.percentDifferences = 1;
+    const BlandAltmanGraph graph = blandAltmanGraph(x, y, settings);
+    EXPECT_EQ(graph.means.size(), 4u);
+    PlotLayout layout;
+    layout.xColumn = 1;
+    layout.yColumn = 2;
+    prepareBlandAltmanLayout(graph, settings, layout);
+    RecordingSurface surface(640, 480);
+    drawBlandAltmanGraph(surface, state, layout, graph, settings, sheet);
+    const std::vector<std::string> t = texts(surface);
+    EXPECT_TRUE(has(t, "Mean of Ref and New (1 pair with mean <= 0 left out)"));
+    EXPECT_TRUE(noNaN(t));
+  }
 }
 
 }  // namespace

@@ -164,6 +164,20 @@ LAYOUT_SCRIPT = """JSON.stringify({
 })"""
 
 
+# The graphs as printed: each inline SVG's width on the page (CSS px, 96 to the inch) with its
+# viewBox width, and the smallest computed font size of its texts (in the SVG's own units).
+PRINT_SCRIPT = """JSON.stringify(Array.from(document.querySelectorAll('figure svg')).map(svg => {
+  const sizes = Array.from(svg.querySelectorAll('text')).filter(t => t.textContent.trim())
+      .map(t => parseFloat(getComputedStyle(t).fontSize));
+  return {section: svg.closest('section').id, kind: svg.closest('figure').className,
+          width: svg.getBoundingClientRect().width, viewBox: svg.viewBox.baseVal.width,
+          texts: sizes.length, smallest: Math.min(...sizes)};
+}))"""
+
+# The width between the margins of the printed page: A4, 210 mm, less 10 mm on either side.
+PRINTED_WIDTH_PX = (210 - 2 * 10) / 25.4 * 96
+
+
 def render(chromium, page, profile, width, mobile=False):
     command = [chromium, "--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
                "--disable-background-networking", "--disable-component-update",
@@ -200,6 +214,14 @@ def render(chromium, page, profile, width, mobile=False):
                                             format="png")["data"])
         pdf = base64.b64decode(browser.call("Page.printToPDF", session, printBackground=True,
                                             preferCSSPageSize=True)["data"])
+        # The print layout at the printed page's width, for the graphs' text size.
+        browser.call("Emulation.setEmulatedMedia", session, media="print")
+        browser.call("Emulation.setDeviceMetricsOverride", session,
+                     width=round(PRINTED_WIDTH_PX), height=1100, deviceScaleFactor=1,
+                     mobile=False)
+        layout["printed"] = json.loads(browser.call("Runtime.evaluate", session,
+                                                    expression=PRINT_SCRIPT,
+                                                    returnByValue=True)["result"]["value"])
     finally:
         browser.close()
     return layout, png, pdf
@@ -265,8 +287,10 @@ class Picture:
 
 
 def frame_blue(r, g, b):
-    """The frames' dark blue, also where smoothing has lightened a thin line."""
-    return b - max(r, g) >= 40
+    """The frames' dark blue, also where smoothing has lightened a thin line; not the bright
+    blue of a line drawn in the frame (smoothing lightens dark blue in all three channels,
+    so it lacks as much of full blue as it has blue over red and green)."""
+    return b - max(r, g) >= 40 and 255 - b >= 0.5 * (b - max(r, g))
 
 
 def long_runs(picture, shortest, piece=20, gap=60):
@@ -305,8 +329,14 @@ def frame_edges(picture, shortest):
     return [((y0 + y1) / 2, x0, x1) for y0, y1, x0, x1 in edges]
 
 
-# The frame spans 0.7 of a graph's height and 0.8 of its width; graphs are 1024 x 768.
-FRAME_RATIO = ((FRAME_BOTTOM - FRAME_TOP) * 768) / ((FRAME_RIGHT - FRAME_LEFT) * 1024)
+# The frame spans 0.7 of a graph's height and 0.8 of its width; the graphs' size is read from
+# the report (graph_size).
+GRAPH_SIZE = [1024, 768]
+
+
+def frame_ratio():
+    return ((FRAME_BOTTOM - FRAME_TOP) * GRAPH_SIZE[1]) / ((FRAME_RIGHT - FRAME_LEFT) *
+                                                           GRAPH_SIZE[0])
 
 
 def frames_by_shape(edges):
@@ -321,7 +351,7 @@ def frames_by_shape(edges):
             width = top[2] - top[1]
             if bottom[0] > top[0] and abs(top[1] - bottom[1]) <= 3 and \
                     abs(top[2] - bottom[2]) <= 3 and \
-                    abs((bottom[0] - top[0]) / width - FRAME_RATIO) < 0.03:
+                    abs((bottom[0] - top[0]) / width - frame_ratio()) < 0.03:
                 found.append((top[0], bottom[0], top[1], top[2]))
                 free.remove(top)
                 free.remove(bottom)
@@ -367,6 +397,21 @@ def check_screenshot(picture, layout):
           % sorted(set(edges) - used))
 
 
+def check_printed_text(printed):
+    """Every graph's smallest text at least 7 pt on the printed page (72 pt to 96 px)."""
+    check(printed, "the print layout has graphs")
+    smallest = None
+    for graph in printed:
+        where = "%s %s" % (graph["section"], graph["kind"])
+        points = graph["smallest"] * graph["width"] / graph["viewBox"] * 72 / 96
+        check(graph["texts"] > 0 and points >= 7.0, "the text of %s prints at %.2f pt (at least "
+              "7 pt; %s px in a viewBox %s wide, printed %.1f mm wide)"
+              % (where, points, graph["smallest"], graph["viewBox"],
+                 graph["width"] * 25.4 / 96))
+        smallest = points if smallest is None else min(smallest, points)
+    print("graph text printed at %.2f pt or more" % (smallest or 0))
+
+
 def page_text(pdf_path, page):
     return subprocess.run(["pdftotext", "-layout", "-f", str(page), "-l", str(page), pdf_path,
                            "-"], capture_output=True, text=True, check=True).stdout
@@ -376,9 +421,11 @@ def check_pdf(pdf_path, root, workdir, study_id):
     info = subprocess.run(["pdfinfo", pdf_path], capture_output=True, text=True, check=True)
     pages = int(re.search(r"^Pages:\s+(\d+)", info.stdout, re.M).group(1))
     sections = [s for s in root.iter(XHTML + "section") if s.get("class") == "pair"]
-    pair_pages = []
+    pair_pages, page_of_pair, raw_data_page = [], [], None
     for page in range(1, pages + 1):
         text = page_text(pdf_path, page)
+        if raw_data_page is None and re.search(r"^\s*Raw data\s*$", text, re.M):
+            raw_data_page = page
         check("Page %d of %d" % (page, pages) in text, "page %d is numbered" % page)
         check(study_id in text, "page %d names the study %s" % (page, study_id))
         first_pair = re.search(r"Pair (\d+) of %d\." % len(sections), text)
@@ -393,11 +440,19 @@ def check_pdf(pdf_path, root, workdir, study_id):
             continue
         index = int(first_pair.group(1)) - 1
         pair_pages.append(index)
+        page_of_pair.append(page)
         graphs = len(list(sections[index].iter(SVG + "svg")))
         check(len(whole) == graphs and not loose, "page %d holds its %d graphs whole, in "
               "their proportions (frames %s, lines of no frame %s)" % (page, graphs, whole, loose))
     check(pair_pages == list(range(len(sections))),
           "every pair has one page of its own, in order (pages of pairs %s)" % pair_pages)
+    # No pair runs on to a page of its own: the pairs' pages follow one another, and the
+    # appendix comes right after the last.
+    check(page_of_pair and page_of_pair == list(range(page_of_pair[0],
+                                                      page_of_pair[0] + len(sections))) and
+          raw_data_page == page_of_pair[-1] + 1,
+          "every pair fits on its one page (pairs on pages %s, raw data from page %s)"
+          % (page_of_pair, raw_data_page))
     first = page_text(pdf_path, 1)
     check(all(t in first for t in ("Study ID", study_id, "Summary", "Slope", "Intercept")),
           "the first page holds the study's identity and the summary table")
@@ -435,6 +490,8 @@ def main():
         root = check_markup(page)
         if root is None:
             return 1
+        box = next(root.iter(SVG + "svg")).get("viewBox").split()
+        GRAPH_SIZE[:] = [float(box[2]), float(box[3])]
         profile = os.path.join(work, "profile")
         os.mkdir(profile)
         layout, png, pdf = render(args.chromium, page, profile, 1280)
@@ -446,6 +503,7 @@ def main():
             shutil.copy(pdf_path, args.keep)
             open(os.path.join(args.keep, "study.png"), "wb").write(png)
         check_screenshot(Picture.from_png(png), layout)
+        check_printed_text(layout["printed"])
         check_pdf(pdf_path, root, work, study_id)
         # A phone's width: the page takes it, wide tables scroll in their own box, and every
         # graph fits the screen.

@@ -29,6 +29,8 @@ struct CusumExpected {
 
 // A limit that does not exist (its rank lies outside the angles).
 inline constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
+// A slope on a vertical pair (unbounded).
+inline constexpr double kInf = std::numeric_limits<double>::infinity();
 
 #include "agreement_reference_data.ipp"
 
@@ -47,6 +49,10 @@ inline void expectFigures(const std::vector<Figure>& figures) {
     SCOPED_TRACE(f.what + " (" + f.source + ")");
     if (std::isnan(f.expected)) {
       EXPECT_TRUE(std::isnan(f.actual)) << f.actual;
+      continue;
+    }
+    if (std::isinf(f.expected)) {
+      EXPECT_EQ(f.actual, f.expected);
       continue;
     }
     EXPECT_NEAR(f.actual, f.expected, f.tolerance * std::max(1.0, std::fabs(f.expected)));

@@ -41,10 +41,32 @@ TEST(BlandAltman, LimitsAndIntervalsMatchTheDefinition) {
   }
 }
 
-TEST(BlandAltman, UndefinedPercentagesAndTooFewPoints) {
-  const std::vector<double> x = {-1, 2, 3, 4}, y = {1, 2.5, 3, 4.5};  // the first mean is 0
-  EXPECT_FALSE(blandAltman(x, y, DifferenceScale::Percent).defined);
-  EXPECT_TRUE(blandAltman(x, y, DifferenceScale::Absolute).defined);
+// Percentages of a pair whose mean is 0 or negative have no meaning: such pairs are left out,
+// and named; with none left there is no analysis.
+struct PercentCase {
+  const char* name;
+  std::vector<double> x, y;
+  std::vector<int> leftOut;
+  int n;
+  double bias;  // worked by hand
+};
+
+const PercentCase kPercentCases[] = {
+    {"first mean 0", {-1, 2, 3, 4}, {1, 2.5, 3, 4.5}, {0}, 3, 5200.0 / 459.0},
+    {"one negative mean", {2, -3, 3, 4}, {2.5, -2, 3, 4.5}, {1}, 3, 5200.0 / 459.0},
+    {"every mean negative", {-1, -2, -3, -4}, {-1.5, -2, -3, -4.5}, {0, 1, 2, 3}, 0, kNone},
+};
+
+TEST(BlandAltman, PercentLeavesOutPairsWithoutAPositiveMean) {
+  for (const PercentCase& c : kPercentCases) {
+    SCOPED_TRACE(c.name);
+    const BlandAltman r = blandAltman(c.x, c.y, DifferenceScale::Percent);
+    EXPECT_EQ(r.leftOut, c.leftOut);
+    EXPECT_EQ(r.n, c.n);
+    EXPECT_EQ(r.defined, c.n >= 2);
+    expectFigures({{"bias", r.bias.estimate, c.bias, 1e-14, "worked by hand"}});
+    EXPECT_TRUE(blandAltman(c.x, c.y, DifferenceScale::Absolute).leftOut.empty());
+  }
   EXPECT_FALSE(blandAltman(std::vector<double>{1}, std::vector<double>{2},
                            DifferenceScale::Absolute).defined);
 }

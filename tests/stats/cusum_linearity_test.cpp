@@ -40,6 +40,30 @@ TEST_P(CusumLinearityTest, MatchesTheDefinition) {
 
 INSTANTIATE_TEST_SUITE_P(Sets, CusumLinearityTest, testing::ValuesIn(kCases));
 
+// Points exactly on a line, through the line the program finds for them: every point scores 0
+// and linearity stands (y = 2x + 1 gave the slope 1.9999999999999996 and was rejected).
+const CusumCase kOnLineCases[] = {
+    {"y = 2x + 1", &kOnLineX, &kOnLineY, kCusumOnLine, "mpmath"},
+    {"y = x/2 + 1/4", &kOnLineX, &kOnLineHalfY, kCusumOnLineHalf, "mpmath"},
+    {"y = 100 - 3x", &kOnLineX, &kOnLineFallingY, kCusumOnLineFalling, "mpmath"},
+};
+
+class CusumOnTheProgramsLine : public testing::TestWithParam<CusumCase> {};
+
+TEST_P(CusumOnTheProgramsLine, PointsOnTheLineStand) {
+  const CusumCase& c = GetParam();
+  const PassingBablok line = passingBablok(*c.x, *c.y);
+  EXPECT_EQ(line.slope.estimate, c.expected.slope);
+  EXPECT_EQ(line.intercept.estimate, c.expected.intercept);
+  const CusumLinearity r = cusumLinearity(*c.x, *c.y, line.intercept.estimate, line.slope.estimate);
+  EXPECT_EQ(r.above, c.expected.above);
+  EXPECT_EQ(r.below, c.expected.below);
+  EXPECT_EQ(r.largestCusum, c.expected.largest);
+  EXPECT_FALSE(r.linearityRejected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, CusumOnTheProgramsLine, testing::ValuesIn(kOnLineCases));
+
 TEST(CusumLinearity, RejectsACurve) {
   // y = x² against a straight line: the residual signs run in blocks along it.
   std::vector<double> x, y;

@@ -72,6 +72,56 @@ TEST(DemingJackknife, DowndatedLinesEqualLinesRefitted) {
   EXPECT_NEAR(r.intercept.low, direct.intercept.low, 1e-9 * std::fabs(direct.intercept.low));
 }
 
+// Sheets where rounding, an offset or an undefined leave-one-out line moved the figures.
+struct DemingCase {
+  const char* name;
+  const std::vector<double>* x;
+  const std::vector<double>* y;
+  std::vector<double> levels;
+  Expected slope, intercept;
+  std::vector<Expected> bias;
+  LimitsReason missing;
+};
+
+const DemingCase kDemingCases[] = {
+    // A leave-one-out covariance exactly 0, about 1e-17 in doubles: limits of +-1e16 before;
+    // that line has no direction, so the limits do not exist.
+    {"leave-one-out covariance 0", &kZeroCovX, &kZeroCovY, {}, kDemingZeroCov_slope,
+     kDemingZeroCov_intercept, {}, LimitsReason::LeaveOneOutNotDefined},
+    // x = 1e9 + U(0, 1), y = x + N(0, 0.01): the intercept's and the bias's leave-one-out
+    // differences lost digits to the offset (bias off by 5e-5 before).
+    {"offset 1e9", &kOffsetX, &kOffsetY, {kOffsetLevel}, kDemingOffset_slope,
+     kDemingOffset_intercept, {kDemingOffset_bias}, LimitsReason::None},
+};
+
+TEST(DemingJackknife, RoundingOffsetsAndUndefinedLinesOfOnePoint) {
+  for (const DemingCase& c : kDemingCases) {
+    SCOPED_TRACE(c.name);
+    const DemingJackknife r = demingWithJackknife(*c.x, *c.y, 1.0, c.levels);
+    EXPECT_EQ(r.missing, c.missing);
+    std::vector<Figure> figures;
+    addInterval(figures, "slope", r.slope, c.slope, 1e-9, kMpmath);
+    // The intercept at an offset of 1e9 is known to about 1e-16 of 1e9.
+    figures.push_back({"intercept", r.intercept.estimate, c.intercept.estimate,
+                       1e-6 / std::max(1.0, std::fabs(c.intercept.estimate)), kMpmath});
+    figures.push_back({"intercept low", r.intercept.low, c.intercept.low,
+                       1e-6 / std::max(1.0, std::fabs(c.intercept.low)), kMpmath});
+    figures.push_back({"intercept high", r.intercept.high, c.intercept.high,
+                       1e-6 / std::max(1.0, std::fabs(c.intercept.high)), kMpmath});
+    ASSERT_EQ(r.bias.size(), c.bias.size());
+    for (std::size_t k = 0; k < c.bias.size(); ++k)
+      addInterval(figures, "bias", r.bias[k].bias, c.bias[k], 1e-9, kMpmath);
+    expectFigures(figures);
+  }
+  // The standard errors at the offset, relative (3e-7 off before).
+  const DemingJackknife offset = demingWithJackknife(kOffsetX, kOffsetY, 1.0, std::vector<double>{kOffsetLevel});
+  expectFigures({{"slope SE", offset.slope.standardError / kDemingOffset_slopeSe, 1.0, 1e-9, kMpmath},
+                 {"intercept SE", offset.intercept.standardError / kDemingOffset_interceptSe, 1.0,
+                  1e-9, kMpmath},
+                 {"bias SE", offset.bias[0].bias.standardError / kDemingOffset_biasSe, 1.0, 1e-9,
+                  kMpmath}});
+}
+
 TEST(Jackknife, OfTheMeanIsTheStandardErrorOfTheMean) {
   // The pseudo-values of the mean are the observations themselves.
   const std::vector<double> values = {3.0, 7.5, 1.25, 9.0, 4.5};

@@ -26,35 +26,46 @@ PassingBablok allPairsPassingBablok(const std::vector<double>& x, const std::vec
     }
   const bool tauPositive = s > 0;
   const double halfPi = std::numbers::pi / 2, quarterPi = std::numbers::pi / 4;
-  std::vector<double> angles;
+  // Every slope, a vertical pair as ±infinity, sorted; the angles in the same order.
+  std::vector<double> slopes;
   for (std::size_t i = 0; i < n; ++i)
     for (std::size_t j = i + 1; j < n; ++j) {
       if (x[i] != x[j])
-        angles.push_back(std::atan((y[j] - y[i]) / (x[j] - x[i])));
+        slopes.push_back((y[j] - y[i]) / (x[j] - x[i]));
       else if (y[i] != y[j])
-        angles.push_back(tauPositive ? halfPi : -halfPi);
+        slopes.push_back(tauPositive ? HUGE_VAL : -HUGE_VAL);
     }
-  std::sort(angles.begin(), angles.end());
+  std::sort(slopes.begin(), slopes.end());
+  std::vector<double> angles;
+  for (const double s : slopes)
+    angles.push_back(std::isinf(s) ? std::copysign(halfPi, s) : std::atan(s));
   const auto count = [&](auto keep) {
     return static_cast<long long>(std::count_if(angles.begin(), angles.end(), keep));
   };
   const long long big = static_cast<long long>(angles.size());
+  PassingBablok out;
+  out.angleCount = big;
+  // With every x equal there is no line.
+  if (std::all_of(slopes.begin(), slopes.end(), [](double v) { return std::isinf(v); }))
+    return out;
   const long long k =
       tauPositive ? count([&](double a) { return a <= -quarterPi; }) +
                         count([&](double a) { return a < -quarterPi; })
                   : -(count([&](double a) { return a >= quarterPi; }) +
                       count([&](double a) { return a > quarterPi; }));
+  // An odd doubled rank takes the slope itself, an even one the tangent of the mean angle (the
+  // slope where the two are equal).
   const auto pick = [&](long long m) {
     if (m % 2 != 0) {
       const long long r = (m + 1) / 2;
-      return r >= 1 && r <= big ? std::tan(angles[r - 1]) : NAN;
+      return r >= 1 && r <= big ? slopes[r - 1] : NAN;
     }
     const long long r = m / 2;
-    return r >= 1 && r + 1 <= big ? std::tan((angles[r - 1] + angles[r]) / 2.0) : NAN;
+    if (r < 1 || r + 1 > big) return static_cast<double>(NAN);
+    if (slopes[r - 1] == slopes[r]) return slopes[r];
+    return std::tan((angles[r - 1] + angles[r]) / 2.0);
   };
   const double nd = static_cast<double>(n);
-  PassingBablok out;
-  out.angleCount = big;
   out.offset = k;
   out.tauPositive = tauPositive;
   out.rankSpread = std::llround(normalQuantile(0.975) *
@@ -62,6 +73,7 @@ PassingBablok allPairsPassingBablok(const std::vector<double>& x, const std::vec
   out.slope = {pick(big + k), pick(big - out.rankSpread + k), pick(big + out.rankSpread + k)};
   out.intercept = {medianIntercept(x, y, out.slope.estimate), medianIntercept(x, y, out.slope.high),
                    medianIntercept(x, y, out.slope.low)};
+  out.defined = std::isfinite(out.slope.estimate) && std::isfinite(out.intercept.estimate);
   return out;
 }
 
@@ -77,6 +89,7 @@ void expectEqualLines(const PassingBablok& a, const PassingBablok& b) {
   EXPECT_EQ(a.offset, b.offset);
   EXPECT_EQ(a.rankSpread, b.rankSpread);
   EXPECT_EQ(a.tauPositive, b.tauPositive);
+  EXPECT_EQ(a.defined, b.defined);
   expectSameBits(a.slope.estimate, b.slope.estimate, "slope");
   expectSameBits(a.slope.low, b.slope.low, "slope low");
   expectSameBits(a.slope.high, b.slope.high, "slope high");
@@ -103,6 +116,16 @@ const ReferenceCase kReferenceCases[] = {
     {"tau 0: -pi/2, limit outside", &kFlatX, &kFlatY, kPbFlat_counts, kPbFlat_slope,
      kPbFlat_intercept},
     {"lab", &kLabX, &kLabY, kPbLab_counts, kPbLab_slope, kPbLab_intercept},
+    // Every x equal: no line (tan(pi/2) = 1.633e16 before).
+    {"every x equal: no line", &kAllXEqualX, &kAllXEqualY, kPbAllXEqual_counts,
+     kPbAllXEqual_slope, kPbAllXEqual_intercept},
+    // Vertical pairs at the median and the lower limit: slope and limit unbounded, no
+    // intercept built on them.
+    {"vertical pairs at the median", &kMostlyTiedX, &kMostlyTiedY, kPbMostlyTied_counts,
+     kPbMostlyTied_slope, kPbMostlyTied_intercept},
+    // Points on y = 2x + 1: the median slope itself, 2 (1.9999999999999996 before).
+    {"points on a line", &kOnLineX, &kOnLineY, kPbOnLine_counts, kPbOnLine_slope,
+     kPbOnLine_intercept},
 };
 
 void PrintTo(const ReferenceCase& c, std::ostream* os) { *os << c.name; }
@@ -117,6 +140,7 @@ TEST_P(PassingBablokReference, MatchesTheDefinition) {
   EXPECT_EQ(r.rankSpread, c.counts.rankSpread);
   EXPECT_EQ(r.tauPositive, c.counts.tauPositive);
   std::vector<Figure> figures;
+  EXPECT_EQ(r.defined, std::isfinite(c.slope.estimate) && std::isfinite(c.intercept.estimate));
   addInterval(figures, "slope", r.slope, c.slope, 1e-9, "mpmath: every angle sorted");
   addInterval(figures, "intercept", r.intercept, c.intercept, 1e-9, "mpmath: every angle sorted");
   expectFigures(figures);

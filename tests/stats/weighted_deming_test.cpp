@@ -60,6 +60,66 @@ TEST(WeightedDeming, ExpandedLeaveOneOutSumsEqualDirectSums) {
   }
 }
 
+// Sheets where the limits went missing or the iteration did not settle.
+struct WeightedCase {
+  const char* name;
+  std::vector<double> x, y;
+  Expected slope, intercept;
+};
+
+std::vector<double> plus(const std::vector<double>& v, double offset) {
+  std::vector<double> out;
+  for (const double e : v) out.push_back(e + offset);
+  return out;
+}
+
+const WeightedCase kWeightedCases[] = {
+    // Slope near -1: the series gave up where 1 + lambda*b1 changes sign between leave-one-out
+    // lines, and the limits were null although every line is defined.
+    {"slope near -1/lambda", kNearMinusOneX, kNearMinusOneY, kWeightedNearMinusOne_slope,
+     kWeightedNearMinusOne_intercept},
+    // An offset of 1e9: the absolute stop rule never settled (converged false after 30 rounds).
+    {"offset 1e9", kOffsetX, kOffsetY, kWeightedOffset_slope, kWeightedOffset_intercept},
+};
+
+TEST(WeightedDeming, LimitsWhereEveryLeaveOneOutLineIsDefined) {
+  for (const WeightedCase& c : kWeightedCases) {
+    SCOPED_TRACE(c.name);
+    const WeightedDeming r = weightedDeming(c.x, c.y, 1.0, {});
+    EXPECT_TRUE(r.fit.defined);
+    EXPECT_TRUE(r.fit.converged);
+    EXPECT_EQ(r.leaveOneOutNotDefined, 0);
+    EXPECT_EQ(r.leaveOneOutNotConverged, 0);
+    EXPECT_EQ(r.limits.missing, LimitsReason::None);
+    std::vector<Figure> figures;
+    addInterval(figures, "slope", r.limits.slope, c.slope, 1e-8, kMpmath);
+    const double interceptScale = std::max(1.0, std::fabs(c.intercept.estimate));
+    figures.push_back({"intercept", r.limits.intercept.estimate, c.intercept.estimate,
+                       1e-6 / interceptScale, kMpmath});
+    figures.push_back({"intercept low", r.limits.intercept.low, c.intercept.low,
+                       1e-6 / interceptScale, kMpmath});
+    expectFigures(figures);
+  }
+  EXPECT_EQ(weightedDeming(kOffsetX, kOffsetY, 1.0, {}).fit.converged, kWeightedOffset_converged);
+}
+
+TEST(WeightedDeming, RoundsDoNotDependOnTheScale) {
+  // The lab sheet times 1e11 needed 8 rounds against 4 under an absolute rule.
+  for (const double factor : {1e-11, 1e-3, 1.0, 1e3, 1e11}) {
+    SCOPED_TRACE(factor);
+    std::vector<double> x = kLabX, y = kLabY;
+    for (double& v : x) v *= factor;
+    for (double& v : y) v *= factor;
+    const WeightedDeming r = weightedDeming(x, y, 1.0, {});
+    EXPECT_EQ(r.fit.rounds, kWeightedLab_rounds);
+    EXPECT_TRUE(r.fit.converged);
+    EXPECT_NEAR(r.limits.slope.estimate, kWeightedLab_slope.estimate,
+                1e-9 * kWeightedLab_slope.estimate);
+  }
+  const WeightedDeming shifted = weightedDeming(plus(kLabX, 1e9), plus(kLabY, 1e9), 1.0, {});
+  EXPECT_TRUE(shifted.fit.converged);
+}
+
 TEST(WeightedDeming, NotDefinedWithoutPositiveTrueValues) {
   const std::vector<double> x = {-5, -3, 1, 2, 4}, y = {-5.5, -2.5, 1.2, 1.9, 4.4};
   const WeightedDeming r = weightedDeming(x, y, 1.0, {});

@@ -314,6 +314,17 @@ OpenFileResult ScriptedWindowSystem::chooseSaveFile(WindowHandle, const OpenFile
   return r;
 }
 
+bool ScriptedWindowSystem::editStudy(WindowHandle, StudyForm& form) {
+  studyFormsShown.push_back(form);
+  if (studyAnswers.empty()) return true;
+  const std::function<bool(StudyForm&)> answer = std::move(studyAnswers.front());
+  studyAnswers.pop_front();
+  StudyForm edited = form;
+  if (!answer(edited)) return false;
+  form = std::move(edited);
+  return true;
+}
+
 bool ScriptedWindowSystem::drawSvgPicture(int width, int height,
                                           const std::function<void(Surface&)>& draw,
                                           std::string& svg) {

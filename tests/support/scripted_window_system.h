@@ -87,6 +87,9 @@ class ScriptedWindowSystem : public WindowSystem {
   std::deque<int> programStartResults;             // empty: 0 (started)
   std::deque<OpenFileResult> saveFileAnswers;      // empty: cancelled
   bool browserStarts = true;                       // what openInBrowser answers
+  // One per Study dialog: what the user does to the form shown, true for OK. Empty: OK with
+  // the form as shown.
+  std::deque<std::function<bool(StudyForm&)>> studyAnswers;
 
   // Size of every window's client area.
   int clientWidth = 640, clientHeight = 480;
@@ -104,6 +107,7 @@ class ScriptedWindowSystem : public WindowSystem {
   std::vector<std::string> directoryChanges;
   std::vector<OpenFileRequest> saveFileRequests;
   std::vector<std::string> browserOpened;          // every path given to openInBrowser
+  std::vector<StudyForm> studyFormsShown;          // every form the Study dialog showed
   int svgPicturesDrawn = 0;
   int graphWindowsShown = 0;
   int printJobs = 0;
@@ -150,6 +154,7 @@ class ScriptedWindowSystem : public WindowSystem {
   bool drawSvgPicture(int width, int height, const std::function<void(Surface&)>& draw,
                       std::string& svg) override;
   bool openInBrowser(const std::string& path) override;
+  bool editStudy(WindowHandle owner, StudyForm& form) override;
 
   struct PictureDrawn {
     WindowHandle window;

@@ -11,6 +11,7 @@
 
 #include "core/calendar_date.h"
 #include "platform/dialog_template.h"
+#include "platform/study_form.h"
 #include "platform/surface.h"
 
 using WindowHandle = int;  // 0: no window
@@ -185,6 +186,9 @@ class WindowSystem {
                               std::string& /*svg*/) {
     return false;
   }
+  // The Study dialog: shows the form's fields for the user to fill in. True, with the form as
+  // the user left it, on OK; false, with the form untouched, on Cancel.
+  virtual bool editStudy(WindowHandle /*owner*/, StudyForm& /*form*/) { return false; }
   // Opens the file in the system's web browser; false when none could be started.
   virtual bool openInBrowser(const std::string& /*path*/) { return false; }
 };

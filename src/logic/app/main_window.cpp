@@ -17,6 +17,7 @@
 #include "resources/knoppen_dialog.h"
 #include "resources/pictures.h"
 #include "selection/selection_list.h"
+#include "stats/agreement/agreement.h"
 #include "worksheet/file_bytes.h"
 
 namespace {
@@ -90,6 +91,19 @@ void readChosenWorksheet(WindowSystem& ws, AppState& state, WindowHandle window)
   protectFromOutput(state.flags.chosenPath);
 }
 
+// The Decision levels field is read when Agreement or Report is pressed: a list with a word
+// that is not a number (or an empty item) is refused with a message naming them, and nothing
+// runs, rather than the run leaving the words out silently.
+bool decisionLevelsReadable(WindowSystem& ws, const AppState& state, WindowHandle window) {
+  const DecisionLevelList list = parseDecisionLevels(state.settings.decisionLevels);
+  if (list.good()) return true;
+  ws.messageBox(window,
+                "Decision levels: " + list.problem() +
+                    ".\nType numbers separated by commas, e.g. 1,10,100.",
+                kProgramTitle, MessageIcon::Exclamation, MessageButtons::Ok);
+  return false;
+}
+
 // Load: the file given (dropped, or named on the command line), else the one the open-file
 // dialog picks.
 void commandLoad(WindowSystem& ws, AppState& state, WindowHandle window, const std::string& file) {
@@ -148,10 +162,10 @@ void dispatchCommand(WindowSystem& ws, AppState& state, WindowHandle window, int
       runResampling(ws, state, window);
       break;
     case CommandId::kAgreement:
-      runFirstPairAgreement(ws, state, window);
+      if (decisionLevelsReadable(ws, state, window)) runFirstPairAgreement(ws, state, window);
       break;
     case CommandId::kReport:
-      runReport(ws, state, window);
+      if (decisionLevelsReadable(ws, state, window)) runReport(ws, state, window);
       break;
     default:
       ws.beep(BeepKind::Zero);

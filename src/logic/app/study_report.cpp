@@ -8,6 +8,7 @@
 
 #include "app/pair_pipeline.h"
 #include "app/pair_run.h"
+#include "app/study_dialog.h"
 #include "core/safe_output.h"
 #include "app/graph_window.h"
 #include "report/agreement_figures.h"
@@ -49,7 +50,7 @@ std::vector<int> selectedColumnNumbers(const Worksheet& sheet, int last) {
 AgreementOptions agreementOptions(const AnalysisSettings& settings) {
   AgreementOptions options;
   options.varianceRatio = settings.varianceRatio;
-  options.decisionLevels = parseDecisionLevels(settings.decisionLevels);
+  options.decisionLevels = parseDecisionLevels(settings.decisionLevels).levels;
   options.percent = settings.percentDifferences != 0;
   return options;
 }
@@ -286,6 +287,8 @@ void runReport(WindowSystem& ws, AppState& state, WindowHandle owner) {
     ws.beep(BeepKind::One);
     return;
   }
+  StudyReportRequest study;
+  if (!askStudyDescription(ws, state, owner, study.study)) return;
   OpenFileRequest request;
   request.filters = {{"Web page (*.html)", "*.html"}, {"All files (*.*)", "*.*"}};
   request.initialPath =
@@ -296,14 +299,8 @@ void runReport(WindowSystem& ws, AppState& state, WindowHandle owner) {
   const OpenFileResult chosen = ws.chooseSaveFile(owner, request);
   if (!chosen.chosen || chosen.path.empty()) return;
 
-  StudyReportRequest study;
   study.writtenAt = localTimeText();
   study.program = reportProgramText();
-  std::string studyReason;
-  if (!readStudyBeside(state.flags.currentFileName, study.study, studyReason))
-    ws.messageBox(owner, "The study description " + studyFileBeside(state.flags.currentFileName) +
-                             " is not used: " + studyReason, kProgramTitle,
-                  MessageIcon::Exclamation, MessageButtons::Ok);
   const bool wasBusy = ws.setBusyCursor(true);
   std::string reason;
   const bool written = writeStudyReport(ws, state, owner, study, chosen.path, reason);

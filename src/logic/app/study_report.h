@@ -10,11 +10,17 @@
 #include "platform/window_system.h"
 #include "report/html_report.h"
 
+// The surface of the report's graphs. A graph's text is 1/40 of its surface high, and a
+// printed pair page sets two graphs side by side across A4 (190 mm between the page's
+// margins, 93.4 mm each): 1120 units high in 1024 wide make that text 28/1024 of 93.4 mm,
+// 2.55 mm or 7.2 pt.
+inline constexpr int kReportGraphWidth = 1024, kReportGraphHeight = 1120;
+
 struct StudyReportRequest {
   std::string commandLine;  // as typed, for the header; empty from the desktop
   std::string writtenAt;    // local date and time
   std::string program;      // name and version
-  int graphWidth = 1024, graphHeight = 768;  // surface of every graph
+  int graphWidth = kReportGraphWidth, graphHeight = kReportGraphHeight;  // of every graph
   std::vector<ReportSetting> extraSettings;  // options beyond the panel's, listed after them
   bool allPairs = false;  // every pair of the columns, however many there are
   StudyDescription study;  // what the study is, as the page names it
@@ -70,7 +76,8 @@ std::string proposedReportPath(const std::string& worksheetPath, const std::stri
 bool readStudyBeside(const std::string& worksheetPath, StudyDescription& study,
                      std::string& reason);
 
-// The Report command: beeps without a worksheet; otherwise asks where to save the report of
-// the selected columns (proposing the worksheet's name in the start directory), writes it
-// and opens it in the system's browser. A failure is told in a box.
+// The Report command: beeps without a worksheet; otherwise shows the Study dialog
+// (askStudyDescription; a cancel ends the command), asks where to save the report of the
+// selected columns (proposing the worksheet's name in the start directory), writes it and
+// opens it in the system's browser. A failure is told in a box.
 void runReport(WindowSystem& ws, AppState& state, WindowHandle owner);

@@ -15,12 +15,14 @@ constexpr double kBiasColumn = 7300;
 constexpr std::size_t kBiasRows = 3;
 constexpr double kRow1 = 9800, kRow2 = 9500, kRow3 = 9200, kRow4 = 8900;
 
-// Pens as table colour and width: the bias as the regression line, the limits red, the zero
-// line as X=Y, the confidence limits as the band of the pair graph.
-constexpr TablePen kBiasPen = kRegressionPen;
+// Pens as table colour and width: the bias blue, the limits red, the zero line black, the
+// confidence limits grey. Each stands out from white by at least 3:1 and the four stay
+// apart for a reader who cannot tell red from green (blue and red are told apart by their
+// blue, black and grey by their lightness).
+constexpr TablePen kBiasPen{9, 2};
 constexpr TablePen kLimitPen{12, 2};
 constexpr TablePen kZeroPen = kIdentityPen;
-constexpr TablePen kConfidencePen = kBandPen;
+constexpr TablePen kConfidencePen{8, 1};
 
 // The values every horizontal line of the graph stands at: 0, then each of bias, lower limit,
 // upper limit with its confidence limits.
@@ -59,8 +61,19 @@ void drawLines(Surface& surface, DrawingState& state, const PlotLayout& layout,
   surface.setPen(previous);
 }
 
+// A figure in its format, or the substitute "-" where it does not exist.
+constexpr const char* kMissingFigure = "-";
+
+std::string figure(const char* format, double value) {
+  return std::isfinite(value) ? formatText(format, value) : kMissingFigure;
+}
+
 std::string withLimits(const char* label, const IntervalEstimate& e) {
-  return formatText("%s % 0.4f (%+5.3f <-> %+5.3f)", label, e.estimate, e.low, e.high);
+  if (!std::isfinite(e.estimate)) return formatText("%s %s", label, kMissingFigure);
+  if (std::isfinite(e.low) && std::isfinite(e.high))
+    return formatText("%s % 0.4f (%+5.3f <-> %+5.3f)", label, e.estimate, e.low, e.high);
+  return formatText("%s % 0.4f (%s <-> %s)", label, e.estimate, figure("%+5.3f", e.low).c_str(),
+                    figure("%+5.3f", e.high).c_str());
 }
 
 // The figures, each in the colour of its line; the counts in the legend colour of the pair
@@ -73,9 +86,9 @@ void drawLegend(Surface& surface, DrawingState& state, const PlotLayout& layout,
   };
   const double left = layout.plotLeft;
   entry(1, left, kRow1, formatText("%s %d", "n =", a.n));
-  entry(1, left, kRow2, formatText("%s %0.4G", "SD =", a.sd));
-  entry(1, left, kRow3, formatText("%s %0.4G", "t =", a.tQuantile));
-  entry(1, left, kRow4, formatText("%s %0.3G", "Trend p =", a.trendP));
+  entry(1, left, kRow2, "SD = " + figure("%0.4G", a.sd));
+  entry(1, left, kRow3, "t = " + figure("%0.4G", a.tQuantile));
+  entry(1, left, kRow4, "Trend p = " + figure("%0.3G", a.trendP));
   entry(kLimitPen.colorIndex, kMiddleColumn, kRow1, withLimits("+1.96 SD =", a.upperLimit));
   entry(kBiasPen.colorIndex, kMiddleColumn, kRow2, withLimits("Bias =", a.bias));
   entry(kLimitPen.colorIndex, kMiddleColumn, kRow3, withLimits("-1.96 SD =", a.lowerLimit));
@@ -91,9 +104,12 @@ void drawBiasTable(Surface& surface, DrawingState& state, const std::vector<Leve
   const double rows[] = {kRow2, kRow3, kRow4};
   for (std::size_t i = 0; i < table.size() && i < kBiasRows; ++i) {
     const IntervalEstimate& b = table[i].bias;
-    plotTextAtEquals(surface, state, kBiasColumn, rows[i], 1, 0,
-                     formatText("%.4G = %+.3G (%+.3G, %+.3G)", table[i].level, b.estimate, b.low,
-                                b.high));
+    const std::string text =
+        std::isfinite(b.estimate) && std::isfinite(b.low) && std::isfinite(b.high)
+            ? formatText("%.4G = %+.3G (%+.3G, %+.3G)", table[i].level, b.estimate, b.low, b.high)
+            : formatText("%.4G = %s (%s, %s)", table[i].level, figure("%+.3G", b.estimate).c_str(),
+                         figure("%+.3G", b.low).c_str(), figure("%+.3G", b.high).c_str());
+    plotTextAtEquals(surface, state, kBiasColumn, rows[i], 1, 0, text);
   }
 }
 
@@ -105,7 +121,7 @@ BlandAltmanGraph blandAltmanGraph(std::span<const double> x, std::span<const dou
   graph.scale = settings.percentDifferences ? DifferenceScale::Percent : DifferenceScale::Absolute;
   agreementDifferences(x, y, graph.scale, graph.means, graph.differences);
   graph.analysis = blandAltman(x, y, graph.scale);
-  const std::vector<double> levels = parseDecisionLevels(settings.decisionLevels);
+  const std::vector<double> levels = parseDecisionLevels(settings.decisionLevels).levels;
   if (!levels.empty())
     graph.decisionBias = demingWithJackknife(x, y, settings.varianceRatio, levels).bias;
   return graph;
@@ -143,8 +159,14 @@ void drawBlandAltmanGraph(Surface& surface, DrawingState& state, PlotLayout& lay
   const std::string xName = shownColumnName(sheet, layout.xColumn);
   const std::string yName = shownColumnName(sheet, layout.yColumn);
   plotSetColor(surface, state, 1, 1);
+  // Percentages leave out the pairs whose mean is 0 or below; the title says how many.
+  const std::size_t leftOut = graph.analysis.leftOut.size();
   plotTextBottomLeft(surface, state, layout.plotLeft, 0, 2, 0,
-                     "Mean of " + xName + " and " + yName);
+                     "Mean of " + xName + " and " + yName +
+                         (leftOut == 0 ? std::string()
+                                       : " (" + std::to_string(leftOut) +
+                                             (leftOut == 1 ? " pair" : " pairs") +
+                                             " with mean <= 0 left out)"));
   plotTextTopLeft(surface, state, 0, layout.plotBottom, 2, 90,
                   graph.scale == DifferenceScale::Percent ? "% (" + yName + " - " + xName + ")/mean"
                                                           : yName + " - " + xName);

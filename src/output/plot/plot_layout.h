@@ -142,8 +142,8 @@ struct TablePen {
   int colorIndex;
   int width;
 };
-// The pens the pair graph's lines share with the other graphs: the regression line dark
-// green 2, X=Y black 1, the confidence band cyan 1.
+// The pens of the pair graph's lines: the regression line dark green 2, X=Y black 1 (also the
+// Bland-Altman graph's zero line), the confidence band cyan 1.
 constexpr TablePen kRegressionPen{2, 2};
 constexpr TablePen kIdentityPen{0, 1};
 constexpr TablePen kBandPen{3, 1};

@@ -150,8 +150,9 @@ void drawLegend(Surface& surface, DrawingState& state, const PlotLayout& layout,
   entry(kRightColumn, kRow4, formatText("%s % 0.3G", "Vary/Varx =", settings.varianceRatio));
   if (passingBablok != nullptr)
     entry(kRightColumn, kRow3,
-          computed ? formatText("%s % 0.4f", "P-B a =", passingBablok->slope.estimate)
-                   : kMissingP);
+          computed && std::isfinite(passingBablok->slope.estimate)
+              ? formatText("%s % 0.4f", "P-B a =", passingBablok->slope.estimate)
+              : kMissingP);
 }
 
 }  // namespace
@@ -182,7 +183,8 @@ void drawPairAnnotations(Surface& surface, DrawingState& state, const PlotLayout
     drawBand(surface, state, layout, result, r, bandHalfWidth, +1);
     drawBand(surface, state, layout, result, r, bandHalfWidth, -1);
   }
-  if (passingBablokLine != nullptr && computed) {
+  // A Passing-Bablok line that is not defined (every x equal, or a vertical slope) is not drawn.
+  if (passingBablokLine != nullptr && computed && passingBablokLine->defined) {
     surface.setPen(graphPen(layout, kPassingBablokPen));
     drawStraightLine(surface, state, layout, passingBablokLine->slope.estimate,
                      passingBablokLine->intercept.estimate, r);

@@ -1,5 +1,6 @@
 #include "report/agreement_figure_list.h"
 
+#include <cmath>
 #include <cstdio>
 
 #include "stats/pair_result_fields.h"
@@ -22,10 +23,23 @@ FigureValue levelBias(const DemingJackknife& line, std::size_t level) {
   return {line.bias[level].bias, line.bias[level].level};
 }
 
+// A figure in its format, or the substitute "-" where it does not exist.
 std::string numberText(const char* format, double value) {
+  if (!std::isfinite(value)) return "-";
   char text[64];
   std::snprintf(text, sizeof text, format, value);
   return text;
+}
+
+// Why a line has no limits, after "; " (empty when it has them, or when the line itself is
+// not defined).
+std::string missingLimitsNote(const DemingJackknife& line) {
+  if (line.missing == LimitsReason::None || line.missing == LimitsReason::LineNotDefined)
+    return {};
+  std::string note = std::string("; no limits: ") + limitsReasonText(line.missing);
+  if (line.undefinedWithout >= 0)
+    note += ", without pair " + std::to_string(line.undefinedWithout + 1);
+  return note;
 }
 
 std::string convergenceNote(const FigureSource& s, const AgreementOptions&) {
@@ -34,10 +48,20 @@ std::string convergenceNote(const FigureSource& s, const AgreementOptions&) {
   std::string note = w.fit.converged
                          ? "converged after " + std::to_string(w.fit.rounds) + " rounds"
                          : "not converged after " + std::to_string(w.fit.rounds) + " rounds";
+  if (w.leaveOneOutNotDefined > 0)
+    note += "; " + std::to_string(w.leaveOneOutNotDefined) + " leave-one-out fits not defined";
   if (w.leaveOneOutNotConverged > 0)
     note += "; " + std::to_string(w.leaveOneOutNotConverged) +
             " leave-one-out fits not converged";
-  return note;
+  return note + missingLimitsNote(w.limits);
+}
+
+// The percentage differences leave out the pairs whose mean is 0 or below.
+std::string leftOutNote(const BlandAltman& ba) {
+  const std::size_t leftOut = ba.leftOut.size();
+  if (leftOut == 0) return {};
+  return "; " + std::to_string(leftOut) + (leftOut == 1 ? " pair" : " pairs") +
+         " with mean <= 0 left out";
 }
 
 std::string linearityNote(const FigureSource& s, const AgreementOptions&) {
@@ -56,8 +80,9 @@ const AgreementFigure kFigures[] = {
     // Deming with jackknife limits.
     {"Deming slope", "demingSlope", "deming/slope", "y/x", K::kInterval,
      [](S s) { return interval(s.result.deming.slope); }, false, false, false,
-     [](S, const AgreementOptions& o) {
-       return "jackknife limits, VarX/VarY " + shortestNumberText(o.varianceRatio);
+     [](S s, const AgreementOptions& o) {
+       return "jackknife limits, VarX/VarY " + shortestNumberText(o.varianceRatio) +
+              missingLimitsNote(s.result.deming);
      }},
     {"Deming intercept", "demingIntercept", "deming/intercept", "y", K::kInterval,
      [](S s) { return interval(s.result.deming.intercept); }},
@@ -90,7 +115,11 @@ const AgreementFigure kFigures[] = {
      [](S s) { return flag(s.result.weightedDeming.fit.converged); }},
     {nullptr, nullptr, "weightedDeming/leaveOneOutNotConverged", "count", K::kCount,
      [](S s) { return number(s.result.weightedDeming.leaveOneOutNotConverged); }},
+    {nullptr, nullptr, "weightedDeming/leaveOneOutNotDefined", "count", K::kCount,
+     [](S s) { return number(s.result.weightedDeming.leaveOneOutNotDefined); }},
     // Passing-Bablok with the CUSUM linearity test.
+    {nullptr, nullptr, "passingBablok/defined", "flag", K::kFlag,
+     [](S s) { return flag(s.result.passingBablok.defined); }},
     {"Passing-Bablok slope", "passingBablokSlope", "passingBablok/slope", "y/x", K::kInterval,
      [](S s) { return interval(s.result.passingBablok.slope); }, false, false, false,
      linearityNote},
@@ -120,7 +149,8 @@ const AgreementFigure kFigures[] = {
     {"Bland-Altman bias", "blandAltmanBias", "blandAltman/bias", "y", K::kInterval,
      [](S s) { return interval(s.blandAltman.bias); }, true, false, false,
      [](S s, const AgreementOptions&) {
-       return "sd of the differences " + numberText("%.6g", s.blandAltman.sd);
+       return "sd of the differences " + numberText("%.6g", s.blandAltman.sd) +
+              leftOutNote(s.blandAltman);
      }},
     {nullptr, "blandAltmanSd", "blandAltman/sd", "y", K::kNumber,
      [](S s) { return number(s.blandAltman.sd); }, true},

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "report/agreement_figure_list.h"
@@ -79,5 +80,27 @@ nlohmann::ordered_json agreementJson(const AgreementRun& run, const AgreementRes
       place.push_back(entry);
     }
   });
+  // What the figures alone do not say: why a line has no limits, which Passing-Bablok limits
+  // lie on a vertical pair (unbounded, so null), which pairs the percentages left out.
+  const auto limitsMissing = [](const DemingJackknife& line) -> Json {
+    if (line.missing == LimitsReason::None) return nullptr;
+    std::string reason = limitsReasonText(line.missing);
+    if (line.undefinedWithout >= 0)
+      reason += ": without pair " + std::to_string(line.undefinedWithout + 1);
+    return reason;
+  };
+  out["deming"]["limitsMissing"] = limitsMissing(r.deming);
+  out["weightedDeming"]["limitsMissing"] = limitsMissing(r.weightedDeming.limits);
+  Json& slope = out["passingBablok"]["slope"];
+  slope["estimateUnbounded"] = std::isinf(r.passingBablok.slope.estimate);
+  slope["lowUnbounded"] = std::isinf(r.passingBablok.slope.low);
+  slope["highUnbounded"] = std::isinf(r.passingBablok.slope.high);
+  if (run.percent) {
+    Json leftOut = Json::array();
+    for (const int i : r.blandAltmanPercent.leftOut) leftOut.push_back(i + 1);
+    Json& percent = out[std::string(kBlandAltmanPercentJson)];
+    percent["n"] = r.blandAltmanPercent.n;
+    percent["leftOutPairs"] = leftOut;
+  }
   return out;
 }

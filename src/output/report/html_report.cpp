@@ -59,7 +59,7 @@ section.sign-off { margin-top: 28px; break-inside: avoid; page-break-inside: avo
   div.graphs { flex-direction: column; }
   figure { flex: 1 1 auto; width: 100%; }
 }
-@page { size: A4 portrait; margin: 14mm 12mm;
+@page { size: A4 portrait; margin: 12mm 10mm;
   @bottom-right { content: "Page " counter(page) " of " counter(pages); font-size: 8pt; }
   @bottom-left { content: "Velmora study report"; font-size: 8pt; } }
 @media print {
@@ -74,6 +74,15 @@ section.sign-off { margin-top: 28px; break-inside: avoid; page-break-inside: avo
   h2, h3 { break-after: avoid; page-break-after: avoid; }
   th { -webkit-print-color-adjust: exact; print-color-adjust: exact; }
   a { color: inherit; text-decoration: none; }
+  h3 { margin: 5px 0 2px; }
+  table { margin: 2px 0 4px; }
+  section.pair p { margin: 2px 0; }
+  section.pair table.range { float: right; margin: 0 0 2px 8px; }
+  div.graphs { clear: both; }
+  figcaption { font-size: 8pt; }
+  ul.findings { margin: 2px 0; padding-left: 1.4em; }
+  table.agreement th, table.agreement td, table.figures th, table.figures td {
+    font-size: 7.5pt; padding: 0 4px; }
 }
 )";
 
@@ -506,7 +515,12 @@ void writeAgreement(Page& page, const ReportPair& pair) {
   page.raw("<h3>Agreement</h3>\n<table class=\"agreement\">\n<tr><th>Figure</th>"
            "<th>Estimate</th><th>95 % low</th><th>95 % high</th><th>n</th><th>Note</th></tr>\n");
   // Six significant digits for reading; the figures block has them at full precision.
-  const auto figure = [&page](double value) { page.cell("td", cellText("%.6g", value), "num"); };
+  // A figure that does not exist shows the substitute "-", an unbounded limit says so.
+  const auto figure = [&page](double value) {
+    page.cell("td", std::isfinite(value) ? cellText("%.6g", value)
+                                         : (std::isinf(value) ? "unbounded" : "-"),
+              "num");
+  };
   for (const ReportFigure& f : pair.agreement) {
     page.raw("<tr>").cell("td", f.name);
     figure(f.estimate);

@@ -70,6 +70,18 @@ int runAgreement(const AgreementCommandOptions& options) {
   analysis.percent = options.percent;
   const AgreementResult r = analyseAgreement(std::span(sample.pointX).first(n),
                                              std::span(sample.pointY).first(n), analysis);
+  if (options.percent && !r.blandAltmanPercent.leftOut.empty()) {
+    const std::string named =
+        leftOutPairsText(std::span(sample.pointX).first(n), std::span(sample.pointY).first(n),
+                         r.blandAltmanPercent.leftOut);
+    if (r.blandAltmanPercent.n < 2) {
+      printError("--percent: no percentage differences: " + named +
+                 " have a mean of 0 or below, and fewer than two pairs remain");
+      return kExitUnusableInput;
+    }
+    printWarning("--percent: " + named +
+                 " have a mean of 0 or below; left out of the percentage differences");
+  }
   const nlohmann::ordered_json json =
       agreementJson(agreementRun(options, pair.sheet, pair.xColumn, pair.yColumn), r);
   return writeCommandOutput(options.out, terminalSafeJson(json.dump(2)) + "\n");
@@ -84,10 +96,8 @@ void addAgreementCommand(CLI::App& app, BatchResult& result) {
       "Method comparison of one pair as JSON: Deming and weighted Deming lines with jackknife "
       "limits, Passing-Bablok, Bland-Altman, Lin's concordance");
   addPairOptions(*cmd, options->pair);
-  cmd->add_option("--decision-levels", options->decisionLevels,
-                  "levels of x for the bias tables, e.g. 1,10,100")
-      ->delimiter(',')
-      ->check(finiteNumber());
+  addDecisionLevelsOption(*cmd, options->decisionLevels,
+                  "levels of x for the bias tables, e.g. 1,10,100");
   cmd->add_flag("--percent", options->percent,
                 "Bland-Altman on percentage differences 100(y-x)/mean as well");
   addJsonOutOption(*cmd, options->out);

@@ -391,11 +391,8 @@ void addRunOptions(CLI::App& command, RunOptions& options) {
       "the table also carries the agreement figures of each pair (as the agreement command "
       "gives them)");
   agreement->needs(table);
-  command
-      .add_option("--decision-levels", options.decisionLevels,
-                  "with --agreement: the Deming biases at these levels of x, e.g. 1,10,100")
-      ->delimiter(',')
-      ->check(finiteNumber())
+  addDecisionLevelsOption(command, options.decisionLevels,
+                          "with --agreement: the Deming biases at these levels of x, e.g. 1,10,100")
       ->needs(agreement);
   command.add_option("--graphs", options.graphs,
                      "save every graph in this folder, named after its pair (3_5.PIC ...)");

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "stats/agreement/agreement.h"
+
 namespace {
 
 // The text as one whole number that strtod reads; false for anything else, NaN and the
@@ -36,6 +38,23 @@ CLI::Validator finiteNumber() {
         return text + " is not a finite number";
       },
       "FINITE", "finite number");
+}
+
+CLI::Option* addDecisionLevelsOption(CLI::App& command, std::vector<double>& levels,
+                                     const std::string& description) {
+  const CLI::Validator check(
+      [](std::string& text) -> std::string {
+        const DecisionLevelList list = parseDecisionLevels(text);
+        if (list.good()) return {};
+        return list.problem();
+      },
+      "LEVELS", "decision levels");
+  return command
+      .add_option_function<std::string>(
+          "--decision-levels",
+          [&levels](const std::string& text) { levels = parseDecisionLevels(text).levels; },
+          description)
+      ->check(check);
 }
 
 CLI::Validator varianceRatioRange() {

@@ -3,6 +3,9 @@
 // run (exit code 2) with a message that names the option and says what the panel would use.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include <CLI/CLI.hpp>
 
 #include "core/limits.h"
@@ -15,6 +18,13 @@ CLI::Validator finiteNumber();
 // 0 or less; outside the range the regression's sums overflow (their squares pass 1e308 for
 // data of ordinary size) and the slope becomes NaN.
 CLI::Validator varianceRatioRange();
+
+// --decision-levels: a list of decimal numbers by the one rule of the library and the desktop
+// (parseDecisionLevels: commas, semicolons or blanks between them); a list with a word that is
+// not a number or an empty item is refused with a message naming them. The levels go to
+// levels.
+CLI::Option* addDecisionLevelsOption(CLI::App& command, std::vector<double>& levels,
+                                     const std::string& description);
 
 // --iterations: a whole number within 21..2500, the panel's clamp range.
 CLI::Validator iterationRange();

@@ -133,10 +133,8 @@ void addPlotCommand(CLI::App& app, BatchResult& result) {
                 "the Bland-Altman graph of percentage differences 100(y-x)/mean");
   cmd->add_flag("--passing-bablok-line", options->passingBablokLine,
                 "the pair graph also draws the Passing-Bablok line");
-  cmd->add_option("--decision-levels", options->decisionLevels,
-                  "the Bland-Altman graph lists the Deming bias at these levels, e.g. 1,10,100")
-      ->delimiter(',')
-      ->check(finiteNumber());
+  addDecisionLevelsOption(*cmd, options->decisionLevels,
+                          "the Bland-Altman graph lists the Deming bias at these levels, e.g. 1,10,100");
   cmd->add_option("--out", options->out,
                   "output file: " + graphFormatList(".", ", ", " or ") + "; - : standard output")
       ->required();

@@ -34,7 +34,7 @@ struct ReportOptions {
   std::string studyFile;         // --study: a study description to start from
   StudyDescription studyFields;  // the study options, each over the file's field
   std::string out;
-  int width = 1024, height = 768;
+  int width = kReportGraphWidth, height = kReportGraphHeight;
 };
 
 // The command line as a POSIX shell would take it back: words of plain characters as they
@@ -183,10 +183,8 @@ void addReportCommand(CLI::App& app, BatchResult& result) {
   cmd->add_option("--max-p", options->maxP, "table rows for pairs with p at most this")
       ->check(finiteNumber());
   cmd->add_flag("--spearman-p", options->spearmanP, "the Spearman p decides, not Pearson's");
-  cmd->add_option("--decision-levels", options->decisionLevels,
-                  "levels of x for the bias of both Deming lines, e.g. 1,10,100")
-      ->delimiter(',')
-      ->check(finiteNumber());
+  addDecisionLevelsOption(*cmd, options->decisionLevels,
+                  "levels of x for the bias of both Deming lines, e.g. 1,10,100");
   cmd->add_flag("--percent", options->percent,
                 "Bland-Altman on percentage differences 100(y-x)/mean, in the graph and as well "
                 "in the figures");
@@ -209,9 +207,12 @@ void addReportCommand(CLI::App& app, BatchResult& result) {
         ->option_text("TEXT");
   cmd->add_option("--out", options->out, "the report file, for example study.html; - for stdout")
       ->required();
-  cmd->add_option("--width", options->width, "graph width in pixels")
+  cmd->add_option("--width", options->width,
+                  "graph width in pixels (default " + std::to_string(kReportGraphWidth) + ")")
       ->check(CLI::Range(16, 32767));
-  cmd->add_option("--height", options->height, "graph height in pixels")
+  cmd->add_option("--height", options->height,
+                  "graph height in pixels (default " + std::to_string(kReportGraphHeight) +
+                      ": the graphs' text prints at 7 pt or more on A4)")
       ->check(CLI::Range(16, 32767));
   cmd->footer(
       "Example:\n"

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -35,9 +36,20 @@ struct AgreementResult {
   Concordance concordance;
 };
 
-// The decision levels of a typed list: the numbers separated by commas, semicolons or blanks,
-// in their order; a piece that is not a finite number is passed over.
-std::vector<double> parseDecisionLevels(std::string_view text);
+// A typed list of decision levels, read by the one rule of the library, the command line and
+// the desktop: decimal numbers (as 5, -2.5, 1e3) separated by a comma or a semicolon, with
+// blanks around them, or by blanks alone. A word that is not a finite decimal number (0x10,
+// inf, 5mg) or an empty item (1,,3) makes the list bad; a bad list gives no levels.
+struct DecisionLevelList {
+  std::vector<double> levels;          // in their order; empty when the list is bad
+  std::vector<std::string> badWords;   // the words that are not numbers, in their order
+  bool emptyItem = false;              // two separators with nothing between them
+  bool good() const { return badWords.empty() && !emptyItem; }
+  // What is wrong, for a message: "0x10 and abc are not finite numbers", "an item is empty".
+  std::string problem() const;
+};
+
+DecisionLevelList parseDecisionLevels(std::string_view text);
 
 // X is the first method (x), Y the second (y); differences are y − x.
 AgreementResult analyseAgreement(std::span<const double> x, std::span<const double> y,

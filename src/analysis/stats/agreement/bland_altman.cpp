@@ -12,6 +12,8 @@
 #include <cmath>
 
 #include "stats/agreement/exact_distributions.h"
+#include "stats/agreement/power_of_two_scale.h"
+#include "stats/pair_result_fields.h"
 
 namespace {
 
@@ -58,22 +60,53 @@ void fitTrend(const std::vector<double>& m, const std::vector<double>& d, BlandA
 
 void agreementDifferences(std::span<const double> x, std::span<const double> y,
                           DifferenceScale scale, std::vector<double>& means,
-                          std::vector<double>& differences) {
+                          std::vector<double>& differences, std::vector<int>* leftOut) {
   const std::size_t n = std::min(x.size(), y.size());
-  means.resize(n);
-  differences.resize(n);
+  means.clear();
+  differences.clear();
+  means.reserve(n);
+  differences.reserve(n);
+  if (leftOut != nullptr) leftOut->clear();
   for (std::size_t i = 0; i < n; ++i) {
-    means[i] = (x[i] + y[i]) / 2.0;
-    differences[i] = y[i] - x[i];
-    if (scale == DifferenceScale::Percent) differences[i] = 100.0 * differences[i] / means[i];
+    // Halves first: the sum of two values near the largest double would overflow.
+    const double mean = x[i] / 2.0 + y[i] / 2.0;
+    const double difference = y[i] - x[i];
+    if (scale == DifferenceScale::Percent) {
+      if (!(mean > 0.0)) {
+        if (leftOut != nullptr) leftOut->push_back(static_cast<int>(i));
+        continue;
+      }
+      means.push_back(mean);
+      differences.push_back(100.0 * difference / mean);
+      continue;
+    }
+    means.push_back(mean);
+    differences.push_back(difference);
   }
 }
 
-BlandAltman blandAltman(std::span<const double> x, std::span<const double> y,
-                        DifferenceScale scale) {
+std::string leftOutPairsText(std::span<const double> x, std::span<const double> y,
+                             const std::vector<int>& leftOut) {
+  constexpr std::size_t kNamed = 8;
+  std::string text = leftOut.size() == 1 ? "pair " : "pairs ";
+  const std::size_t named = std::min(leftOut.size(), kNamed);
+  for (std::size_t k = 0; k < named; ++k) {
+    const auto i = static_cast<std::size_t>(leftOut[k]);
+    if (k > 0) text += k + 1 == named && leftOut.size() <= kNamed ? " and " : ", ";
+    text += std::to_string(i + 1) + " (x " + shortestNumberText(x[i]) + ", y " +
+            shortestNumberText(y[i]) + ")";
+  }
+  if (leftOut.size() > kNamed) text += " and " + std::to_string(leftOut.size() - kNamed) + " more";
+  return text;
+}
+
+namespace {
+
+BlandAltman unscaledBlandAltman(std::span<const double> x, std::span<const double> y,
+                                DifferenceScale scale) {
   BlandAltman out;
   std::vector<double> m, d;
-  agreementDifferences(x, y, scale, m, d);
+  agreementDifferences(x, y, scale, m, d, &out.leftOut);
   out.n = static_cast<int>(d.size());
   if (d.size() < 2 || !std::all_of(d.begin(), d.end(), [](double v) { return std::isfinite(v); }))
     return out;
@@ -92,5 +125,27 @@ BlandAltman blandAltman(std::span<const double> x, std::span<const double> y,
   out.lowerLimit = {lower, lower - t * limitSe, lower + t * limitSe, limitSe};
   out.upperLimit = {upper, upper - t * limitSe, upper + t * limitSe, limitSe};
   fitTrend(m, d, out);
+  return out;
+}
+
+}  // namespace
+
+BlandAltman blandAltman(std::span<const double> x, std::span<const double> y,
+                        DifferenceScale scale) {
+  const std::size_t n = std::min(x.size(), y.size());
+  x = x.first(n);
+  y = y.first(n);
+  const int e = agreementScaleExponent(x, y);
+  if (e == 0) return unscaledBlandAltman(x, y, scale);
+  const std::vector<double> sx = scaledByPowerOfTwo(x, e), sy = scaledByPowerOfTwo(y, e);
+  BlandAltman out = unscaledBlandAltman(sx, sy, scale);
+  // Percentages and the trend's slope and p do not depend on the scale.
+  if (scale == DifferenceScale::Absolute) {
+    scaleBack(out.bias, e);
+    scaleBack(out.sd, e);
+    scaleBack(out.lowerLimit, e);
+    scaleBack(out.upperLimit, e);
+    scaleBack(out.trendIntercept, e);
+  }
   return out;
 }

@@ -11,8 +11,11 @@
 #include <cmath>
 
 #include "stats/agreement/exact_distributions.h"
+#include "stats/agreement/power_of_two_scale.h"
 
-Concordance concordance(std::span<const double> x, std::span<const double> y) {
+namespace {
+
+Concordance unscaledConcordance(std::span<const double> x, std::span<const double> y) {
   Concordance out;
   const std::size_t count = std::min(x.size(), y.size());
   if (count < 3) return out;
@@ -54,4 +57,17 @@ Concordance concordance(std::span<const double> x, std::span<const double> y) {
   out.rho.low = std::tanh(z - h);
   out.rho.high = std::tanh(z + h);
   return out;
+}
+
+}  // namespace
+
+Concordance concordance(std::span<const double> x, std::span<const double> y) {
+  const std::size_t n = std::min(x.size(), y.size());
+  x = x.first(n);
+  y = y.first(n);
+  // Every figure is a ratio of sums of the same degree: a power-of-two scale changes nothing.
+  const int e = agreementScaleExponent(x, y);
+  if (e == 0) return unscaledConcordance(x, y);
+  const std::vector<double> sx = scaledByPowerOfTwo(x, e), sy = scaledByPowerOfTwo(y, e);
+  return unscaledConcordance(sx, sy);
 }

@@ -10,11 +10,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 namespace {
 
 constexpr double kKolmogorov5Percent = 1.36;
+// A point lies on the line when its residual is within this many units of rounding of the
+// magnitudes that form it: a + b·x and y each carry a few roundings.
+constexpr double kOnLineUlps = 4.0;
 
 }  // namespace
 
@@ -26,7 +30,11 @@ CusumLinearity cusumLinearity(std::span<const double> x, std::span<const double>
   std::vector<int> side(n);
   for (std::size_t i = 0; i < n; ++i) {
     const double fitted = intercept + slope * x[i];
-    side[i] = y[i] > fitted ? 1 : (y[i] < fitted ? -1 : 0);
+    const double residual = y[i] - fitted;
+    const double tolerance =
+        kOnLineUlps * std::numeric_limits<double>::epsilon() *
+        (std::fabs(y[i]) + std::fabs(intercept) + std::fabs(slope * x[i]));
+    side[i] = residual > tolerance ? 1 : (residual < -tolerance ? -1 : 0);
     if (side[i] > 0) ++out.above;
     if (side[i] < 0) ++out.below;
   }

@@ -8,28 +8,48 @@
 //   Linnet K (1990), Stat Med 9:1463 (its use for the Deming line).
 #include "stats/agreement/jackknife.h"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 IntervalEstimate jackknifeInterval(double estimate, std::span<const double> leaveOneOut,
                                    double tQuantile) {
+  std::vector<double> deviations(leaveOneOut.size());
+  for (std::size_t i = 0; i < leaveOneOut.size(); ++i) deviations[i] = leaveOneOut[i] - estimate;
+  return jackknifeIntervalOfDeviations(estimate, deviations, tQuantile);
+}
+
+IntervalEstimate jackknifeIntervalOfDeviations(double estimate, std::span<const double> deviations,
+                                               double tQuantile) {
   IntervalEstimate out;
   out.estimate = estimate;
-  const std::size_t count = leaveOneOut.size();
+  const std::size_t count = deviations.size();
   if (count < 2 || !std::isfinite(estimate)) return out;
   const double n = static_cast<double>(count);
   double sum = 0.0;
-  for (const double v : leaveOneOut) {
+  for (const double v : deviations) {
     if (!std::isfinite(v)) return out;
-    sum += v - estimate;
+    sum += v;
   }
   const double mean = sum / n;
   double squares = 0.0;
-  for (const double v : leaveOneOut) {
-    const double deviation = (v - estimate) - mean;
-    squares += deviation * deviation;
+  for (const double v : deviations) squares += (v - mean) * (v - mean);
+  // Where the squares overflow or fall towards the subnormals they are taken again at a
+  // power-of-two scale of the largest deviation (exact, so the result is that of the scale).
+  int exponent = 0;
+  if (!std::isfinite(squares) || squares < 1e-280) {
+    double largest = 0.0;
+    for (const double v : deviations) largest = std::max(largest, std::fabs(v - mean));
+    exponent = largest > 0.0 ? std::ilogb(largest) : 0;
+    squares = 0.0;
+    for (const double v : deviations) {
+      const double deviation = std::ldexp(v - mean, -exponent);
+      squares += deviation * deviation;
+    }
   }
   // sd(δ) = (n − 1)·sd(θ₋), both with divisor n − 1.
-  const double pseudoValueSd = (n - 1.0) * std::sqrt(squares / (n - 1.0));
+  const double pseudoValueSd =
+      std::ldexp((n - 1.0) * std::sqrt(squares / (n - 1.0)), exponent);
   out.standardError = pseudoValueSd / std::sqrt(n);
   out.low = estimate - tQuantile * out.standardError;
   out.high = estimate + tQuantile * out.standardError;

@@ -10,3 +10,8 @@
 // SE are NaN when n < 2 or any value is not finite.
 IntervalEstimate jackknifeInterval(double estimate, std::span<const double> leaveOneOut,
                                    double tQuantile);
+
+// The same from the differences θ₋ᵢ − θ, when they are known more exactly than the
+// leave-one-out values themselves.
+IntervalEstimate jackknifeIntervalOfDeviations(double estimate, std::span<const double> deviations,
+                                               double tQuantile);

@@ -377,6 +377,17 @@ double boundOfSlopes(const PairwiseSlopes& s) {
   return std::isfinite(bound) ? bound : std::numeric_limits<double>::max();
 }
 
+// Whether every slope and difference of the points is a finite double: the ranges of x and y
+// and the range of y over the smallest gap in x are.
+bool slopesWithinRange(const PairwiseSlopes& s) {
+  double smallestGap = HUGE_VAL;
+  for (std::size_t i = 1; i < s.x.size(); ++i)
+    if (s.x[i] != s.x[i - 1]) smallestGap = std::min(smallestGap, s.x[i] - s.x[i - 1]);
+  const auto [yMin, yMax] = std::minmax_element(s.y.begin(), s.y.end());
+  const double xRange = s.x.back() - s.x.front(), yRange = *yMax - *yMin;
+  return std::isfinite(xRange) && std::isfinite(yRange) && std::isfinite(yRange / smallestGap);
+}
+
 // The middle of a bracket, in value (halves first, so the bounds cannot overflow).
 double midpoint(double lo, double hi) { return lo / 2.0 + hi / 2.0; }
 
@@ -606,6 +617,7 @@ void preparePairwiseSlopes(std::span<const double> x, std::span<const double> y,
   }
   s.verticalPairs = sameX - s.coincidentPairs;
   s.slopeBound = s.finitePairs > 0 ? boundOfSlopes(s) : 1.0;
+  s.beyondRange = s.finitePairs > 0 && !slopesWithinRange(s);
 }
 
 SlopeCount countSlopes(PairwiseSlopes& s, double v) {
@@ -644,6 +656,9 @@ double selectSlope(PairwiseSlopes& s, int64_t rank) {
     double v = step < kGuidedSteps ? nextValue(s, rank, b, width, history)
                                    : midpoint(b.low, b.high);
     if (!(b.low < v && v < b.high)) v = midpoint(b.low, b.high);
+    // No double left between the ends (slopes in the subnormals, where the counts by key
+    // order cannot part them), or more halvings than a double has bits: list the bracket.
+    if (!(b.low < v && v < b.high) || step > kGuidedSteps + 2200) break;
     if (tryValue(s, rank, v, b, answer)) return answer;
     history.push_back({v, static_cast<double>(countSlopes(s, v).less)});
   }
@@ -651,6 +666,12 @@ double selectSlope(PairwiseSlopes& s, int64_t rank) {
   // The counts and the listing agree by construction; should rounding ever defeat the guard,
   // the bracket is taken again from every slope.
   if (static_cast<int64_t>(s.bracket.size()) != b.size()) scanBracket(s, b, s.bracket);
+  // Counts that rounding defeated (slopes in the subnormals) leave the rank outside the
+  // listing: that order statistic cannot be told.
+  if (rank - b.cLow < 1 || rank - b.cLow > static_cast<int64_t>(s.bracket.size())) {
+    s.bracketBase = -1;
+    return std::numeric_limits<double>::quiet_NaN();
+  }
   s.bracketBase = b.cLow;
   const auto place = s.bracket.begin() + (rank - b.cLow - 1);
   std::nth_element(s.bracket.begin(), place, s.bracket.end());

@@ -38,6 +38,9 @@ struct PairwiseSlopes {
   int64_t coincidentPairs = 0;  // pairs of equal points
   double largestX = 0, largestY = 0;  // the largest |x| and |y|
   double slopeBound = 1;        // above every slope in magnitude
+  // A slope or a difference of the points may lie beyond the double range (the range of y over
+  // the smallest gap in x overflows): the counts and selections are then not made.
+  bool beyondRange = false;
 
   // Work space and what earlier counts found; results never depend on it.
   struct CachedCount {

@@ -51,26 +51,33 @@ struct Angles {
   bool tauPositive;
   int64_t count() const { return slopes.finitePairs + slopes.verticalPairs; }
 
-  // The angle at 1-based rank (1 <= rank <= count()).
-  double at(int64_t rank) {
+  // The slope at 1-based rank: that of a pair of different x itself, or ±infinity for a pair
+  // of equal x (a vertical pair).
+  double slopeAt(int64_t rank) {
     if (tauPositive) {
-      if (rank > slopes.finitePairs) return kHalfPi;
-      return std::atan(selectSlope(slopes, rank));
+      if (rank > slopes.finitePairs) return HUGE_VAL;
+      return selectSlope(slopes, rank);
     }
-    if (rank <= slopes.verticalPairs) return -kHalfPi;
-    return std::atan(selectSlope(slopes, rank - slopes.verticalPairs));
+    if (rank <= slopes.verticalPairs) return -HUGE_VAL;
+    return selectSlope(slopes, rank - slopes.verticalPairs);
   }
 
-  // pick(m) of a doubled rank.
+  // pick(m) of a doubled rank: at an odd rank the slope itself (tan(atan(s)) would move it by
+  // an ulp), at an even one the tangent of the mean angle, or the slope where both are equal.
+  // A vertical pair gives an infinite slope.
   double pick(int64_t m) {
     if (m % 2 != 0) {
       const int64_t rank = (m + 1) / 2;
       if (rank < 1 || rank > count()) return kNaN;
-      return std::tan(at(rank));
+      return slopeAt(rank);
     }
     const int64_t rank = m / 2;
     if (rank < 1 || rank + 1 > count()) return kNaN;
-    return std::tan((at(rank) + at(rank + 1)) / 2.0);
+    const double lower = slopeAt(rank), upper = slopeAt(rank + 1);
+    if (lower == upper) return lower;
+    const double lowerAngle = std::isinf(lower) ? std::copysign(kHalfPi, lower) : std::atan(lower);
+    const double upperAngle = std::isinf(upper) ? std::copysign(kHalfPi, upper) : std::atan(upper);
+    return std::tan((lowerAngle + upperAngle) / 2.0);
   }
 
   // K: the angles at and below −π/4 counted twice less those equal to it (tau > 0), or minus
@@ -98,7 +105,8 @@ double medianIntercept(std::span<const double> x, std::span<const double> y, dou
 double medianIntercept(std::span<const double> x, std::span<const double> y, double slope,
                        std::vector<double>& values) {
   const std::size_t n = std::min(x.size(), y.size());
-  if (n == 0 || std::isnan(slope)) return kNaN;
+  // A vertical line (an infinite slope) has no intercept.
+  if (n == 0 || !std::isfinite(slope)) return kNaN;
   values.resize(n);
   for (std::size_t i = 0; i < n; ++i) values[i] = y[i] - slope * x[i];
   const auto middle = values.begin() + static_cast<std::ptrdiff_t>(n / 2);
@@ -148,11 +156,14 @@ PassingBablok passingBablok(std::span<const double> x, std::span<const double> y
   // counts made on the way usually confirm it.
   Angles angles{workspace, true};
   out.angleCount = angles.count();
-  if (out.angleCount == 0) return out;
+  // With every x equal there are only vertical pairs: no line of y on x. Slopes beyond the
+  // double range (x and y hundreds of decades apart in size) give no line either.
+  if (out.angleCount == 0 || workspace.finitePairs == 0 || workspace.beyondRange) return out;
   fitLine(x, y, n, angles, out);
   if (!slopesMostlyPositive(angles.slopes)) {
     angles.tauPositive = false;
     fitLine(x, y, n, angles, out);
   }
+  out.defined = std::isfinite(out.slope.estimate) && std::isfinite(out.intercept.estimate);
   return out;
 }

@@ -20,31 +20,66 @@
 #include <cmath>
 #include <vector>
 
+#include "stats/agreement/power_of_two_scale.h"
 #include "stats/agreement/weighted_moment_series.h"
 
 namespace {
 
 constexpr int kMostRounds = 30;
-constexpr double kSettled = 1e-6;
+// The line has settled when a refit moves its fitted values at both ends of the x range by at
+// most this share of the largest |y|: some thousands of units of rounding, the precision the
+// weighted sums themselves carry, whatever the scale or offset of the data.
+constexpr double kSettled = 1e-12;
 // Below this many points the direct leave-one-out sums are as cheap as a series.
 constexpr std::size_t kFewestForSeries = 64;
 // A point whose term is more than this share of a positive sum is left out directly.
 constexpr double kLargestShare = 0.999;
 
-// The Deming line of the weighted sums about (cx, cy).
-LineFit lineFromSums(const WeightedSums& s, double cx, double cy, double lambda) {
+// Where the points lie: the ends of the x range, the largest |y|, and the plain means, which
+// every line's weighted means are taken from.
+struct DataScale {
+  double xLow = 0, xHigh = 0, yLargest = 0;
+  double refX = 0, refY = 0;
+};
+
+DataScale dataScale(std::span<const double> x, std::span<const double> y) {
+  DataScale d;
+  if (x.empty()) return d;
+  d.xLow = d.xHigh = x[0];
+  double sumX = 0.0, sumY = 0.0;
+  for (std::size_t i = 0; i < x.size(); ++i) {
+    d.xLow = std::min(d.xLow, x[i]);
+    d.xHigh = std::max(d.xHigh, x[i]);
+    d.yLargest = std::max(d.yLargest, std::fabs(y[i]));
+    sumX += x[i];
+    sumY += y[i];
+  }
+  d.refX = sumX / static_cast<double>(x.size());
+  d.refY = sumY / static_cast<double>(y.size());
+  return d;
+}
+
+// The Deming line of the weighted sums about (cx, cy); shiftX and shiftY hold its weighted
+// means less the plain means (cx − refX is exact: the two are close).
+LineFit lineFromSums(const WeightedSums& s, double cx, double cy, double lambda,
+                     const DataScale& d) {
   LineFit fit;
   const double u = s.xx - s.x * s.x / s.w;
   const double q = s.yy - s.y * s.y / s.w;
   const double p = s.xy - s.x * s.y / s.w;
   fit.slope = demingSlope(u, q, p, lambda);
-  fit.intercept = (cy + s.y / s.w) - fit.slope * (cx + s.x / s.w);
+  fit.meanX = cx + s.x / s.w;
+  fit.meanY = cy + s.y / s.w;
+  fit.shiftX = (cx - d.refX) + s.x / s.w;
+  fit.shiftY = (cy - d.refY) + s.y / s.w;
+  fit.intercept = fit.meanY - fit.slope * fit.meanX;
   return fit;
 }
 
-bool settled(const LineFit& before, const LineFit& after) {
-  return std::fabs(after.intercept - before.intercept) < kSettled &&
-         std::fabs(after.slope - before.slope) < kSettled;
+bool settled(const LineFit& before, const LineFit& after, const DataScale& d) {
+  const double b0 = after.intercept - before.intercept, b1 = after.slope - before.slope;
+  const double allowed = kSettled * d.yLargest;
+  return std::fabs(b0 + b1 * d.xLow) <= allowed && std::fabs(b0 + b1 * d.xHigh) <= allowed;
 }
 
 bool isLine(const LineFit& f) { return std::isfinite(f.slope) && std::isfinite(f.intercept); }
@@ -52,7 +87,7 @@ bool isLine(const LineFit& f) { return std::isfinite(f.slope) && std::isfinite(f
 // One refit: the weights of the line, then the weighted Deming line; false when a weight is
 // not defined (an estimated true value that is not positive).
 bool refit(std::span<const double> x, std::span<const double> y, double lambda,
-           std::size_t skip, LineFit& line, std::vector<double>& w) {
+           std::size_t skip, const DataScale& scale, LineFit& line, std::vector<double>& w) {
   const double b0 = line.intercept, b1 = line.slope;
   const double shrink = 1.0 + lambda * b1 * b1;
   const std::size_t n = x.size();
@@ -67,20 +102,26 @@ bool refit(std::span<const double> x, std::span<const double> y, double lambda,
     if (!(level > 0.0)) return false;
     w[j] = 1.0 / (level * level);
     sw += w[j];
-    swx += w[j] * x[j];
-    swy += w[j] * y[j];
+    swx += w[j] * (x[j] - scale.refX);
+    swy += w[j] * (y[j] - scale.refY);
   }
-  const double mx = swx / sw, my = swy / sw;
-  double u = 0.0, q = 0.0, p = 0.0;
+  // The weighted means as shifts from the plain ones.
+  const double sx = swx / sw, sy = swy / sw;
+  double u = 0.0, q = 0.0, p = 0.0, count = 0.0;
   for (std::size_t j = 0; j < n; ++j) {
     if (j == skip) continue;
-    const double dx = x[j] - mx, dy = y[j] - my;
+    const double dx = (x[j] - scale.refX) - sx, dy = (y[j] - scale.refY) - sy;
     u += w[j] * dx * dx;
     q += w[j] * dy * dy;
     p += w[j] * dx * dy;
+    count += 1.0;
   }
-  line.slope = demingSlope(u, q, p, lambda);
-  line.intercept = my - line.slope * mx;
+  line.slope = demingSlope(u, q, p, lambda, count);
+  line.shiftX = sx;
+  line.shiftY = sy;
+  line.meanX = scale.refX + sx;
+  line.meanY = scale.refY + sy;
+  line.intercept = line.meanY - line.slope * line.meanX;
   return isLine(line);
 }
 
@@ -109,16 +150,16 @@ WeightedSums minus(WeightedSums a, const WeightedSums& b) {
 class ExpandedLeaveOneOut {
  public:
   ExpandedLeaveOneOut(std::span<const double> x, std::span<const double> y, double lambda,
-                      const LineFit& full)
-      : x_(x), y_(y), lambda_(lambda), full_(full), at_(parametersOf(full, lambda)),
+                      const LineFit& full, const DataScale& scale)
+      : x_(x), y_(y), lambda_(lambda), full_(full), scale_(scale), at_(parametersOf(full, lambda)),
         factor_(familyFactor(full, lambda)) {
     usable_ = std::isfinite(at_.theta0) && std::isfinite(at_.theta1) && factor_ != 0.0 &&
               std::isfinite(factor_);
     if (!usable_) return;
     // The sums at the full line itself, about the weighted means there.
-    const WeightedSums raw = directSums(x, y, at_, 0.0, 0.0);
-    centreX_ = raw.x / raw.w;
-    centreY_ = raw.y / raw.w;
+    const WeightedSums raw = directSums(x, y, at_, scale.refX, scale.refY);
+    centreX_ = scale.refX + raw.x / raw.w;
+    centreY_ = scale.refY + raw.y / raw.w;
     atFull_ = directSums(x, y, at_, centreX_, centreY_);
     for (std::size_t j = 0; j < x.size() && usable_; ++j) {
       const double a = x[j] + at_.theta1 * y[j] + at_.theta0;
@@ -142,7 +183,7 @@ class ExpandedLeaveOneOut {
   // The first refit of every leave-one-out iteration: the sums at the full line less one
   // point's term.
   LineFit firstRefit(const WeightedSums& term) const {
-    return lineFromSums(minus(atFull_, term), centreX_, centreY_, lambda_);
+    return lineFromSums(minus(atFull_, term), centreX_, centreY_, lambda_, scale_);
   }
 
   // Builds the series for later rounds, of the order their farthest first refit needs.
@@ -165,7 +206,7 @@ class ExpandedLeaveOneOut {
     it.line = first;
     it.rounds = 1;
     if (!isLine(first)) return it;
-    it.converged = settled(full_, first);
+    it.converged = settled(full_, first, scale_);
     while (!it.converged && it.rounds < kMostRounds) {
       const WeightParameters to = parametersOf(it.line, lambda_);
       if (!std::isfinite(to.theta0) || !std::isfinite(to.theta1) ||
@@ -178,10 +219,10 @@ class ExpandedLeaveOneOut {
       }
       const LineFit next =
           lineFromSums(minus(all, pointSums(x_[i], y_[i], to, centreX_, centreY_)), centreX_,
-                       centreY_, lambda_);
+                       centreY_, lambda_, scale_);
       ++it.rounds;
       if (!isLine(next)) return it;
-      it.converged = settled(it.line, next);
+      it.converged = settled(it.line, next, scale_);
       it.line = next;
     }
     it.defined = true;
@@ -212,6 +253,7 @@ class ExpandedLeaveOneOut {
   std::span<const double> x_, y_;
   double lambda_;
   LineFit full_;
+  DataScale scale_;
   WeightParameters at_;
   double factor_;
   bool usable_ = false;
@@ -222,18 +264,20 @@ class ExpandedLeaveOneOut {
 
 }  // namespace
 
-WeightedDemingIteration iterateWeightedDeming(std::span<const double> x,
-                                              std::span<const double> y, double lambda,
-                                              LineFit start, std::size_t skip) {
+namespace {
+
+WeightedDemingIteration iterate(std::span<const double> x, std::span<const double> y,
+                                double lambda, LineFit start, std::size_t skip,
+                                const DataScale& d) {
   WeightedDemingIteration it;
   it.line = start;
   if (!isLine(start)) return it;
   std::vector<double> w;
   while (it.rounds < kMostRounds) {
     LineFit next = it.line;
-    if (!refit(x, y, lambda, skip, next, w)) return it;
+    if (!refit(x, y, lambda, skip, d, next, w)) return it;
     ++it.rounds;
-    it.converged = settled(it.line, next);
+    it.converged = settled(it.line, next, d);
     it.line = next;
     if (it.converged) break;
   }
@@ -241,16 +285,16 @@ WeightedDemingIteration iterateWeightedDeming(std::span<const double> x,
   return it;
 }
 
-WeightedDeming weightedDeming(std::span<const double> x, std::span<const double> y,
-                              double lambda, std::span<const double> decisionLevels,
-                              LeaveOneOutSums sums) {
+WeightedDeming unscaledWeightedDeming(std::span<const double> x, std::span<const double> y,
+                                      double lambda, std::span<const double> decisionLevels,
+                                      LeaveOneOutSums sums) {
   WeightedDeming out;
-  const std::size_t n = std::min(x.size(), y.size());
-  x = x.first(n);
-  y = y.first(n);
-  if (n >= 3) out.fit = iterateWeightedDeming(x, y, lambda, demingLine(x, y, lambda), n);
+  const std::size_t n = x.size();
+  const DataScale scale = dataScale(x, y);
+  if (n >= 3) out.fit = iterate(x, y, lambda, demingLine(x, y, lambda), n, scale);
   if (!out.fit.defined) {
     out.limits = jackknifeLineLimits({}, {}, decisionLevels);
+    out.limits.missing = n < 3 ? LimitsReason::TooFewPoints : LimitsReason::LineNotDefined;
     return out;
   }
   std::vector<LineFit> without(n);
@@ -258,10 +302,11 @@ WeightedDeming weightedDeming(std::span<const double> x, std::span<const double>
   const auto note = [&](std::size_t i, const WeightedDemingIteration& it) {
     without[i] = it.defined ? it.line : LineFit{};
     if (it.defined && !it.converged) ++out.leaveOneOutNotConverged;
+    if (!it.defined) ++out.leaveOneOutNotDefined;
     done[i] = true;
   };
   if (sums == LeaveOneOutSums::Expanded && n >= kFewestForSeries) {
-    ExpandedLeaveOneOut expanded(x, y, lambda, out.fit.line);
+    ExpandedLeaveOneOut expanded(x, y, lambda, out.fit.line, scale);
     if (expanded.usable()) {
       double scaleEta = 0.0, scaleZeta = 0.0;
       expanded.scales(scaleEta, scaleZeta);
@@ -277,12 +322,56 @@ WeightedDeming weightedDeming(std::span<const double> x, std::span<const double>
           farthest = std::max(farthest, expanded.changeTo(first[i], scaleEta, scaleZeta));
       }
       expanded.prepareSeries(farthest);
+      // Where the series gives up (the weight family's factor changes sign on the way), the
+      // direct iteration below decides whether the line without the point is defined.
       for (std::size_t i = 0; i < n; ++i)
-        if (subtract[i]) note(i, expanded.iterate(i, first[i]));
+        if (subtract[i]) {
+          const WeightedDemingIteration it = expanded.iterate(i, first[i]);
+          if (it.defined) note(i, it);
+        }
     }
   }
   for (std::size_t i = 0; i < n; ++i)
-    if (!done[i]) note(i, iterateWeightedDeming(x, y, lambda, out.fit.line, i));
-  out.limits = jackknifeLineLimits(out.fit.line, without, decisionLevels);
+    if (!done[i]) note(i, iterate(x, y, lambda, out.fit.line, i, scale));
+  // The leave-one-out means as shifts from those of the line of all points.
+  for (LineFit& f : without) {
+    f.shiftX -= out.fit.line.shiftX;
+    f.shiftY -= out.fit.line.shiftY;
+  }
+  LineFit full = out.fit.line;
+  full.shiftX = full.shiftY = IntervalEstimate::kNaN;
+  out.limits = jackknifeLineLimits(full, without, decisionLevels);
+  return out;
+}
+
+}  // namespace
+
+WeightedDemingIteration iterateWeightedDeming(std::span<const double> x,
+                                              std::span<const double> y, double lambda,
+                                              LineFit start, std::size_t skip) {
+  return iterate(x, y, lambda, start, skip, dataScale(x, y));
+}
+
+WeightedDeming weightedDeming(std::span<const double> x, std::span<const double> y,
+                              double lambda, std::span<const double> decisionLevels,
+                              LeaveOneOutSums sums) {
+  const std::size_t n = std::min(x.size(), y.size());
+  x = x.first(n);
+  y = y.first(n);
+  const int e = agreementScaleExponent(x, y);
+  if (e == 0) return unscaledWeightedDeming(x, y, lambda, decisionLevels, sums);
+  const std::vector<double> sx = scaledByPowerOfTwo(x, e), sy = scaledByPowerOfTwo(y, e);
+  const std::vector<double> levels = scaledByPowerOfTwo(decisionLevels, e);
+  WeightedDeming out = unscaledWeightedDeming(sx, sy, lambda, levels, sums);
+  scaleBack(out.fit.line.intercept, e);
+  scaleBack(out.fit.line.meanX, e);
+  scaleBack(out.fit.line.meanY, e);
+  scaleBack(out.fit.line.shiftX, e);
+  scaleBack(out.fit.line.shiftY, e);
+  scaleBack(out.limits.intercept, e);
+  for (std::size_t k = 0; k < out.limits.bias.size(); ++k) {
+    out.limits.bias[k].level = decisionLevels[k];
+    scaleBack(out.limits.bias[k].bias, e);
+  }
   return out;
 }

@@ -48,6 +48,8 @@ class QtWindowSystem : public WindowSystem {
   void beep(BeepKind kind) override;
   OpenFileResult chooseOpenFile(WindowHandle owner, const OpenFileRequest& request) override;
   OpenFileResult chooseSaveFile(WindowHandle owner, const OpenFileRequest& request) override;
+  // The Study dialog (qt_study_dialog.cpp).
+  bool editStudy(WindowHandle owner, StudyForm& form) override;
 
   // The widget of a window handle, to parent dialogs on (null for kNoWindow or unknown).
   QWidget* widgetOf(WindowHandle window) const;
