@@ -181,7 +181,18 @@ std::string linkTarget(const std::string& path) {
   return folderOf(path) + target;
 }
 
+// The process's umask. Read from /proc where it is shown (Linux 4.7 on), since setting it to
+// learn it would leave it 0 for a moment for every other thread creating a file.
 mode_t currentUmask() {
+  if (std::FILE* status = std::fopen("/proc/self/status", "re")) {
+    char line[256];
+    unsigned mask = 0;
+    bool found = false;
+    while (!found && std::fgets(line, sizeof line, status))
+      found = std::sscanf(line, "Umask: %o", &mask) == 1;
+    std::fclose(status);
+    if (found) return static_cast<mode_t>(mask & 0777);
+  }
   const mode_t mask = ::umask(0);
   ::umask(mask);
   return mask;
