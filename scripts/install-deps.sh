@@ -8,7 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-svg-dev libgl-dev
   libcli11-dev nlohmann-json3-dev libboost-dev
-  libzip-dev libexpat1-dev
+  libzip-dev libexpat1-dev libfreexl-dev
   libhwy-dev
   help2man man-db groff-base
   libssl-dev

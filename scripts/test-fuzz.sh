@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the fuzzers (libFuzzer with AddressSanitizer and UndefinedBehaviorSanitizer) into
 # fuzz-build/ and runs each for a bounded time over its seed corpus and every regression
-# input: the WK1 reader, the CSV reader, the XLSX and ODS readers on their XML, the one reader
+# input: the WK1 reader, the CSV reader (every text dialect), the XLSX and ODS readers on their
+# XML, the XLS reader (the compound file, its declarations and FreeXL), the one reader
 # interface on whole files (the zip container above all), the reader of the settings file, and
 # the whole way from WK1 bytes to the results file and PIC graphs. Exits nonzero when an input
 # crashes, leaks, hangs or breaks the readers' promises; the input is then left in
@@ -41,6 +42,7 @@ targets=(
   "xlsx_xml fuzz/xlsx_xml/corpus fuzz/xlsx_xml/regressions 16384"
   "ods_xml fuzz/ods_xml/corpus fuzz/ods_xml/regressions 16384"
   "workbook fuzz/workbook/corpus fuzz/workbook/regressions 32768"
+  "xls_reader fuzz/xls_reader/corpus fuzz/xls_reader/regressions 16384"
   "settings_file fuzz/settings_file/corpus fuzz/settings_file/regressions 256"
   "pipeline fuzz/corpus fuzz/pipeline/regressions 8192"
 )
@@ -52,7 +54,7 @@ for entry in "${targets[@]}"; do
   dir=$out/$name
   mkdir -p "$dir/corpus"
   clang++ "${flags[@]}" -fsanitize=fuzzer "$root/fuzz/${name}_fuzzer.cpp" "$out"/obj/*.o \
-    -lzip -lexpat -lcrypto -lhwy_contrib -lhwy -o "$dir/fuzzer"
+    -lzip -lexpat -lfreexl -lcrypto -lhwy_contrib -lhwy -o "$dir/fuzzer"
   dict=()
   [ -f "$root/fuzz/$name.dict" ] && dict=(-dict="$root/fuzz/$name.dict")
 
@@ -67,7 +69,14 @@ for entry in "${targets[@]}"; do
   seeds=("$root/$corpus")
   [ -d "$root/$regressionDir" ] && seeds+=("$root/$regressionDir")
   log=$dir/fuzz.log
-  if ! "$dir/fuzzer" -max_total_time="$seconds" -rss_limit_mb=512 -timeout=10 \
+  # FreeXL reads XLS files in a child process that a damaged file may make it corrupt (the
+  # child is then refused); under AddressSanitizer each such child writes a report, which
+  # unsymbolized takes a third of the time. Replay an artifact to see its symbols.
+  fuzzEnv=()
+  case $name in
+    xls_reader|workbook) fuzzEnv=(env "ASAN_OPTIONS=$ASAN_OPTIONS:symbolize=0") ;;
+  esac
+  if ! "${fuzzEnv[@]}" "$dir/fuzzer" -max_total_time="$seconds" -rss_limit_mb=512 -timeout=10 \
     -max_len="$maxLen" "${dict[@]}" -print_final_stats=1 -artifact_prefix="$dir/" \
     "$dir/corpus" "${seeds[@]}" >"$log" 2>&1; then
     tail -n 60 "$log"

@@ -28,7 +28,9 @@ RULES = {
     "worksheet": ["core"],
     "import": ["core", "worksheet"],
     "stats/kernels": ["core"],
-    "stats": ["core", "worksheet", "import", "stats/kernels"],
+    # The pair statistics take their line's limits from the jackknife of the Deming line.
+    "stats": ["core", "worksheet", "import", "stats/kernels",
+              "stats/agreement/deming_jackknife.h"],
     "stats/agreement": ["core", "worksheet", "stats", "stats/kernels"],
     "platform": ["core"],
     "report": ["core", "paths", "worksheet", "import", "stats", "stats/kernels",

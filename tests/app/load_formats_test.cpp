@@ -2,11 +2,11 @@
 // through the one reader, and everything after Load goes as for a WK1 file.
 #include <gtest/gtest.h>
 
-#include "report/file_digest.h"
-
+#include <deque>
 #include <filesystem>
 
 #include "app/main_window.h"
+#include "report/file_digest.h"
 #include "resources/listselect_dialog.h"
 #include "support/scripted_window_system.h"
 #include "support/test_directory.h"
@@ -115,4 +115,50 @@ TEST_F(LoadFormats, AWorkbookHandedOverLoadsWithoutTheDialog) {
   EXPECT_EQ(state_.flags.currentFileName, workbook.string());
   EXPECT_EQ(lactate3, 1.9);
   EXPECT_EQ(dataLoaded, 1);
+}
+
+// A workbook of several sheets: Load asks which one, offering the first visible (the ODS hides
+// its first table), and loads the one chosen; a cancelled question loads nothing. The sheet
+// chosen tells of its text cells once loaded.
+TEST_F(LoadFormats, LoadAsksWhichSheetOfAWorkbook) {
+  const std::string workbook = VELMORA_SOURCE_DIR "/tests/fixtures/formats/sheets.ods";
+  struct Case {
+    const char* why;
+    std::deque<int> answers;
+    int16_t dataLoaded;
+    int columns;
+    std::vector<std::string> boxes;  // message boxes before Quit's question
+  } cases[] = {
+      {"the sheet offered", {}, 1, 3,
+       {"Some cells of " + workbook + " hold text where numbers may be meant; they are left "
+        "out of every pair:\ncolumn 2 (Glucose): 2 cells are text, e.g. '<0.5', '7.2 mmol/L'"}},
+      {"another sheet", {2}, 1, 2, {}},
+      {"cancelled", {-1}, 0, 0, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    ScriptedWindowSystem ws;
+    ws.directory = dir_.string();
+    AppState state;
+    ws.sheetAnswers = c.answers;
+    ws.openFileAnswers.push_back({true, workbook, 0});
+    ws.dialogScripts.push_back([](ScriptedDialog& d) { d.click(CommandId::kLoad); });
+    int16_t dataLoaded = -1;
+    int columns = -1;
+    ws.dialogScripts.push_back([&](ScriptedDialog& d) {
+      dataLoaded = state.flags.dataLoaded;
+      columns = state.worksheet.columnCount;
+      d.click(CommandId::kQuit);
+    });
+    EXPECT_EQ(WinMain(ws, state), 0);
+    EXPECT_TRUE(ws.scriptErrors.empty()) << ws.scriptErrors.front();
+    ASSERT_EQ(ws.sheetChoices.size(), 1u);
+    EXPECT_EQ(ws.sheetChoices[0], (std::vector<std::string>{"Notes (hidden)", "Dates", "Second"}));
+    EXPECT_EQ(dataLoaded, c.dataLoaded);
+    EXPECT_EQ(columns, c.columns);
+    std::vector<std::string> boxes;
+    for (const auto& box : ws.messageBoxes)
+      if (box.buttons == MessageButtons::Ok) boxes.push_back(box.text);
+    EXPECT_EQ(boxes, c.boxes);
+  }
 }

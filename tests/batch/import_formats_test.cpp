@@ -136,3 +136,74 @@ TEST_F(ImportFormats, SheetChoosesAWorkbooksSheetOnEveryCommand) {
             "velmora-batch: cannot read two.ods: the workbook has no sheet named \"Third\" (its "
             "sheets: \"First\", \"Second\")\n");
 }
+
+// The sheet of tests/fixtures/formats as comma, tab, space-aligned and semicolon text (decimal
+// commas, points grouping thousands), and as XLSX, ODS and XLS saved by gnumeric
+// (scripts/make-format-fixtures.sh): the dump of each is that of the WK1 of the same table
+// (whose reader cuts the long name to 21 characters, as WK1 labels do) and that of the others
+// with the name whole; the results file, which cuts names to its columns, is the WK1's.
+TEST_F(ImportFormats, FilesSavedEveryWayGiveOneDumpAndOneResultsFile) {
+  const std::string longName = "Glucose reference method (mmol/L)";
+  const TestTable lab{{"Sample", longName, "Analyser A"},
+                      {{1.0, 1047.5, 1051.25},
+                       {2.0, 5.5, 5.61},
+                       {3.0, 12.75, 12.5},
+                       {4.0, 2345.125, 2339.5},
+                       {5.0, 880.25, 884.0},
+                       {6.0, 7.25, 7.5}}};
+  write("LAB.WK1", tableAsWk1(lab));
+  const fs::path fixtures = VELMORA_SOURCE_DIR "/tests/fixtures/formats";
+  const std::vector<std::string> files = {"lab.csv", "lab.tsv", "lab.prn", "lab-semicolon.csv",
+                                          "lab.xlsx", "lab.ods", "lab.xls"};
+  for (const std::string& file : files) fs::copy_file(fixtures / file, dir / file);
+
+  const BatchRun wk1Dump = batch("dump LAB.WK1");
+  ASSERT_EQ(wk1Dump.exitCode, 0) << wk1Dump.err;
+  auto reference = nlohmann::json::parse(wk1Dump.out);
+  ASSERT_EQ(reference["columns"][1]["shownName"], "Glucose reference met");
+  ASSERT_EQ(reference["cells"].size(), 18u);
+  reference["columns"][1]["name"] = "'" + longName;
+  reference["columns"][1]["shownName"] = longName;
+
+  const std::string options = " --mode paired --columns 2,3";
+  const BatchRun wk1Run = batch("calc-all LAB.WK1 --results WK1.TMP" + options);
+  ASSERT_EQ(wk1Run.exitCode, 0) << wk1Run.err;
+  const std::string referenceResults = fileText(dir / "WK1.TMP");
+  ASSERT_NE(referenceResults.find("Glucose ref <-> Analyser A"), std::string::npos)
+      << referenceResults;
+
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    SCOPED_TRACE(files[i]);
+    const BatchRun dump = batch("dump " + files[i]);
+    ASSERT_EQ(dump.exitCode, 0) << dump.err;
+    EXPECT_EQ(nlohmann::json::parse(dump.out), reference);
+    const std::string results = "F" + std::to_string(i) + ".TMP";
+    const BatchRun run = batch("calc-all " + files[i] + " --results " + results + options);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.err.find("warning"), std::string::npos) << run.err;
+    EXPECT_EQ(fileText(dir / results), referenceResults);
+  }
+}
+
+TEST_F(ImportFormats, SheetsListsAWorkbooksSheetsAndCommandsWarnOfTextCells) {
+  const fs::path fixtures = VELMORA_SOURCE_DIR "/tests/fixtures/formats";
+  fs::copy_file(fixtures / "sheets.ods", dir / "sheets.ods");
+  const BatchRun list = batch("dump sheets.ods --sheets");
+  ASSERT_EQ(list.exitCode, 0) << list.err;
+  EXPECT_EQ(nlohmann::json::parse(list.out),
+            nlohmann::json::parse(R"({"sheets": [
+              {"index": 1, "name": "Notes", "hidden": true, "columns": 1, "rows": 2},
+              {"index": 2, "name": "Dates", "hidden": false, "columns": 3, "rows": 4},
+              {"index": 3, "name": "Second", "hidden": false, "columns": 2, "rows": 3}]})"));
+  const std::string warning =
+      "velmora-batch: warning: column 2 (Glucose): 2 cells are text, e.g. '<0.5', '7.2 mmol/L'\n";
+  for (const char* command : {"pair sheets.ods 2 3", "calc-all sheets.ods --results R.TMP",
+                              "calc-all sheets.ods --columns 1,2 --results R.TMP",
+                              "agreement sheets.ods 3 2"}) {
+    SCOPED_TRACE(command);
+    const BatchRun run = batch(command);
+    EXPECT_EQ(run.err.substr(0, warning.size()), warning) << run.err;
+  }
+  const BatchRun otherColumns = batch("calc-all sheets.ods --columns 1,3 --results R.TMP");
+  EXPECT_EQ(otherColumns.err.find("cells are text"), std::string::npos) << otherColumns.err;
+}

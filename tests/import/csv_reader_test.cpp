@@ -108,12 +108,16 @@ TEST(CsvReader, ReadsNamesNumbersAndLabelsOfEveryDialect) {
        {{0, 1, 12}, {1, 1, 3}}, 2, 2, 1, 1},
       {"a number in row 0 is a number, not a name", "2024,Name\n1,2\n", {" Noname", "'Name"},
        {{0, 0, 2024}, {0, 1, 1}, {1, 1, 2}}, 2, 2, 1, 1},
-      {"names are cut to 22 characters, prefix included",
+      {"names are kept whole, however long",
        "ABCDEFGHIJKLMNOPQRSTUVWXYZ,Gr\xC3\xB6\xC3\x9F" "e of the sample in \xC2\xB5g/L,Gr\xF6\xDF" "e\n",
-       {"'ABCDEFGHIJKLMNOPQRSTU", "'Gr\xC3\xB6\xC3\x9F" "e of the sample", "'Gr\xF6\xDF" "e"}, {},
+       {"'ABCDEFGHIJKLMNOPQRSTUVWXYZ", "'Gr\xC3\xB6\xC3\x9F" "e of the sample in \xC2\xB5g/L",
+        "'Gr\xF6\xDF" "e"}, {},
        1, 3, 0, 2},
-      {"a UTF-8 character is not split by the cut", "12345678901234567890\xC3\xA9x\n",
-       {"'12345678901234567890"}, {}, 1, 1, 0, 0},
+      // 254 ASCII bytes and a two-byte character: 256 bytes, one more than a name holds.
+      {"names are cut at 255 bytes without splitting a UTF-8 character",
+       std::string(254, 'n') + "\xC3\xA9x\n", {"'" + std::string(254, 'n')}, {}, 1, 1, 0, 0},
+      {"a name of 255 bytes is whole", std::string(253, 'n') + "\xC3\xA9x\n",
+       {"'" + std::string(253, 'n') + "\xC3\xA9"}, {}, 1, 1, 0, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.why);

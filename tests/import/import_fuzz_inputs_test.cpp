@@ -18,6 +18,7 @@ TEST(ImportFuzzInputs, EverySeedAndRegressionIsReadOrRefusedSoundly) {
       {"fuzz/xlsx_xml", xlsxXmlReaderKeepsItsPromise},
       {"fuzz/ods_xml", odsXmlReaderKeepsItsPromise},
       {"fuzz/workbook", worksheetReaderKeepsItsPromise},
+      {"fuzz/xls_reader", xlsReaderKeepsItsPromise},
   };
   for (const auto& target : targets) {
     int seeds = 0;

@@ -113,3 +113,37 @@ TEST(WorksheetReader, RefusalsSayWhyOnOneLine) {
   EXPECT_FALSE(readWorksheetFile("/nonexistent/velmora/LAB.CSV", {}, sheet, reason));
   EXPECT_EQ(reason, "the file cannot be opened: No such file or directory");
 }
+
+// Each row's sample label is its first label cell from the left below the names, in every
+// format: what the report's raw data and the outlier lists name a sample by.
+TEST(WorksheetReader, EveryRowKeepsItsSampleLabel) {
+  const fs::path dir = freshTestDirectory("vlabels");
+  Wk1Builder b;
+  b.beginningOfFile().range(2, 4);
+  b.labelCell(0, 0, "'Sample").labelCell(1, 0, "'Ref").labelCell(2, 0, "'New");
+  b.labelCell(0, 1, "'P-001").numberCell(1, 1, 5.0).numberCell(2, 1, 5.2);
+  b.numberCell(1, 2, 6.0).labelCell(2, 2, "^n/a");  // no label in column 0: column 2's
+  b.labelCell(2, 3, "'late").labelCell(0, 3, "'P\x1B" "003").numberCell(1, 3, 7.0);
+  b.numberCell(0, 4, 4.0).numberCell(1, 4, 8.0);  // a row without a label
+  const std::string wk1 = (dir / "labels.wk1").string();
+  ASSERT_TRUE(writeBytesToFile(wk1, b.endOfFile().bytes));
+  const std::string csv = (dir / "labels.csv").string();
+  const std::string text = "Sample,Ref,New\nP-001,5,5.2\n,6,n/a\nP 003,7,late\n4,8,\n";
+  ASSERT_TRUE(writeBytesToFile(csv, textBytes(text)));
+  for (const std::string& path : {wk1, csv}) {
+    SCOPED_TRACE(path);
+    Worksheet sheet;
+    std::string reason;
+    ASSERT_TRUE(readWorksheetFile(path, ReadOptions{}, sheet, reason)) << reason;
+    EXPECT_EQ(sampleLabel(sheet, 1), "P-001");
+    EXPECT_EQ(sampleLabel(sheet, 2), "n/a");
+    EXPECT_EQ(sampleLabel(sheet, 3), "P 003") << "the leftmost label, control bytes as spaces";
+    EXPECT_EQ(sampleLabel(sheet, 4), "");
+    EXPECT_EQ(sampleLabel(sheet, 0), "") << "the names are no sample";
+    EXPECT_EQ(sampleLabel(sheet, 99), "");
+  }
+  // A long label is cut to kRowLabelBytes without splitting a character.
+  std::vector<RowLabel> labels;
+  noteRowLabel(labels, 1, 0, std::string(kRowLabelBytes - 1, 'a') + "\xC3\xA9z");
+  EXPECT_EQ(labels[1].text, std::string(kRowLabelBytes - 1, 'a'));
+}

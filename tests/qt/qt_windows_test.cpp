@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <ctime>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QInputDialog>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -383,3 +385,30 @@ TEST_F(QtWindowSystemTest, ThePrintDialogProposesTheFileAndACancelGivesNoJob) {
 }
 
 }  // namespace
+
+// Load's sheet question: the sheets listed with the offered one current; OK takes the line
+// chosen, Cancel gives -1.
+TEST_F(QtWindowSystemTest, TheSheetQuestionListsTheSheetsAndTakesTheOneChosen) {
+  const std::vector<std::string> sheets = {"Notes (hidden)", "Dates", "Second"};
+  for (const bool accept : {true, false}) {
+    SCOPED_TRACE(accept ? "OK" : "Cancel");
+    QString label, current;
+    QStringList items;
+    QTimer::singleShot(0, [&] {
+      auto* dialog = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+      ASSERT_NE(dialog, nullptr);
+      label = dialog->labelText();
+      items = dialog->comboBoxItems();
+      current = dialog->textValue();
+      if (const char* picture = std::getenv("VELMORA_SHEET_DIALOG_PNG"))
+        dialog->grab().save(QString::fromUtf8(picture));
+      dialog->setTextValue("Second");
+      if (accept) dialog->accept(); else dialog->reject();
+    });
+    const int chosen = ws.chooseSheet(kNoWindow, "/data/study.ods", sheets, 1);
+    EXPECT_EQ(chosen, accept ? 2 : -1);
+    EXPECT_EQ(label.toStdString(), "study.ods has several sheets. Load which one?");
+    EXPECT_EQ(items, (QStringList{"Notes (hidden)", "Dates", "Second"}));
+    EXPECT_EQ(current.toStdString(), "Dates");
+  }
+}

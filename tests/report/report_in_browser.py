@@ -466,6 +466,8 @@ def check_pdf(pdf_path, root, workdir, study_id):
     check(len(tables) == len(sections), "the appendix has the raw data of every pair")
     marked = sum(1 for t in tables for tr in t.iter(XHTML + "tr") if tr.get("class") == "out")
     check(marked > 0, "the appendix marks the rows left out (the example has empty cells)")
+    labels = [td.text for t in tables for td in t.iter(XHTML + "td") if td.get("class") == "sample"]
+    check(labels and labels[0] == "P001", "the appendix names each row's sample (%s)" % labels[:2])
     check(any("Raw data" in page_text(pdf_path, p) for p in range(2, pages + 1)),
           "the appendix is printed after the pairs")
 

@@ -73,9 +73,49 @@ def deming(x, y, lam):
                 interceptSe=res * mp.sqrt(mx * mx / sxx + mp.mpf(1) / n), varX=sxx / (n - 1))
 
 
-def band(fit, t_critical, at):
-    """Half-width of the line's confidence band at x: t s sqrt((x - mean)^2 / Sxx + 1/n)."""
-    return mp.mpf(t_critical) * fit["residualSd"] * mp.sqrt((at - fit["mx"]) ** 2 / fit["sxx"] + mp.mpf(1) / fit["n"])
+def deming_fit(x, y, lam):
+    """The Deming line (slope, intercept) of the points, lam = VarX/VarY of the errors."""
+    mx, my = mean(x), mean(y)
+    sxx = mp.fsum((a - mx) ** 2 for a in x)
+    syy = mp.fsum((b - my) ** 2 for b in y)
+    sxy = mp.fsum((a - mx) * (b - my) for a, b in zip(x, y))
+    slope = (lam * syy - sxx + mp.sqrt((sxx - lam * syy) ** 2 + 4 * lam * sxy ** 2)) / (2 * lam * sxy)
+    return slope, my - slope * mx
+
+
+def t_quantile(df):
+    """t(0.975, df): the root of the two-tailed Student p = 0.05."""
+    return mp.findroot(lambda t: student_p(t, df) - mp.mpf("0.05"), mp.mpf(2))
+
+
+def jackknife_se(full, without):
+    """Tukey's pseudo-values n·θ - (n-1)·θ₋ᵢ; their sd over √n."""
+    n = len(without)
+    pseudo = [n * full - (n - 1) * v for v in without]
+    m = mp.fsum(pseudo) / n
+    return mp.sqrt(mp.fsum((p - m) ** 2 for p in pseudo) / (n - 1) / n)
+
+
+def deming_jackknife(x, y, lam, band_at=()):
+    """The delete-one jackknife of the Deming line (Linnet 1990): every fit again without each
+    point, limits θ ± t(0.975, n-2)·SE of slope and intercept, and the band at each x of
+    band_at, the same for the line's height b0 + b1·x there."""
+    x = [mp.mpf(v) for v in x]
+    y = [mp.mpf(v) for v in y]
+    lam = mp.mpf(lam)
+    n = len(x)
+    b1, b0 = deming_fit(x, y, lam)
+    fits = [deming_fit(x[:i] + x[i + 1:], y[:i] + y[i + 1:], lam) for i in range(n)]
+    t = t_quantile(n - 2)
+    out = dict(t=t)
+    for name, full, values in (("slope", b1, [f[0] for f in fits]),
+                               ("intercept", b0, [f[1] for f in fits])):
+        se = jackknife_se(full, values)
+        out[name + "Low"] = full - t * se
+        out[name + "High"] = full + t * se
+    out["band"] = [t * jackknife_se(b0 + b1 * mp.mpf(a), [f[1] + f[0] * mp.mpf(a) for f in fits])
+                   for a in band_at]
+    return out
 
 
 def mid_ranks(values):
@@ -174,9 +214,15 @@ def pair_statistics():
     out = [vector("kGeneralX", GENERAL_X), vector("kGeneralY", GENERAL_Y)]
     g = deming(GENERAL_X, GENERAL_Y, mp.mpf(2.5))
     out.append("// kGeneral: kGeneralY on kGeneralX, lambda 2.5; bandAt4 with the table's t of 6 df, 2.447.")
-    for key in ("r", "p", "low", "high", "slope", "intercept", "residualSd", "slopeSe", "interceptSe", "varX"):
+    for key in ("r", "p", "low", "high", "slope", "intercept", "residualSd", "varX"):
         out.append(scalar("kGeneral_%s" % key, g[key]))
-    out.append(scalar("kGeneral_bandAt4", band(g, "2.447", 4)))
+    j = deming_jackknife(GENERAL_X, GENERAL_Y, 2.5, band_at=(4.0, 4.90625, 9.0))
+    out.append("// The delete-one jackknife of that line: limits and t(0.975, 6); the band at 4, at the")
+    out.append("// mean of x (4.90625) and at 9.")
+    for key in ("slopeLow", "slopeHigh", "interceptLow", "interceptHigh", "t"):
+        out.append(scalar("kGeneralJackknife_%s" % key, j[key]))
+    for name, value in zip(("bandAt4", "bandAtMean", "bandAt9"), j["band"]):
+        out.append(scalar("kGeneralJackknife_%s" % name, value))
     rs, _ = spearman(GENERAL_X, GENERAL_Y)
     out.append(scalar("kGeneral_spearmanR", rs))
     f = deming([1, 2, 3, 4], [2, 1, 4, 3], 1)
@@ -188,10 +234,20 @@ def pair_statistics():
     out.append(scalar("kFour_spearmanLow", mp.tanh(mp.atanh(rs) - h)))
     out.append(scalar("kFour_spearmanHigh", mp.tanh(mp.atanh(rs) + h)))
     out.append(scalar("kFour_mannWhitneyZ", mann_whitney_z([1, 2, 3, 4], [2, 1, 4, 3])))
-    b = deming(ramp(6, 1, 1), BAND_Y, 1)
     out.append(vector("kBandY", BAND_Y))
-    out.append(scalar("kBand_atMean", band(b, "2.776", b["mx"]),
-                      "kBandY on 1 .. 6, lambda 1: the band's half-width at the mean, t of 4 df 2.776."))
+    b = deming_jackknife(ramp(6, 1, 1), BAND_Y, 1, band_at=(1.5, 3.5, 5.5))
+    out.append("// kBandY on 1 .. 6, lambda 1: the jackknife limits and the band at 1.5, 3.5 and 5.5.")
+    for key in ("slopeLow", "slopeHigh", "interceptLow", "interceptHigh"):
+        out.append(scalar("kBandJackknife_%s" % key, b[key]))
+    for name, value in zip(("at15", "at35", "at55"), b["band"]):
+        out.append(scalar("kBandJackknife_%s" % name, value))
+    out.append("// Deming lines whose one-pass slope numerator cancels: {slope, intercept}.")
+    for name, xs, ys, lam in (("kThousandths", (1, 2, 3, 4), ("0.001", "0.003", "0.002", "0.004"), "1e-10"),
+                              ("kWideX", (1e8, 2e8, 3e8, 4e8), (1, 3, 2, 4), 1),
+                              ("kLeastSquaresEnd", (1, 2, 3, 4), (2, 1, 4, 3), "1e-10")):
+        slope, intercept = deming_fit([mp.mpf(v) for v in xs], [mp.mpf(v) for v in ys], mp.mpf(lam))
+        out.append(scalar(name + "_slope", slope))
+        out.append(scalar(name + "_intercept", intercept))
     out.append(scalar("kNoEvidenceLimit6", mp.tanh(mp.mpf(1.96) / mp.sqrt(3)),
                       "The Fisher limit of r = 0 with 6 pairs."))
     return out

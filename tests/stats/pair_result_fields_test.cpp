@@ -34,10 +34,11 @@ TEST(PairResultFields, EveryDoubleOfThePairResultOnceUnderItsOwnName) {
   for (size_t i = 0; i < fields.size(); ++i)
     for (size_t k = i + 1; k < fields.size(); ++k)
       EXPECT_NE(fields[i].member, fields[k].member) << fields[i].name << " " << fields[k].name;
-  // PairResult holds 28 doubles and the two 16-bit counts.
+  // PairResult holds 28 doubles, the two 16-bit counts and the terms of the line's band.
   EXPECT_EQ(fields.size(), 28u);
   EXPECT_EQ(names.size(), 28u);
-  EXPECT_EQ(sizeof(PairResult), 28 * sizeof(double) + 8) << "a new field needs its name here";
+  EXPECT_EQ(sizeof(PairResult), 28 * sizeof(double) + 8 + sizeof(LineBand))
+      << "a new field needs its name here";
 }
 
 }  // namespace

@@ -9,10 +9,17 @@ inline constexpr double kGeneral_high = 0.9917635437199341;
 inline constexpr double kGeneral_slope = 0.9504273625968468;
 inline constexpr double kGeneral_intercept = 0.55571575225922039;
 inline constexpr double kGeneral_residualSd = 0.49640865011515461;
-inline constexpr double kGeneral_slopeSe = 0.073098410564335943;
-inline constexpr double kGeneral_interceptSe = 0.3992802035150649;
 inline constexpr double kGeneral_varX = 6.5881696428571429;
-inline constexpr double kGeneral_bandAt4 = 0.45904018475537674;
+// The delete-one jackknife of that line: limits and t(0.975, 6); the band at 4, at the
+// mean of x (4.90625) and at 9.
+inline constexpr double kGeneralJackknife_slopeLow = 0.67639390694452686;
+inline constexpr double kGeneralJackknife_slopeHigh = 1.2244608182491667;
+inline constexpr double kGeneralJackknife_interceptLow = -0.76722868791089301;
+inline constexpr double kGeneralJackknife_interceptHigh = 1.8786601924293338;
+inline constexpr double kGeneralJackknife_t = 2.44691185114497;
+inline constexpr double kGeneralJackknife_bandAt4 = 0.68537282739809986;
+inline constexpr double kGeneralJackknife_bandAtMean = 0.7166072615170633;
+inline constexpr double kGeneralJackknife_bandAt9 = 1.4994743679829339;
 inline constexpr double kGeneral_spearmanR = 0.95238095238095238;
 // kFour: 2 1 4 3 on 1 2 3 4, lambda 1.
 inline constexpr double kFour_r = 0.6;
@@ -23,7 +30,20 @@ inline constexpr double kFour_spearmanLow = -0.85294237882360775;
 inline constexpr double kFour_spearmanHigh = 0.99012841837439247;
 inline constexpr double kFour_mannWhitneyZ = 0.14433756729740644;
 inline const std::vector<double> kBandY = {1.1, 2.3, 2.8, 4.4, 4.9, 6.2};
-// kBandY on 1 .. 6, lambda 1: the band's half-width at the mean, t of 4 df 2.776.
-inline constexpr double kBand_atMean = 0.020419358606687801;
+// kBandY on 1 .. 6, lambda 1: the jackknife limits and the band at 1.5, 3.5 and 5.5.
+inline constexpr double kBandJackknife_slopeLow = 0.89257852023604074;
+inline constexpr double kBandJackknife_slopeHigh = 1.1170913532567673;
+inline constexpr double kBandJackknife_interceptLow = -0.35350039683861907;
+inline constexpr double kBandJackknife_interceptHigh = 0.55298917294712435;
+inline constexpr double kBandJackknife_at15 = 0.33882747583874262;
+inline constexpr double kBandJackknife_at35 = 0.28666858481246556;
+inline constexpr double kBandJackknife_at55 = 0.38777019100943684;
+// Deming lines whose one-pass slope numerator cancels: {slope, intercept}.
+inline constexpr double kThousandths_slope = 0.00080000000000000018;
+inline constexpr double kThousandths_intercept = 0.00049999999999999955;
+inline constexpr double kWideX_slope = 0.0000000079999999999999982;
+inline constexpr double kWideX_intercept = 0.50000000000000044;
+inline constexpr double kLeastSquaresEnd_slope = 0.6000000000384;
+inline constexpr double kLeastSquaresEnd_intercept = 0.999999999904;
 // The Fisher limit of r = 0 with 6 pairs.
 inline constexpr double kNoEvidenceLimit6 = 0.81156837664314834;

@@ -84,11 +84,15 @@ TEST(PairStatistics, GeneralPairAgainstIndependentReference) {
   EXPECT_NEAR(r.intercept, kGeneral_intercept, 1e-13);
   EXPECT_NEAR(r.residualSd, kGeneral_residualSd, 1e-13);
   EXPECT_EQ(r.tCritical, 2.447);
-  EXPECT_NEAR(r.slopeHigh, kGeneral_slope + 2.447 * kGeneral_slopeSe, 1e-13);
-  EXPECT_NEAR(r.slopeLow, kGeneral_slope - 2.447 * kGeneral_slopeSe, 1e-13);
-  EXPECT_NEAR(r.interceptHigh, kGeneral_intercept + 2.447 * kGeneral_interceptSe, 1e-13);
-  EXPECT_NEAR(r.interceptLow, kGeneral_intercept - 2.447 * kGeneral_interceptSe, 1e-13);
-  EXPECT_NEAR(confidenceHalfWidth(r, 4.0), kGeneral_bandAt4, 1e-13);
+  // The delete-one jackknife of the Deming line, limits +- t(0.975, 6) SE.
+  EXPECT_NEAR(r.slopeLow, kGeneralJackknife_slopeLow, 1e-13);
+  EXPECT_NEAR(r.slopeHigh, kGeneralJackknife_slopeHigh, 1e-13);
+  EXPECT_NEAR(r.interceptLow, kGeneralJackknife_interceptLow, 1e-13);
+  EXPECT_NEAR(r.interceptHigh, kGeneralJackknife_interceptHigh, 1e-13);
+  EXPECT_NEAR(r.band.quantile, kGeneralJackknife_t, 1e-13);
+  EXPECT_NEAR(confidenceHalfWidth(r, 4.0), kGeneralJackknife_bandAt4, 1e-13);
+  EXPECT_NEAR(confidenceHalfWidth(r, 4.90625), kGeneralJackknife_bandAtMean, 1e-13);
+  EXPECT_NEAR(confidenceHalfWidth(r, 9.0), kGeneralJackknife_bandAt9, 1e-13);
   EXPECT_EQ(r.sumX, 39.25);
   EXPECT_EQ(r.nPairs, 8.0);
   EXPECT_NEAR(r.varX, kGeneral_varX, 1e-13);  // Sxx / 7
@@ -98,14 +102,18 @@ TEST(PairStatistics, GeneralPairAgainstIndependentReference) {
   EXPECT_EQ(f.outcome.allocationFailure, 0);
 }
 
-TEST(PairStatistics, BandIsNarrowestAtTheMean) {
+// The band at x is t·SE of the line's height there from the same leave-one-out lines as the
+// limits; it is not symmetric about the mean of x, as the least-squares band is.
+TEST(PairStatistics, BandIsTheJackknifeOfTheLinesHeight) {
   PairFixture f(ramp(6, 1, 1), kBandY);
   f.compute();
-  const double mean = f.result.sumX / f.result.nPairs;
-  EXPECT_EQ(mean, 3.5);
-  EXPECT_NEAR(confidenceHalfWidth(f.result, mean), kBand_atMean, 1e-12);
-  EXPECT_EQ(confidenceHalfWidth(f.result, mean - 2.0), confidenceHalfWidth(f.result, mean + 2.0));
-  EXPECT_GT(confidenceHalfWidth(f.result, mean + 2.0), confidenceHalfWidth(f.result, mean));
+  EXPECT_NEAR(f.result.slopeLow, kBandJackknife_slopeLow, 1e-14);
+  EXPECT_NEAR(f.result.slopeHigh, kBandJackknife_slopeHigh, 1e-14);
+  EXPECT_NEAR(f.result.interceptLow, kBandJackknife_interceptLow, 1e-14);
+  EXPECT_NEAR(f.result.interceptHigh, kBandJackknife_interceptHigh, 1e-14);
+  EXPECT_NEAR(confidenceHalfWidth(f.result, 1.5), kBandJackknife_at15, 1e-14);
+  EXPECT_NEAR(confidenceHalfWidth(f.result, 3.5), kBandJackknife_at35, 1e-14);
+  EXPECT_NEAR(confidenceHalfWidth(f.result, 5.5), kBandJackknife_at55, 1e-14);
 }
 
 struct SlopeCase {
@@ -118,7 +126,8 @@ struct SlopeCase {
 // x = 1 2 3 4, y = 2 1 4 3: Sxx = Syy = 5, Sxy = 3.
 const SlopeCase kSlopeCases[] = {
     {1.0, 1.0, 1e-15, "orthogonal line of two equal spreads"},
-    {1e-10, 0.60000005, 1e-8, "least squares Sxy/Sxx, with the numerator's cancellation"},
+    // 0.6 plus the small-ratio term; the one-pass numerator would cancel to 0.60000005.
+    {1e-10, kLeastSquaresEnd_slope, 1e-15, "least squares Sxy/Sxx and its lambda term"},
     {1e10, 1.6666666666, 1e-9, "Syy/Sxy"},
 };
 
@@ -274,35 +283,58 @@ TEST(PairStatistics, MissingSpearmanMemoryIsReportedAndTheRestComputed) {
   EXPECT_STREQ(kAllocationErrorText, "Error");
 }
 
+// Whether the Deming line has a direction, and so limits and a band.
+enum class Line {
+  kDefined,
+  kUndefined,  // x without spread, or no covariance while y spreads at least as much
+  kUnchecked,  // exact data without spread, whose rounding decides
+};
+
 struct DegenerateCase {
   const char* name;
   std::vector<double> x, y;
   bool pearsonWithoutEvidence;  // a column without spread: r 0, p 1, limits of r = 0
+  Line line;
 };
 
 const DegenerateCase kDegenerateCases[] = {
     // 0.3 five times leaves a corrected sum of -5.6e-17 by rounding.
-    {"x constant 0.3", {0.3, 0.3, 0.3, 0.3, 0.3, 0.3}, {1, 2, 3, 4, 5, 7}, true},
-    {"y constant 0.7", {1, 2, 3, 4, 5, 7}, {0.7, 0.7, 0.7, 0.7, 0.7, 0.7}, true},
+    {"x constant 0.3", {0.3, 0.3, 0.3, 0.3, 0.3, 0.3}, {1, 2, 3, 4, 5, 7}, true, Line::kUndefined},
+    {"y constant 0.7", {1, 2, 3, 4, 5, 7}, {0.7, 0.7, 0.7, 0.7, 0.7, 0.7}, true, Line::kDefined},
     // With the offsets alone all three corrected sums would be 1e-19 and r 0.9999999999.
-    {"both constant", {5, 5, 5, 5, 5, 5}, {3, 3, 3, 3, 3, 3}, true},
-    {"all zero", {0, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0}, true},
-    {"x equals y, constant", {1.1, 1.1, 1.1, 1.1, 1.1, 1.1}, {1.1, 1.1, 1.1, 1.1, 1.1, 1.1}, true},
-    {"perfect negative", {1, 2, 3, 4, 5, 6}, {-1, -3, -5, -7, -9, -11}, false},
-    {"identical pairs", {1, 2, 3, 4, 5, 6}, {1, 2, 3, 4, 5, 6}, false},
-    {"two x values", {1, 1, 1, 2, 2, 2}, {4, 5, 6, 4, 5, 6}, false},
+    {"both constant", {5, 5, 5, 5, 5, 5}, {3, 3, 3, 3, 3, 3}, true, Line::kUndefined},
+    {"all zero", {0, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0}, true, Line::kUndefined},
+    {"x equals y, constant", {1.1, 1.1, 1.1, 1.1, 1.1, 1.1}, {1.1, 1.1, 1.1, 1.1, 1.1, 1.1}, true,
+     Line::kUnchecked},
+    {"perfect negative", {1, 2, 3, 4, 5, 6}, {-1, -3, -5, -7, -9, -11}, false, Line::kDefined},
+    {"identical pairs", {1, 2, 3, 4, 5, 6}, {1, 2, 3, 4, 5, 6}, false, Line::kDefined},
+    {"two x values", {1, 1, 1, 2, 2, 2}, {4, 5, 6, 4, 5, 6}, false, Line::kUndefined},
 };
 
 class DegenerateDataTest : public ::testing::TestWithParam<DegenerateCase> {};
 
-TEST_P(DegenerateDataTest, NoFieldIsNaN) {
+bool isLineLimit(const std::string& field) {
+  return field == "slopeLow" || field == "slopeHigh" || field == "interceptLow" ||
+         field == "interceptHigh";
+}
+
+// Every figure exists but the limits of a line without a direction, which have no value
+// (null in JSON, "-" in the legend), nor has its band.
+TEST_P(DegenerateDataTest, NoFieldIsNaNButTheLimitsOfALineWithoutDirection) {
   const DegenerateCase& c = GetParam();
   PairFixture f(c.x, c.y);
   f.compute();
   for (const auto& [field, value] : everyField(f.result)) {
-    EXPECT_FALSE(std::isnan(value)) << c.name << ": " << field;
+    if (!isLineLimit(field)) {
+      EXPECT_FALSE(std::isnan(value)) << c.name << ": " << field;
+    } else if (c.line != Line::kUnchecked) {
+      EXPECT_EQ(std::isnan(value), c.line == Line::kUndefined) << c.name << ": " << field;
+    }
   }
-  EXPECT_FALSE(std::isnan(confidenceHalfWidth(f.result, 2.0))) << c.name;
+  if (c.line != Line::kUnchecked) {
+    EXPECT_EQ(std::isnan(confidenceHalfWidth(f.result, 2.0)), c.line == Line::kUndefined)
+        << c.name;
+  }
   if (c.pearsonWithoutEvidence) {
     EXPECT_EQ(f.result.pearsonR, 0.0) << c.name;
     EXPECT_EQ(f.result.pearsonP, 1.0) << c.name;

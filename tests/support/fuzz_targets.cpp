@@ -7,6 +7,7 @@
 #include "import/csv_reader.h"
 #include "import/ods_reader.h"
 #include "import/worksheet_reader.h"
+#include "import/xls_reader.h"
 #include "import/xlsx_reader.h"
 #include "support/worksheet_checks.h"
 
@@ -47,6 +48,13 @@ bool odsXmlReaderKeepsItsPromise(const uint8_t* data, std::size_t size) {
   Worksheet sheet;
   std::string reason;
   const bool read = readOdsContentXml(textOf(data, size), fuzzOptions(), sheet, reason);
+  return readOutcomeIsSound(read, sheet, reason);
+}
+
+bool xlsReaderKeepsItsPromise(const uint8_t* data, std::size_t size) {
+  Worksheet sheet;
+  std::string reason;
+  const bool read = readXlsBytes(data, size, fuzzOptions(), sheet, reason);
   return readOutcomeIsSound(read, sheet, reason);
 }
 

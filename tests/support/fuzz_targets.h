@@ -12,6 +12,8 @@ bool csvReaderKeepsItsPromise(const uint8_t* data, std::size_t size);
 bool xlsxXmlReaderKeepsItsPromise(const uint8_t* data, std::size_t size);
 // The bytes as an OpenDocument content.xml.
 bool odsXmlReaderKeepsItsPromise(const uint8_t* data, std::size_t size);
+// The bytes as an Excel 97-2003 workbook (the compound file, the BIFF records, FreeXL).
+bool xlsReaderKeepsItsPromise(const uint8_t* data, std::size_t size);
 // The bytes as a whole file of any format, through the one reader interface (the zip
 // container of XLSX and ODS above all).
 bool worksheetReaderKeepsItsPromise(const uint8_t* data, std::size_t size);

@@ -406,3 +406,12 @@ bool ScriptedWindowSystem::setCurrentDirectory(const std::string& dir) {
   directory = dir;
   return true;
 }
+
+int ScriptedWindowSystem::chooseSheet(WindowHandle, const std::string&,
+                                      const std::vector<std::string>& sheets, int initial) {
+  sheetChoices.push_back(sheets);
+  if (sheetAnswers.empty()) return initial;
+  const int answer = sheetAnswers.front();
+  sheetAnswers.pop_front();
+  return answer;
+}

@@ -87,6 +87,7 @@ class ScriptedWindowSystem : public WindowSystem {
   std::deque<int> programStartResults;             // empty: 0 (started)
   std::deque<OpenFileResult> saveFileAnswers;      // empty: cancelled
   bool browserStarts = true;                       // what openInBrowser answers
+  std::deque<int> sheetAnswers;                    // empty: the initial sheet
   // One per Study dialog: what the user does to the form shown, true for OK. Empty: OK with
   // the form as shown.
   std::deque<std::function<bool(StudyForm&)>> studyAnswers;
@@ -107,6 +108,7 @@ class ScriptedWindowSystem : public WindowSystem {
   std::vector<std::string> directoryChanges;
   std::vector<OpenFileRequest> saveFileRequests;
   std::vector<std::string> browserOpened;          // every path given to openInBrowser
+  std::vector<std::vector<std::string>> sheetChoices;  // the lines of every sheet question
   std::vector<StudyForm> studyFormsShown;          // every form the Study dialog showed
   int svgPicturesDrawn = 0;
   int graphWindowsShown = 0;
@@ -154,6 +156,8 @@ class ScriptedWindowSystem : public WindowSystem {
   bool drawSvgPicture(int width, int height, const std::function<void(Surface&)>& draw,
                       std::string& svg) override;
   bool openInBrowser(const std::string& path) override;
+  int chooseSheet(WindowHandle owner, const std::string& file,
+                  const std::vector<std::string>& sheets, int initial) override;
   bool editStudy(WindowHandle owner, StudyForm& form) override;
 
   struct PictureDrawn {

@@ -210,6 +210,17 @@ bool momentsArePlain(std::span<const double> values, double mean, double varianc
   return std::all_of(values.begin(), values.end(), [&](double v) { return v == values[0]; });
 }
 
+// A sample whose values are all equal has that value for its mean and no spread, whatever
+// rounding the sums left in the moments (six cells of 0.1 sum to 0.6000000000000001): two
+// such columns meet the rule of welchWithoutSpread, and one of them adds no error to t.
+void exactWhenAllEqual(std::span<const double> values, double& mean, double& variance) {
+  if (values.empty() || !std::isfinite(values[0])) return;
+  if (!std::all_of(values.begin(), values.end(), [&](double v) { return v == values[0]; }))
+    return;
+  mean = values[0];
+  variance = 0.0;
+}
+
 }  // namespace
 
 bool welchMomentsArePlain(std::span<const double> valuesX, double meanX, double varianceX,
@@ -282,6 +293,8 @@ void unpairedTTest(std::span<const double> columnX, std::span<const double> colu
   double meanX = 0.0, varianceX = 0.0, meanY = 0.0, varianceY = 0.0;
   meanAndVariance(valuesX, meanX, varianceX);
   meanAndVariance(valuesY, meanY, varianceY);
+  exactWhenAllEqual(valuesX, meanX, varianceX);
+  exactWhenAllEqual(valuesY, meanY, varianceY);
   if (welchMomentsArePlain(valuesX, meanX, varianceX, valuesY, meanY, varianceY)) {
     welchTTest(countX, meanX, varianceX, countY, meanY, varianceY, result);
   } else {
@@ -294,6 +307,8 @@ void unpairedTTestOfKnownCells(std::span<const double> sortedX, double meanX, do
                                std::span<const double> columnX, std::span<const double> columnY,
                                int16_t rows, std::span<double> workX, std::span<double> workY,
                                PairResult& result) {
+  exactWhenAllEqual(sortedX, meanX, varianceX);
+  exactWhenAllEqual(sortedY, meanY, varianceY);
   // Moments that overflowed or underflowed are taken again from the cells themselves.
   if (welchMomentsArePlain(sortedX, meanX, varianceX, sortedY, meanY, varianceY)) {
     welchTTest(static_cast<int16_t>(sortedX.size()), meanX, varianceX,

@@ -116,7 +116,8 @@ bool preparePairWorkspace(const Worksheet& sheet, PairWorkspace& workspace) {
 StatisticsOutcome computePairOnWorkspace(const Worksheet& sheet, const ManyPairsColumns& shared,
                                          const AnalysisSettings& settings,
                                          PairWorkspace& workspace, int16_t xColumn,
-                                         int16_t yColumn, PairResult& result) {
+                                         int16_t yColumn, PairResult& result,
+                                         bool lineLimits) {
   StatisticsOutcome outcome;
   const std::size_t cx = static_cast<std::size_t>(xColumn);
   const std::size_t cy = static_cast<std::size_t>(yColumn);
@@ -125,7 +126,7 @@ StatisticsOutcome computePairOnWorkspace(const Worksheet& sheet, const ManyPairs
                                  workspace.statistics.keys);
   const int16_t n = scan.sums.pointCount;
   const std::span<const double> x(workspace.pointX), y(workspace.pointY);
-  if (!correlateAndRegress(scan.sums, x, y, settings, result)) return outcome;
+  if (!correlateAndRegress(scan.sums, x, y, settings, result, lineLimits)) return outcome;
 
   // The rank correlation from the columns' orders when the kept pairs are their untouched
   // cells (each NaN would be a run of its own, ranked by where a sort puts it: those sort).

@@ -59,7 +59,9 @@ bool preparePairWorkspace(const Worksheet& sheet, PairWorkspace& workspace);
 // The statistics of the pair of columns (x, y) into result, as extractPair (without the
 // resampling perturbation) and computePairStatistics give them: below four kept pairs only
 // the sums, nPairs and spearmanP are set. Both columns must be among the prepared ones.
+// lineLimits as for computePairStatistics.
 StatisticsOutcome computePairOnWorkspace(const Worksheet& sheet, const ManyPairsColumns& shared,
                                          const AnalysisSettings& settings,
                                          PairWorkspace& workspace, int16_t xColumn,
-                                         int16_t yColumn, PairResult& result);
+                                         int16_t yColumn, PairResult& result,
+                                         bool lineLimits = true);

@@ -54,7 +54,9 @@ double perturbValue(double u, int16_t percent, Perturbation& perturbation) {
   } else {
     perturbation.outsideOneCv += 1.0;
   }
-  return u * (1.0 + spread / 100.0);
+  const double perturbed = u * (1.0 + spread / 100.0);
+  if (std::isfinite(u) && !std::isfinite(perturbed)) ++perturbation.overflowedValues;
+  return perturbed;
 }
 
 void extractPair(const Worksheet& sheet, PairSample& sample, Perturbation& perturbation,

@@ -10,6 +10,18 @@ inline constexpr double kNotComputedMarker = 9.9999;
 // spearmanP describe the pair, every other field still holds the previous pair's value.
 inline constexpr double kFewestComputedPairs = 4;
 
+// The 95 % band of the line, from the same leave-one-out lines as the limits of its slope and
+// intercept: the jackknife variances of the line's height at x = centre (the mean of x) and
+// of its slope, their covariance, and the quantile of the limits, t(0.975, n - 2). The terms
+// are in units of x·2^-xExponent and y·2^-yExponent (0 but for values near the ends of the
+// double range), so that no variance overflows. Terms of the band's half-width at each x,
+// not figures of the pair.
+struct LineBand {
+  double centre = 0, heightVariance = 0, covariance = 0, slopeVariance = 0;
+  double quantile = 0;
+  int xExponent = 0, yExponent = 0;
+};
+
 struct PairResult {
   double sumX = 0, sumY = 0, nPairs = 0;
   double varX = 0;
@@ -23,6 +35,7 @@ struct PairResult {
   double mannWhitneyZ = 0, mannWhitneyP = 0;
   double unpairedT = 0, unpairedP = 0;
   int16_t unpairedNx = 0, unpairedNy = 0;
+  LineBand band;
 };
 
 // Whether the statistics beyond the sums belong to the current pair.

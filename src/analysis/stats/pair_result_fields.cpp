@@ -1,8 +1,5 @@
 #include "stats/pair_result_fields.h"
 
-#include <charconv>
-#include <cmath>
-
 namespace {
 
 constexpr PairField kFields[] = {
@@ -39,11 +36,3 @@ constexpr PairField kFields[] = {
 }  // namespace
 
 std::span<const PairField> pairResultFields() { return kFields; }
-
-std::string shortestNumberText(double value) {
-  if (std::isnan(value)) return "nan";
-  if (std::isinf(value)) return value > 0 ? "inf" : "-inf";
-  char text[64];
-  const auto [end, error] = std::to_chars(text, text + sizeof text, value);
-  return error == std::errc() ? std::string(text, end) : std::string("nan");
-}

@@ -5,6 +5,7 @@
 #include <span>
 #include <string>
 
+#include "core/number_text.h"
 #include "stats/pair_result.h"
 
 // One statistic of PairResult under its name in every table and in the pair JSON.
@@ -17,6 +18,4 @@ struct PairField {
 // unpairedNx and unpairedNy, 16-bit counts, follow them in every record.
 std::span<const PairField> pairResultFields();
 
-// The number as the shortest text that reads back as the same double ("0.1", "1e-300");
-// "inf", "-inf" and "nan" for the values that have no decimal form.
-std::string shortestNumberText(double value);
+// shortestNumberText (core/number_text.h) writes the figures.

@@ -23,4 +23,7 @@ struct Perturbation {
   float spareDeviate = 0.0f;
   int16_t haveSpareDeviate = 0;
   uint32_t uniformState = 1;              // LCG state, never reseeded
+  // Perturbed values that left the double range (a finite value pushed beyond about
+  // 1.8e308), counted over the run: the pair they fell in has no statistics.
+  int32_t overflowedValues = 0;
 };

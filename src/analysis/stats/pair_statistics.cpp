@@ -7,9 +7,12 @@
 // Data, 1943; for method comparison K. Linnet, Clin. Chem. 39 (1993) 424-432), with lambda
 // the ratio of the error variances of x and y:
 //   b = (lambda Syy - Sxx + sqrt((Sxx - lambda Syy)^2 + 4 lambda Sxy^2)) / (2 lambda Sxy),
-// the least-squares line of y on x as lambda -> 0; a = mean y - b mean x. Its limits are
-// b +- t95 se(b) and a +- t95 se(a) with the residual standard deviation of the line and the
-// two-sided 95 % Student quantile of n - 2 df from the table below.
+// the least-squares line of y on x as lambda -> 0; a = mean y - b mean x. The limits of b and
+// a and the 95 % band of the line come from the delete-one jackknife of the Deming line (K.
+// Linnet, Stat. Med. 9 (1990) 1463-1473), the same figures as the method-comparison analyses
+// give: the estimate +- t(0.975, n - 2)·SE, the band at x the same of the line's height
+// b0 + b1·x there. The residual standard deviation and the two-sided 95 % Student quantile of
+// n - 2 df from the table below are kept as figures of the pair.
 // Then the rank and location tests. Corrected sums carry a 1e-19 offset and r a -1e-10 offset
 // so that the formulas stay finite on exact data; the few limits they still cannot reach are
 // taken here.
@@ -21,9 +24,12 @@
 #include <cstdint>
 #include <limits>
 #include <new>
+#include <optional>
 #include <span>
 #include <tuple>
+#include <vector>
 
+#include "stats/agreement/deming_jackknife.h"
 #include "stats/location_tests.h"
 #include "stats/probability.h"
 
@@ -106,6 +112,14 @@ constexpr double kAgreement = 0x1p-30;
 // Near r = +-1 the p value and the limits depend on 1 - |r| + 1e-10 rather than on r, which
 // must then agree to 2^-12 of that distance.
 constexpr double kNearUnitAgreement = 0x1p-12;
+// Values within this range keep every square and product of the jackknife's sums normal.
+constexpr double kSmallestPlainValue = 0x1p-400;
+constexpr double kLargestPlainValue = 0x1p400;
+// The variance ratio of values brought to unit size is held within this range.
+constexpr double kSmallestRatio = 0x1p-500;
+constexpr double kLargestRatio = 0x1p500;
+// Values whose magnitude exceeds their range by this factor are shifted for the jackknife.
+constexpr double kOffsetRatio = 0x1p16;
 // Corrected sums within this range leave D and Sxx·Syy far from overflow and underflow.
 constexpr double kSmallestPlainSum = 0x1p-300;
 constexpr double kLargestPlainSum = 0x1p300;
@@ -226,6 +240,25 @@ bool onePassSurelyAccurate(const OnePass& p, double n) {
   return 8.0 * n * kUnitRoundoff * ratios + 2.0 * offsetShare <= correlationTolerance(p.r);
 }
 
+// The one-pass slope's numerator N = sqrt(D) + L·Syy - Sxx cancels where L·Syy - Sxx is
+// negative and large against L·Sxy (a line much nearer the least-squares line of y on x than
+// the orthogonal one, or x far wider than y): N is then 2·L·Sxy^2 / (sqrt(D) + Sxx - L·Syy),
+// a small difference of large terms. Its a-priori error bound, from the errors of the sums
+// (3·n·u of their raw sums) carried through L·Syy - Sxx and sqrt(D) and the rounding of the
+// terms themselves, must be far below N.
+bool slopeNumeratorSurelyAccurate(const OnePass& p, double n, double lambda, double sxx,
+                                  double syy) {
+  const double a = lambda * syy - sxx;
+  const double root = std::sqrt(p.d);
+  const double numerator = root + a;
+  const double sumError = 3.0 * n * kUnitRoundoff;
+  const double errorOfA = sumError * (p.rawX + lambda * p.rawY);
+  const double errorOfXy = sumError * std::sqrt(p.rawX * p.rawY);
+  const double error = 2.0 * errorOfA + 2.0 * std::sqrt(lambda) * errorOfXy +
+                       4.0 * kUnitRoundoff * (root + std::fabs(a));
+  return std::isfinite(error) && error <= kAgreement * std::fabs(numerator);
+}
+
 // The one-pass sums agree with the stable ones, offsets included, to the tolerances above.
 bool onePassAgrees(const OnePass& p, const ScaledSums& s) {
   const auto sumAgrees = [](double onePass, int exponent, double stable) {
@@ -258,11 +291,151 @@ double demingSlope(double sxx, double syy, double sxy, double lambda, int k) {
   return u > 0.0 ? 2.0 * sxy * m / (root + u) : (root - u) / (2.0 * sxy);
 }
 
-// An estimate plus or minus its half-width. A slope beyond the double range (the variables
-// hundreds of decades apart in size) is infinite, and so are its limits, rather than the
-// value-less inf - inf.
-double limitOf(double estimate, double offset) {
-  return std::isinf(estimate) ? estimate : estimate + offset;
+// The jackknife variances and covariance of the line's height h at x = at and its slope b
+// from the lines without each point: (n - 1)/n · Sum (h_i - mean h)(b_i - mean b) and so on,
+// taken as differences from the estimates on all points (as the jackknife's limits take
+// them). NaN when a value is not finite.
+struct HeightAndSlope {
+  double heightVariance, covariance, slopeVariance;
+};
+
+HeightAndSlope jackknifeMoments(double height, double slope, std::span<const LineFit> without,
+                                double at) {
+  const double n = static_cast<double>(without.size());
+  double sumH = 0.0, sumB = 0.0;
+  for (const LineFit& fit : without) {
+    sumH += (fit.intercept + fit.slope * at) - height;
+    sumB += fit.slope - slope;
+  }
+  const double meanH = sumH / n, meanB = sumB / n;
+  double hh = 0.0, hb = 0.0, bb = 0.0;
+  for (const LineFit& fit : without) {
+    const double h = ((fit.intercept + fit.slope * at) - height) - meanH;
+    const double b = (fit.slope - slope) - meanB;
+    hh += h * h;
+    hb += h * b;
+    bb += b * b;
+  }
+  const double factor = (n - 1.0) / n;
+  if (!std::isfinite(hh) || !std::isfinite(hb) || !std::isfinite(bb)) {
+    const double none = std::nan("");
+    return {none, none, none};
+  }
+  return {factor * hh, factor * hb, factor * bb};
+}
+
+// The exponent that brings values of this largest magnitude to unit size, where their squares
+// would overflow or lose digits below the normal range (0 within it).
+int unitExponent(std::span<const double> values) {
+  double largest = 0.0;
+  for (const double v : values)
+    if (std::isfinite(v)) largest = std::max(largest, std::fabs(v));
+  return largest > kLargestPlainValue || (largest < kSmallestPlainValue && largest > 0.0)
+             ? std::ilogb(largest)
+             : 0;
+}
+
+// A value to take from every value first where they sit on an offset of more than 16 bits
+// against their range (readings near 1e6 that differ in the last digits): the first value,
+// which the differences keep exactly or nearly so. 0 for values without such an offset.
+double offsetOf(std::span<const double> values) {
+  const auto [low, high] = std::minmax_element(values.begin(), values.end());
+  const double largest = std::max(std::fabs(*low), std::fabs(*high));
+  return std::isfinite(*high - *low) && largest > kOffsetRatio * (*high - *low) ? values[0] : 0.0;
+}
+
+// The limits of the slope and the intercept and the terms of the band from the jackknife of
+// the Deming line of the n >= 4 kept pairs; the band is taken about centre (the mean of x),
+// where the line's height is least correlated with its slope. The jackknife takes the
+// values as they are wherever it keeps its digits (so that its figures are those of the
+// agreement analyses bit for bit); values on a large offset are shifted by it first, cx and
+// cy, and values near the ends of the double range scaled by powers of two (exactly), by
+// 2^-ex and 2^-ey. The line of X = (x - cx)·2^-ex and Y = (y - cy)·2^-ey is that of the ratio
+// lambda·4^(ey - ex), with slope B1 = b1·2^(ex - ey) and an intercept
+// b0 = cy + 2^ey·(B0 - B1·L) with L = cx·2^-ex: the bias of the shifted line at the level
+// -L, plus the constant cy - cx·2^(ey - ex), whose limits are the jackknife's of that bias.
+void jackknifeLimits(std::span<const double> x, std::span<const double> y, double lambda,
+                     double centre, PairResult& result) {
+  const double cx = offsetOf(x), cy = offsetOf(y);
+  std::vector<double> workX, workY;
+  const auto shifted = [](std::span<const double> v, double c, std::vector<double>& work) {
+    for (const double value : v) work.push_back(value - c);
+    return std::span<const double>(work);
+  };
+  if (cx != 0.0) x = shifted(x, cx, workX);
+  if (cy != 0.0) y = shifted(y, cy, workY);
+  const int ex = unitExponent(x), ey = unitExponent(y);
+  const auto scale = [](std::span<const double> v, int e, std::vector<double>& work) {
+    work.assign(v.begin(), v.end());
+    for (double& value : work) value = std::ldexp(value, -e);
+    return std::span<const double>(work);
+  };
+  if (ex != 0) x = scale(x, ex, workX);
+  if (ey != 0) y = scale(y, ey, workY);
+  // Variables hundreds of decades apart in size give a ratio beyond the double range, whose
+  // line is its limit (Syy/Sxy or Sxy/Sxx) to far below a rounding step from 2^+-500 on.
+  const double ratio =
+      std::clamp(std::ldexp(lambda, 2 * (ey - ex)), kSmallestRatio, kLargestRatio);
+  const double level = -std::ldexp(cx, -ex);
+  const std::vector<double> levels = cx != 0.0 ? std::vector<double>{level} : std::vector<double>{};
+  const DemingJackknife jackknife = demingWithJackknife(x, y, ratio, levels);
+  const auto back = [](double value, int exponent) { return std::ldexp(value, exponent); };
+  result.slopeLow = back(jackknife.slope.low, ey - ex);
+  result.slopeHigh = back(jackknife.slope.high, ey - ex);
+  if (cx == 0.0) {
+    result.interceptLow = cy + back(jackknife.intercept.low, ey);
+    result.interceptHigh = cy + back(jackknife.intercept.high, ey);
+  } else {
+    const IntervalEstimate& bias = jackknife.bias[0].bias;
+    result.interceptLow = cy + back(bias.low - level, ey);
+    result.interceptHigh = cy + back(bias.high - level, ey);
+  }
+  LineBand& band = result.band;
+  band.quantile = jackknife.tQuantile;
+  band.xExponent = ex;
+  band.yExponent = ey;
+  band.centre = centre;
+  // The band's terms in the working units, about the centre there.
+  const double at = std::ldexp(centre - cx, -ex);
+  const double fullSlope = jackknife.slope.estimate;
+  const double fullHeight = jackknife.intercept.estimate + fullSlope * at;
+  const bool defined = jackknife.leaveOneOut.size() == x.size() && std::isfinite(fullHeight);
+  const double none = std::nan("");
+  const HeightAndSlope moments = defined ? jackknifeMoments(fullHeight, fullSlope,
+                                                            jackknife.leaveOneOut, at)
+                                         : HeightAndSlope{none, none, none};
+  band.heightVariance = moments.heightVariance;
+  band.covariance = moments.covariance;
+  band.slopeVariance = moments.slopeVariance;
+}
+
+// The intercept mean y - mean x · slope; where the product overflows (values near the double
+// limit) it is formed in units of a power of two, and is infinite only when the intercept
+// itself lies beyond the double range.
+double lineIntercept(double meanY, double meanX, double slope) {
+  const double plain = meanY - meanX * slope;
+  if (std::isfinite(plain) || !std::isfinite(meanX) || !std::isfinite(meanY) ||
+      !std::isfinite(slope) || meanX == 0.0 || slope == 0.0)
+    return plain;
+  const int ex = std::ilogb(meanX), eb = std::ilogb(slope);
+  const int k = ex + eb + 2;
+  const double scaled =
+      std::ldexp(meanY, -k) - std::ldexp(meanX, -ex) * std::ldexp(slope, -eb - 2);
+  return std::ldexp(scaled, k);
+}
+
+// The slope from the scaled sums (offsets in the scaled units), in data units: the slope in
+// scaled units belongs to the ratio lambda·4^(ey - ex) and is brought back by 2^(ey - ex).
+double stableSlope(const ScaledSums& s, double lambda) {
+  const double slope = demingSlope(s.xx + kSumOffset, s.yy + kSumOffset, s.xy + kSumOffset,
+                                   lambda, 2 * (s.ey - s.ex));
+  return std::ldexp(slope, s.ey - s.ex);
+}
+
+// The one-pass slope agrees with the stable one to 2^-30 of its size.
+bool slopeAgrees(double onePass, const ScaledSums& s, double lambda) {
+  const double stable = stableSlope(s, lambda);
+  return std::fabs(onePass - stable) <= kAgreement * std::fabs(stable);
 }
 
 // The sums a correlation and a line are computed from: the corrected sums with their 1e-19
@@ -287,16 +460,19 @@ double demingDiscriminant(double sxx, double syy, double sxy, double lambda) {
   return (sxx - lambda * syy) * (sxx - lambda * syy) + 4.0 * lambda * sxy * sxy;
 }
 
-struct StandardErrors {
-  double slope, intercept;
-};
+// The slope by the classic formula (sqrt(D) + L·Syy - Sxx) / (2·L·Sxy), which the one-pass
+// sums keep wherever its numerator keeps its digits.
+double classicDemingSlope(double sxx, double syy, double sxy, double lambda) {
+  return (std::sqrt(demingDiscriminant(sxx, syy, sxy, lambda)) + lambda * syy - sxx) /
+         (2.0 * lambda * sxy);
+}
 
 // Pearson's r, the variance of x, the line and the residual standard deviation into result,
-// and the standard errors of slope and intercept, once for either kind of sums. A line of
-// scaled sums belongs to the ratio lambda·4^(ey - ex) in those units; its slope is brought
-// back by 2^(ey - ex).
-StandardErrors fitLine(const LineSums& s, double n, double lambda, bool spread,
-                       PairResult& result) {
+// once for either kind of sums. A line of scaled sums belongs to the ratio lambda·4^(ey - ex)
+// in those units; its slope is brought back by 2^(ey - ex). slopeInPlace, when given, is the
+// slope in data units from the scaled sums, for one-pass sums whose slope numerator cancels.
+void fitLine(const LineSums& s, double n, double lambda, bool spread,
+             std::optional<double> slopeInPlace, PairResult& result) {
   const double varX = s.xx / (n - 1.0);
   const double varY = s.yy / (n - 1.0);
   result.varX = timesPowerOfTwo(varX, 2 * s.ex);
@@ -304,26 +480,19 @@ StandardErrors fitLine(const LineSums& s, double n, double lambda, bool spread,
   // alone would give two constant columns r = 0.9999999999).
   result.pearsonR = spread ? s.xy / std::sqrt(s.xx * s.yy) - kCorrelationOffset : 0.0;
   const double slope =
-      s.classicForms
-          ? (std::sqrt(demingDiscriminant(s.xx, s.yy, s.xy, lambda)) + lambda * s.yy - s.xx) /
-                (2.0 * lambda * s.xy)
+      slopeInPlace ? *slopeInPlace
+      : s.classicForms
+          ? classicDemingSlope(s.xx, s.yy, s.xy, lambda)
           : demingSlope(s.xx, s.yy, s.xy, lambda, 2 * (s.ey - s.ex));
   result.slope = timesPowerOfTwo(slope, s.ey - s.ex);
   // A line through (0, mean y) has that intercept even when its slope is beyond the double
   // range (x hundreds of decades narrower than y).
-  result.intercept = !s.classicForms && s.meanX == 0.0 ? s.meanY
-                                                        : s.meanY - s.meanX * result.slope;
+  result.intercept = !s.classicForms && s.meanX == 0.0
+                         ? s.meanY
+                         : lineIntercept(s.meanY, s.meanX, result.slope);
   const double residual =
       std::sqrt(std::fabs((n - 1.0) * (varY - slope * slope * varX) / (n - 2.0)));
   result.residualSd = timesPowerOfTwo(residual, s.ey);
-  // sqrt(meanX^2/Sxx + 1/n); for scaled sums as a hypotenuse, whose square may overflow when
-  // x is constant.
-  const double interceptShare =
-      s.classicForms ? std::sqrt(s.meanX * s.meanX / s.xx + 1.0 / n)
-                     : std::hypot(std::fabs(timesPowerOfTwo(s.meanX, -s.ex)) / std::sqrt(s.xx),
-                                  1.0 / std::sqrt(n));
-  return {timesPowerOfTwo(residual / std::sqrt((n - 1.0) * varX), s.ey - s.ex),
-          result.residualSd * interceptShare};
 }
 
 // Both work arrays with room for the pooled cells of two columns; false when the memory
@@ -422,7 +591,7 @@ StatisticsOutcome computePairStatistics(const Worksheet& sheet, const PairSample
 
 bool correlateAndRegress(const PairSums& sums, std::span<const double> x,
                          std::span<const double> y, const AnalysisSettings& settings,
-                         PairResult& result) {
+                         PairResult& result, bool lineLimits) {
   result.spearmanP = 0.0;
   // A count of at most 32767 is exact in a double.
   const std::size_t count = static_cast<std::size_t>(std::max<int16_t>(sums.pointCount, 0));
@@ -460,11 +629,19 @@ bool correlateAndRegress(const PairSums& sums, std::span<const double> x,
       !sums.finite ||
       (onePassRepresentable(plain, result.sumX, result.sumY, sums.products) &&
        onePassSurelyAccurate(plain, n));
+  // The slope's own numerator may cancel where the sums keep their digits: then only the
+  // slope (and the intercept and residual sd built on it) comes from the stable sums. A
+  // column without spread has its slope from the offsets alone (y constant: the numerator
+  // cancels to the exact 0 of a horizontal line), which stays as it is.
+  bool onePassSlopeKept = !sums.finite || sums.constantX || sums.constantY ||
+                          slopeNumeratorSurelyAccurate(plain, n, lambda, sxx, syy);
   ScaledSums scaled;
-  if (!onePass) {
+  if (!onePass || !onePassSlopeKept) {
     scaled = scaledSums(pointX, pointY, sums.constantX, sums.constantY);
-    onePass = onePassRepresentable(plain, result.sumX, result.sumY, sums.products) &&
-              onePassAgrees(plain, scaled);
+    onePass = onePass || (onePassRepresentable(plain, result.sumX, result.sumY, sums.products) &&
+                          onePassAgrees(plain, scaled));
+    onePassSlopeKept = onePassSlopeKept ||
+                       slopeAgrees(classicDemingSlope(sxx, syy, sxy, lambda), scaled, lambda);
   }
 
   const double meanX = result.sumX / n;
@@ -477,15 +654,21 @@ bool correlateAndRegress(const PairSums& sums, std::span<const double> x,
                          scaled.ex, scaled.ey,
                          std::isfinite(result.sumX) ? meanX : scaled.meanX,
                          std::isfinite(result.sumY) ? meanY : scaled.meanY, false};
-  const StandardErrors se = fitLine(line, n, lambda, plain.spreadX && plain.spreadY, result);
+  const std::optional<double> slopeInPlace =
+      onePass && !onePassSlopeKept ? std::optional<double>(stableSlope(scaled, lambda))
+                                   : std::nullopt;
+  fitLine(line, n, lambda, plain.spreadX && plain.spreadY, slopeInPlace, result);
   // Rounding can carry r a step beyond +-1, where t and the limits have no value.
   result.pearsonR = std::clamp(result.pearsonR, -1.0, 1.0);
   result.pearsonP = studentTwoTailedP(pearsonT(result.pearsonR, n), n - 2.0);
   result.tCritical = tCriticalFor(n - 2.0);
-  result.slopeHigh = limitOf(result.slope, result.tCritical * se.slope);
-  result.slopeLow = limitOf(result.slope, -(result.tCritical * se.slope));
-  result.interceptHigh = limitOf(result.intercept, result.tCritical * se.intercept);
-  result.interceptLow = limitOf(result.intercept, -(result.tCritical * se.intercept));
+  if (lineLimits) {
+    jackknifeLimits(pointX, pointY, lambda, line.meanX, result);
+  } else {
+    const double none = std::nan("");
+    result.slopeLow = result.slopeHigh = result.interceptLow = result.interceptHigh = none;
+    result.band = LineBand{none, none, none, none, none, 0, 0};
+  }
   correlationLimits(fisherZ(result.pearsonR), n, result.pearsonLow, result.pearsonHigh);
 
   return true;
@@ -504,11 +687,11 @@ StatisticsOutcome computePairStatistics(const Worksheet& sheet, const PairSample
                                         int16_t xColumn, int16_t yColumn,
                                         ColumnSummaries& summaries,
                                         StatisticsWorkspace& workspace,
-                                        WorkArraySource source) {
+                                        WorkArraySource source, bool lineLimits) {
   StatisticsOutcome outcome;
   const std::span<const double> x(sample.pointX), y(sample.pointY);
   const PairSums sums = sumPairs(x, y, sample.pointCount);
-  if (!correlateAndRegress(sums, x, y, settings, result)) return outcome;
+  if (!correlateAndRegress(sums, x, y, settings, result, lineLimits)) return outcome;
 
   // Without room for the rank tests they are not run, as when the rank correlation's first
   // work array is refused.
@@ -524,10 +707,12 @@ StatisticsOutcome computePairStatistics(const Worksheet& sheet, const PairSample
 }
 
 double confidenceHalfWidth(const PairResult& result, double x) {
-  const double n = result.nPairs;
-  const double offset = x - result.sumX / n;
-  return result.tCritical * result.residualSd *
-         std::sqrt(offset * offset / ((n - 1.0) * result.varX) + 1.0 / n);
+  const LineBand& band = result.band;
+  const double offset = std::ldexp(x, -band.xExponent) - std::ldexp(band.centre, -band.xExponent);
+  // A sum of squares in exact arithmetic; rounding may leave it a step below 0 at its least.
+  const double variance = band.heightVariance + 2.0 * offset * band.covariance +
+                          offset * offset * band.slopeVariance;
+  return std::ldexp(band.quantile * std::sqrt(std::max(variance, 0.0)), band.yExponent);
 }
 
 const char* allocationErrorTitle(const StatisticsOutcome& outcome) {

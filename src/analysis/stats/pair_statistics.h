@@ -22,12 +22,16 @@ struct StatisticsOutcome {
 // The columns' summaries come from summaries, made there when a pair first needs them, so
 // that every pair of a Calc All shares them; the rank tests work in workspace, which they
 // size. The rank correlation's work arrays come from source (a test can refuse one).
+// With lineLimits false the line's limits and band are left out (NaN): their jackknife costs
+// as much as every other statistic of the pair, and a Calc All that shows none of them (no
+// graphs, no table) does without.
 StatisticsOutcome computePairStatistics(const Worksheet& sheet, const PairSample& sample,
                                         const AnalysisSettings& settings, PairResult& result,
                                         int16_t xColumn, int16_t yColumn,
                                         ColumnSummaries& summaries,
                                         StatisticsWorkspace& workspace,
-                                        WorkArraySource source = obtainWorkArray);
+                                        WorkArraySource source = obtainWorkArray,
+                                        bool lineLimits = true);
 
 // The same for one pair on its own, with summaries and a workspace of its own.
 StatisticsOutcome computePairStatistics(const Worksheet& sheet, const PairSample& sample,
@@ -41,7 +45,7 @@ StatisticsOutcome computePairStatistics(const Worksheet& sheet, const PairSample
 // n kept pairs x, y; false, with only n and the sums set (and spearmanP 0), below four pairs;
 bool correlateAndRegress(const PairSums& sums, std::span<const double> x,
                          std::span<const double> y, const AnalysisSettings& settings,
-                         PairResult& result);
+                         PairResult& result, bool lineLimits = true);
 // and, after the rank tests, the limits of the rank correlation (none when it was not computed).
 void rankCorrelationLimits(PairResult& result);
 
@@ -49,5 +53,7 @@ void rankCorrelationLimits(PairResult& result);
 inline constexpr const char* kAllocationErrorText = "Error";
 const char* allocationErrorTitle(const StatisticsOutcome& outcome);
 
-// Half-width of the 95 % band of the line at abscissa x (after a call with n >= 4).
+// Half-width of the 95 % band of the line at abscissa x: t(0.975, n - 2) times the jackknife
+// standard error of the line's height there (after a call with n >= 4; NaN for a line without
+// a direction).
 double confidenceHalfWidth(const PairResult& result, double x);

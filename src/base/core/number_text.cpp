@@ -148,3 +148,11 @@ bool wholeInteger(std::string_view text, int& value) {
   value = static_cast<int>(read);
   return true;
 }
+
+std::string shortestNumberText(double value) {
+  if (std::isnan(value)) return "nan";
+  if (std::isinf(value)) return value > 0 ? "inf" : "-inf";
+  char text[64];
+  const auto [end, error] = std::to_chars(text, text + sizeof text, value);
+  return error == std::errc() ? std::string(text, end) : std::string("nan");
+}

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 // The leading number of a text as strtod reads a decimal number: blanks, an optional sign,
@@ -12,6 +13,10 @@
 // character that does not fit, and a text without a leading number gives 0. Hexadecimal,
 // "inf" and "nan" are not numbers here. Beyond the double range: +-HUGE_VAL; below it: 0.
 double leadingDecimal(std::string_view text);
+
+// The number as the shortest text that reads back as the same double ("0.1", "1e-300");
+// "inf", "-inf" and "nan" for the values that have no decimal form.
+std::string shortestNumberText(double value);
 
 // True when the whole text, white space around it dropped, is one number as strtod reads it
 // in the C locale (an optional sign; decimal digits with an optional point and exponent; 0x

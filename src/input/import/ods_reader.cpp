@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -19,6 +20,7 @@ namespace {
 constexpr std::string_view kOfficeNs = "urn:oasis:names:tc:opendocument:xmlns:office:1.0";
 constexpr std::string_view kTableNs = "urn:oasis:names:tc:opendocument:xmlns:table:1.0";
 constexpr std::string_view kTextNs = "urn:oasis:names:tc:opendocument:xmlns:text:1.0";
+constexpr std::string_view kStyleNs = "urn:oasis:names:tc:opendocument:xmlns:style:1.0";
 constexpr std::string_view kCalcExtNs =
     "urn:org:documentfoundation:names:experimental:calc:xmlns:calcext:1.0";
 
@@ -42,9 +44,13 @@ bool repeatCount(const char* text, int64_t& count) {
   return true;
 }
 
+// A formula cell without a saved value: no cell, counted for the warning.
+constexpr auto kFormulaWithoutValue = static_cast<SheetBuilder::Kind>(0x80);
+
 struct OdsCell {
   int64_t column = 0, repeat = 1;
   SheetBuilder::Kind kind = SheetBuilder::kNone;
+  bool workbookText = false;  // a string cell
   double value = 0.0;
   std::string text;
 };
@@ -59,7 +65,13 @@ struct OdsParse {
   XmlParser* parser = nullptr;
   const std::string* choice = nullptr;
   std::size_t choiceNumber = 0;  // the choice as a 1-based number, 0 when it is none
+  bool byNumber = false;         // the choice is a number only
   bool haveExactName = false, haveCaseBlindName = false;
+  // Table styles that hide their tables (table:display="false"), and the style being read.
+  std::vector<std::string> hidingStyles;
+  std::string tableStyle;
+  std::vector<bool> tableHidden;
+  std::size_t firstVisible = SIZE_MAX;
 
   int depth = 0;             // of the element being started
   int spreadsheetDepth = -1; // depth of office:spreadsheet, -1 before it
@@ -76,16 +88,19 @@ struct OdsParse {
   OdsCell cell;
   bool covered = false, isError = false;
   std::string valueType, value, stringValue, booleanValue;
-  bool hasStringValue = false;
+  bool hasStringValue = false, hasFormula = false;
   int cellDepth = -1, paragraphDepth = 0, annotationDepth = 0, paragraphs = 0;
 };
 
 bool isCandidate(OdsParse& parse, std::size_t index, const std::string& name) {
   const std::string& choice = *parse.choice;
   bool keep = false;
-  if (choice.empty()) keep = index == 0;
-  if (!choice.empty() && name == choice && !parse.haveExactName) keep = parse.haveExactName = true;
-  if (!choice.empty() && sameIgnoringCase(name, choice) && !parse.haveCaseBlindName)
+  // With no choice, the first visible table, and the first in case every table is hidden.
+  if (choice.empty()) keep = index == parse.firstVisible || index == 0;
+  if (!parse.byNumber && !choice.empty() && name == choice && !parse.haveExactName)
+    keep = parse.haveExactName = true;
+  if (!parse.byNumber && !choice.empty() && sameIgnoringCase(name, choice) &&
+      !parse.haveCaseBlindName)
     keep = parse.haveCaseBlindName = true;
   if (parse.choiceNumber == index + 1) keep = true;
   return keep;
@@ -95,6 +110,12 @@ void startTable(OdsParse& parse, const char** attributes) {
   const char* name = findAttribute(attributes, kTableNs, "name");
   const std::size_t index = parse.tableNames.size();
   parse.tableNames.emplace_back(name != nullptr ? name : "");
+  const char* style = findAttribute(attributes, kTableNs, "style-name");
+  const bool hidden = style != nullptr && std::find(parse.hidingStyles.begin(),
+                                                    parse.hidingStyles.end(),
+                                                    style) != parse.hidingStyles.end();
+  parse.tableHidden.push_back(hidden);
+  if (!hidden && parse.firstVisible == SIZE_MAX) parse.firstVisible = index;
   parse.tableDepth = parse.depth;
   parse.row = 0;
   parse.builder = nullptr;
@@ -115,14 +136,14 @@ void startCell(OdsParse& p, bool covered, const char** attributes) {
   p.value.clear();
   p.stringValue.clear();
   p.booleanValue.clear();
-  p.hasStringValue = p.isError = false;
+  p.hasStringValue = p.isError = p.hasFormula = false;
   if (!repeatCount(findAttribute(attributes, kTableNs, "number-columns-repeated"), p.cell.repeat)) {
     p.parser->stop("a cell gives a repeat count that cannot be read");
     return;
   }
   for (std::size_t i = 0; attributes[i] != nullptr; i += 2) {
     const char* value = attributes[i + 1];
-    const std::string_view office = localName(attributes[i], kOfficeNs);
+    const std::string_view office = attributeLocalName(attributes[i], kOfficeNs);
     if (office == "value-type") {
       p.valueType = value;
     } else if (office == "value" || office == "date-value" || office == "time-value") {
@@ -133,7 +154,9 @@ void startCell(OdsParse& p, bool covered, const char** attributes) {
       p.hasStringValue = true;
     } else if (office == "boolean-value") {
       p.booleanValue = value;
-    } else if (localName(attributes[i], kCalcExtNs) == "value-type") {
+    } else if (attributeLocalName(attributes[i], kTableNs) == "formula") {
+      p.hasFormula = true;
+    } else if (attributeLocalName(attributes[i], kCalcExtNs) == "value-type") {
       p.isError = std::strcmp(value, "error") == 0;
     }
   }
@@ -177,14 +200,18 @@ void finishCell(OdsParse& parse) {
     // A string, or a cell without a value type whose text is its content.
     if (parse.hasStringValue) cell.text = parse.stringValue;
     if (!cell.text.empty()) cell.kind = SheetBuilder::kLabel;
+    if (type.empty() && parse.hasFormula) cell.kind = kFormulaWithoutValue;
+    else if (type == "string") cell.workbookText = true;
   }
 }
 
 void putCell(SheetBuilder& builder, int64_t row, int64_t column, const OdsCell& cell) {
   if (cell.kind == SheetBuilder::kNumber) {
     builder.number(row, column, cell.value);
+  } else if (cell.kind == kFormulaWithoutValue) {
+    builder.formulaWithoutValue(row, column);
   } else {
-    builder.label(row, column, cell.text);
+    builder.label(row, column, cell.text, cell.workbookText);
   }
 }
 
@@ -242,6 +269,18 @@ void odsStart(void* user, const char* name, const char** attributes) {
     }
     return;
   }
+  const std::string_view style = localName(name, kStyleNs);
+  if (style == "style") {
+    const char* family = findAttribute(attributes, kStyleNs, "family");
+    const char* styleName = findAttribute(attributes, kStyleNs, "name");
+    p.tableStyle = family != nullptr && std::strcmp(family, "table") == 0 && styleName != nullptr
+                       ? styleName
+                       : "";
+  } else if (style == "table-properties" && !p.tableStyle.empty()) {
+    const char* display = findAttribute(attributes, kTableNs, "display");
+    if (display != nullptr && std::strcmp(display, "false") == 0)
+      p.hidingStyles.push_back(p.tableStyle);
+  }
   if (p.spreadsheetDepth >= 0 && p.depth == p.spreadsheetDepth + 1 && table == "table") {
     startTable(p, attributes);
   } else if (p.spreadsheetDepth >= 0 && table == "null-date") {
@@ -296,6 +335,7 @@ bool readContent(const ReadOptions& options, Worksheet& sheet, std::string& reas
   OdsParse parse;
   parse.choice = &options.sheet;
   parse.choiceNumber = sheetNumber(options.sheet);
+  parse.byNumber = options.sheetByNumber;
   XmlParser parser({&parse, odsStart, odsEnd, odsText}, "content.xml");
   parse.parser = &parser;
   if (!feed(parser, reason)) return false;
@@ -304,11 +344,21 @@ bool readContent(const ReadOptions& options, Worksheet& sheet, std::string& reas
     return false;
   }
   std::size_t index = 0;
-  if (!chooseSheet(parse.tableNames, options.sheet, 0, index, reason)) return false;
+  const std::size_t firstDefault = parse.firstVisible == SIZE_MAX ? 0 : parse.firstVisible;
+  if (!chooseSheet(parse.tableNames, options.sheet, firstDefault, index, reason,
+                   options.sheetByNumber)) {
+    return false;
+  }
   for (auto& candidate : parse.candidates) {
-    if (candidate->table == index)
-      return candidate->builder.finish(sheet, "the sheet " + quotedName(parse.tableNames[index]),
-                                       reason);
+    if (candidate->table != index) continue;
+    if (!candidate->builder.finish(sheet, "the sheet " + quotedName(parse.tableNames[index]),
+                                   reason)) {
+      return false;
+    }
+    for (std::size_t k = 0; k < parse.tableNames.size(); ++k)
+      sheet.workbookSheets.push_back({parse.tableNames[k], parse.tableHidden[k]});
+    sheet.sheetIndex = static_cast<int32_t>(index);
+    return true;
   }
   reason = "the sheet " + quotedName(parse.tableNames[index]) + " cannot be read";
   return false;

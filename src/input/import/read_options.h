@@ -11,6 +11,8 @@ struct ReadOptions {
   // name, or its 1-based number in the workbook's order when no sheet has that name. Files
   // of one sheet (WK1, CSV) take empty or 1.
   std::string sheet;
+  // The sheet is taken by its 1-based number only, never by name (listing a workbook's sheets).
+  bool sheetByNumber = false;
   // At most this many bytes are inflated from a workbook's archive; more is refused.
   uint64_t maxExpandedBytes = kDefaultMaxExpandedBytes;
 };

@@ -3,13 +3,40 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/number_text.h"
 #include "import/text_encoding.h"
 
 namespace {
 
-// A row-0 label names its column with at most this many bytes, prefix included, as a WK1
-// label does.
-constexpr std::size_t kNameBytes = 22;
+// A row-0 label names its column with at most this many bytes, prefix included.
+constexpr std::size_t kNameBytes = kMaxColumnNameBytes + 1;
+
+// A warning shows at most this many bytes of an example cell, and this many examples.
+constexpr std::size_t kExampleBytes = 40;
+constexpr std::size_t kExamples = 2;
+
+bool isAsciiLetter(unsigned char ch) { return (ch | 0x20) >= 'a' && (ch | 0x20) <= 'z'; }
+bool isDigit(char ch) { return ch >= '0' && ch <= '9'; }
+
+// The text without a last UTF-8 character that a byte limit cut short.
+std::string_view withoutCutCharacter(std::string_view text) {
+  for (std::size_t back = 1; back <= 3 && back <= text.size(); ++back) {
+    const auto byte = static_cast<unsigned char>(text[text.size() - back]);
+    if ((byte & 0xC0) != 0x80) {
+      const std::size_t need = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 1;
+      if (need > back && isValidUtf8(text.substr(0, text.size() - back)))
+        return text.substr(0, text.size() - back);
+      break;
+    }
+  }
+  return text;
+}
+
+void addExample(std::vector<std::string>& examples, std::string_view text) {
+  if (examples.size() < kExamples)
+    examples.emplace_back(cutToBytes(withoutCutCharacter(text.substr(0, kExampleBytes + 3)),
+                                     kExampleBytes));
+}
 
 bool isBlank(char ch) { return ch == ' ' || ch == '\t' || ch == '\r' || ch == '\n'; }
 
@@ -39,7 +66,18 @@ std::string nameFromLabel(std::string_view text) {
     name.push_back(ch);
     if (name.size() > 4 * kNameBytes) break;  // enough to cut from
   }
-  return std::string(cutToBytes(name, kNameBytes));
+  return std::string(cutToBytes(withoutCutCharacter(name), kNameBytes));
+}
+
+bool looksNumberLike(std::string_view text) {
+  text = trimmed(text);
+  std::size_t digit = 0;
+  while (digit < text.size() && !isDigit(text[digit])) ++digit;
+  if (digit == text.size() || digit > 4) return false;
+  for (std::size_t i = 0; i < digit; ++i)
+    if (isAsciiLetter(static_cast<unsigned char>(text[i]))) return false;
+  // The text before the digits may only be a sign, a comparison, a currency sign or a point.
+  return true;
 }
 
 void appendLabelText(std::string& kept, std::string_view piece) {
@@ -79,13 +117,37 @@ void SheetBuilder::number(int64_t row, int64_t column, double value) {
   place(row, column, kNumber, std::isfinite(value) ? value : kEmptyCell);
 }
 
-void SheetBuilder::label(int64_t row, int64_t column, std::string_view text) {
+void SheetBuilder::label(int64_t row, int64_t column, std::string_view text, bool workbookText) {
   text = trimmed(text);
   if (text.empty()) return;
-  if (!place(row, column, kLabel, kEmptyCell) || row != 0) return;
+  if (!place(row, column, kLabel, kEmptyCell)) return;
+  if (row != 0) noteRowLabel(rowLabels, static_cast<int>(row), static_cast<int>(column), text);
+  if (row != 0) {
+    double value = 0.0;
+    const bool plainNumber = workbookText && parseNumber(text, value);
+    if (!plainNumber && !looksNumberLike(text)) return;
+    const auto c = static_cast<std::size_t>(column);
+    if (textCells.size() <= c) textCells.resize(c + 1);
+    ColumnTextCells& cells = textCells[c];
+    if (plainNumber) {
+      ++cells.numbersAsText;
+      addExample(cells.numbersAsTextExamples, text);
+    } else {
+      ++cells.numberLike;
+      addExample(cells.numberLikeExamples, text);
+    }
+    return;
+  }
   const auto c = static_cast<std::size_t>(column);
   if (names.size() <= c) names.resize(c + 1);
   names[c] = nameFromLabel(text);
+}
+
+void SheetBuilder::formulaWithoutValue(int64_t row, int64_t column) {
+  if (row <= 0 || column < 0 || row >= kMaxWorksheetRows || column >= kMaxWorksheetColumns) return;
+  const auto c = static_cast<std::size_t>(column);
+  if (textCells.size() <= c) textCells.resize(c + 1);
+  ++textCells[c].formulasWithoutValue;
 }
 
 // Each cell's count of covering ranges comes from a two-dimensional difference array, so that
@@ -165,5 +227,17 @@ bool SheetBuilder::finish(Worksheet& sheet, const std::string& what, std::string
   }
   sheet.lastDataRow = lastDataRow;
   sheet.lastLabelledColumn = lastLabelledColumn;
+  if (textCells.size() > static_cast<std::size_t>(columns)) textCells.resize(static_cast<std::size_t>(columns));
+  sheet.textCells = std::move(textCells);
+  // A label that a merged range covers is no cell any more.
+  for (std::size_t r = 0; r < rowLabels.size(); ++r) {
+    RowLabel& label = rowLabels[r];
+    const auto c = static_cast<std::size_t>(label.column);
+    if (label.column >= 0 && (c >= kinds.size() || r >= kinds[c].size() || kinds[c][r] == kNone))
+      label = RowLabel{};
+  }
+  if (rowLabels.size() > static_cast<std::size_t>(rows))
+    rowLabels.resize(static_cast<std::size_t>(rows));
+  sheet.rowLabels = std::move(rowLabels);
   return true;
 }

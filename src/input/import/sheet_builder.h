@@ -2,7 +2,9 @@
 // Worksheet with the meaning a WK1 file gives it: a cell holding a number is a number (and
 // raises lastDataRow), any other non-empty cell is a label (the empty-cell marker; it raises
 // lastLabelledColumn, and in row 0 it names its column, stored with the label prefix ' and cut
-// to 22 characters), empty cells stay empty. The worksheet spans the non-empty cells.
+// to kMaxColumnNameBytes bytes), empty cells stay empty. The worksheet spans the non-empty
+// cells. Labels below row 0 that may be meant as numbers are counted per column
+// (Worksheet::textCells).
 #pragma once
 
 #include <cstdint>
@@ -19,7 +21,11 @@ struct SheetBuilder {
   // the WK1 reader does.
   void number(int64_t row, int64_t column, double value);
   // Spaces, tabs and line breaks around the text are dropped; a text left empty makes no cell.
-  void label(int64_t row, int64_t column, std::string_view text);
+  // A label from a workbook's text cell (workbookText) that holds a plain number counts as a
+  // number stored as text; any label with text around a number counts as number-like text.
+  void label(int64_t row, int64_t column, std::string_view text, bool workbookText = false);
+  // A workbook's formula cell without a saved value: no cell, but counted for the warning.
+  void formulaWithoutValue(int64_t row, int64_t column);
   // Merged cells count with their top-left value only: finish empties every other cell of
   // each range (inclusive, 0-based).
   struct CellRange {
@@ -37,6 +43,8 @@ struct SheetBuilder {
   std::vector<std::vector<double>> values;  // per column, grown as cells arrive
   std::vector<std::vector<uint8_t>> kinds;  // Kind of each stored cell
   std::vector<std::string> names;           // per column, the name from a row-0 label
+  std::vector<ColumnTextCells> textCells;   // per column, grown as such cells arrive
+  std::vector<RowLabel> rowLabels;          // per row, its first label cell
   int64_t lastRowSeen = -1;                 // of every non-empty cell, stored or not
   int64_t lastColumnSeen = -1;
 
@@ -46,11 +54,17 @@ struct SheetBuilder {
 };
 
 // The name slot's text for a row-0 label: the prefix ' and the text with its line breaks and
-// tabs as single spaces, cut to 22 bytes without splitting a UTF-8 character.
+// tabs as single spaces, cut to kMaxColumnNameBytes bytes after the prefix without splitting
+// a UTF-8 character.
 std::string nameFromLabel(std::string_view text);
 
-// Enough of a label's text to tell whether it is empty and to make its name from.
-inline constexpr std::size_t kLabelTextBytes = 32;
+// Whether a label's text is a number with something around it: a unit, "%", a currency
+// sign, a "<" or ">" of a detection limit ("7.2 mmol/L", "<0.5", "12 %", "$3.50").
+bool looksNumberLike(std::string_view text);
+
+// Enough of a label's text to tell whether it is empty and to make its name from: a whole
+// name, and the few bytes a cut UTF-8 character leaves.
+inline constexpr std::size_t kLabelTextBytes = kMaxColumnNameBytes + 4;
 
 // Appends a piece of a label's text as nameFromLabel reads it: leading blanks dropped, runs of
 // spaces, tabs and line breaks as one space, at most kLabelTextBytes bytes kept.

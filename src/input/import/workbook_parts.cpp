@@ -30,7 +30,8 @@ bool parseMember(ZipArchive& archive, const std::string& member, XmlParser& pars
 }
 
 bool chooseSheet(const std::vector<std::string>& names, const std::string& choice,
-                 std::size_t firstDefault, std::size_t& index, std::string& reason) {
+                 std::size_t firstDefault, std::size_t& index, std::string& reason,
+                 bool byNumber) {
   if (names.empty()) {
     reason = "the workbook has no sheet";
     return false;
@@ -45,7 +46,7 @@ bool chooseSheet(const std::vector<std::string>& names, const std::string& choic
                            }}) {
     const auto found = std::find_if(names.begin(), names.end(),
                                     [&](const std::string& name) { return same(name, choice); });
-    if (found != names.end()) {
+    if (found != names.end() && !byNumber) {
       index = static_cast<std::size_t>(found - names.begin());
       return true;
     }

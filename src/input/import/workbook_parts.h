@@ -17,8 +17,10 @@ bool parseMember(ZipArchive& archive, const std::string& member, XmlParser& pars
 
 // The index into names of the sheet that choice names: empty for firstDefault; a name (exact,
 // else without regard to case); else a 1-based number. False with a reason listing the sheets.
+// With byNumber the choice is a number only.
 bool chooseSheet(const std::vector<std::string>& names, const std::string& choice,
-                 std::size_t firstDefault, std::size_t& index, std::string& reason);
+                 std::size_t firstDefault, std::size_t& index, std::string& reason,
+                 bool byNumber = false);
 
 // The sheet choice as a 1-based number, or 0 when it is no number.
 std::size_t sheetNumber(const std::string& choice);

@@ -2,6 +2,7 @@
 
 #include "import/csv_reader.h"
 #include "import/ods_reader.h"
+#include "import/xls_reader.h"
 #include "import/xlsx_reader.h"
 #include "import/zip_archive.h"
 #include "worksheet/file_bytes.h"
@@ -24,6 +25,10 @@ bool readWorkbook(const uint8_t* bytes, std::size_t size, const ReadOptions& opt
                   Worksheet& sheet, std::string& reason) {
   ZipArchive archive;
   if (!archive.open(bytes, size, options.maxExpandedBytes, reason)) return false;
+  if (archive.has("xl/workbook.bin")) {
+    reason = "the file is an Excel binary workbook (.xlsb); save it as .xlsx";
+    return false;
+  }
   if (archive.has("xl/workbook.xml") || archive.has("[Content_Types].xml"))
     return readXlsxArchive(archive, options, sheet, reason);
   if (archive.has("content.xml") || archive.has("mimetype"))
@@ -45,6 +50,8 @@ bool readByKind(const uint8_t* bytes, std::size_t size, const ReadOptions& optio
              readCsvBytes(bytes, size, sheet, reason);
     case FileKind::Zip:
       return readWorkbook(bytes, size, options, sheet, reason);
+    case FileKind::ExcelBinary:
+      return readXlsBytes(bytes, size, options, sheet, reason);
     case FileKind::LotusWorksheet:
       if (!choosesTheOnlySheet(options, "a Lotus 1-2-3 worksheet", reason)) return false;
       break;
@@ -67,6 +74,7 @@ bool readWorksheetBytes(const uint8_t* bytes, std::size_t size, const ReadOption
   releaseWorksheet(sheet);
   reason.clear();
   const bool read = readByKind(bytes, size, options, sheet, reason);
+  if (read && sheet.workbookSheets.empty()) sheet.workbookSheets.push_back({});
   if (!read) {
     releaseWorksheet(sheet);
     if (reason.empty()) reason = "the file cannot be read";
@@ -81,4 +89,38 @@ bool readWorksheetFile(const std::string& path, const ReadOptions& options, Work
   FileBytes bytes;
   if (!readFileBytes(path, bytes, reason)) return false;
   return readWorksheetBytes(bytes.data.get(), bytes.size, options, sheet, reason);
+}
+
+bool listWorksheetSheets(const uint8_t* bytes, std::size_t size, const ReadOptions& options,
+                         std::vector<SheetSummary>& sheets, std::string& reason) {
+  sheets.clear();
+  ReadOptions first = options;
+  first.sheet.clear();
+  first.sheetByNumber = false;
+  Worksheet sheet;
+  if (!readWorksheetBytes(bytes, size, first, sheet, reason)) return false;
+  const std::vector<WorkbookSheet> listed = sheet.workbookSheets;
+  for (std::size_t i = 0; i < listed.size(); ++i) {
+    SheetSummary summary;
+    summary.name = listed[i].name;
+    summary.hidden = listed[i].hidden;
+    if (static_cast<int32_t>(i) != sheet.sheetIndex) {
+      ReadOptions numbered = options;
+      numbered.sheet = std::to_string(i + 1);
+      numbered.sheetByNumber = true;
+      Worksheet other;
+      std::string why;
+      if (readWorksheetBytes(bytes, size, numbered, other, why)) {
+        summary.columns = other.columnCount;
+        summary.rows = other.rowCount;
+      } else {
+        summary.reason = why;
+      }
+    } else {
+      summary.columns = sheet.columnCount;
+      summary.rows = sheet.rowCount;
+    }
+    sheets.push_back(std::move(summary));
+  }
+  return true;
 }

@@ -113,7 +113,7 @@ std::string relationshipsPartOf(const std::string& part) {
 
 // ---- the workbook part ----
 
-struct WorkbookSheet {
+struct XlsxSheet {
   std::string name, relationshipId;
   bool hidden = false;
 };
@@ -121,7 +121,7 @@ struct WorkbookSheet {
 struct WorkbookParse {
   XmlParser* parser = nullptr;
   bool rootSeen = false, isWorkbook = false, date1904 = false;
-  std::vector<WorkbookSheet> sheets;
+  std::vector<XlsxSheet> sheets;
 };
 
 bool isTrue(const char* value) {
@@ -140,7 +140,7 @@ void workbookStart(void* user, const char* name, const char** attributes) {
   if (local == "workbookPr") {
     parse.date1904 = isTrue(findAttribute(attributes, "", "date1904"));
   } else if (local == "sheet") {
-    WorkbookSheet sheet;
+    XlsxSheet sheet;
     const char* sheetName = findAttribute(attributes, "", "name");
     const char* id = findAttribute(attributes, kRelationshipNs, "id");
     if (id == nullptr) id = findAttribute(attributes, kStrictRelationshipNs, "id");
@@ -263,7 +263,7 @@ struct SheetParse {
   int64_t row = -1, nextColumn = 0;
   int64_t cellRow = 0, cellColumn = 0;
   CellType type = CellType::Number;
-  bool hasValue = false;
+  bool hasValue = false, hasFormula = false;
   std::string value;      // the <v> text as written, up to kMaxNumberText + 1 bytes
   std::string labelText;  // the label text of the cell (appendLabelText)
 };
@@ -287,7 +287,7 @@ void startCell(SheetParse& parse, const char** attributes) {
     return;
   }
   parse.inCell = true;
-  parse.hasValue = false;
+  parse.hasValue = parse.hasFormula = false;
   parse.value.clear();
   parse.labelText.clear();
 }
@@ -303,6 +303,8 @@ void sheetStart(void* user, const char* name, const char** attributes) {
   if (parse.inCell) {
     if (local == "v") {
       parse.inValue = parse.hasValue = true;
+    } else if (local == "f") {
+      parse.hasFormula = true;
     } else if (local == "is") {
       parse.inInline = true;
     } else if (local == "rPh") {
@@ -342,7 +344,10 @@ void sheetStart(void* user, const char* name, const char** attributes) {
 void emitCell(SheetParse& parse) {
   SheetBuilder& builder = *parse.builder;
   const int64_t row = parse.cellRow, column = parse.cellColumn;
-  if (!parse.hasValue && parse.type != CellType::InlineString) return;  // no cached value
+  if (!parse.hasValue && parse.type != CellType::InlineString) {  // no cached value
+    if (parse.hasFormula) builder.formulaWithoutValue(row, column);
+    return;
+  }
   const auto refuse = [&](const std::string& what) {
     parse.parser->stop("the cell " + cellName(row, column) + " " + what);
   };
@@ -366,7 +371,7 @@ void emitCell(SheetParse& parse) {
                std::to_string(parse.strings->size()));
         return;
       }
-      builder.label(row, column, parse.strings->at(static_cast<std::size_t>(index)));
+      builder.label(row, column, parse.strings->at(static_cast<std::size_t>(index)), true);
       return;
     }
     case CellType::Boolean:
@@ -382,8 +387,10 @@ void emitCell(SheetParse& parse) {
       builder.number(row, column, serial);
       return;
     }
-    case CellType::FormulaString:
     case CellType::InlineString:
+      builder.label(row, column, parse.labelText, true);
+      return;
+    case CellType::FormulaString:
     case CellType::Error:
       builder.label(row, column, parse.labelText);
       return;
@@ -460,7 +467,7 @@ bool isWorksheetRelationship(const Relationship* r) {
 }
 
 // The default sheet: the first visible worksheet, else the first worksheet, else the first.
-std::size_t defaultSheet(const std::vector<WorkbookSheet>& sheets,
+std::size_t defaultSheet(const std::vector<XlsxSheet>& sheets,
                          const std::vector<Relationship>& relationships) {
   for (const bool visibleOnly : {true, false})
     for (std::size_t i = 0; i < sheets.size(); ++i)
@@ -515,10 +522,10 @@ bool readXlsxArchive(ZipArchive& archive, const ReadOptions& options, Worksheet&
   for (const auto& s : workbook.sheets) names.push_back(s.name);
   std::size_t index = 0;
   if (!chooseSheet(names, options.sheet, defaultSheet(workbook.sheets, relationships), index,
-                   reason)) {
+                   reason, options.sheetByNumber)) {
     return false;
   }
-  const WorkbookSheet& chosen = workbook.sheets[index];
+  const XlsxSheet& chosen = workbook.sheets[index];
   const Relationship* r = findRelationship(relationships, chosen.relationshipId);
   if (!isWorksheetRelationship(r)) {
     reason = "the sheet " + quotedName(chosen.name) +
@@ -543,7 +550,10 @@ bool readXlsxArchive(ZipArchive& archive, const ReadOptions& options, Worksheet&
   parse.strings = &strings;
   if (workbook.date1904) parse.nullDate = kNullDate1904;
   if (!parseMember(archive, sheetPart, parser, reason)) return false;
-  return builder.finish(sheet, "the sheet " + quotedName(chosen.name), reason);
+  if (!builder.finish(sheet, "the sheet " + quotedName(chosen.name), reason)) return false;
+  for (const auto& s : workbook.sheets) sheet.workbookSheets.push_back({s.name, s.hidden});
+  sheet.sheetIndex = static_cast<int32_t>(index);
+  return true;
 }
 
 bool readXlsxSheetXml(std::string_view sheetXml, std::string_view sharedStringsXml,

@@ -6,16 +6,26 @@
 #include <string>
 #include <utility>
 
+std::string_view resolvePrefix(std::string_view prefix, bool& found);
+
 namespace {
 
-// Names arrive as "uri local": the space never occurs in a namespace name or a local name.
-constexpr char kNamespaceSeparator = ' ';
+// The parser whose handler is running, for localName and findAttribute.
+thread_local const XmlParser* current = nullptr;
+
+struct CurrentParser {
+  explicit CurrentParser(const XmlParser* parser) : previous(current) { current = parser; }
+  ~CurrentParser() { current = previous; }
+  const XmlParser* previous;
+};
+
+constexpr std::string_view kXmlNs = "http://www.w3.org/XML/1998/namespace";
 
 }  // namespace
 
 XmlParser::XmlParser(const XmlEvents& events, std::string partName)
     : events_(events), partName_(std::move(partName)) {
-  parser_ = XML_ParserCreateNS(nullptr, kNamespaceSeparator);
+  parser_ = XML_ParserCreate(nullptr);
   if (parser_ == nullptr) {
     reason_ = partName_ + ": there is not enough memory to parse it";
     return;
@@ -33,12 +43,42 @@ XmlParser::~XmlParser() {
 
 void XmlParser::onStart(void* self, const char* name, const char** attributes) {
   auto* parser = static_cast<XmlParser*>(self);
+  ++parser->depth_;
+  for (std::size_t i = 0; attributes[i] != nullptr; i += 2) {
+    const char* attribute = attributes[i];
+    if (std::strncmp(attribute, "xmlns", 5) != 0) continue;
+    if (attribute[5] == '\0')
+      parser->bindings_.push_back({std::string(), attributes[i + 1], parser->depth_});
+    else if (attribute[5] == ':')
+      parser->bindings_.push_back({std::string(attribute + 6), attributes[i + 1], parser->depth_});
+  }
+  const CurrentParser scope(parser);
   if (parser->events_.start != nullptr) parser->events_.start(parser->events_.user, name, attributes);
 }
 
 void XmlParser::onEnd(void* self, const char* name) {
   auto* parser = static_cast<XmlParser*>(self);
-  if (parser->events_.end != nullptr) parser->events_.end(parser->events_.user, name);
+  {
+    const CurrentParser scope(parser);
+    if (parser->events_.end != nullptr) parser->events_.end(parser->events_.user, name);
+  }
+  auto& bindings = parser->bindings_;
+  while (!bindings.empty() && bindings.back().depth == parser->depth_) bindings.pop_back();
+  --parser->depth_;
+}
+
+// The namespace a prefix stands for in the current element's scope ("xml" is bound without a
+// declaration); found is false for a prefix that is not declared.
+std::string_view resolvePrefix(std::string_view prefix, bool& found) {
+  found = true;
+  if (current != nullptr) {
+    const auto& bindings = current->bindings_;
+    for (auto it = bindings.rbegin(); it != bindings.rend(); ++it)
+      if (it->prefix == prefix) return it->uri;
+  }
+  if (prefix == "xml") return kXmlNs;
+  found = prefix.empty();  // no default namespace: no namespace
+  return {};
 }
 
 void XmlParser::onText(void* self, const char* text, int length) {
@@ -86,11 +126,27 @@ bool XmlParser::parse(std::string_view document) {
   return feed(document.data(), document.size(), true);
 }
 
+namespace {
+
+std::string_view qualifiedLocalName(const char* name, std::string_view uri, bool attribute) {
+  const char* colon = std::strchr(name, ':');
+  if (colon == nullptr && attribute) return uri.empty() ? std::string_view(name) : std::string_view();
+  const std::string_view prefix =
+      colon == nullptr ? std::string_view() : std::string_view(name, static_cast<std::size_t>(colon - name));
+  bool found = false;
+  const std::string_view ns = resolvePrefix(prefix, found);
+  if (!found || ns != uri) return {};
+  return colon == nullptr ? std::string_view(name) : std::string_view(colon + 1);
+}
+
+}  // namespace
+
 std::string_view localName(const char* name, std::string_view uri) {
-  const char* space = std::strchr(name, kNamespaceSeparator);
-  if (space == nullptr) return uri.empty() ? std::string_view(name) : std::string_view();
-  const std::string_view ns(name, static_cast<std::size_t>(space - name));
-  return ns == uri ? std::string_view(space + 1) : std::string_view();
+  return qualifiedLocalName(name, uri, false);
+}
+
+std::string_view attributeLocalName(const char* name, std::string_view uri) {
+  return qualifiedLocalName(name, uri, true);
 }
 
 std::string_view localName(const char* name, std::string_view uri, std::string_view otherUri) {
@@ -100,6 +156,6 @@ std::string_view localName(const char* name, std::string_view uri, std::string_v
 
 const char* findAttribute(const char** attributes, std::string_view uri, std::string_view local) {
   for (std::size_t i = 0; attributes[i] != nullptr; i += 2)
-    if (localName(attributes[i], uri) == local) return attributes[i + 1];
+    if (attributeLocalName(attributes[i], uri) == local) return attributes[i + 1];
   return nullptr;
 }

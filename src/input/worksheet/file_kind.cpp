@@ -7,6 +7,8 @@
 #include <functional>
 #include <string_view>
 
+using namespace std::string_view_literals;
+
 namespace {
 
 uint16_t le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
@@ -48,6 +50,24 @@ bool opensAsMarkup(const uint8_t* bytes, std::size_t size) {
   for (const char* opening : {"<?xml", "<!doctype", "<html", "<table"})
     if (head.compare(0, std::strlen(opening), opening) == 0) return true;
   return false;
+}
+
+// A symbolic-link file opens with its ID record: "ID;P" and the writer's name.
+bool opensAsSylk(const uint8_t* bytes, std::size_t size) {
+  return startsWith(bytes, size, "ID;P"sv) || startsWith(bytes, size, "\xEF\xBB\xBFID;P"sv);
+}
+
+// A data interchange file opens with its TABLE header entry: the word on the first line, then
+// "0,1" (its vector number and version) on the next.
+bool opensAsDif(const uint8_t* bytes, std::size_t size) {
+  const std::string_view text(reinterpret_cast<const char*>(bytes), std::min<std::size_t>(size, 64));
+  std::size_t at = text.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0;
+  if (text.substr(at, 5) != "TABLE") return false;
+  at += 5;
+  while (at < text.size() && (text[at] == ' ' || text[at] == '\t')) ++at;
+  if (at < text.size() && text[at] == '\r') ++at;
+  if (at >= text.size() || text[at] != '\n') return false;
+  return text.substr(at + 1, 3) == "0,1";
 }
 
 // Text has no NUL byte and few control characters besides tab, line ends, form feed and the
@@ -123,8 +143,9 @@ FileKind identifyFileKind(const uint8_t* bytes, std::size_t size) {
     if (version >= 0x1000 && version <= 0x1005) return FileKind::LotusRelease3;
     return FileKind::LotusOtherVersion;
   }
-  if (startsWith(bytes, size, "\xFF\x00\x02\x00")) return FileKind::WorksSpreadsheet;
-  if (startsWith(bytes, size, "\xFF\x54") || startsWith(bytes, size, "\x20\x54\x02\x00"))
+  // The magics hold zero bytes: they are compared with their full length, never as C strings.
+  if (startsWith(bytes, size, "\xFF\x00\x02\x00"sv)) return FileKind::WorksSpreadsheet;
+  if (startsWith(bytes, size, "\xFF\x54"sv) || startsWith(bytes, size, "\x20\x54\x02\x00"sv))
     return FileKind::WorksDatabase;
   if (startsWith(bytes, size, "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1"))
     return identifyCompoundFile(bytes, size);
@@ -134,7 +155,11 @@ FileKind identifyFileKind(const uint8_t* bytes, std::size_t size) {
     return FileKind::Utf16Text;
   if (startsWith(bytes, size, "%PDF-")) return FileKind::Pdf;
   if (opensAsMarkup(bytes, size)) return FileKind::Markup;
-  if (looksLikeText(bytes, size)) return FileKind::Text;
+  if (looksLikeText(bytes, size)) {
+    if (opensAsSylk(bytes, size)) return FileKind::Sylk;
+    if (opensAsDif(bytes, size)) return FileKind::Dif;
+    return FileKind::Text;
+  }
   return FileKind::Unknown;
 }
 
@@ -152,6 +177,8 @@ std::string describeFileKind(FileKind kind) {
     case FileKind::OleDocument: return "an OLE compound document (an older Office or Works file)";
     case FileKind::Zip: return "a zip-based spreadsheet (XLSX or ODS)";
     case FileKind::Text: return "a CSV or text file";
+    case FileKind::Sylk: return "a SYLK file (.SLK)";
+    case FileKind::Dif: return "a DIF file (.DIF)";
     case FileKind::Utf16Text: return "a UTF-16 text file";
     case FileKind::Markup: return "an XML or HTML file";
     case FileKind::Pdf: return "a PDF document";

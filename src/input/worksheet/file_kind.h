@@ -21,6 +21,8 @@ enum class FileKind {
   Zip,                // a zip archive: XLSX and ODS are zip-based
   Text,               // no NUL bytes and few control characters: CSV, TSV, TXT
   Utf16Text,          // text with a UTF-16 byte-order mark
+  Sylk,               // symbolic-link text ("ID;P" first), which is no delimited text
+  Dif,                // data interchange text ("TABLE" then "0,1"), likewise
   Markup,             // XML or HTML
   Pdf,
   Unknown,

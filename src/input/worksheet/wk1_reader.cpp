@@ -144,6 +144,10 @@ bool readLabelCell(ByteCursor& in, Worksheet& sheet) {
     sheet.columnNames[static_cast<std::size_t>(cell.column)].assign(
         reinterpret_cast<const char*>(text), std::min(length, kNameCharacters));
   }
+  // Below the names, a label's text after its alignment prefix names the row's sample.
+  if (cell.row > 0 && length > 1)
+    noteRowLabel(sheet.rowLabels, cell.row, cell.column,
+                 std::string_view(reinterpret_cast<const char*>(text) + 1, length - 1));
   return true;
 }
 

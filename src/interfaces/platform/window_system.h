@@ -191,4 +191,10 @@ class WindowSystem {
   virtual bool editStudy(WindowHandle /*owner*/, StudyForm& /*form*/) { return false; }
   // Opens the file in the system's web browser; false when none could be started.
   virtual bool openInBrowser(const std::string& /*path*/) { return false; }
+  // Asks which of a workbook's sheets to load, starting from initial: the chosen line's index,
+  // or -1 when the user cancels. A window system without it takes the initial sheet.
+  virtual int chooseSheet(WindowHandle /*owner*/, const std::string& /*file*/,
+                          const std::vector<std::string>& /*sheets*/, int initial) {
+    return initial;
+  }
 };

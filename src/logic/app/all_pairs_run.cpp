@@ -106,6 +106,8 @@ class ThreadedAllPairs {
   // The records the last pair runs leave: from the last pair run that had four or more kept
   // pairs (it set every statistic) on, the pairs run again one by one give them exactly.
   void leaveTheLastRunsRecords() {
+    // They have the line's limits, as a pair run leaves them, also where the run left them out.
+    state_.lineLimitsWanted = true;
     if (run_ == 0) return;
     int a = 0, b = 0;
     order_.entries(lastComplete_, a, b);
@@ -156,7 +158,7 @@ class ThreadedAllPairs {
       done.xColumn = settings.switchAxes ? entryB : entryA;
       done.yColumn = settings.switchAxes ? entryA : entryB;
       done.outcome = computePairOnWorkspace(sheet, shared_, settings, w.workspace, done.xColumn,
-                                            done.yColumn, w.result);
+                                            done.yColumn, w.result, state_.lineLimitsWanted);
       const PairResult& r = w.result;
       if (resultRowIsListed(settings, r))
         appendResultRow(out.rows, sheet, r, settings, done.a, done.b);

@@ -49,4 +49,7 @@ struct AppState {
   std::string resultsPath = kResultsFileName;  // where Calc All and Shoestrap report
   // Threads of a Calc All without graphs: 0 one per hardware thread, 1 the plain loop.
   int calcAllThreads = 0;
+  // The pair runs compute the line's limits and band; a Calc All that shows none of them (no
+  // graphs, no table of its rows) leaves them out while it runs.
+  bool lineLimitsWanted = true;
 };

@@ -19,6 +19,7 @@
 #include "selection/selection_list.h"
 #include "stats/agreement/agreement.h"
 #include "worksheet/file_bytes.h"
+#include "worksheet/name_text.h"
 
 namespace {
 
@@ -62,15 +63,59 @@ void commandSelect(WindowSystem& ws, AppState& state, WindowHandle window) {
     ws.beep(BeepKind::One);
 }
 
+void forgetWorksheet(WindowSystem& ws, AppState& state, WindowHandle window) {
+  releaseWorksheet(state.worksheet);
+  state.flags.dataLoaded = 0;
+  state.flags.currentFileName.clear();
+  setMainTitle(ws, state, window, state.flags.currentFileName);
+}
+
+// A workbook of several sheets: the user picks one (the reader's default first offered);
+// false when the user cancels, or with the reason when the chosen sheet cannot be read.
+bool chooseWorkbookSheet(WindowSystem& ws, AppState& state, WindowHandle window,
+                         const FileBytes& bytes, std::string& reason, bool& cancelled) {
+  const std::vector<WorkbookSheet> sheets = state.worksheet.workbookSheets;
+  if (sheets.size() < 2) return true;
+  std::vector<std::string> lines;
+  for (const WorkbookSheet& sheet : sheets)
+    lines.push_back(withControlsAsSpaces(sheet.name) + (sheet.hidden ? " (hidden)" : ""));
+  const int initial = state.worksheet.sheetIndex;
+  const int chosen = ws.chooseSheet(window, state.flags.chosenPath, lines, initial);
+  if (chosen < 0 || static_cast<std::size_t>(chosen) >= sheets.size()) {
+    cancelled = true;
+    return false;
+  }
+  if (chosen == initial) return true;
+  ReadOptions options;
+  options.sheet = std::to_string(chosen + 1);
+  options.sheetByNumber = true;
+  return readWorksheetBytes(bytes.data.get(), bytes.size, options, state.worksheet, reason);
+}
+
+// The columns' text cells that may be meant as numbers, told once the file is loaded.
+void tellTextCells(WindowSystem& ws, const AppState& state, WindowHandle window) {
+  std::string lines;
+  for (int c = 0; c < state.worksheet.columnCount; ++c)
+    for (const std::string& line : columnWarnings(state.worksheet, c)) lines += "\n" + line;
+  if (lines.empty()) return;
+  ws.messageBox(window,
+                "Some cells of " + state.flags.chosenPath +
+                    " hold text where numbers may be meant; they are left out of every pair:" +
+                    lines,
+                kProgramTitle, MessageIcon::Information, MessageButtons::Ok);
+}
+
 // A file that cannot be read leaves nothing loaded and the program running.
 void readChosenWorksheet(WindowSystem& ws, AppState& state, WindowHandle window) {
   std::string reason;
+  bool cancelled = false;
   releaseWorksheet(state.worksheet);
   state.worksheetDigest = FileDigest{};
   FileBytes bytes;
   bool ok = readFileBytes(state.flags.chosenPath, bytes, reason) &&
             readWorksheetBytes(bytes.data.get(), bytes.size, ReadOptions{}, state.worksheet,
-                               reason);
+                               reason) &&
+            chooseWorkbookSheet(ws, state, window, bytes, reason, cancelled);
   if (ok) {
     state.worksheetDigest.size = bytes.size;
     state.worksheetDigest.sha256 = sha256Hex(
@@ -78,17 +123,16 @@ void readChosenWorksheet(WindowSystem& ws, AppState& state, WindowHandle window)
   }
   if (!ok) {
     clearOutputProtection();
-    releaseWorksheet(state.worksheet);
-    state.flags.dataLoaded = 0;
-    state.flags.currentFileName.clear();
-    setMainTitle(ws, state, window, state.flags.currentFileName);
-    ws.messageBox(window, "Can not read " + state.flags.chosenPath + ":\n" + reason,
-                  kProgramTitle, MessageIcon::Stop, MessageButtons::Ok);
+    forgetWorksheet(ws, state, window);
+    if (!cancelled)
+      ws.messageBox(window, "Can not read " + state.flags.chosenPath + ":\n" + reason,
+                    kProgramTitle, MessageIcon::Stop, MessageButtons::Ok);
     return;
   }
   state.flags.dataLoaded = state.worksheet.worksheetAllocated;
   // No output (results file, graph files, report) may replace the data it came from.
   protectFromOutput(state.flags.chosenPath);
+  tellTextCells(ws, state, window);
 }
 
 // The Decision levels field is read when Agreement or Report is pressed: a list with a word

@@ -12,7 +12,8 @@ StatisticsOutcome analysePair(AppState& state, int16_t xColumn, int16_t yColumn)
   extractPair(state.worksheet, state.sample, state.perturbation, state.settings, xColumn,
               yColumn);
   return computePairStatistics(state.worksheet, state.sample, state.settings, state.result,
-                               xColumn, yColumn, state.summaries, state.workspace);
+                               xColumn, yColumn, state.summaries, state.workspace,
+                               obtainWorkArray, state.lineLimitsWanted);
 }
 
 bool pairHasGraph(const AppState& state) { return state.result.nPairs >= 4; }

@@ -105,21 +105,42 @@ bool onlyLastPairGraphDrawn(const WindowSystem& ws, const AnalysisSettings& sett
   return !ws.graphWindowsSeen() && settings.autoSave;
 }
 
-void runIterations(WindowSystem& ws, AppState& state, WindowHandle owner,
-                   ResamplingSamples& samples, int count) {
+// Runs the iterations and returns how many gave samples. An iteration whose perturbation
+// pushed a value beyond the double range has no statistics (its sums and line would be
+// inf - inf): it is left out, with no results row and no sample.
+int runIterations(WindowSystem& ws, AppState& state, WindowHandle owner,
+                  ResamplingSamples& samples, int count) {
   const bool onlyLast = onlyLastPairGraphDrawn(ws, state.settings);
+  int kept = 0;
   for (int l = 0; l < count; ++l) {
+    const int32_t overflowedBefore = state.perturbation.overflowedValues;
     runOrderedPair(ws, state, owner, 0, 1, !onlyLast || l == count - 1);
-    writeResultRow(state.results, state.worksheet, state.result, state.settings, 0, 1);
     char title[48];
     std::snprintf(title, sizeof title, "Iterations to go: %d", count - l);
+    if (state.perturbation.overflowedValues != overflowedBefore) {
+      ws.setWindowTitle(owner, title);
+      continue;
+    }
+    writeResultRow(state.results, state.worksheet, state.result, state.settings, 0, 1);
     ws.setWindowTitle(owner, title);
-    const size_t i = static_cast<size_t>(l);
+    const size_t i = static_cast<size_t>(kept++);
     samples.slope[i] = state.result.slope;
     samples.intercept[i] = state.result.intercept;
     samples.pearson[i] = state.result.pearsonR;
     samples.spearman[i] = state.result.spearmanR;
   }
+  return kept;
+}
+
+// Tells how many iterations were left out, and why.
+void tellLeftOutIterations(WindowSystem& ws, WindowHandle owner, int leftOut, int count) {
+  if (leftOut == 0) return;
+  char text[160];
+  std::snprintf(text, sizeof text,
+                "%d of %d iterations left out: the perturbation pushed a value beyond the "
+                "largest number a double holds (1.8E+308)",
+                leftOut, count);
+  ws.messageBox(owner, text, kProgramTitle, MessageIcon::Information, MessageButtons::Ok);
 }
 
 // The perturbation's counters cleared and the blocks of the run obtained; false, having
@@ -211,10 +232,12 @@ void resampleFirstPair(WindowSystem& ws, AppState& state, WindowHandle owner) {
   const bool wasBusy = ws.setBusyCursor(true);
   PerturbedSettings perturbed(state);
   drawSplash(ws, state, owner);
-  runIterations(ws, state, owner, samples, count);
+  state.perturbation.overflowedValues = 0;
+  const int kept = runIterations(ws, state, owner, samples, count);
   ws.setBusyCursor(wasBusy);
 
-  showSampleDistributions(ws, state, owner, samples, count);
+  tellLeftOutIterations(ws, owner, count - kept, count);
+  showSampleDistributions(ws, state, owner, samples, kept);
   perturbed.restoreAxes();
   ws.setBusyCursor(wasBusy);
   showDeviateHistogram(ws, state, owner);
@@ -299,28 +322,45 @@ void runAllPairs(WindowSystem& ws, AppState& state, WindowHandle owner) {
   Worksheet& sheet = state.worksheet;
   if (fewerThanTwoSelected(sheet)) selectAllLabelledColumns(sheet);
   const int last = lastSelectedIndex(sheet);
+  // The results file prints no limits of the line: only graphs and a table of the rows show
+  // them.
+  const bool graphs = !(state.settings.noGraph && !state.settings.autoSave);
+  state.lineLimitsWanted = graphs || static_cast<bool>(state.results.rowWritten);
+  struct LimitsBack {
+    AppState& state;
+    ~LimitsBack() { state.lineLimitsWanted = true; }
+  } limitsBack{state};
   // Without graphs the pairs need no one: they are computed ahead, on threads, to the same
   // bytes.
   const int threads =
       state.calcAllThreads > 0 ? state.calcAllThreads : defaultThreadCount();
-  if (state.settings.noGraph && !state.settings.autoSave &&
-      runAllPairsOnThreads(ws, state, owner, last, threads)) {
+  if (!graphs && runAllPairsOnThreads(ws, state, owner, last, threads)) {
     ws.setBusyCursor(wasBusy);
     closeResultsFile(state.results, ws, owner);
     return;
   }
   const int pairs = last * (last + 1) / 2;
   int done = 0;
+  // The pairs run since the last one with four or more kept pairs, that one first.
+  std::vector<std::pair<int, int>> runSinceComplete;
   for (int a = 0; a <= last; ++a) {
     for (int b = a + 1; b <= last; ++b) {
       // After a stop the remaining pairs get neither a run nor a row.
       if (state.flags.stopRequested) continue;
       runOrderedPair(ws, state, owner, a, b);
+      if (pairStatisticsComputed(state.result)) runSinceComplete.clear();
+      runSinceComplete.emplace_back(a, b);
       ws.showRunProgress(++done, pairs);
       if (resultRowIsListed(state.settings, state.result))
         writeResultRow(state.results, sheet, state.result, state.settings,
                        static_cast<int16_t>(a), static_cast<int16_t>(b));
     }
+  }
+  // Runs without the line's limits leave records a pair run would not: from the last pair
+  // with four or more kept pairs on, the pairs are run again with them.
+  if (!state.lineLimitsWanted) {
+    state.lineLimitsWanted = true;
+    for (const auto& [a, b] : runSinceComplete) runOrderedPair(ws, state, owner, a, b);
   }
   ws.setBusyCursor(wasBusy);
   closeResultsFile(state.results, ws, owner);

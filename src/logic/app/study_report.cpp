@@ -79,7 +79,7 @@ std::vector<ReportRow> pairRows(const AppState& state, int16_t x, int16_t y) {
     const double xv = xs[static_cast<size_t>(r)], yv = ys[static_cast<size_t>(r)];
     const LeftOutReason reason = leftOutReason(xv, yv, state.settings);
     if (reason == LeftOutReason::kNoNumbers) continue;
-    rows.push_back({r + 1, xv, yv, leftOutReasonText(reason, state.settings)});
+    rows.push_back({r + 1, sampleLabel(sheet, r), xv, yv, leftOutReasonText(reason, state.settings)});
   }
   return rows;
 }

@@ -106,6 +106,14 @@ void drawBand(Surface& surface, DrawingState& state, const PlotLayout& layout,
 constexpr const char* kMissingP = "-";
 constexpr const char* kMissingCoefficient = "    ?    ";
 
+// A coefficient of the line with its limits; limits that do not exist (a line without a
+// direction has none) give way to "-" in their places.
+std::string lineEntry(const char* label, double value, double low, double high) {
+  if (!std::isnan(low) && !std::isnan(high))
+    return formatText("%s % 0.4f (%+5.3f <-> %+5.3f)", label, value, low, high);
+  return formatText("%s % 0.4f (%5s <-> %5s)", label, value, kMissingP, kMissingP);
+}
+
 void drawLegend(Surface& surface, DrawingState& state, const PlotLayout& layout,
                 const PairResult& r, const AnalysisSettings& settings,
                 const PassingBablok* passingBablok) {
@@ -136,12 +144,9 @@ void drawLegend(Surface& surface, DrawingState& state, const PlotLayout& layout,
                               r.pearsonHigh)
                  : kMissingCoefficient);
   entry(kMiddleColumn, kRow3,
-        computed ? formatText("%s % 0.4f (%+5.3f <-> %+5.3f)", "a =", r.slope, r.slopeLow,
-                              r.slopeHigh)
-                 : kMissingCoefficient);
+        computed ? lineEntry("a =", r.slope, r.slopeLow, r.slopeHigh) : kMissingCoefficient);
   entry(kMiddleColumn, kRow4,
-        computed ? formatText("%s % 0.4f (%+5.3f <-> %+5.3f)", "b =", r.intercept,
-                              r.interceptLow, r.interceptHigh)
+        computed ? lineEntry("b =", r.intercept, r.interceptLow, r.interceptHigh)
                  : kMissingCoefficient);
   entry(kRightColumn, kRow1,
         computed ? formatText("%s % 0.3G", "p Ttest =", r.pairedP) : kMissingP);

@@ -49,7 +49,7 @@ span.blank { display: inline-block; min-width: 16em; border-bottom: 1px solid #5
 table.sign-off td { height: 2.2em; min-width: 10em; }
 table.range th, table.range td, table.raw th, table.raw td { font-size: 8.5pt; }
 table.raw td { text-align: right; font-variant-numeric: tabular-nums; white-space: nowrap; }
-table.raw td:last-child { text-align: left; }
+table.raw td:last-child, table.raw td.sample { text-align: left; }
 table.raw tr.out td { color: #666; background: #f3f3f3; }
 section.raw-data { margin-top: 28px; }
 section.sign-off { margin-top: 28px; break-inside: avoid; page-break-inside: avoid; }
@@ -639,16 +639,20 @@ void writeRawData(Page& page, const ReportContent& content) {
     const std::string& y = pair.axesSwitched ? pair.xName : pair.yName;
     char position[32];
     std::snprintf(position, sizeof position, "Pair %zu. ", i + 1);
+    const bool labelled = std::any_of(pair.rows.begin(), pair.rows.end(),
+                                      [](const ReportRow& row) { return !row.label.empty(); });
     page.raw("<h3>").text(position).text(pairTitle(pair)).raw("</h3>\n<table class=\"raw\">\n"
-             "<tr><th>Row</th><th>x: ").text(x).raw("</th><th>y: ").text(y)
-        .raw("</th><th>Mean</th><th>y - x</th>");
+             "<tr><th>Row</th>");
+    if (labelled) page.raw("<th class=\"sample\">Sample</th>");
+    page.raw("<th>x: ").text(x).raw("</th><th>y: ").text(y).raw("</th><th>Mean</th><th>y - x</th>");
     if (content.percent) page.raw("<th>% difference</th>");
     page.raw("<th>Left out</th></tr>\n");
     for (const ReportRow& row : pair.rows) {
       // The numbers are right-aligned by the table's style, so the cells need no class.
       page.raw(row.leftOut.empty() ? "<tr>" : "<tr class=\"out\">")
-          .cell("td", countText(row.row))
-          .cell("td", cellValue(row.x))
+          .cell("td", countText(row.row));
+      if (labelled) page.cell("td", row.label, "sample");
+      page.cell("td", cellValue(row.x))
           .cell("td", cellValue(row.y));
       const bool both = row.x != kEmptyCell && row.y != kEmptyCell;
       const double mean = (row.x + row.y) / 2.0, difference = row.y - row.x;

@@ -47,6 +47,7 @@ struct ReportFigure {
 // A row of a pair's raw data: a worksheet row with a number in either cell.
 struct ReportRow {
   int row = 0;          // 1-based worksheet row (row 1 holds the labels)
+  std::string label;    // the row's sample label, as shown; empty without one
   double x = 0, y = 0;  // the cells as the worksheet holds them, kEmptyCell for no number
   std::string leftOut;  // why the row is not among the kept pairs; empty when it is
 };

@@ -26,6 +26,7 @@ int runCalcAll(const CalcAllOptions& options) {
   if (!prepareBatchRun(options.run, *state, exitCode)) return exitCode;
   std::vector<int> columns;
   if (!parseColumnList(options.columns, state->worksheet, columns)) return kExitBadArgument;
+  warnAboutTextCells(state->worksheet, columns);
   // As the selection list leaves it; fewer than two columns let the run take every one.
   for (size_t k = 0; k < columns.size(); ++k)
     state->worksheet.selection[k] = static_cast<int16_t>(columns[k] - 1);

@@ -11,6 +11,7 @@
 #include "report/json_number.h"
 #include "core/safe_output.h"
 #include "import/text_encoding.h"
+#include "import/worksheet_reader.h"
 #include "worksheet/worksheet.h"
 
 namespace {
@@ -19,6 +20,7 @@ struct DumpOptions {
   std::string file;
   std::string sheet;
   std::string out = "-";
+  bool sheets = false;
 };
 
 // The JSON text of a worksheet, written as it is produced instead of built whole first (a full
@@ -139,10 +141,68 @@ void writeWorksheetJson(const Worksheet& sheet, SafeOutput& out) {
   json.finish();
 }
 
+// The workbook's sheets: {"sheets": [{"index": 1, "name": ..., "hidden": ..., "columns": ...,
+// "rows": ...}]}, with "reason" for a sheet that cannot be read.
+void writeSheetsJson(const std::vector<SheetSummary>& sheets, SafeOutput& out) {
+  JsonStream json(out);
+  json.open('{');
+  json.key("sheets");
+  json.open('[');
+  for (std::size_t i = 0; i < sheets.size(); ++i) {
+    const SheetSummary& s = sheets[i];
+    json.element();
+    json.open('{');
+    json.key("index");
+    json.value(i + 1);
+    json.key("name");
+    json.text(bytesAsUtf8(s.name));
+    json.key("hidden");
+    json.value(s.hidden);
+    json.key("columns");
+    json.value(s.columns);
+    json.key("rows");
+    json.value(s.rows);
+    if (!s.reason.empty()) {
+      json.key("reason");
+      json.text(bytesAsUtf8(s.reason));
+    }
+    json.close('}');
+  }
+  json.close(']');
+  json.close('}');
+  json.finish();
+}
+
+int listSheets(const DumpOptions& options) {
+  std::vector<uint8_t> bytes;
+  if (!loadWorksheetBytes(options.file, bytes)) return kExitUnusableInput;
+  std::vector<SheetSummary> sheets;
+  std::string reason;
+  if (!listWorksheetSheets(bytes.data(), bytes.size(), {}, sheets, reason)) {
+    printError("cannot read " + (options.file == "-" ? std::string("the worksheet on standard input")
+                                                     : options.file) +
+               ": " + reason);
+    return kExitUnusableInput;
+  }
+  OutputFailure failure;
+  SafeOutput out;
+  if (!out.open(options.out, failure)) {
+    printError(outputFailureText(failure));
+    return kExitOutputFailed;
+  }
+  writeSheetsJson(sheets, out);
+  if (!out.commit(failure)) {
+    printError(outputFailureText(failure));
+    return kExitOutputFailed;
+  }
+  return kExitSuccess;
+}
+
 // The JSON numbers are the shortest text that reads back as the same double.
 int dumpWorksheet(const DumpOptions& options) {
-  Worksheet sheet;
   if (!outputsSpareTheWorksheet(options.file, {{"--out", options.out}})) return kExitBadArgument;
+  if (options.sheets) return listSheets(options);
+  Worksheet sheet;
   if (!loadWorksheet(options.file, options.sheet, sheet)) return kExitUnusableInput;
   OutputFailure failure;
   SafeOutput out;
@@ -166,9 +226,13 @@ void addDumpCommand(CLI::App& app, BatchResult& result) {
   cmd->add_option("file", options->file, kWorksheetFileHelp)->required();
   addSheetOption(*cmd, options->sheet);
   addJsonOutOption(*cmd, options->out);
+  cmd->add_flag("--sheets", options->sheets,
+                "list the workbook's sheets (number, name, hidden or not, columns and rows) "
+                "instead of a sheet's cells");
   cmd->footer(
       "Example:\n"
       "  velmora-batch dump GLUCOSE.WK1 | jq '.columns[].shownName'\n"
-      "  The JSON holds the extent, every column's name and every number cell.");
+      "  The JSON holds the extent, every column's name and every number cell.\n"
+      "  velmora-batch dump STUDY.XLS --sheets | jq '.sheets[].name'");
   cmd->callback([&result, options]() { result.exitCode = dumpWorksheet(*options); });
 }

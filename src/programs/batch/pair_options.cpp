@@ -24,8 +24,8 @@ void addPairOptions(CLI::App& command, PairOptions& options) {
 
 void addSheetOption(CLI::App& command, std::string& sheet) {
   command.add_option("--sheet", sheet,
-                     "the sheet of an XLSX or ODS workbook, by name or 1-based number "
-                     "(default: the first)");
+                     "the sheet of an XLSX, ODS or XLS workbook, by name or 1-based number "
+                     "(default: the first visible)");
 }
 
 void addFilterOptions(CLI::App& command, PairOptions& options) {
@@ -129,6 +129,21 @@ bool outputsSpareTheWorksheet(const std::string& worksheet,
   return true;
 }
 
+bool loadWorksheetBytes(const std::string& path, std::vector<uint8_t>& bytes) {
+  std::string reason;
+  protectFromOutput(path);
+  FileBytes file;
+  const bool read =
+      path == "-" ? readStandardInputBytes(file, reason) : readFileBytes(path, file, reason);
+  if (read) {
+    bytes.assign(file.data.get(), file.data.get() + file.size);
+    return true;
+  }
+  printError(path == "-" ? "cannot read the worksheet on standard input: " + reason
+                         : "cannot read " + path + ": " + reason);
+  return false;
+}
+
 bool loadPairColumns(const PairOptions& options, Worksheet& sheet, int16_t& xColumn,
                      int16_t& yColumn, int& exitCode) {
   if (!loadWorksheet(options.file, options.sheet, sheet)) {
@@ -145,6 +160,7 @@ bool loadPairColumns(const PairOptions& options, Worksheet& sheet, int16_t& xCol
   }
   xColumn = static_cast<int16_t>(options.xNumber - 1);
   yColumn = static_cast<int16_t>(options.yNumber - 1);
+  warnAboutTextCells(sheet, {options.xNumber, options.yNumber});
   return true;
 }
 

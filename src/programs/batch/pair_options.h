@@ -41,7 +41,8 @@ void addSheetOption(CLI::App& command, std::string& sheet);
 
 // What the FILE argument of every command says it takes.
 inline constexpr const char* kWorksheetFileHelp =
-    "worksheet file (.WK1, .CSV, .TSV, .TXT, .XLSX or .ODS; told by its content); - reads it "
+    "worksheet file (.WK1, .CSV, .TSV, .TXT, .PRN, .XLSX, .ODS or .XLS; told by its content); - "
+    "reads it "
     "from standard input";
 // --regression-line, --no-regression-line, --identity-line, --no-identity-line,
 // --confidence-bands, --numbered-points, --ticks-out, --x-zero, --y-zero, --switch-axes.
@@ -60,6 +61,9 @@ void applyGraphOptions(const GraphOptions& options, AnalysisSettings& settings);
 // read once: digest, when given, receives the size and SHA-256 of the bytes that were read.
 bool loadWorksheet(const std::string& path, const std::string& sheetChoice, Worksheet& sheet,
                    FileDigest* digest = nullptr);
+
+// The bytes of the worksheet file, or of standard input for "-"; false after telling why.
+bool loadWorksheetBytes(const std::string& path, std::vector<uint8_t>& bytes);
 
 // Reads the worksheet and turns the column numbers into column indices. On failure prints
 // one line to stderr and gives the exit code: 1 for a file that cannot be read, 2 for a

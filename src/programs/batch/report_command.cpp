@@ -119,6 +119,7 @@ int runReportCommand(const ReportOptions& options, const std::vector<std::string
     printError("--columns names one column; a report pairs two or more");
     return kExitBadArgument;
   }
+  warnAboutTextCells(state->worksheet, columns);
   for (size_t k = 0; k < columns.size(); ++k)
     state->worksheet.selection[k] = static_cast<int16_t>(columns[k] - 1);
 

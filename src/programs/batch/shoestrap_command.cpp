@@ -44,6 +44,7 @@ int runShoestrap(const RunOptions& options) {
   // when it is the larger, and --switch-axes exchanges them again.
   if (x > y) state->settings.switchAxes = !state->settings.switchAxes;
   const int16_t xColumn = static_cast<int16_t>(x - 1), yColumn = static_cast<int16_t>(y - 1);
+  warnAboutTextCells(sheet, {x, y});
   warnAboutLeftOutRows(sheet, state->settings, options.pair.given, xColumn, yColumn);
   // Every iteration perturbs the values of the same rows, so the first pair decides.
   if (!enoughPoints(xColumn, yColumn,

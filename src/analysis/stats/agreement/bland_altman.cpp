@@ -11,9 +11,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/number_text.h"
 #include "stats/agreement/exact_distributions.h"
 #include "stats/agreement/power_of_two_scale.h"
-#include "stats/pair_result_fields.h"
 
 namespace {
 

@@ -19,6 +19,7 @@
 #include <cmath>
 #include <cstddef>
 #include <limits>
+#include <utility>
 
 #include "stats/agreement/exact_distributions.h"
 #include "stats/agreement/jackknife.h"
@@ -137,7 +138,9 @@ DemingJackknife unscaledJackknife(std::span<const double> x, std::span<const dou
     without[i].shiftX = s.shiftX;
     without[i].shiftY = s.shiftY;
   }
-  return jackknifeLineLimits(lineFromSums(all, lambda), without, decisionLevels);
+  DemingJackknife out = jackknifeLineLimits(lineFromSums(all, lambda), without, decisionLevels);
+  out.leaveOneOut = std::move(without);
+  return out;
 }
 
 }  // namespace
@@ -249,6 +252,11 @@ DemingJackknife demingWithJackknife(std::span<const double> x, std::span<const d
   for (std::size_t k = 0; k < out.bias.size(); ++k) {
     out.bias[k].level = decisionLevels[k];
     scaleBack(out.bias[k].bias, e);
+  }
+  for (LineFit& line : out.leaveOneOut) {
+    line.intercept = std::ldexp(line.intercept, e);
+    line.meanX = std::ldexp(line.meanX, e);
+    line.meanY = std::ldexp(line.meanY, e);
   }
   return out;
 }

@@ -53,6 +53,7 @@ struct DemingJackknife {
   double tQuantile = IntervalEstimate::kNaN;  // t(0.975, n − 2) of the limits
   LimitsReason missing = LimitsReason::None;  // why the limits do not exist
   int undefinedWithout = -1;  // the first point (0-based) without which the line is not defined
+  std::vector<LineFit> leaveOneOut;           // the line without each point, in their order
 };
 
 // The bias of the line at a level.

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QInputDialog>
 #include <QMessageBox>
 #include <QStringList>
 
@@ -121,4 +122,20 @@ OpenFileResult QtWindowSystem::chooseSaveFile(WindowHandle owner, const OpenFile
   OpenFileResult result = runFileDialog(widgetOf(owner), request, true);
   uncovered(owner);
   return result;
+}
+
+int QtWindowSystem::chooseSheet(WindowHandle owner, const std::string& file,
+                                const std::vector<std::string>& sheets, int initial) {
+  QStringList items;
+  for (const std::string& sheet : sheets) items << QString::fromStdString(sheet);
+  bool ok = false;
+  const QString chosen = QInputDialog::getItem(
+      widgetOf(owner), QStringLiteral("Load"),
+      QString::fromStdString(QFileInfo(QString::fromStdString(file)).fileName().toStdString() +
+                             " has several sheets. Load which one?"),
+      items, initial, false, &ok);
+  uncovered(owner);
+  if (!ok) return -1;
+  const qsizetype index = items.indexOf(chosen);
+  return index < 0 ? initial : static_cast<int>(index);
 }

@@ -48,6 +48,8 @@ class QtWindowSystem : public WindowSystem {
   void beep(BeepKind kind) override;
   OpenFileResult chooseOpenFile(WindowHandle owner, const OpenFileRequest& request) override;
   OpenFileResult chooseSaveFile(WindowHandle owner, const OpenFileRequest& request) override;
+  int chooseSheet(WindowHandle owner, const std::string& file,
+                  const std::vector<std::string>& sheets, int initial) override;
   // The Study dialog (qt_study_dialog.cpp).
   bool editStudy(WindowHandle owner, StudyForm& form) override;
 

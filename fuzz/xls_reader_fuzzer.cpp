@@ -1,0 +1,11 @@
+// libFuzzer target: see xlsReaderKeepsItsPromise in tests/support/fuzz_targets.h.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+#include "support/fuzz_targets.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (!xlsReaderKeepsItsPromise(data, size)) std::abort();
+  return 0;
+}
