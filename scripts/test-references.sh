@@ -10,6 +10,7 @@ trap 'rm -rf "$made"' EXIT
 
 python3 "$data/make_references.py" "$made"
 python3 "$data/make_agreement_references.py" > "$made/agreement_reference_data.ipp"
+python3 "$data/make_method_study_references.py" > "$made/method_study_reference_data.ipp"
 
 status=0
 count=0

@@ -57,6 +57,41 @@ class AgreementRun : public ::testing::Test {
   AppState state;
 };
 
+TEST_F(AgreementRun, MoreLevelsThanRowsAreCountedNotDroppedInSilence) {
+  struct Case {
+    const char* levels;
+    std::vector<std::string> shownLevels;
+    const char* more;  // the last row's text, or nullptr
+  } cases[] = {
+      {"5,10,15", {"5 = ", "10 = ", "15 = "}, nullptr},
+      {"5,10,15,20", {"5 = ", "10 = "}, "and 2 more levels"},
+      {"1,2,3,4,5,6,7,8,9,10,11,12,13,14", {"1 = ", "2 = "}, "and 12 more levels"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.levels);
+    ScriptedWindowSystem scripted;
+    std::snprintf(state.settings.decisionLevels, sizeof state.settings.decisionLevels, "%s",
+                  c.levels);
+    runFirstPairAgreement(scripted, state, kNoWindow);
+    ASSERT_FALSE(scripted.paintedSurfaces.empty());
+    const std::vector<std::string> texts = scripted.paintedSurfaces.front()->texts();
+    size_t levelRows = 0;
+    for (const std::string& t : texts)
+      for (const std::string& level : {std::string("1 = "), std::string("2 = "),
+                                       std::string("3 = "), std::string("5 = "),
+                                       std::string("10 = "), std::string("15 = "),
+                                       std::string("20 = ")})
+        if (t.rfind(level, 0) == 0 && t.back() == ')') ++levelRows;
+    EXPECT_EQ(levelRows, c.shownLevels.size());
+    for (const std::string& level : c.shownLevels)
+      EXPECT_TRUE(std::any_of(texts.begin(), texts.end(),
+                              [&level](const std::string& t) { return t.rfind(level, 0) == 0; }))
+          << level;
+    EXPECT_EQ(std::find(texts.begin(), texts.end(), c.more ? c.more : "and") != texts.end(),
+              c.more != nullptr);
+  }
+}
+
 TEST_F(AgreementRun, ShowsTheBlandAltmanGraphOfTheFirstPair) {
   std::snprintf(state.settings.decisionLevels, sizeof state.settings.decisionLevels, "5,10");
   runFirstPairAgreement(ws, state, kNoWindow);
@@ -66,7 +101,10 @@ TEST_F(AgreementRun, ShowsTheBlandAltmanGraphOfTheFirstPair) {
   EXPECT_TRUE(hasText(painted, "Mean of A and B"));
   EXPECT_TRUE(hasText(painted, "B - A"));
   EXPECT_TRUE(hasText(painted, "Deming bias at"));
-  EXPECT_TRUE(hasText(painted, "5 "));  // the first decision level's row
+  // The first decision level's row, ending at the table's right end.
+  const std::vector<std::string> texts = painted.texts();
+  EXPECT_TRUE(std::any_of(texts.begin(), texts.end(),
+                          [](const std::string& t) { return t.rfind("5 = ", 0) == 0 && t.back() == ')'; }));
   EXPECT_EQ(state.layout.plotKind, PlotKind::BlandAltman);
   EXPECT_EQ(state.result.nPairs, 12.0);
   // Print, the next command, prints that graph.

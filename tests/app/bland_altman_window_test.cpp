@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -80,6 +81,69 @@ TEST(BlandAltmanWindow, PaintsTheGraphAndNamesItsPicFile) {
             "C:\\OUT\\GRAPH__B.PIC");
   EXPECT_EQ(composePicFileName("C:\\OUT\\", true, PlotKind::BlandAltman, 3, 4).path,
             "C:\\OUT\\3_4____B.PIC");
+}
+
+TEST(GraphWindowOutliers, DeleteRemovesEveryFlaggedPairAtOnceOnEachGraph) {
+  // Twelve pairs a tenth apart and two gross errors (pairs 3 and 8), found by the ESD test on
+  // absolute differences; the Delete key removes both after one box, on each of the graphs
+  // that mark them, and the statistics follow the ten pairs left.
+  std::vector<double> x, y;
+  for (int i = 0; i < 12; ++i) {
+    x.push_back(10.0 + 5.0 * i);
+    y.push_back(x.back() + 0.1 * (i % 3));
+  }
+  y[3] += 9.0;
+  y[8] -= 12.0;
+  for (const PlotKind kind : {PlotKind::PairGraph, PlotKind::BlandAltman, PlotKind::Bias}) {
+    SCOPED_TRACE(static_cast<int>(kind));
+    AppState state = blandAltmanState(x, y);
+    state.layout.plotKind = kind;
+    state.settings.outlierTest = 1;  // the panel's Outliers box
+    state.settings.outlierRelative = 0;
+    EXPECT_EQ(flaggedPairs(state), (std::vector<int>{3, 8}));
+    ScriptedWindowSystem ws;
+    WindowMessage key;
+    key.kind = WindowMessage::Kind::KeyDown;
+    key.id = 46;  // Delete
+    GRAPHDRAWDLGPROC(ws, state, kGraph, key);
+    ASSERT_EQ(state.sample.pointCount, 10);
+    ASSERT_EQ(ws.messageBoxes.size(), 1u);
+    EXPECT_EQ(ws.messageBoxes[0].text, "2 flagged points");
+    EXPECT_EQ(ws.messageBoxes[0].title, "Points will be deleted");
+    EXPECT_EQ(state.sample.pointX[3], 30.0);  // pair 4 moved up
+    EXPECT_EQ(state.sample.pointX[7], 55.0);  // pair 9 moved past the second gap
+    EXPECT_EQ(state.result.nPairs, 10.0);
+    EXPECT_TRUE(flaggedPairs(state).empty());
+    // Nothing left to flag: a beep, the window stays and nothing more is deleted.
+    GRAPHDRAWDLGPROC(ws, state, kGraph, key);
+    EXPECT_EQ(state.sample.pointCount, 10);
+    EXPECT_EQ(ws.beeps.size(), 1u);
+    // Undo puts them back one by one, each at its place, as after two right clicks.
+    ASSERT_TRUE(undoDeletion(ws, state, kGraph));
+    EXPECT_EQ(state.sample.pointCount, 11);
+    EXPECT_EQ(state.sample.pointX[3], 25.0);
+    ASSERT_TRUE(undoDeletion(ws, state, kGraph));
+    EXPECT_EQ(state.sample.pointCount, 12);
+    EXPECT_EQ(state.sample.pointX, x);
+    EXPECT_EQ(state.sample.pointY, y);
+  }
+}
+
+TEST(GraphWindowOutliers, TheBiasGraphPaintsItsBandAndNamesItsPicFile) {
+  AppState state = blandAltmanState({10, 20, 30, 40, 50, 60}, {11, 19, 32, 41, 52, 59});
+  state.layout.plotKind = PlotKind::Bias;
+  std::snprintf(state.settings.decisionLevels, sizeof state.settings.decisionLevels, "20,50");
+  std::snprintf(state.settings.allowableBias, sizeof state.settings.allowableBias, "3,5%%");
+  layOutPairGraph(state);
+  RecordingSurface surface(640, 480);
+  drawGraph(surface, state);
+  const std::vector<std::string> texts = surface.texts();
+  EXPECT_NE(std::find(texts.begin(), texts.end(), "Bias B - A"), texts.end());
+  // A legend entry is drawn in two parts, at its "=".
+  EXPECT_NE(std::find(texts.begin(), texts.end(), "= 95 % (jackknife)"), texts.end());
+  EXPECT_NE(std::find(texts.begin(), texts.end(), "= +/- bias given"), texts.end());
+  EXPECT_EQ(composePicFileName("C:\\OUT\\", true, PlotKind::Bias, 3, 4).path,
+            "C:\\OUT\\3_4____D.PIC");
 }
 
 }  // namespace

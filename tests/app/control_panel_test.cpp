@@ -145,6 +145,9 @@ TEST_F(ControlPanel, OpeningFillsTheControlsInItsOrder) {
       text(kMaxY, "1E+06"), text(kMaxP, "1"), text(kVarianceRatio, "1"),
       // The method-comparison controls of the grown panel come after all of the above.
       check(kPassingBablokLine, 0), text(kDecisionLevels, ""),
+      // Then the study's: confidence, bootstrap, allowable bias, the outlier boxes.
+      text(kStudyConfidence, "0.95"), text(kBootstrap, "0"), text(kAllowableBias, ""),
+      check(kOutlierTest, 0), check(kExcludeOutliers, 0),
   };
   EXPECT_EQ(controls.calls, expected);
 }
@@ -168,7 +171,7 @@ TEST_F(ControlPanel, EveryPushButtonEndsThePanelWithItsId) {
     ++buttons;
     EXPECT_EQ(open([&](ScriptedDialog& d) { d.click(c.id); }), c.id) << c.text;
   }
-  EXPECT_EQ(buttons, 11);  // the nine of the original panel, Agreement and Report
+  EXPECT_EQ(buttons, 12);  // the nine of the original panel, Agreement, Bias and Report
 }
 
 TEST_F(ControlPanel, CheckBoxesFlipTheirFlagAndKeepThePanelOpen) {
@@ -185,6 +188,8 @@ TEST_F(ControlPanel, CheckBoxesFlipTheirFlagAndKeepThePanelOpen) {
       {kNoGraph, &AnalysisSettings::noGraph},         {kAutoSave, &AnalysisSettings::autoSave},
       {kNumGraph, &AnalysisSettings::numberedPoints},  {kSwitchAxes, &AnalysisSettings::switchAxes},
       {kPassingBablokLine, &AnalysisSettings::passingBablokLine},
+      {kOutlierTest, &AnalysisSettings::outlierTest},
+      {kExcludeOutliers, &AnalysisSettings::excludeOutliers},
   };
   for (const Box& b : boxes) {
     const int16_t before = settings.*b.flag;
@@ -198,7 +203,7 @@ TEST_F(ControlPanel, CheckBoxesFlipTheirFlagAndKeepThePanelOpen) {
   // Exactly the check boxes of the template, nothing more.
   int inTemplate = 0;
   for (const ControlSpec& c : knoppenDialog().controls) inTemplate += c.kind == ControlKind::CheckBox;
-  EXPECT_EQ(inTemplate, 15);  // the 14 of the original panel and Passing-Bablok
+  EXPECT_EQ(inTemplate, 17);  // the 14 of the original panel, Passing-Bablok, Outliers, Exclude
 }
 
 TEST_F(ControlPanel, RadioButtonsSetModeAndTicksAndReopenMarked) {
@@ -398,12 +403,12 @@ TEST(KnoppenTemplate, HasTheCaptionPlaceAndNameFields) {
   EXPECT_EQ(t.name, "KNOPPEN");
   EXPECT_EQ(t.className, "bordlg");
   EXPECT_EQ(t.caption, "Stat Kalvet Orvandel");
-  // Taller than the original 237 units: a row for the method-comparison controls, one for
-  // the Report button.
-  EXPECT_EQ((std::vector<int>{t.x, t.y, t.width, t.height}), (std::vector<int>{185, 41, 211, 274}));
+  // Taller than the original 237 units: a row for the method-comparison controls, two for the
+  // study's, one for the Report button.
+  EXPECT_EQ((std::vector<int>{t.x, t.y, t.width, t.height}), (std::vector<int>{185, 41, 211, 310}));
   for (const ControlSpec& c : t.controls) {
-    // The decision levels field of the grown panel has a test of its own.
-    if (c.kind != ControlKind::Edit || c.id == kDecisionLevels) continue;
+    // The decision levels and allowable bias fields of the grown panel have a test of their own.
+    if (c.kind != ControlKind::Edit || c.id == kDecisionLevels || c.id == kAllowableBias) continue;
     const bool name = c.id == kPicOutput || c.id == kEditorName;
     const uint32_t nameStyle = ControlStyle::kUpperCase | ControlStyle::kAutoHScroll;
     EXPECT_EQ((c.style & nameStyle) == nameStyle, name) << c.id;
@@ -416,7 +421,11 @@ TEST(KnoppenTemplate, MethodComparisonControlsInTheRowItGrewBy) {
   for (const ControlSpec& c : knoppenDialog().controls) {
     const bool added = c.id == CommandId::kAgreement || c.id == kPassingBablokLine ||
                        c.id == kDecisionLevels || c.text == "Decision levels" ||
-                       c.id == CommandId::kReport;
+                       c.id == CommandId::kReport || c.id == CommandId::kBiasGraph ||
+                       c.id == kOutlierTest || c.id == kExcludeOutliers ||
+                       c.id == kStudyConfidence || c.id == kBootstrap || c.id == kAllowableBias ||
+                       c.text == "Confidence" || c.text == "Bootstrap" ||
+                       c.text == "Allowable bias";
     if (added)
       EXPECT_GE(c.y, 232) << c.text;
     else
@@ -434,6 +443,38 @@ TEST(KnoppenTemplate, MethodComparisonControlsInTheRowItGrewBy) {
   EXPECT_EQ(find(kDecisionLevels).kind, ControlKind::Edit);
   EXPECT_EQ(find(kDecisionLevels).textLimit, 63);  // settings.decisionLevels less its NUL
   EXPECT_EQ(find(kDecisionLevels).style & ControlStyle::kUpperCase, 0u);
+  EXPECT_EQ(find(CommandId::kBiasGraph).kind, ControlKind::PushButton);
+  EXPECT_EQ(find(kOutlierTest).kind, ControlKind::CheckBox);
+  EXPECT_EQ(find(kExcludeOutliers).kind, ControlKind::CheckBox);
+  EXPECT_EQ(find(kAllowableBias).textLimit, 63);  // settings.allowableBias less its NUL
+  EXPECT_EQ(find(kAllowableBias).style & ControlStyle::kUpperCase, 0u);
+}
+
+TEST_F(ControlPanel, StudyFieldsTakeWhatTheirRangesAllow) {
+  // The confidence level within 0.80 .. 0.999 (else it stays), the resamples 0 or
+  // 100 .. 100000 (else none), the allowable bias as typed.
+  struct Row {
+    int id;
+    const char* typed;
+    double confidence;
+    int32_t resamples;
+  } rows[] = {
+      {kStudyConfidence, "0.9", 0.9, 0},      {kStudyConfidence, "0.5", 0.95, 0},
+      {kStudyConfidence, "0.999", 0.999, 0},  {kStudyConfidence, "1", 0.95, 0},
+      {kBootstrap, "2000", 0.95, 2000},       {kBootstrap, "99", 0.95, 0},
+      {kBootstrap, "100001", 0.95, 0},        {kBootstrap, "abc", 0.95, 0},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.typed);
+    settings = AnalysisSettings{};
+    reopenAfter([&](ScriptedDialog& panel) { panel.type(row.id, row.typed); });
+    EXPECT_EQ(settings.studyConfidence, row.confidence);
+    EXPECT_EQ(settings.bootstrapResamples, row.resamples);
+  }
+  settings = AnalysisSettings{};
+  const ScriptedDialog d =
+      reopenAfter([&](ScriptedDialog& panel) { panel.type(kAllowableBias, "0.3,5%,5%"); });
+  EXPECT_STREQ(settings.allowableBias, "0.3,5%,5%");
 }
 
 }  // namespace

@@ -258,7 +258,11 @@ TEST(GraphWindow, APictureNameSavesTheGraphInItsFormat) {
     ASSERT_EQ(f.ws.picturesEncoded.size(), 1u);
     EXPECT_EQ(f.ws.picturesEncoded[0].format, format);
     ASSERT_EQ(f.ws.paintedSurfaces.size(), 1u);
-    EXPECT_EQ(f.ws.picturesEncoded[0].surface->ops(), f.ws.paintedSurfaces[0]->ops());
+    // The screen draws the key to the lines over the graph; the file has the graph alone.
+    const std::vector<SurfaceOp>& file = f.ws.picturesEncoded[0].surface->ops();
+    const std::vector<SurfaceOp>& screen = f.ws.paintedSurfaces[0]->ops();
+    ASSERT_GT(screen.size(), file.size());
+    EXPECT_EQ(file, std::vector<SurfaceOp>(screen.begin(), screen.begin() + static_cast<long>(file.size())));
     // The records are as one drawing leaves them.
     AppState once = before;
     RecordingSurface surface(640, 480);

@@ -114,7 +114,9 @@ TEST_F(StudyDialogTest, ComesBeforeTheSaveDialogAndItsOkFeedsTheReport) {
   ws_.saveFileAnswers.push_back({true, (dir_ / "r.html").string(), 0});
   runReport(ws_, state_, 1);
   EXPECT_FALSE(saveAskedBefore);
-  EXPECT_TRUE(ws_.messageBoxes.empty());
+  // Only the box that says where the report is.
+  ASSERT_EQ(ws_.messageBoxes.size(), 1u);
+  EXPECT_EQ(ws_.messageBoxes[0].text, "Report saved as " + (dir_ / "r.html").string());
   const std::string page = fileText(dir_ / "r.html");
   EXPECT_NE(page.find("<tr><th>Study ID</th><td>GLU-10</td>"), std::string::npos);
   EXPECT_NE(page.find("<tr><th>Approved by</th><td>C. Approver</td>"), std::string::npos);
@@ -190,7 +192,9 @@ TEST_F(StudyDialogTest, OkKeepsTheDescriptionWhenItChanged) {
     });
     ws_.saveFileAnswers.push_back({true, (dir_ / "r.html").string(), 0});
     runReport(ws_, state_, 1);
-    EXPECT_EQ(ws_.messageBoxes.size(), c.boxes);
+    // The boxes of the case, then the one that says where the report is.
+    ASSERT_EQ(ws_.messageBoxes.size(), c.boxes + 1);
+    EXPECT_EQ(ws_.messageBoxes.back().text, "Report saved as " + (dir_ / "r.html").string());
     EXPECT_TRUE(fs::exists(dir_ / "r.html")) << "the report goes on";
     ASSERT_EQ(fs::exists(keptPath_), c.after.has_value());
     if (!c.after) continue;
@@ -217,7 +221,9 @@ TEST_F(StudyDialogTest, ADescriptionThatCannotBeKeptIsToldAndTheReportGoesOn) {
   });
   ws_.saveFileAnswers.push_back({true, (dir_ / "r.html").string(), 0});
   runReport(ws_, state_, 1);
-  ASSERT_EQ(ws_.messageBoxes.size(), 2u);
+  // Then the box that says where the report is.
+  ASSERT_EQ(ws_.messageBoxes.size(), 3u);
+  EXPECT_EQ(ws_.messageBoxes[2].text, "Report saved as " + (dir_ / "r.html").string());
   EXPECT_NE(ws_.messageBoxes[0].text.find("is not used"), std::string::npos);
   EXPECT_NE(ws_.messageBoxes[1].text.find("The study description was not kept as " + keptPath_),
             std::string::npos)

@@ -121,8 +121,10 @@ TEST_F(StudyReportTest, EveryPairIsComputedAsCalcAllComputesIt) {
       ASSERT_FALSE(pair.agreement.empty());
       EXPECT_EQ(pair.agreement.front().name, "Deming slope");
       EXPECT_EQ(pair.agreement.front().estimate, agreement.deming.slope.estimate);
-      EXPECT_EQ(pair.agreement.back().name, "Lin's concordance");
-      EXPECT_EQ(pair.agreement.back().high, agreement.concordance.rho.high);
+      const auto lin = std::find_if(pair.agreement.begin(), pair.agreement.end(),
+                                    [](const ReportFigure& f) { return f.name == "Lin's concordance"; });
+      ASSERT_NE(lin, pair.agreement.end());
+      EXPECT_EQ(lin->high, agreement.concordance.rho.high);
     } else {
       EXPECT_TRUE(pair.pairGraphSvg.empty());
       EXPECT_TRUE(pair.blandAltmanSvg.empty());
@@ -219,7 +221,9 @@ TEST_F(StudyReportTest, ReportCommandSavesWhereTheUserSaysAndOpensTheBrowser) {
   EXPECT_EQ(ws_.saveFileRequests[0].initialPath, (dir_ / "LAB.html").string());
   EXPECT_FALSE(ws_.saveFileRequests[0].fileMustExist);
   ASSERT_EQ(ws_.browserOpened, std::vector<std::string>{chosen});
-  EXPECT_TRUE(ws_.messageBoxes.empty());
+  // Whether or not the browser shows it, the user is told where the report is.
+  ASSERT_EQ(ws_.messageBoxes.size(), 1u);
+  EXPECT_EQ(ws_.messageBoxes[0].text, "Report saved as " + chosen);
   const std::string page = fileText(chosen);
   EXPECT_NE(page.find("<td>Ref&lt;1&gt;</td><td>A&amp;B &quot;new&quot;</td>"),
             std::string::npos);
@@ -238,7 +242,10 @@ TEST_F(StudyReportTest, TheStudyKeptBesideTheWorksheetIsTheReportsOwn) {
   select({0, 1});
   ws_.saveFileAnswers.push_back({true, (dir_ / "s.html").string(), 0});
   runReport(ws_, state_, 1);
-  EXPECT_TRUE(ws_.messageBoxes.empty());
+  // Only the box that says where the report is.
+  ASSERT_EQ(ws_.messageBoxes.size(), 1u);
+  EXPECT_EQ(ws_.messageBoxes[0].text, "Report saved as " + (dir_ / "s.html").string());
+  ws_.messageBoxes.clear();
   const std::string page = fileText(dir_ / "s.html");
   EXPECT_NE(page.find("<tr><th>Study ID</th><td>GLU-9</td>"), std::string::npos);
   EXPECT_NE(page.find("<tr><th>Approved by</th><td>C. Approver</td>"), std::string::npos);
@@ -249,8 +256,9 @@ TEST_F(StudyReportTest, TheStudyKeptBesideTheWorksheetIsTheReportsOwn) {
                                std::vector<uint8_t>(damaged.begin(), damaged.end())));
   ws_.saveFileAnswers.push_back({true, (dir_ / "t.html").string(), 0});
   runReport(ws_, state_, 1);
-  ASSERT_EQ(ws_.messageBoxes.size(), 1u);
+  ASSERT_EQ(ws_.messageBoxes.size(), 2u);
   EXPECT_NE(ws_.messageBoxes[0].text.find("studyId is not a text"), std::string::npos);
+  EXPECT_EQ(ws_.messageBoxes[1].text, "Report saved as " + (dir_ / "t.html").string());
   EXPECT_TRUE(fs::exists(dir_ / "t.html"));
 }
 
@@ -281,7 +289,7 @@ TEST_F(StudyReportTest, FailuresAreToldInABox) {
       {"folder missing", (dir_ / "none" / "x.html").string(), true, "Output error",
        "x.html: No such file or directory"},
       {"no browser", (dir_ / "x.html").string(), false, kProgramTitle,
-       ", but no browser could be started to show it."},
+       "x.html\nThe browser could not be started to show it."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

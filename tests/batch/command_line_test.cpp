@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -20,6 +21,7 @@
 
 #include "batch_runner.h"
 #include "batch_sheets.h"
+#include "core/format_text.h"
 #include "support/test_directory.h"
 #include "support/wk1_builder.h"
 
@@ -288,6 +290,7 @@ nlohmann::json tableValue(const std::string& text) {
   if (text.empty()) return nullptr;
   char* end = nullptr;
   const double value = std::strtod(text.c_str(), &end);
+  if (end == text.c_str()) return text;  // a text field (a verdict, a list of rows)
   EXPECT_EQ(*end, '\0') << text;
   return value;
 }
@@ -400,7 +403,67 @@ std::vector<AgreementColumn> agreementColumns(int levels) {
     limits("demingBias" + number, "/deming/biasAtDecisionLevels/" + index);
     limits("weightedDemingBias" + number, "/weightedDeming/biasAtDecisionLevels/" + index);
   }
+  // The study's figures; the three without a pointer are checked against the flagged pairs.
+  one("confidence", "/confidence");
+  one("outlierCount", "");
+  one("outlierRows", "");
+  one("outliersExcluded", "/figuresWithoutOutliers");
+  one("kendallTau", "/kendallTau/tau");
+  one("kendallTauP", "/kendallTau/p");
+  limits("exactLowerLimit", "/limitsOfAgreement/exact/lowerLimit");
+  limits("exactUpperLimit", "/limitsOfAgreement/exact/upperLimit");
+  limits("nonparametricLowerLimit", "/limitsOfAgreement/nonparametric/lowerLimit");
+  limits("nonparametricUpperLimit", "/limitsOfAgreement/nonparametric/upperLimit");
+  for (const char* part : {"biasIntercept", "biasSlope", "spreadIntercept", "spreadSlope"}) {
+    std::string name = std::string("regression") + part;
+    name[10] = static_cast<char>(std::toupper(static_cast<unsigned char>(name[10])));
+    one(name, std::string("/limitsOfAgreement/regressionBased/") + part);
+  }
+  const char* lines[] = {"deming", "weightedDeming", "passingBablok"};
+  const auto bootstrap = [&](const std::string& name, const std::string& object) {
+    one(name + "PercentileLow", object + "/percentile/low");
+    one(name + "PercentileHigh", object + "/percentile/high");
+    one(name + "BcaLow", object + "/bca/low");
+    one(name + "BcaHigh", object + "/bca/high");
+  };
+  for (const std::string line : lines) {
+    bootstrap(line + "Slope", "/bootstrap/" + line + "/slope");
+    bootstrap(line + "Intercept", "/bootstrap/" + line + "/intercept");
+  }
+  for (int k = 1; k <= levels; ++k) {
+    const std::string number = std::to_string(k), index = std::to_string(k - 1);
+    one("allowableBias" + number, "/acceptance/" + index + "/allowableBias");
+    for (const std::string line : lines) {
+      one(line + "Acceptance" + number + "Low", "/acceptance/" + index + "/" + line + "/low");
+      one(line + "Acceptance" + number + "High", "/acceptance/" + index + "/" + line + "/high");
+      one(line + "Verdict" + number, "/acceptance/" + index + "/" + line + "/verdict");
+    }
+    for (const std::string line : lines)
+      bootstrap(line + "Bias" + number, "/bootstrap/" + line + "/biasAtDecisionLevels/" + index);
+  }
   return columns;
+}
+
+// The figure at pointer, or null where the JSON has none (no bootstrap: "bootstrap" is null).
+nlohmann::json figureAt(const nlohmann::json& agreement, const std::string& pointer) {
+  const nlohmann::json::json_pointer at(pointer);
+  return agreement.contains(at) ? agreement.at(at) : nlohmann::json(nullptr);
+}
+
+// The outlier columns of a record against the agreement JSON's flagged pairs.
+void expectSameOutliers(const nlohmann::json& record, const nlohmann::json& agreement,
+                        const std::string& what) {
+  std::string rows;
+  for (const nlohmann::json& f : agreement.at("outliers").at("flagged"))
+    rows += (rows.empty() ? "" : " ") + std::to_string(f.at("row").get<int>());
+  // No rows: a missing figure, null (an empty cell).
+  if (rows.empty())
+    EXPECT_TRUE(record.at("outlierRows").is_null()) << what;
+  else
+    EXPECT_EQ(record.at("outlierRows"), rows) << what;
+  EXPECT_EQ(record.at("outlierCount").get<double>(),
+            static_cast<double>(agreement.at("outliers").at("flagged").size()))
+      << what;
 }
 
 // A table value against the agreement JSON's: numbers bit for bit, null as null (an empty
@@ -421,7 +484,9 @@ TEST_F(CommandLine, TheAgreementColumnsHoldWhatTheAgreementCommandSaysForEveryPa
   // Four columns with empty cells and a Max X that leaves rows out: six pairs, each with its
   // own kept points; two decision levels, a variance ratio that is not 1.
   ASSERT_TRUE(writeBytesToFile((dir / "AGREE.WK1").string(), generatedSheet(4, 36, 3)));
-  const std::string options = " --max-x 60 --variance-ratio 1.7 --decision-levels 45,55.5";
+  const std::string options =
+      " --max-x 60 --variance-ratio 1.7 --decision-levels 45,55.5 --allowable-bias 3,5%"
+      " --confidence 0.9 --bootstrap 100 --seed 4 --outlier-scale absolute";
   const std::vector<AgreementColumn> columns = agreementColumns(2);
   std::map<std::pair<int, int>, nlohmann::json> agreementJson;
   for (const char* format : {"csv", "tsv", "json"}) {
@@ -454,9 +519,11 @@ TEST_F(CommandLine, TheAgreementColumnsHoldWhatTheAgreementCommandSaysForEveryPa
       EXPECT_EQ(record.at("n").get<double>(), expected.at("n").get<double>());
       for (const AgreementColumn& c : columns) {
         ASSERT_TRUE(record.contains(c.name)) << c.name;
-        expectSameFigure(record.at(c.name), expected.at(nlohmann::json::json_pointer(c.pointer)),
+        if (c.pointer.empty()) continue;
+        expectSameFigure(record.at(c.name), figureAt(expected, c.pointer),
                          c.name + " of " + std::to_string(x) + "," + std::to_string(y));
       }
+      expectSameOutliers(record, expected, std::to_string(x) + "," + std::to_string(y));
       // The pair columns and statistics before them, nothing else after them.
       EXPECT_EQ(record.size(), 5 + 28 + 2 + columns.size());
     }
@@ -477,7 +544,7 @@ TEST_F(CommandLine, TheShoestrapTableCarriesEachIterationsAgreementFigures) {
   ASSERT_EQ(records.size(), 21u);
   for (const nlohmann::json& record : records)
     for (const AgreementColumn& c : agreementColumns(0))
-      expectSameFigure(record.at(c.name), expected.at(nlohmann::json::json_pointer(c.pointer)),
+      if (!c.pointer.empty()) expectSameFigure(record.at(c.name), figureAt(expected, c.pointer),
                        c.name);
   // With the perturbation on, the iterations differ from one another.
   const BatchRun perturbed = batch(
@@ -576,6 +643,48 @@ TEST_F(CommandLine, InstallPutsBothProgramsTheManualPageAndTheCompletionInPlace)
   struct stat info {};
   ASSERT_EQ(::stat((prefix / "bin/velmora-batch").c_str(), &info), 0);
   EXPECT_TRUE(info.st_mode & S_IXUSR);
+}
+
+
+TEST_F(CommandLine, TheStudyFlagsOutliersByRowAndRerunsWithoutThemOnRequest) {
+  // Twelve pairs a tenth apart and one gross error in the pair on line 8 of the file (its row
+  // 8, the names' row being 1).
+  std::string csv = "Sample,Reference,New\n";
+  for (int i = 0; i < 12; ++i) {
+    const double x = 10.0 + 1.5 * i;
+    csv += "S" + std::to_string(i + 1) + "," + formatText("%.1f", x) + "," +
+           formatText("%.1f", x + (i == 6 ? 5.0 : 0.1)) + "\n";
+  }
+  ASSERT_TRUE(writeBytesToFile((dir / "STUDY.CSV").string(),
+                              std::vector<unsigned char>(csv.begin(), csv.end())));
+  const BatchRun flagged = batch("agreement STUDY.CSV 2 3 --outlier-scale absolute");
+  ASSERT_EQ(flagged.exitCode, 0) << flagged.err;
+  const nlohmann::json all = nlohmann::json::parse(flagged.out);
+  EXPECT_EQ(all.at("n"), 12);
+  ASSERT_EQ(all.at("outliers").at("flagged").size(), 1u);
+  EXPECT_EQ(all.at("outliers").at("flagged").at(0).at("row"), 8);
+  EXPECT_EQ(all.at("outliers").at("flagged").at(0).at("label"), "S7");  // the first text column
+  EXPECT_EQ(all.at("outliers").at("flagged").at(0).at("difference"), 5.0);
+  EXPECT_EQ(all.at("figuresWithoutOutliers"), false);
+
+  const BatchRun excluded = batch("agreement STUDY.CSV 2 3 --outlier-scale absolute --exclude-outliers");
+  ASSERT_EQ(excluded.exitCode, 0) << excluded.err;
+  const nlohmann::json without = nlohmann::json::parse(excluded.out);
+  EXPECT_EQ(without.at("n"), 11);
+  EXPECT_EQ(without.at("excludedRows"), nlohmann::json::array({8}));
+  EXPECT_EQ(without.at("figuresWithoutOutliers"), true);
+  EXPECT_NEAR(without.at("blandAltman").at("bias").at("estimate").get<double>(), 0.1, 1e-12);
+
+  // Refused before the run: more allowable biases than levels, a confidence outside its range,
+  // an allowable bias that is not a positive number.
+  for (const char* refused :
+       {"agreement STUDY.CSV 2 3 --decision-levels 5 --allowable-bias 1,2",
+        "agreement STUDY.CSV 2 3 --confidence 0.5",
+        "agreement STUDY.CSV 2 3 --decision-levels 5 --allowable-bias -1",
+        "calc-all STUDY.CSV --results none --allowable-bias 1"}) {
+    SCOPED_TRACE(refused);
+    EXPECT_EQ(batch(refused).exitCode, 2);
+  }
 }
 
 }  // namespace

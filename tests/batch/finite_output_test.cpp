@@ -268,7 +268,9 @@ TEST_F(AgreementSweep, CalcAllTablesWithAgreement) {
         bool agreement = false;
         for (const auto& [key, value] : record.items()) {
           if (key == "demingSlope") agreement = true;
-          if (key != "xName" && key != "yName") {
+          // The study's text fields: the flagged rows and the verdicts at the levels.
+          const bool text = key == "outlierRows" || key.find("Verdict") != std::string::npos;
+          if (key != "xName" && key != "yName" && !text) {
             EXPECT_TRUE(value.is_number() || value.is_null()) << key << ": " << value;
           }
         }

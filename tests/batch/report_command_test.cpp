@@ -134,13 +134,17 @@ TEST_F(ReportCommand, FiguresAreThoseOfThePairCommandBitForBit) {
 
 // Each agreement row of the page under the path of its figure in the agreement command's JSON.
 TEST_F(ReportCommand, AgreementFiguresAreThoseOfTheAgreementCommandBitForBit) {
-  const std::string options = " --decision-levels 5,10 --percent --variance-ratio 2.5";
+  const std::string options =
+      " --decision-levels 5,10 --percent --variance-ratio 2.5 --outliers esd";
   const BatchRun report = runBatch("report LAB.WK1 --columns 1,2 --out r.html" + options, dir_);
   ASSERT_EQ(report.exitCode, 0) << report.err;
   const BatchRun agreement = runBatch("agreement LAB.WK1 1 2" + options, dir_);
   ASSERT_EQ(agreement.exitCode, 0) << agreement.err;
   const nlohmann::json a = nlohmann::json::parse(agreement.out);
   const nlohmann::json rows = figuresOf(fileText(dir_ / "r.html"))["pairs"][0]["agreement"];
+  const auto point = [](const nlohmann::json& v) {
+    return nlohmann::json{{"estimate", v}, {"low", nullptr}, {"high", nullptr}};
+  };
   const std::map<std::string, nlohmann::json> expected = {
       {"Deming slope", a["deming"]["slope"]},
       {"Deming intercept", a["deming"]["intercept"]},
@@ -161,6 +165,15 @@ TEST_F(ReportCommand, AgreementFiguresAreThoseOfTheAgreementCommandBitForBit) {
       {"Upper limit of agreement (%)", a["blandAltmanPercent"]["upperLimit"]},
       {"Difference on mean slope (%)", a["blandAltmanPercent"]["proportionalBias"]["slope"]},
       {"Lin's concordance", a["concordance"]["rho"]},
+      // The study's figures, with the command's default outlier test.
+      {"Flagged outliers", point(static_cast<double>(a["outliers"]["flagged"].size()))},
+      {"Kendall's tau", point(a["kendallTau"]["tau"])},
+      {"Lower limit of agreement, exact limits", a["limitsOfAgreement"]["exact"]["lowerLimit"]},
+      {"Upper limit of agreement, exact limits", a["limitsOfAgreement"]["exact"]["upperLimit"]},
+      {"2.5th percentile of the differences", a["limitsOfAgreement"]["nonparametric"]["lowerLimit"]},
+      {"97.5th percentile of the differences", a["limitsOfAgreement"]["nonparametric"]["upperLimit"]},
+      {"Regression-based limits: bias slope",
+       point(a["limitsOfAgreement"]["regressionBased"]["biasSlope"])},
   };
   ASSERT_EQ(rows.size(), expected.size());
   for (const nlohmann::json& row : rows) {

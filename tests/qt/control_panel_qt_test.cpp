@@ -152,10 +152,11 @@ TEST_F(QtControlPanel, WidgetsShowTheTemplateAndTheDefaults) {
       EXPECT_EQ(b->isChecked(), expected) << id;
     }
 
-    // The eleven command buttons (the original nine, Agreement and Report) do not overlap.
+    // The twelve command buttons (the original nine, Agreement, Bias and Report) do not
+    // overlap.
     std::vector<QRect> buttons;
     for (QPushButton* b : d.findChildren<QPushButton*>()) buttons.push_back(b->geometry());
-    ASSERT_EQ(buttons.size(), 11u);
+    ASSERT_EQ(buttons.size(), 12u);
     for (size_t i = 0; i < buttons.size(); ++i)
       for (size_t j = i + 1; j < buttons.size(); ++j) EXPECT_FALSE(buttons[i].intersects(buttons[j]));
 
@@ -290,9 +291,6 @@ TEST(QtSelectionList, ChosenLinesBecomeTheSelection) {
         list->item(1)->setSelected(true);
         list->item(3)->setSelected(true);
         list->item(5)->setSelected(true);
-        pressKey(list, Qt::Key_Escape);
-        d.close();
-        EXPECT_TRUE(d.isVisible());
         auto* ok = control<QPushButton>(&d, kSelectOkId);
         ASSERT_NE(ok, nullptr);
         ok->click();
@@ -302,12 +300,46 @@ TEST(QtSelectionList, ChosenLinesBecomeTheSelection) {
             (std::vector<int16_t>{1, 4, 6, 0}));
 }
 
+// Escape and the close box cancel the list: nothing is written, the dialog ends with Cancel.
+TEST(QtSelectionList, EscapeAndTheCloseBoxCancel) {
+  for (const bool escape : {true, false}) {
+    SCOPED_TRACE(escape ? "Escape" : "close box");
+    Worksheet sheet;
+    std::string reason;
+    ASSERT_TRUE(createWorksheet(sheet, 5, 4, reason)) << reason;
+    for (int c = 0; c < 4; ++c) sheet.columnNames[static_cast<size_t>(c)] = "'C" + std::to_string(c);
+    sheet.lastLabelledColumn = 3;
+    sheet.selection[0] = 2;
+    sheet.selection[1] = 3;
+    const int result = runWithScript(
+        listSelectDialog(),
+        [&sheet](DialogControls& d, const DialogMessage& m) {
+          return SELECTLISTDLGPROC(sheet, d, m);
+        },
+        [escape](QDialog& d) {
+          auto* list = control<QListWidget>(&d, kSelectListId);
+          ASSERT_NE(list, nullptr);
+          list->item(0)->setSelected(true);
+          list->item(1)->setSelected(true);
+          EXPECT_NE(control<QPushButton>(&d, kSelectCancelId), nullptr);
+          if (escape)
+            pressKey(list, Qt::Key_Escape);
+          else
+            d.close();
+        });
+    EXPECT_EQ(result, kSelectCancelId);
+    EXPECT_EQ(sheet.selection[0], 2);
+    EXPECT_EQ(sheet.selection[1], 3);
+  }
+}
+
 // Every line shows whole, whatever its length and that of the lines before it: each column of
 // the wrapping list is as wide as its widest line, and there are as many columns as it takes.
 TEST(QtSelectionList, LongAndShortNamesShowWhole) {
   Worksheet sheet;
   std::string reason;
-  const int columns = 39;
+  // Enough lines to need several columns even when the list has grown with the screen.
+  const int columns = 240;
   ASSERT_TRUE(createWorksheet(sheet, 5, columns, reason)) << reason;
   // Short names first and last, so that a list that sizes every line by one of them cuts the
   // long ones.

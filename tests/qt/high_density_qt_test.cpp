@@ -55,7 +55,11 @@ TEST(HighDensity, ThePanelFitsTheScreen) {
   QRect shown;
   QRect room = QGuiApplication::primaryScreen()->availableGeometry();
   QTimer::singleShot(0, [&] {
-    auto* panel = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    // The panel leaves the other windows in use: it is a visible dialog, not a modal one.
+    QDialog* panel = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* d = qobject_cast<QDialog*>(w); d && d->objectName() == "KNOPPEN" && d->isVisible())
+        panel = d;
     ASSERT_NE(panel, nullptr);
     shown = panel->frameGeometry();
     panel->done(7);

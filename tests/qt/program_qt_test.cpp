@@ -84,9 +84,16 @@ class User {
   QElapsedTimer clock_;
 };
 
+// The dialog of that name on top: the modal one, or (when nothing modal is open) the panel,
+// which leaves the other windows in use.
 QDialog* openDialog(const char* name) {
   QDialog* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-  return modal && modal->objectName() == name && modal->isVisible() ? modal : nullptr;
+  if (modal) return modal->objectName() == name && modal->isVisible() ? modal : nullptr;
+  if (QApplication::activeModalWidget()) return nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* d = qobject_cast<QDialog*>(w); d && d->objectName() == name && d->isVisible())
+      return d;
+  return nullptr;
 }
 
 QMessageBox* openMessageBox() {

@@ -4,7 +4,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPrinter>
+
+#include <csignal>
+
+#include <sys/resource.h>
 
 #include "support/test_directory.h"
 
@@ -54,8 +59,61 @@ TEST(QtPrintJobTest, AJobPrintsItsPagesOnThePrintableArea) {
   dir.removeRecursively();
 }
 
-TEST(QtPrintJobTest, APrinterThatCannotBeDrawnOnGivesNoJob) {
-  EXPECT_EQ(QtPrintJob::start(pdfPrinter("/nonexistent-folder/job.pdf")), nullptr);
+// A file that cannot be written whole is not written at all, and the job says why: a missing
+// folder, and a disk that fills up while the file is written (a file size limit stands in for
+// it). An earlier file of that name stays as it was.
+TEST(QtPrintJobTest, AFileThatCannotBeWrittenWholeIsNotWritten) {
+  QDir dir(QString::fromStdString(freshTestDirectory("vqtprintfail").string()));
+  struct Case {
+    const char* what;
+    QString path;
+    rlim_t sizeLimit;  // RLIM_INFINITY: none
+    bool earlierFile;
+  } cases[] = {
+      {"folder missing", dir.filePath("none/job.pdf"), RLIM_INFINITY, false},
+      {"disk full", dir.filePath("full.pdf"), 300, false},
+      {"disk full over an earlier file", dir.filePath("earlier.pdf"), 300, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.earlierFile) {
+      QFile earlier(c.path);
+      ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+      earlier.write("earlier");
+    }
+    auto job = QtPrintJob::start(pdfPrinter(c.path));
+    ASSERT_NE(job, nullptr);
+    drawLine(job->surface());
+    job->endPage();
+    rlimit before{};
+    getrlimit(RLIMIT_FSIZE, &before);
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    if (c.sizeLimit != RLIM_INFINITY) {
+      rlimit limit = before;
+      limit.rlim_cur = c.sizeLimit;
+      setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    OutputFailure failure;
+    const bool finished = job->finish(failure);
+    setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, previousHandler);
+    EXPECT_FALSE(finished);
+    EXPECT_FALSE(failure.reason.empty());
+    EXPECT_EQ(failure.path, c.path.toStdString());
+    QFile file(c.path);
+    if (c.earlierFile) {
+      ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+      EXPECT_EQ(file.readAll(), QByteArray("earlier"));
+    } else {
+      EXPECT_FALSE(file.exists()) << "a file cut short was left";
+    }
+    // Nothing beside it either: the temporary file went with the failure.
+    QFileInfo info(c.path);
+    const QStringList left = QDir(info.absolutePath()).entryList(QDir::Files);
+    EXPECT_EQ(left.size(), c.earlierFile ? 1 : 0) << left.join(' ').toStdString();
+    if (c.earlierFile) QFile::remove(c.path);
+  }
+  dir.removeRecursively();
 }
 
 }  // namespace

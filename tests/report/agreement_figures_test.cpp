@@ -46,6 +46,14 @@ std::vector<Expected> expectedRows(const AgreementResult& r, bool percent) {
     rows.push_back({"Difference on mean slope (%)", r.blandAltmanPercent.trendSlope});
   }
   rows.push_back({"Lin's concordance", r.concordance.rho});
+  // The study's figures after the lines (no outlier test in these options).
+  const auto point = [](double v) { return IntervalEstimate{v, IntervalEstimate::kNaN, IntervalEstimate::kNaN, IntervalEstimate::kNaN}; };
+  rows.push_back({"Kendall's tau", point(r.kendall.tau)});
+  rows.push_back({"Lower limit of agreement, exact limits", r.limits.exact.lower});
+  rows.push_back({"Upper limit of agreement, exact limits", r.limits.exact.upper});
+  rows.push_back({"2.5th percentile of the differences", r.limits.nonparametric.lower.value});
+  rows.push_back({"97.5th percentile of the differences", r.limits.nonparametric.upper.value});
+  rows.push_back({"Regression-based limits: bias slope", point(r.limits.regression.biasSlope)});
   return rows;
 }
 

@@ -94,11 +94,10 @@ TEST(SelectionList, OkWritesSelectedColumnsFromEntryZeroAndNothingElse) {
   }
 }
 
-TEST(SelectionList, OnlyOkEndsTheDialog) {
+TEST(SelectionList, OkAndCancelEndTheDialog) {
   Worksheet sheet = sheetWithNames(4, {"'a", "'b", "'c", "'d"}, 3);
   runList(sheet, [](ScriptedDialog& dialog) {
     dialog.selectLines(kSelectListId, {1, 2});
-    EXPECT_EQ(dialog.send({DialogMessage::Kind::Command, 2}), 0) << "cancel (Escape)";
     EXPECT_EQ(dialog.send({DialogMessage::Kind::KeyDown, 27}), 0);
     EXPECT_EQ(dialog.send({DialogMessage::Kind::Command, kSelectListId}), 0);
     EXPECT_FALSE(dialog.ended());
@@ -108,9 +107,22 @@ TEST(SelectionList, OnlyOkEndsTheDialog) {
   EXPECT_EQ(sheet.selection[0], 1);
   EXPECT_EQ(sheet.selection[1], 2);
   EXPECT_EQ(sheet.selection[2], 0);
+
+  // Cancel (the toolkit's command for Escape and the close box) writes nothing.
+  bool chosen = true;
+  ScriptedWindowSystem windows;
+  windows.dialogScripts.push_back([](ScriptedDialog& dialog) {
+    dialog.selectLines(kSelectListId, {0, 3});
+    EXPECT_EQ(dialog.send({DialogMessage::Kind::Command, kSelectCancelId}), 1);
+    EXPECT_TRUE(dialog.ended());
+  });
+  chosen = selectVariables(windows, 1, sheet);
+  EXPECT_FALSE(chosen);
+  EXPECT_EQ(sheet.selection[0], 1);
+  EXPECT_EQ(sheet.selection[1], 2);
 }
 
-TEST(SelectionList, TemplateHasTheListAndOkOnly) {
+TEST(SelectionList, TemplateHasTheListOkAndCancel) {
   const DialogTemplate dialog = listSelectDialog();
   EXPECT_EQ(dialog.name, "LISTSELECT");
   EXPECT_EQ(dialog.className, "bordlg");
@@ -119,7 +131,10 @@ TEST(SelectionList, TemplateHasTheListAndOkOnly) {
   EXPECT_EQ(dialog.fontSize, 12);
   EXPECT_EQ(std::vector<int>({dialog.x, dialog.y, dialog.width, dialog.height}),
             std::vector<int>({19, 22, 258, 201}));
-  ASSERT_EQ(dialog.controls.size(), 2u);
+  ASSERT_EQ(dialog.controls.size(), 3u);
+  EXPECT_TRUE(dialog.growsWithScreen);
+  EXPECT_EQ(dialog.controls[2].id, kSelectCancelId);
+  EXPECT_EQ(dialog.controls[2].text, "Cancel");
   const ControlSpec& list = dialog.controls[0];
   EXPECT_EQ(list.id, 101);
   EXPECT_EQ(list.kind, ControlKind::ListBox);

@@ -104,13 +104,32 @@ namespace {
 
 class RecordingPrintJob : public PrintJob {
  public:
-  explicit RecordingPrintJob(RecordingSurface& surface) : surface_(surface) {}
+  RecordingPrintJob(RecordingSurface& surface, std::string failure)
+      : surface_(surface), failure_(std::move(failure)) {}
   Surface& surface() override { return surface_; }
   void endPage() override {}
   void endDocument() override {}
+  bool finish(OutputFailure& failure) override {
+    if (failure_.empty()) return true;
+    failure = {failure_, "No space left on device", 28, true};
+    return false;
+  }
 
  private:
   RecordingSurface& surface_;
+  std::string failure_;
+};
+
+class ScriptedProgress : public RunProgress {
+ public:
+  ScriptedProgress(ScriptedWindowSystem& ws) : ws_(ws) {}
+  bool advance(int done, const std::string& text) override {
+    ws_.progressSteps.push_back(text);
+    return ws_.cancelProgressAfter < 0 || done < ws_.cancelProgressAfter;
+  }
+
+ private:
+  ScriptedWindowSystem& ws_;
 };
 
 }  // namespace
@@ -194,6 +213,10 @@ void ScriptedWindowSystem::showGraphWindow(WindowHandle, WindowProc proc) {
           break;
         case GraphAction::Kind::Close:
           m.kind = WindowMessage::Kind::Close;
+          break;
+        case GraphAction::Kind::Menu:
+          m.kind = WindowMessage::Kind::MenuCommand;
+          m.id = a.key;
           break;
       }
     } else {
@@ -369,7 +392,46 @@ std::unique_ptr<PrintJob> ScriptedWindowSystem::beginPrint(WindowHandle,
   ++printJobs;
   printJobNames.push_back(jobName);
   printedPages.push_back(std::make_unique<RecordingSurface>(2400, 3300));
-  return std::make_unique<RecordingPrintJob>(*printedPages.back());
+  return std::make_unique<RecordingPrintJob>(*printedPages.back(), printFailure);
+}
+
+void ScriptedWindowSystem::runQueued(int count) {
+  for (int i = 0; i < count && !queue_.empty(); ++i) {
+    Queued q = queue_.front();
+    queue_.pop_front();
+    if (q.message.kind == WindowMessage::Kind::Paint && q.message.surface == nullptr)
+      paint(q.window);
+    else
+      dispatch(q.window, q.message);
+  }
+}
+
+bool ScriptedWindowSystem::readPreference(const std::string& key, std::string& value) {
+  auto it = preferences.find(key);
+  if (it == preferences.end()) return false;
+  value = it->second;
+  return true;
+}
+
+std::unique_ptr<RunProgress> ScriptedWindowSystem::beginProgress(WindowHandle,
+                                                                 const std::string& title, int) {
+  progressTitles.push_back(title);
+  return std::make_unique<ScriptedProgress>(*this);
+}
+
+bool ScriptedWindowSystem::copyPicture(int width, int height,
+                                       const std::function<void(Surface&)>& draw) {
+  copiedPictures.push_back(std::make_unique<RecordingSurface>(width, height));
+  draw(*copiedPictures.back());
+  return true;
+}
+
+void ScriptedWindowSystem::showTable(WindowHandle owner, const TableView& table) {
+  tablesShown.push_back(table);
+  if (tableScripts.empty()) return;
+  TableScript script = std::move(tableScripts.front());
+  tableScripts.pop_front();
+  script(table, owner);
 }
 
 bool ScriptedWindowSystem::encodePicture(const std::string& format, int width, int height,

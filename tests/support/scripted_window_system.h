@@ -69,10 +69,16 @@ struct RecordedProgramStart {
 
 // A graph window's life as scripted by the test: what the user does once it is painted.
 struct GraphAction {
-  enum class Kind { RightClick, LeftClick, Key, Close };
+  enum class Kind { RightClick, LeftClick, Key, Close, Menu };
   Kind kind = Kind::Close;
-  int x = 0, y = 0, key = 0;
+  int x = 0, y = 0, key = 0;  // Menu: key holds the entry's id
 };
+
+// A table window as the test saw it, and what the test does in it.
+struct ShownTable {
+  TableView table;
+};
+using TableScript = std::function<void(const TableView&, WindowHandle owner)>;
 
 class ScriptedWindowSystem : public WindowSystem {
  public:
@@ -87,6 +93,12 @@ class ScriptedWindowSystem : public WindowSystem {
   std::deque<int> programStartResults;             // empty: 0 (started)
   std::deque<OpenFileResult> saveFileAnswers;      // empty: cancelled
   bool browserStarts = true;                       // what openInBrowser answers
+  std::deque<TableScript> tableScripts;            // one per showTable; empty: closed at once
+  int cancelProgressAfter = -1;                    // advance answers false from this step on
+  std::string printFailure;                        // a print job's finish fails with it
+
+  // The store of preferences: kept by the test across "restarts" of the program.
+  std::map<std::string, std::string> preferences;
   std::deque<int> sheetAnswers;                    // empty: the initial sheet
   // One per Study dialog: what the user does to the form shown, true for OK. Empty: OK with
   // the form as shown.
@@ -111,6 +123,13 @@ class ScriptedWindowSystem : public WindowSystem {
   std::vector<std::vector<std::string>> sheetChoices;  // the lines of every sheet question
   std::vector<StudyForm> studyFormsShown;          // every form the Study dialog showed
   int svgPicturesDrawn = 0;
+  std::map<WindowHandle, std::vector<Menu>> menus;  // the last menus set, per window
+  std::vector<std::string> statusLines;             // every status line shown
+  std::vector<std::string> progressTitles;
+  std::vector<std::string> progressSteps;            // every advance's text
+  std::vector<std::string> copiedTexts;
+  std::vector<std::unique_ptr<RecordingSurface>> copiedPictures;
+  std::vector<TableView> tablesShown;
   int graphWindowsShown = 0;
   int printJobs = 0;
   std::vector<std::unique_ptr<RecordingSurface>> paintedSurfaces;  // one per graph paint
@@ -156,6 +175,29 @@ class ScriptedWindowSystem : public WindowSystem {
   bool drawSvgPicture(int width, int height, const std::function<void(Surface&)>& draw,
                       std::string& svg) override;
   bool openInBrowser(const std::string& path) override;
+  // The messages waiting in the queue: dropped, or handled (at most count of them).
+  void queueClear() { queue_.clear(); }
+  void runQueued(int count);
+  std::vector<WindowMessage> takeQueued() {
+    std::vector<WindowMessage> taken;
+    for (const Queued& q : queue_) taken.push_back(q.message);
+    queue_.clear();
+    return taken;
+  }
+  void setMenus(WindowHandle window, const std::vector<Menu>& m) override { menus[window] = m; }
+  void showStatus(WindowHandle, const std::string& text) override { statusLines.push_back(text); }
+  bool readPreference(const std::string& key, std::string& value) override;
+  void writePreference(const std::string& key, const std::string& value) override {
+    preferences[key] = value;
+  }
+  std::unique_ptr<RunProgress> beginProgress(WindowHandle owner, const std::string& title,
+                                             int total) override;
+  bool copyText(const std::string& text) override {
+    copiedTexts.push_back(text);
+    return true;
+  }
+  bool copyPicture(int width, int height, const std::function<void(Surface&)>& draw) override;
+  void showTable(WindowHandle owner, const TableView& table) override;
   int chooseSheet(WindowHandle owner, const std::string& file,
                   const std::vector<std::string>& sheets, int initial) override;
   bool editStudy(WindowHandle owner, StudyForm& form) override;

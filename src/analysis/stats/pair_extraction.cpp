@@ -116,3 +116,15 @@ float nextNormalDeviate(Perturbation& perturbation) {
   perturbation.haveSpareDeviate = 1;
   return b * f;
 }
+
+std::vector<int32_t> keptPairRows(const Worksheet& sheet, const AnalysisSettings& settings,
+                                  int16_t xColumn, int16_t yColumn) {
+  std::vector<int32_t> rows;
+  const std::vector<double>& columnX = sheet.values[static_cast<std::size_t>(xColumn)];
+  const std::vector<double>& columnY = sheet.values[static_cast<std::size_t>(yColumn)];
+  for (int r = 0; r <= sheet.lastDataRow; ++r)
+    if (rowIsKept(columnX[static_cast<std::size_t>(r)], columnY[static_cast<std::size_t>(r)],
+                  settings))
+      rows.push_back(r);
+  return rows;
+}

@@ -47,7 +47,22 @@ struct AnalysisSettings {
   int16_t passingBablokLine = 0;   // pair graphs also draw the Passing-Bablok line
   int16_t percentDifferences = 0;  // the Bland-Altman graph shows percentage differences
   char decisionLevels[64] = {};    // levels of the bias tables as typed, e.g. "1,10,100"
+  char allowableBias[64] = {};     // allowable bias per level as typed, e.g. "0.3,5%,5%"
+  double studyConfidence = 0.95;   // of the study's figures beyond the fixed 95 % ones
+  int16_t outlierTest = 0;         // 0 none, 1 generalized ESD, 2 the 4E screen
+  int16_t outlierRelative = 1;     // the ESD test on (y - x)/mean, else on y - x
+  double outlierAlpha = 0.05;
+  int16_t suspectedOutliers = 5;   // h of the ESD test
+  int16_t excludeOutliers = 0;     // the analyses run without the flagged pairs
+  int32_t bootstrapResamples = 0;  // 0: no bootstrap intervals
+  uint64_t bootstrapSeed = 20270103;
 };
+
+// The ranges of the study's confidence level and bootstrap resamples the panel takes.
+inline constexpr double kLowestStudyConfidence = 0.80;
+inline constexpr double kHighestStudyConfidence = 0.999;
+inline constexpr int32_t kFewestStudyResamples = 100;
+inline constexpr int32_t kMostStudyResamples = 100000;
 
 // Sets every field to its default.
 inline void resetAnalysisSettings(AnalysisSettings& settings) { settings = AnalysisSettings{}; }

@@ -1,5 +1,5 @@
-// The graphs the program draws: the pair graph, the five resampling plots and the
-// Bland-Altman graph of a pair.
+// The graphs the program draws: the pair graph, the five resampling plots, the Bland-Altman
+// graph and the bias graph of a pair.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +12,7 @@ enum class PlotKind : uint8_t {
   Spearman = 14,   // sorted Spearman rs
   Histogram = 15,  // histogram of the perturbation deviates
   BlandAltman = 16,  // differences against means of one pair's kept pairs
+  Bias = 17,         // the bias of the Deming line over the range, with the differences
 };
 
 // The four plots of sorted samples, Slope to Spearman.

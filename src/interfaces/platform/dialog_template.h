@@ -47,5 +47,12 @@ struct DialogTemplate {
   std::string fontFace;   // empty: the toolkit's dialog font
   int fontSize = 0;
   bool acceptsDroppedFiles = false;  // a file dropped on it reaches the procedure (DropFile)
+  // The owner and the program's other windows stay in use while the dialog is open (the
+  // main window's menus, the Results and Data windows); the dialog still keeps its caller
+  // waiting until it ends.
+  bool ownerStaysInUse = false;
+  // The dialog takes a large part of the screen when its list has more lines than it shows,
+  // its list box growing with it; the user may resize it.
+  bool growsWithScreen = false;
   std::vector<ControlSpec> controls;
 };

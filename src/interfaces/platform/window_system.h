@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/calendar_date.h"
+#include "core/safe_output.h"
 #include "platform/dialog_template.h"
 #include "platform/study_form.h"
 #include "platform/surface.h"
@@ -33,6 +34,7 @@ struct WindowMessage {
     RightButtonDown, // x, y: client pixels
     KeyDown,         // id: virtual key code
     DropFile,        // file: a file the user dropped on the window
+    MenuCommand,     // id: a menu entry the user chose; file: the entry's file, if any
   };
   Kind kind = Kind::Create;
   int id = 0;
@@ -101,6 +103,59 @@ class PrintJob {
   virtual Surface& surface() = 0;
   virtual void endPage() = 0;
   virtual void endDocument() = 0;
+  // Ends the job like endDocument; false, with the reason, when a job printed to a file could
+  // not write that file whole (the earlier file, if any, is then kept).
+  virtual bool finish(OutputFailure& failure) {
+    (void)failure;
+    endDocument();
+    return true;
+  }
+};
+
+// A menu of a window: the main window shows its menus as a menu bar, a graph window behind a
+// small button in a corner (its clicks and keys keep their meaning). A chosen entry reaches
+// the window's procedure as MenuCommand with the entry's id and file.
+struct MenuEntry {
+  int id = 0;            // 0: a separator
+  std::string text;      // with '&' before the accelerator letter
+  std::string shortcut;  // a key sequence shown beside the entry ("Ctrl+Z"); empty: none
+  std::string file;      // handed back with the command (a recent file)
+  bool enabled = true;
+};
+struct Menu {
+  std::string title;
+  std::vector<MenuEntry> entries;
+};
+
+// A table shown in a window of its own: the Results and Data windows.
+struct TableCell {
+  std::string text;     // what the cell shows
+  std::string tip;      // shown on hover; empty: none
+  bool numeric = false; // sorts by number, not by text
+  double number = 0.0;
+  bool greyed = false;  // shown faint (a row left out, with the reason as tip)
+};
+struct TableView {
+  std::string title;
+  std::vector<std::string> columns;
+  std::vector<std::string> columnTips;  // per column, may be shorter than columns
+  std::vector<std::vector<TableCell>> rows;
+  std::vector<int> markedColumns;       // shown highlighted (the selected variables)
+  bool sortable = false;
+  std::string note;                     // a line under the table; empty: none
+  // The text that copying the given rows (indices into rows, in the order shown) puts on the
+  // clipboard; null: the window offers no copy.
+  std::function<std::string(const std::vector<int>& rows)> copyRows;
+  // Save as...: null: the window offers none. Called with the table window as owner.
+  std::function<void(WindowHandle window)> saveAs;
+};
+
+// A long run the user may stop: advance says how far it has come and answers false once the
+// user asked to stop.
+class RunProgress {
+ public:
+  virtual ~RunProgress() = default;
+  virtual bool advance(int done, const std::string& text) = 0;
 };
 
 class WindowSystem {
@@ -191,6 +246,32 @@ class WindowSystem {
   virtual bool editStudy(WindowHandle /*owner*/, StudyForm& /*form*/) { return false; }
   // Opens the file in the system's web browser; false when none could be started.
   virtual bool openInBrowser(const std::string& /*path*/) { return false; }
+
+  // The desktop's additions. A window system without them shows and keeps nothing.
+  // The window's menus (replacing earlier ones).
+  virtual void setMenus(WindowHandle /*window*/, const std::vector<Menu>& /*menus*/) {}
+  // A line in the window's status area, replacing the one before; empty clears it.
+  virtual void showStatus(WindowHandle /*window*/, const std::string& /*text*/) {}
+  // Options kept between runs of the program, in the platform's usual place for settings.
+  virtual bool readPreference(const std::string& /*key*/, std::string& /*value*/) {
+    return false;
+  }
+  virtual void writePreference(const std::string& /*key*/, const std::string& /*value*/) {}
+  // A progress window with a Cancel button over owner for a run of total steps; null: none
+  // (the run then cannot be stopped).
+  virtual std::unique_ptr<RunProgress> beginProgress(WindowHandle /*owner*/,
+                                                     const std::string& /*title*/,
+                                                     int /*total*/) {
+    return nullptr;
+  }
+  // The clipboard: plain text, or a picture given both as an image and as SVG.
+  virtual bool copyText(const std::string& /*text*/) { return false; }
+  virtual bool copyPicture(int /*width*/, int /*height*/,
+                           const std::function<void(Surface&)>& /*draw*/) {
+    return false;
+  }
+  // Shows the table in a window over owner and returns when the user has closed it.
+  virtual void showTable(WindowHandle /*owner*/, const TableView& /*table*/) {}
   // Asks which of a workbook's sheets to load, starting from initial: the chosen line's index,
   // or -1 when the user cancels. A window system without it takes the initial sheet.
   virtual int chooseSheet(WindowHandle /*owner*/, const std::string& /*file*/,

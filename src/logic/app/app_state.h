@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "app/desktop_state.h"
 #include "core/analysis_settings.h"
 #include "core/pair_run_state.h"
 #include "core/program_identity.h"
@@ -49,6 +50,7 @@ struct AppState {
   std::string resultsPath = kResultsFileName;  // where Calc All and Shoestrap report
   // Threads of a Calc All without graphs: 0 one per hardware thread, 1 the plain loop.
   int calcAllThreads = 0;
+  DesktopState desktop;
   // The pair runs compute the line's limits and band; a Calc All that shows none of them (no
   // graphs, no table of its rows) leaves them out while it runs.
   bool lineLimitsWanted = true;

@@ -1,6 +1,7 @@
 #include "app/graph_print.h"
 
 #include "app/pair_pipeline.h"
+#include "app/results_output.h"
 #include "plot/bland_altman_plot.h"
 #include "plot/scatter_plot.h"
 #include "stats/pair_statistics.h"
@@ -15,13 +16,12 @@ void printGraph(WindowSystem& ws, AppState& state, WindowHandle owner,
   state.drawing.baseTextHeight = truncToInt16(page.defaultFontHeight());
   state.drawing.outputWidth = truncToInt16(page.width());
   state.drawing.outputHeight = truncToInt16(page.height());
-  if (state.layout.plotKind == PlotKind::BlandAltman)
-    drawBlandAltmanGraph(page, state.drawing, state.layout,
-                         blandAltmanGraph(keptX(state), keptY(state), state.settings),
-                         state.settings, state.worksheet);
+  if (state.layout.plotKind == PlotKind::BlandAltman || state.layout.plotKind == PlotKind::Bias)
+    drawGraph(page, state);
   else
-    drawPairGraph(page, state.drawing, state.layout, state.result, state.settings,
-                  state.worksheet, state.sample, confidenceHalfWidth);
+    drawPairGraphWithMarks(page, state);
   job->endPage();
-  job->endDocument();
+  // Printed to a file, the page is written whole or not at all.
+  OutputFailure failure;
+  if (!job->finish(failure)) showOutputFailure(ws, owner, failure);
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "app/app_state.h"
 #include "platform/window_system.h"
@@ -63,6 +64,43 @@ std::string buildPicFileName(WindowSystem& ws, WindowHandle window, AnalysisSett
 // Deletes the kept pair nearest the click (client pixels) within 1/200 of the ranges, after
 // the "Point will be deleted" box, then recomputes the ranges from the remaining pairs.
 void deletePointAt(WindowSystem& ws, AppState& state, WindowHandle window, int x, int y);
+
+// The ranges of the kept pairs after an edit (a deletion or its undoing), as the pair run
+// lays them out, for the pair graph or the Bland-Altman graph.
+void layOutEditedPair(AppState& state);
+
+// The entries of the graph window's menu, behind a small button in a corner: the window's
+// clicks and keys keep their meaning (a left click or a key closes, a right click deletes).
+namespace GraphCommand {
+inline constexpr int kUndo = 901;        // puts the point deleted last back
+inline constexpr int kRestoreAll = 902;  // puts every deleted point back
+inline constexpr int kCopy = 903;        // the graph to the clipboard, as an image and as SVG
+inline constexpr int kSaveAs = 904;      // PNG, SVG, PDF or PIC, by the name's extension
+inline constexpr int kClose = 905;
+}  // namespace GraphCommand
+std::vector<Menu> graphMenus();
+
+// Puts the point deleted last (every deleted point) back among the kept pairs at its place,
+// then recomputes the ranges and the statistics; false when nothing was deleted.
+bool undoDeletion(WindowSystem& ws, AppState& state, WindowHandle window);
+bool restoreDeletions(WindowSystem& ws, AppState& state, WindowHandle window);
+
+// The graph of the last screen paint, drawn again as it was, onto the clipboard.
+bool copyGraph(WindowSystem& ws, AppState& state);
+// Save as...: asks for a file and writes the graph of the last screen paint to it, as a PNG,
+// SVG or PDF picture or as a Lotus PIC file by its extension (PIC when it has none of them).
+void saveGraphAs(WindowSystem& ws, AppState& state, WindowHandle window);
+
+// Drawn on the screen only, over the graph: a key to the pair graph's lines that are on
+// (regression, X=Y, band, Passing-Bablok) in the free corner below the frame at the right, and
+// the pair counter of a Calc All run at the left.
+void drawScreenOverlay(Surface& surface, const AppState& state);
+
+// The Delete key of the pair, Bland-Altman and bias graphs: every pair the settings' outlier
+// test flags is deleted after one "Points will be deleted" box, each as a right click would
+// delete it (so Undo puts them back one by one); a beep and false when none is flagged (or the
+// graph is a resampling plot).
+bool deleteFlaggedPairs(WindowSystem& ws, AppState& state, WindowHandle window);
 
 // Shows the "ALLOCATION ERROR" box of a statistics run whose rank work arrays were refused.
 void reportStatisticsOutcome(WindowSystem& ws, WindowHandle owner,

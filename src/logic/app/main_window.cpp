@@ -5,7 +5,12 @@
 #include <filesystem>
 #include <utility>
 
+#include "core/format_text.h"
 #include "app/graph_print.h"
+#include "app/graph_window.h"
+#include "app/pair_pipeline.h"
+#include "app/preferences.h"
+#include "app/table_windows.h"
 #include "app/pair_run.h"
 #include "app/results_output.h"
 #include "app/settings_file.h"
@@ -37,7 +42,21 @@ void sendClose(WindowSystem& ws, WindowHandle window) {
   ws.sendMessage(window, m);
 }
 
+// The records of the pair the user sees after a resampling run, whose last perturbed
+// iteration they still hold: the first pair again, unperturbed, laid out as its graph.
+void restoreShownPair(WindowSystem& ws, AppState& state, WindowHandle window) {
+  if (!state.desktop.recordsPerturbed || fewerThanTwoSelected(state.worksheet)) return;
+  const int16_t first = selectionEntry(state.worksheet, 0);
+  const int16_t second = selectionEntry(state.worksheet, 1);
+  const bool swap = state.settings.switchAxes != 0;
+  state.layout.plotKind = PlotKind::PairGraph;
+  reportStatisticsOutcome(ws, window,
+                          analysePair(state, swap ? second : first, swap ? first : second));
+  if (pairHasGraph(state)) layOutPairGraph(state);
+}
+
 void commandPrint(WindowSystem& ws, AppState& state, WindowHandle window) {
+  if (state.flags.dataLoaded) restoreShownPair(ws, state, window);
   if (state.flags.dataLoaded)
     printGraph(ws, state, window,
                printFileProposal(state.flags.startDirectory, state.worksheet, state.layout));
@@ -56,11 +75,74 @@ void commandAbout(WindowSystem& ws, WindowHandle window) {
 }
 
 void commandSelect(WindowSystem& ws, AppState& state, WindowHandle window) {
+  const std::vector<int16_t> before = state.worksheet.selection;
   clearSelection(state.worksheet);
-  if (state.flags.dataLoaded)
-    selectVariables(ws, window, state.worksheet);
-  else
+  if (!state.flags.dataLoaded) {
     ws.beep(BeepKind::One);
+    return;
+  }
+  if (!selectVariables(ws, window, state.worksheet)) {
+    // Cancelled: the selection stays as it was.
+    state.worksheet.selection = before;
+    ws.showStatus(window, "Selection unchanged");
+    return;
+  }
+  if (fewerThanTwoSelected(state.worksheet))
+    ws.showStatus(window, "Fewer than two variables selected: Calculate asks again, "
+                          "Calc All takes every column");
+  else
+    ws.showStatus(window, formatText("%d variables selected", lastSelectedIndex(state.worksheet) + 1));
+}
+
+// The file of the user guide beside the program or where a package puts it; empty: none.
+std::string userGuidePath() {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  const fs::path program = fs::read_symlink("/proc/self/exe", error);
+  std::vector<fs::path> places;
+  if (!program.empty()) {
+    const fs::path dir = program.parent_path();
+    places = {dir / "README.md", dir.parent_path() / "README.md",
+              dir.parent_path() / "share/doc/velmora/README.md"};
+  }
+  places.push_back("/usr/share/doc/velmora/README.md");
+  for (const fs::path& place : places)
+    if (fs::is_regular_file(place, error)) return place.string();
+  return {};
+}
+
+void commandUserGuide(WindowSystem& ws, WindowHandle window) {
+  const std::string guide = userGuidePath();
+  if (guide.empty()) {
+    ws.messageBox(window, "The user guide (README.md) was not found beside the program.",
+                  kProgramTitle, MessageIcon::Information, MessageButtons::Ok);
+    return;
+  }
+  if (!ws.openInBrowser(guide))
+    ws.messageBox(window, "The user guide is " + guide + "\nThe browser could not be started to show it.",
+                  kProgramTitle, MessageIcon::Information, MessageButtons::Ok);
+}
+
+// Commands that need a worksheet say so besides the beep their rules give.
+bool needsWorksheet(int id) {
+  switch (id) {
+    case CommandId::kPrint:
+    case CommandId::kSelect:
+    case CommandId::kCalculate:
+    case CommandId::kCalcAll:
+    case CommandId::kAgreement:
+    case CommandId::kReport:
+      return true;
+    default:
+      return false;
+  }
+}
+
+void tellRunEnd(WindowSystem& ws, AppState& state, WindowHandle window) {
+  const DesktopState& d = state.desktop;
+  ws.showStatus(window, formatText("%s: %d rows written to %s (View > Results shows them)",
+                                   d.runName.c_str(), static_cast<int>(d.runRows.size()),
+                                   state.resultsPath.c_str()));
 }
 
 void forgetWorksheet(WindowSystem& ws, AppState& state, WindowHandle window) {
@@ -132,6 +214,17 @@ void readChosenWorksheet(WindowSystem& ws, AppState& state, WindowHandle window)
   state.flags.dataLoaded = state.worksheet.worksheetAllocated;
   // No output (results file, graph files, report) may replace the data it came from.
   protectFromOutput(state.flags.chosenPath);
+  state.desktop.runRows.clear();
+  state.desktop.runName.clear();
+  state.desktop.agreement.clear();
+  state.desktop.deletedXColumn = state.desktop.deletedYColumn = -1;
+  state.desktop.deleted.clear();
+  rememberRecentFile(state.desktop.kept, state.flags.chosenPath);
+  ws.setMenus(window, mainMenus(state));
+  ws.showStatus(window, formatText("Loaded %s: %d columns, %d rows",
+                                   state.flags.chosenPath.c_str(),
+                                   state.worksheet.lastLabelledColumn + 1,
+                                   static_cast<int>(state.worksheet.lastDataRow)));
   tellTextCells(ws, state, window);
 }
 
@@ -177,6 +270,8 @@ void commandLoad(WindowSystem& ws, AppState& state, WindowHandle window, const s
 
 void dispatchCommand(WindowSystem& ws, AppState& state, WindowHandle window, int id,
                      const std::string& file) {
+  if (needsWorksheet(id) && !state.flags.dataLoaded)
+    ws.showStatus(window, "No worksheet loaded: press Load first");
   switch (id) {
     case CommandId::kPrint:
       commandPrint(ws, state, window);
@@ -200,13 +295,35 @@ void dispatchCommand(WindowSystem& ws, AppState& state, WindowHandle window, int
       sendClose(ws, window);
       return;
     case CommandId::kCalcAll:
+      if (state.flags.dataLoaded) beginRunRows(state, "Calc All");
       runAllPairs(ws, state, window);
+      if (state.flags.dataLoaded) tellRunEnd(ws, state, window);
       break;
     case CommandId::kShoestrap:
+      if (state.flags.dataLoaded) beginRunRows(state, "Shoestrap");
       runResampling(ws, state, window);
+      if (state.flags.dataLoaded) tellRunEnd(ws, state, window);
+      break;
+    case CommandId::kSaveResultsAs:
+      saveResultsAs(ws, state, window);
+      break;
+    case CommandId::kViewResults:
+      showResultsWindow(ws, state, window);
+      break;
+    case CommandId::kViewData:
+      showDataWindow(ws, state, window);
+      break;
+    case CommandId::kHelpReadme:
+      commandUserGuide(ws, window);
+      break;
+    case CommandId::kRecentFile:
+      commandLoad(ws, state, window, file);
       break;
     case CommandId::kAgreement:
       if (decisionLevelsReadable(ws, state, window)) runFirstPairAgreement(ws, state, window);
+      break;
+    case CommandId::kBiasGraph:
+      runFirstPairBias(ws, state, window);
       break;
     case CommandId::kReport:
       if (decisionLevelsReadable(ws, state, window)) runReport(ws, state, window);
@@ -220,6 +337,9 @@ void dispatchCommand(WindowSystem& ws, AppState& state, WindowHandle window, int
 }
 
 void onCreate(WindowSystem& ws, AppState& state, WindowHandle window) {
+  state.desktop.mainWindow = window;
+  loadPreferences(ws, state.settings, state.desktop.kept);
+  ws.setMenus(window, mainMenus(state));
   setMainTitle(ws, state, window, "");
   state.settings.picOutputName[0] = '\0';
   state.flags.startDirectory = ws.currentDirectory();
@@ -239,7 +359,12 @@ void onPaint(WindowSystem& ws, AppState& state, WindowHandle window) {
   ws.setBusyCursor(wasBusy);
 }
 
-void onClose(WindowSystem& ws, WindowHandle window) {
+void onClose(WindowSystem& ws, AppState& state, WindowHandle window) {
+  // The close box while the panel is open: the panel's Quit, so that the panel ends first.
+  if (state.desktop.openPanel) {
+    state.desktop.openPanel->endDialog(CommandId::kQuit);
+    return;
+  }
   MessageResult answer = ws.messageBox(window, kQuitQuestion, kProgramTitle,
                                        MessageIcon::Question, MessageButtons::YesNo);
   if (answer == MessageResult::Yes)
@@ -254,6 +379,7 @@ void onDestroy(WindowSystem& ws, AppState& state, WindowHandle window) {
   ws.setCurrentDirectory(state.flags.startDirectory);
   writeSettingsFile(ws, window, state.settings, state.flags.startCount,
                     state.flags.startDirectory);
+  storePreferences(ws, state.settings, state.desktop.kept);
   ws.postQuitMessage(0);
 }
 
@@ -273,10 +399,13 @@ void onReopenPanel(WindowSystem& ws, AppState& state, WindowHandle window) {
     return;
   }
   AnalysisSettings& settings = state.settings;
+  DesktopState& desktop = state.desktop;
   std::string dropped;
+  desktop.menuFile.clear();
   int id = ws.runModalDialog(
       window, knoppenDialog(),
-      [&settings, &dropped](DialogControls& dialog, const DialogMessage& message) {
+      [&settings, &dropped, &desktop](DialogControls& dialog, const DialogMessage& message) {
+        desktop.openPanel = &dialog;
         if (message.kind == DialogMessage::Kind::DropFile) {
           if (message.file.empty()) return 0;
           dropped = message.file;
@@ -285,6 +414,9 @@ void onReopenPanel(WindowSystem& ws, AppState& state, WindowHandle window) {
         }
         return KNOPPENPROC(settings, dialog, message);
       });
+  desktop.openPanel = nullptr;
+  // Options kept at every turn, so that a program that does not end in order keeps them too.
+  storePreferences(ws, state.settings, desktop.kept);
   if (!dropped.empty()) {
     postLoad(ws, window, dropped);
     return;
@@ -292,6 +424,7 @@ void onReopenPanel(WindowSystem& ws, AppState& state, WindowHandle window) {
   WindowMessage m;
   m.kind = WindowMessage::Kind::Command;
   m.id = id;
+  m.file = std::exchange(desktop.menuFile, {});
   ws.postMessage(window, m);
 }
 
@@ -309,6 +442,29 @@ std::string fileNamePart(const std::string& name, int column) {
 }
 
 }  // namespace
+
+std::vector<Menu> mainMenus(const AppState& state) {
+  Menu file{"&File", {{CommandId::kLoad, "&Load...", "Ctrl+O", "", true}}};
+  const std::vector<std::string>& recent = state.desktop.kept.recentFiles;
+  if (!recent.empty()) {
+    file.entries.push_back({0, "", "", "", true});
+    for (std::size_t i = 0; i < recent.size(); ++i)
+      file.entries.push_back({CommandId::kRecentFile,
+                              "&" + std::to_string(i + 1) + " " + recent[i], "", recent[i], true});
+  }
+  file.entries.push_back({0, "", "", "", true});
+  file.entries.push_back({CommandId::kReport, "&Report...", "", "", true});
+  file.entries.push_back({CommandId::kSaveResultsAs, "&Save results as...", "Ctrl+S", "", true});
+  file.entries.push_back({0, "", "", "", true});
+  file.entries.push_back({CommandId::kQuit, "&Quit", "Ctrl+Q", "", true});
+  Menu view{"&View",
+            {{CommandId::kViewResults, "&Results", "Ctrl+R", "", true},
+             {CommandId::kViewData, "&Data", "Ctrl+D", "", true}}};
+  Menu help{"&Help",
+            {{CommandId::kAbout, "&About", "", "", true},
+             {CommandId::kHelpReadme, "&User guide (README)", "F1", "", true}}};
+  return {file, view, help};
+}
 
 std::string printFileProposal(const std::string& directory, const Worksheet& sheet,
                               const PlotLayout& layout) {
@@ -398,7 +554,7 @@ long WNDPROC(WindowSystem& ws, AppState& state, WindowHandle window,
     case WindowMessage::Kind::SetFocus:
       return 0;
     case WindowMessage::Kind::Close:
-      onClose(ws, window);
+      onClose(ws, state, window);
       return 0;
     case WindowMessage::Kind::QueryEndSession:
       return 1;
@@ -410,6 +566,15 @@ long WNDPROC(WindowSystem& ws, AppState& state, WindowHandle window,
       return 0;
     case WindowMessage::Kind::Command:
       dispatchCommand(ws, state, window, message.id, message.file);
+      return 0;
+    case WindowMessage::Kind::MenuCommand:
+      // A menu entry ends the panel as its button would; while a command runs it waits.
+      if (state.desktop.openPanel) {
+        state.desktop.menuFile = message.file;
+        state.desktop.openPanel->endDialog(message.id);
+      } else {
+        ws.showStatus(window, "A command is running: the menu waits until it ends");
+      }
       return 0;
     case WindowMessage::Kind::DropFile:
       // A command in progress keeps its worksheet: the file waits for the panel's next turn,

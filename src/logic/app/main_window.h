@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "app/app_state.h"
 #include "platform/window_system.h"
@@ -33,6 +34,10 @@ void setMainTitle(WindowSystem& ws, AppState& state, WindowHandle window,
 
 // The splash picture over the left third of the window, two thirds of its height.
 void drawSplash(WindowSystem& ws, AppState& state, WindowHandle window);
+
+// The main window's menus: File (Load..., the recent files, Report..., Save results as...,
+// Quit), View (Results, Data), Help (About, the user guide).
+std::vector<Menu> mainMenus(const AppState& state);
 
 // The file that printing to a file proposes: in directory, named after the pair of the
 // layout, "<x name>_<y name>.pdf" (for example Reference_AnalyserA.pdf). Characters other

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <span>
+#include <vector>
 
 #include "app/app_state.h"
 #include "platform/surface.h"
@@ -20,8 +21,8 @@ StatisticsOutcome analysePair(AppState& state, int16_t xColumn, int16_t yColumn)
 bool pairHasGraph(const AppState& state);
 
 // Lay out: the ranges from the kept pairs, the standard style, frame and ticks, the point
-// count, for the pair graph of the analysed pair, or for its Bland-Altman graph when that is
-// the layout's kind.
+// count, for the pair graph of the analysed pair, or for its Bland-Altman or bias graph when
+// that is the layout's kind.
 void layOutPairGraph(AppState& state);
 
 // The kept pairs of the analysed pair (after any deletions).
@@ -33,3 +34,9 @@ std::span<const double> keptY(const AppState& state);
 // Bland-Altman graph of the kept pairs. Drawing
 // rewrites the layout's ranges to the ticks it chose, so a second draw starts from those.
 void drawGraph(Surface& surface, AppState& state);
+
+// The kept pairs the settings' outlier test flags (indices into keptX, keptY), ascending.
+std::vector<int> flaggedPairs(const AppState& state);
+
+// The pair graph with the flagged pairs marked.
+void drawPairGraphWithMarks(Surface& surface, AppState& state);

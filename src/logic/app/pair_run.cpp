@@ -13,9 +13,12 @@
 #include "app/pair_pipeline.h"
 #include "app/parallel_run.h"
 #include "app/results_output.h"
+#include "core/format_text.h"
 #include "core/limits.h"
 #include "app/graph_window.h"
+#include "report/agreement_figures.h"
 #include "selection/selection_list.h"
+#include "stats/agreement/agreement.h"
 
 namespace {
 
@@ -253,7 +256,10 @@ void runFirstPairAs(WindowSystem& ws, AppState& state, WindowHandle owner, PlotK
   if (picOutputMissing(ws, state, owner)) return;
   state.layout.plotKind = kind;
   const bool wasBusy = ws.setBusyCursor(true);
-  if (fewerThanTwoSelected(state.worksheet)) selectVariables(ws, owner, state.worksheet);
+  if (fewerThanTwoSelected(state.worksheet) && !selectVariables(ws, owner, state.worksheet)) {
+    ws.setBusyCursor(wasBusy);
+    return;
+  }
   runOrderedPair(ws, state, owner, 0, 1);
   ws.setBusyCursor(wasBusy);
 }
@@ -303,6 +309,19 @@ void runFirstPair(WindowSystem& ws, AppState& state, WindowHandle owner) {
 
 void runFirstPairAgreement(WindowSystem& ws, AppState& state, WindowHandle owner) {
   runFirstPairAs(ws, state, owner, PlotKind::BlandAltman);
+  // The figures of the pair, for the Results window.
+  if (state.flags.dataLoaded && pairHasGraph(state)) {
+    AgreementOptions options;
+    options.varianceRatio = state.settings.varianceRatio;
+    options.decisionLevels = parseDecisionLevels(state.settings.decisionLevels).levels;
+    options.percent = state.settings.percentDifferences != 0;
+    state.desktop.agreement[{state.layout.xColumn, state.layout.yColumn}] =
+        agreementFigures(analyseAgreement(keptX(state), keptY(state), options), options);
+  }
+}
+
+void runFirstPairBias(WindowSystem& ws, AppState& state, WindowHandle owner) {
+  runFirstPairAs(ws, state, owner, PlotKind::Bias);
 }
 
 void runAllPairs(WindowSystem& ws, AppState& state, WindowHandle owner) {
@@ -347,6 +366,7 @@ void runAllPairs(WindowSystem& ws, AppState& state, WindowHandle owner) {
     for (int b = a + 1; b <= last; ++b) {
       // After a stop the remaining pairs get neither a run nor a row.
       if (state.flags.stopRequested) continue;
+      state.desktop.pairCounter = formatText("pair %d of %d", done + 1, pairs);
       runOrderedPair(ws, state, owner, a, b);
       if (pairStatisticsComputed(state.result)) runSinceComplete.clear();
       runSinceComplete.emplace_back(a, b);
@@ -362,6 +382,7 @@ void runAllPairs(WindowSystem& ws, AppState& state, WindowHandle owner) {
     state.lineLimitsWanted = true;
     for (const auto& [a, b] : runSinceComplete) runOrderedPair(ws, state, owner, a, b);
   }
+  state.desktop.pairCounter.clear();
   ws.setBusyCursor(wasBusy);
   closeResultsFile(state.results, ws, owner);
 }

@@ -31,6 +31,8 @@ int lastSelectedIndex(const Worksheet& sheet);
 // Agreement: the first selected pair as Calculate runs it, its graph the Bland-Altman graph of
 // the kept pairs (deletions, Print and PIC files then act on that graph).
 void runFirstPairAgreement(WindowSystem& ws, AppState& state, WindowHandle owner);
+// The same with the bias graph of the pair (the Deming bias over the range with its band).
+void runFirstPairBias(WindowSystem& ws, AppState& state, WindowHandle owner);
 
 // Calc All: every pair a < b of the selected variables (all columns up to the last labelled
 // one when fewer than two are selected), one results row per pair with more than three

@@ -86,6 +86,13 @@ void showSettings(const AnalysisSettings& settings, DialogControls& dialog) {
   // The method-comparison controls, after everything the panel always showed.
   dialog.setCheck(kPassingBablokLine, settings.passingBablokLine);
   dialog.setItemText(kDecisionLevels, settings.decisionLevels);
+  showNumber(dialog, kStudyConfidence, "%0.4G", settings.studyConfidence);
+  char resamples[16];
+  std::snprintf(resamples, sizeof resamples, "%d", static_cast<int>(settings.bootstrapResamples));
+  dialog.setItemText(kBootstrap, resamples);
+  dialog.setItemText(kAllowableBias, settings.allowableBias);
+  dialog.setCheck(kOutlierTest, settings.outlierTest != 0 ? 1 : 0);
+  dialog.setCheck(kExcludeOutliers, settings.excludeOutliers);
 }
 
 // No number field takes a value that is not finite: a text beyond the double range (1e400,
@@ -158,6 +165,30 @@ bool applyOption(AnalysisSettings& settings, DialogControls& dialog, int id) {
     case kDecisionLevels:
       copyName(dialog.itemText(id, sizeof settings.decisionLevels), settings.decisionLevels,
                sizeof settings.decisionLevels);
+      return true;
+    case kStudyConfidence: {
+      // Outside 0.80 .. 0.999 the level stays as it was.
+      const double level = readNumberField(dialog, id);
+      if (level >= kLowestStudyConfidence && level <= kHighestStudyConfidence)
+        settings.studyConfidence = level;
+      return true;
+    }
+    case kBootstrap: {
+      // 0 (no bootstrap) or 100 .. 100000 resamples; other counts leave none.
+      const double count = readNumberField(dialog, id);
+      settings.bootstrapResamples =
+          count >= kFewestStudyResamples && count <= kMostStudyResamples ? static_cast<int32_t>(count) : 0;
+      return true;
+    }
+    case kAllowableBias:
+      copyName(dialog.itemText(id, sizeof settings.allowableBias), settings.allowableBias,
+               sizeof settings.allowableBias);
+      return true;
+    case kOutlierTest:
+      settings.outlierTest = static_cast<int16_t>(settings.outlierTest != 0 ? 0 : 1);
+      return true;
+    case kExcludeOutliers:
+      settings.excludeOutliers = static_cast<int16_t>(1 - settings.excludeOutliers);
       return true;
     default:
       return flipFlag(settings, dialog, id);

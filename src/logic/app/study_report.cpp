@@ -8,6 +8,7 @@
 
 #include "app/pair_pipeline.h"
 #include "app/pair_run.h"
+#include "core/format_text.h"
 #include "app/study_dialog.h"
 #include "core/safe_output.h"
 #include "app/graph_window.h"
@@ -48,11 +49,7 @@ std::vector<int> selectedColumnNumbers(const Worksheet& sheet, int last) {
 
 // The agreement analyses as the panel's options ask for them.
 AgreementOptions agreementOptions(const AnalysisSettings& settings) {
-  AgreementOptions options;
-  options.varianceRatio = settings.varianceRatio;
-  options.decisionLevels = parseDecisionLevels(settings.decisionLevels).levels;
-  options.percent = settings.percentDifferences != 0;
-  return options;
+  return agreementOptionsFrom(settings);
 }
 
 // Lays out and draws the analysed pair's graph of that kind, as the graph window would paint
@@ -111,6 +108,7 @@ bool reportPair(WindowSystem& ws, AppState& state, WindowHandle owner,
   const AgreementOptions options = agreementOptions(settings);
   pair.analysis = analyseAgreement(keptX(state), keptY(state), options);
   pair.agreement = agreementFigures(pair.analysis, options);
+  state.desktop.agreement[{x, y}] = pair.agreement;
   const bool drawn = drawReportGraph(ws, state, request, PlotKind::PairGraph,
                                      pair.pairGraphSvg) &&
                      drawReportGraph(ws, state, request, PlotKind::BlandAltman,
@@ -229,8 +227,14 @@ bool buildStudyReport(WindowSystem& ws, AppState& state, WindowHandle owner,
   content.modeLegend = resultsLegendLines(state.settings.testMode);
   content.pairs.clear();
   const std::vector<std::pair<int, int>> plan = reportPairPlan(last, request.allPairs);
+  const int total = static_cast<int>(plan.size());
   content.pairs.reserve(plan.size());
+  int done = 0;
   for (const auto& [a, b] : plan) {
+    if (request.progress && !request.progress(done++, total)) {
+      reason = "cancelled";
+      return false;
+    }
     ReportPair& pair = content.pairs.emplace_back();
     if (!reportPair(ws, state, owner, request, a, b, pair, reason)) return false;
   }
@@ -282,9 +286,36 @@ bool readStudyBeside(const std::string& worksheetPath, StudyDescription& study,
       reason);
 }
 
+namespace {
+
+// A report of many pairs is confirmed first, as Calc All confirms graphs it cannot stop:
+// nothing selected takes the columns that hold numbers.
+bool confirmManyPairs(WindowSystem& ws, AppState& state, WindowHandle owner) {
+  Worksheet& sheet = state.worksheet;
+  const bool nothingSelected = fewerThanTwoSelected(sheet);
+  const std::vector<int16_t> selection = sheet.selection;
+  if (nothingSelected && !selectNumericColumns(sheet)) return true;  // the report says why
+  const int last = lastSelectedIndex(sheet);
+  const std::size_t pairs = reportPairPlan(last, false).size();
+  sheet.selection = selection;
+  if (pairs <= static_cast<std::size_t>(kReportPairsAskAbove)) return true;
+  const std::string text = formatText(
+      "%s: the report takes %zu pairs of %d columns, with two graphs each.\n"
+      "This can take long and make a large page. Go on?",
+      nothingSelected ? "Nothing is selected" : "Many columns are selected", pairs, last + 1);
+  return ws.messageBox(owner, text, "Report of many pairs", MessageIcon::Question,
+                       MessageButtons::YesNo) == MessageResult::Yes;
+}
+
+}  // namespace
+
 void runReport(WindowSystem& ws, AppState& state, WindowHandle owner) {
   if (!state.flags.dataLoaded) {
     ws.beep(BeepKind::One);
+    return;
+  }
+  if (!confirmManyPairs(ws, state, owner)) {
+    ws.showStatus(state.desktop.mainWindow, "Report not made: select the variables first");
     return;
   }
   StudyReportRequest study;
@@ -301,17 +332,33 @@ void runReport(WindowSystem& ws, AppState& state, WindowHandle owner) {
 
   study.writtenAt = localTimeText();
   study.program = reportProgramText();
+  const std::unique_ptr<RunProgress> progress =
+      ws.beginProgress(owner, "Writing the report", 0);
+  bool cancelled = false;
+  if (progress)
+    study.progress = [&](int done, int total) {
+      cancelled = !progress->advance(done, formatText("Report: pair %d of %d", done + 1, total));
+      return !cancelled;
+    };
   const bool wasBusy = ws.setBusyCursor(true);
   std::string reason;
   const bool written = writeStudyReport(ws, state, owner, study, chosen.path, reason);
   ws.setBusyCursor(wasBusy);
+  if (cancelled) {
+    ws.showStatus(state.desktop.mainWindow, "Report cancelled; nothing was saved");
+    ws.messageBox(owner, "The report was cancelled; nothing was saved.", kProgramTitle,
+                  MessageIcon::Information, MessageButtons::Ok);
+    return;
+  }
   if (!written) {
     ws.messageBox(owner, "The report was not saved: " + reason, "Output error",
                   MessageIcon::Stop, MessageButtons::Ok);
     return;
   }
-  if (!ws.openInBrowser(chosen.path))
-    ws.messageBox(owner, "The report is saved as " + chosen.path +
-                             ", but no browser could be started to show it.",
-                  kProgramTitle, MessageIcon::Information, MessageButtons::Ok);
+  ws.showStatus(state.desktop.mainWindow, "Report saved as " + chosen.path);
+  const bool shown = ws.openInBrowser(chosen.path);
+  ws.messageBox(owner,
+                "Report saved as " + chosen.path +
+                    (shown ? "" : "\nThe browser could not be started to show it."),
+                kProgramTitle, MessageIcon::Information, MessageButtons::Ok);
 }

@@ -3,6 +3,7 @@
 // velmora-batch report share it.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,10 +23,17 @@ struct StudyReportRequest {
   std::string program;      // name and version
   int graphWidth = kReportGraphWidth, graphHeight = kReportGraphHeight;  // of every graph
   std::vector<ReportSetting> extraSettings;  // options beyond the panel's, listed after them
+  // Told before each pair (done of total); answering false stops the report, which then
+  // fails with the reason "cancelled". Null: the report runs to its end.
+  std::function<bool(int done, int total)> progress;
   bool allPairs = false;  // every pair of the columns, however many there are
   StudyDescription study;  // what the study is, as the page names it
   PrimaryMethod primary = PrimaryMethod::kDeming;  // the line of the findings and summary
 };
+
+// Above this many pairs, a report that takes every pair (nothing selected, or every pair asked
+// for) asks first.
+inline constexpr int kReportPairsAskAbove = 36;
 
 // Up to this many columns a report pairs every two of them; with more, each column is paired
 // with the first (the comparative method), unless every pair is asked for.

@@ -8,8 +8,10 @@ namespace Style = ControlStyle;
 // A file name typed into the panel: upper case, scrolling, 39 characters (40 bytes with NUL).
 constexpr uint32_t kNameField = Style::kUpperCase | Style::kAutoHScroll | Style::kTabStop;
 constexpr int kNameLimit = 39;
-// The decision levels field holds what settings.decisionLevels does, less its NUL.
+// The decision levels field holds what settings.decisionLevels does, less its NUL; the
+// allowable bias field what settings.allowableBias does.
 constexpr int kDecisionLevelsLimit = 63;
+constexpr int kAllowableBiasLimit = 63;
 
 DialogTemplate buildKnoppen() {
   DialogTemplate d;
@@ -19,11 +21,13 @@ DialogTemplate buildKnoppen() {
   d.x = 185;
   d.y = 41;
   d.width = 211;
-  // Grown below the original 237 units: one row for the method-comparison controls, one for
-  // the Report button.
-  d.height = 274;
+  // Grown below the original 237 units: one row for the method-comparison controls, two for
+  // the study's, one for the Report button.
+  d.height = 310;
   // A worksheet dropped on the panel is loaded as Load does.
   d.acceptsDroppedFiles = true;
+  // The main window's menus and the Results and Data windows work beside it.
+  d.ownerStaysInUse = true;
   d.controls = {
       // Decoration first, so that it lies beneath the controls it surrounds.
       {1105, Kind::GroupFrame, "", 5, 75, 125, 156, 0},
@@ -95,8 +99,22 @@ DialogTemplate buildKnoppen() {
       {PanelId::kDecisionLevels, Kind::Edit, "", 139, 241, 60, 12,
        Style::kAutoHScroll | Style::kTabStop, kDecisionLevelsLimit},
 
+      // The study's controls, below the agreement row: the bias graph, the outlier test and
+      // the analyses without the flagged pairs; the confidence level, the bootstrap's
+      // resamples and the allowable bias at each decision level.
+      {CommandId::kBiasGraph, Kind::PushButton, "Bias", 12, 258, 45, 10, Style::kTabStop},
+      {PanelId::kOutlierTest, Kind::CheckBox, "Outliers", 62, 258, 36, 10, Style::kTabStop},
+      {PanelId::kExcludeOutliers, Kind::CheckBox, "Exclude", 100, 258, 34, 10, Style::kTabStop},
+      {-1, Kind::StaticText, "Confidence", 12, 270, 40, 8, 0},
+      {PanelId::kStudyConfidence, Kind::Edit, "", 12, 279, 40, 12, Style::kTabStop},
+      {-1, Kind::StaticText, "Bootstrap", 62, 270, 40, 8, 0},
+      {PanelId::kBootstrap, Kind::Edit, "", 62, 279, 40, 12, Style::kTabStop},
+      {-1, Kind::StaticText, "Allowable bias", 138, 270, 60, 8, 0},
+      {PanelId::kAllowableBias, Kind::Edit, "", 139, 279, 60, 12,
+       Style::kAutoHScroll | Style::kTabStop, kAllowableBiasLimit},
+
       // The study report of the selected columns, in a row of its own below.
-      {CommandId::kReport, Kind::PushButton, "&Report", 12, 258, 45, 10, Style::kTabStop},
+      {CommandId::kReport, Kind::PushButton, "&Report", 12, 296, 45, 10, Style::kTabStop},
   };
   return d;
 }

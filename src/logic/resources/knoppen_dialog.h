@@ -16,7 +16,14 @@ inline constexpr int kQuit = 114;
 inline constexpr int kCalcAll = 123;
 inline constexpr int kShoestrap = 130;
 inline constexpr int kAgreement = 150;  // the Bland-Altman graph of the first selected pair
+inline constexpr int kBiasGraph = 158;  // the bias graph of the first selected pair
 inline constexpr int kReport = 160;
+// Commands of the main window's menus only.
+inline constexpr int kSaveResultsAs = 170;
+inline constexpr int kViewResults = 171;
+inline constexpr int kViewData = 172;
+inline constexpr int kHelpReadme = 173;
+inline constexpr int kRecentFile = 180;  // with the file of the entry
 }  // namespace CommandId
 
 // The option controls: the panel applies these itself and stays open.
@@ -51,6 +58,12 @@ inline constexpr int kYDataLog = 144;
 // Method comparison, in the row the panel grew by.
 inline constexpr int kPassingBablokLine = 151;
 inline constexpr int kDecisionLevels = 152;
+// The study's options, in the rows below the agreement row.
+inline constexpr int kStudyConfidence = 153;
+inline constexpr int kBootstrap = 154;
+inline constexpr int kAllowableBias = 155;
+inline constexpr int kOutlierTest = 156;
+inline constexpr int kExcludeOutliers = 157;
 }  // namespace PanelId
 
 // The KNOPPEN template; built once, the same object on every call.

@@ -4,7 +4,8 @@
 #include "platform/dialog_template.h"
 
 inline constexpr int kSelectListId = 101;  // the list box
-inline constexpr int kSelectOkId = 1;      // OK, the only way out
+inline constexpr int kSelectOkId = 1;      // OK
+inline constexpr int kSelectCancelId = 2;  // Cancel, also Escape and the close box
 
 // The dialog's layout: a multi-column list with extended selection, its lines kept in the
 // order they are added, above an OK button.

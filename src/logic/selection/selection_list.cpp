@@ -55,12 +55,16 @@ int SELECTLISTDLGPROC(Worksheet& sheet, DialogControls& dialog, const DialogMess
     dialog.endDialog(0);
     return 1;
   }
+  if (message.kind == DialogMessage::Kind::Command && message.id == kSelectCancelId) {
+    dialog.endDialog(kSelectCancelId);
+    return 1;
+  }
   return 0;
 }
 
-void selectVariables(WindowSystem& windows, WindowHandle owner, Worksheet& sheet) {
-  windows.runModalDialog(owner, listSelectDialog(),
+bool selectVariables(WindowSystem& windows, WindowHandle owner, Worksheet& sheet) {
+  return windows.runModalDialog(owner, listSelectDialog(),
                          [&sheet](DialogControls& dialog, const DialogMessage& message) {
                            return SELECTLISTDLGPROC(sheet, dialog, message);
-                         });
+                         }) == 0;
 }

@@ -5,9 +5,11 @@
 #include "worksheet/worksheet.h"
 
 // Dialog procedure of LISTSELECT. InitDialog fills the list; OK writes the columns of the
-// selected lines into selection from entry 0 on (nothing after them) and ends the dialog.
-// Returns 1 for those two, 0 for everything else, which it ignores (Escape among them).
+// selected lines into selection from entry 0 on (nothing after them) and ends the dialog with
+// 0; Cancel (Escape, the close box) ends it with kSelectCancelId and writes nothing. Returns 1
+// for those, 0 for everything else, which it ignores.
 int SELECTLISTDLGPROC(Worksheet& sheet, DialogControls& dialog, const DialogMessage& message);
 
-// Shows the list modally and returns once it has been closed with OK.
-void selectVariables(WindowSystem& windows, WindowHandle owner, Worksheet& sheet);
+// Shows the list modally; true once it has been closed with OK, false when cancelled (the
+// selection is then as it was).
+bool selectVariables(WindowSystem& windows, WindowHandle owner, Worksheet& sheet);

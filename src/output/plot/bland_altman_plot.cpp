@@ -4,14 +4,18 @@
 #include <cmath>
 
 #include "plot/axes.h"
+#include "plot/outlier_marks.h"
 #include "stats/agreement/agreement.h"
 
 namespace {
 
 // Legend columns and rows, as in the pair graph.
 constexpr double kMiddleColumn = 3300;
-// The bias table stands right of the middle column, its "=" where its entries still fit.
-constexpr double kBiasColumn = 7300;
+// The bias table stands right of the middle column, each line ending a little inside the
+// right edge: its width in world units follows the surface's shape (a text is as tall as a
+// fortieth of the height and as wide as its letters make it), so a line that began at a fixed
+// place ran past the edge on a 4:3 surface and lost its closing parenthesis.
+constexpr double kBiasTableEnd = 9950;
 constexpr std::size_t kBiasRows = 3;
 constexpr double kRow1 = 9800, kRow2 = 9500, kRow3 = 9200, kRow4 = 8900;
 
@@ -95,21 +99,41 @@ void drawLegend(Surface& surface, DrawingState& state, const PlotLayout& layout,
   entry(1, kMiddleColumn, kRow4, withLimits("Trend =", a.trendSlope));
 }
 
-// The Deming bias at up to three decision levels under a heading (a text without "=", drawn
-// from the column's point).
-void drawBiasTable(Surface& surface, DrawingState& state, const std::vector<LevelBias>& table) {
+// The Deming bias at up to three decision levels under a heading, every line ending at the
+// table's right end; with more, two of them and a line that counts the rest. With an
+// allowable bias the verdict (from the interval at the confidence level) stands where the
+// interval would; the bias graph and the JSON give both.
+void drawBiasTable(Surface& surface, DrawingState& state, const std::vector<LevelBias>& table,
+                   const BlandAltmanGraph& graph) {
   if (table.empty()) return;
   plotSetColor(surface, state, 1, 1);
-  plotTextAtEquals(surface, state, kBiasColumn, kRow1, 1, 0, "Deming bias at");
+  const bool judged = std::any_of(graph.acceptance.begin(), graph.acceptance.end(),
+                                  [](const LevelAcceptance& a) { return std::isfinite(a.allowed); });
+  plotTextRight(surface, state, kBiasTableEnd, kRow1, 1, 0,
+                judged ? formatText("Deming bias at (%.3G %%)", 100.0 * graph.confidence)
+                       : std::string("Deming bias at"));
   const double rows[] = {kRow2, kRow3, kRow4};
-  for (std::size_t i = 0; i < table.size() && i < kBiasRows; ++i) {
+  // More levels than rows: the last row says how many are not drawn, so none is lost in
+  // silence (the agreement figures give them all).
+  const bool more = table.size() > kBiasRows;
+  const std::size_t shown = more ? kBiasRows - 1 : table.size();
+  if (more)
+    plotTextRight(surface, state, kBiasTableEnd, rows[kBiasRows - 1], 1, 0,
+                  formatText("and %zu more levels", table.size() - shown));
+  for (std::size_t i = 0; i < shown; ++i) {
+    const LevelAcceptance* a =
+        judged && i < graph.acceptance.size() && std::isfinite(graph.acceptance[i].allowed)
+            ? &graph.acceptance[i]
+            : nullptr;
     const IntervalEstimate& b = table[i].bias;
     const std::string text =
-        std::isfinite(b.estimate) && std::isfinite(b.low) && std::isfinite(b.high)
+        a ? formatText("%.4G = %s +/-%.3G %s", table[i].level, figure("%+.3G", b.estimate).c_str(),
+                       a->allowed, verdictShortText(a->demingVerdict))
+        : std::isfinite(b.estimate) && std::isfinite(b.low) && std::isfinite(b.high)
             ? formatText("%.4G = %+.3G (%+.3G, %+.3G)", table[i].level, b.estimate, b.low, b.high)
             : formatText("%.4G = %s (%s, %s)", table[i].level, figure("%+.3G", b.estimate).c_str(),
                          figure("%+.3G", b.low).c_str(), figure("%+.3G", b.high).c_str());
-    plotTextAtEquals(surface, state, kBiasColumn, rows[i], 1, 0, text);
+    plotTextRight(surface, state, kBiasTableEnd, rows[i], 1, 0, text);
   }
 }
 
@@ -120,10 +144,44 @@ BlandAltmanGraph blandAltmanGraph(std::span<const double> x, std::span<const dou
   BlandAltmanGraph graph;
   graph.scale = settings.percentDifferences ? DifferenceScale::Percent : DifferenceScale::Absolute;
   agreementDifferences(x, y, graph.scale, graph.means, graph.differences);
+  AgreementOptions options = agreementOptionsFrom(settings);
+  const OutlierTest outliers = findOutliers(x, y, options.outliers);
+  graph.flagged = outliers.outliers;
+  graph.confidence = options.confidence;
+  // The figures rest on the pairs kept; every pair is still drawn.
+  std::vector<double> keptX, keptY;
+  if (options.excludeOutliers && !graph.flagged.empty()) {
+    graph.excluded = true;
+    std::size_t next = 0;
+    for (std::size_t i = 0; i < x.size() && i < y.size(); ++i) {
+      if (next < graph.flagged.size() && static_cast<std::size_t>(graph.flagged[next]) == i) {
+        ++next;
+        continue;
+      }
+      keptX.push_back(x[i]);
+      keptY.push_back(y[i]);
+    }
+    x = keptX;
+    y = keptY;
+  }
   graph.analysis = blandAltman(x, y, graph.scale);
-  const std::vector<double> levels = parseDecisionLevels(settings.decisionLevels).levels;
-  if (!levels.empty())
-    graph.decisionBias = demingWithJackknife(x, y, settings.varianceRatio, levels).bias;
+  const std::vector<double>& levels = options.decisionLevels;
+  if (!levels.empty()) {
+    const DemingJackknife deming = demingWithJackknife(x, y, settings.varianceRatio, levels);
+    graph.decisionBias = deming.bias;
+    if (!options.allowableBias.empty() && x.size() >= 3) {
+      for (std::size_t k = 0; k < levels.size(); ++k) {
+        LevelAcceptance a;
+        a.level = levels[k];
+        if (k < options.allowableBias.size())
+          a.allowed = allowableAt(options.allowableBias[k], a.level);
+        a.deming = intervalAtConfidence(deming.bias[k].bias, options.confidence,
+                                        static_cast<double>(x.size()) - 2.0);
+        a.demingVerdict = judgeBias(a.deming, a.allowed);
+        graph.acceptance.push_back(a);
+      }
+    }
+  }
   return graph;
 }
 
@@ -171,7 +229,22 @@ void drawBlandAltmanGraph(Surface& surface, DrawingState& state, PlotLayout& lay
                   graph.scale == DifferenceScale::Percent ? "% (" + yName + " - " + xName + ")/mean"
                                                           : yName + " - " + xName);
   drawLegend(surface, state, layout, graph.analysis);
-  drawBiasTable(surface, state, graph.decisionBias);
+  // The flagged pairs, under the frame at the right: marked, or left out of the figures.
+  if (!graph.flagged.empty()) {
+    plotSetColor(surface, state, kOutlierPen.colorIndex, 1);
+    const int count = static_cast<int>(graph.flagged.size());
+    plotTextBottomLeft(surface, state, 7000, 0, 1, 0,
+                       graph.excluded ? formatText("%d outlier%s left out of the figures", count,
+                                                   count == 1 ? "" : "s")
+                                      : formatText("%d flagged outlier%s marked", count,
+                                                   count == 1 ? "" : "s"));
+  }
+  drawBiasTable(surface, state, graph.decisionBias, graph);
   plotSetColor(surface, state, 0, 1);
   drawLines(surface, state, layout, graph.analysis);
+  // Only a graph with flagged pairs selects the marks' colour (a PIC file records the choice).
+  if (!graph.flagged.empty()) {
+    plotSetColor(surface, state, kOutlierPen.colorIndex, kOutlierPen.width);
+    drawOutlierMarks(surface, state, layout, graph.means, graph.differences, graph.flagged);
+  }
 }

@@ -11,6 +11,7 @@
 #include "platform/surface.h"
 #include "plot/plot_layout.h"
 #include "stats/agreement/bland_altman.h"
+#include "stats/agreement/agreement.h"
 #include "stats/agreement/deming_jackknife.h"
 #include "worksheet/worksheet.h"
 
@@ -22,6 +23,13 @@ struct BlandAltmanGraph {
   // The bias of the Deming line (ratio varianceRatio, jackknife limits) at the settings'
   // decision levels, the first three of which the legend shows.
   std::vector<LevelBias> decisionBias;
+  // The pairs the settings' outlier test flags (indices into means), whether the figures were
+  // computed without them, and the verdicts at the decision levels when an allowable bias is
+  // given (the bias table then shows the intervals at the chosen confidence level).
+  std::vector<int> flagged;
+  bool excluded = false;
+  std::vector<LevelAcceptance> acceptance;
+  double confidence = 0.95;
 };
 
 // The graph of the kept pairs x[i], y[i] on the scale the settings ask for, with the bias

@@ -88,7 +88,12 @@ void PairTableWriter::add(const PairRecord& record) {
     object["yName"] = bytesAsUtf8(record.yName);
     object["n"] = n;
     addPairResultFields(object, r);
-    for (const ExtraField& field : record.extra) object[field.name] = jsonNumber(field.value);
+    for (const ExtraField& field : record.extra) {
+      if (field.isText)
+        object[field.name] = field.text;
+      else
+        object[field.name] = jsonNumber(field.value);
+    }
     out_.write(records_ == 0 ? "\n" : ",\n");
     out_.write(terminalSafeJson(object.dump()));
   } else {
@@ -107,7 +112,8 @@ void PairTableWriter::add(const PairRecord& record) {
     for (const PairField& f : pairResultFields()) field(delimitedNumber(r.*f.member));
     field(std::to_string(r.unpairedNx));
     field(std::to_string(r.unpairedNy));
-    for (const ExtraField& extra : record.extra) field(delimitedNumber(extra.value));
+    for (const ExtraField& extra : record.extra)
+      field(extra.isText ? delimitedName(extra.text, format_) : delimitedNumber(extra.value));
     out_.write(line + "\n");
   }
   ++records_;

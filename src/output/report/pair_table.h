@@ -7,6 +7,7 @@
 
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -27,8 +28,14 @@ bool parseTableFormat(const std::string& text, TableFormat& format);
 // A figure of a record beyond PairResult, under its column name. The agreement analyses
 // (--agreement) put theirs here, in the order of the writer's extra names.
 struct ExtraField {
+  ExtraField(std::string fieldName, double number) : name(std::move(fieldName)), value(number) {}
+  // A text field (a verdict, a list of rows).
+  ExtraField(std::string fieldName, std::string words)
+      : name(std::move(fieldName)), isText(true), text(std::move(words)) {}
   std::string name;
   double value = 0;
+  bool isText = false;
+  std::string text;
 };
 
 // One record: the pair as the computation took it (x and y after --switch-axes).

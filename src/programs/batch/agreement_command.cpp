@@ -10,12 +10,14 @@
 #include "batch/batch_commands.h"
 #include "batch/batch_messages.h"
 #include "batch/exit_codes.h"
+#include "batch/method_study_options.h"
 #include "batch/option_checks.h"
 #include "batch/pair_options.h"
 #include "core/limits.h"
 #include "import/text_encoding.h"
 #include "report/agreement_json.h"
 #include "report/json_number.h"
+#include "report/method_study_json.h"
 #include "stats/agreement/agreement.h"
 #include "stats/pair_extraction.h"
 
@@ -25,6 +27,7 @@ struct AgreementCommandOptions {
   PairOptions pair;
   std::vector<double> decisionLevels;
   bool percent = false;
+  MethodStudyOptions study;
   std::string out = "-";
 };
 
@@ -65,15 +68,16 @@ int runAgreement(const AgreementCommandOptions& options) {
     return kExitUnusableInput;
   }
   AgreementOptions analysis;
-  analysis.varianceRatio = pair.settings.varianceRatio;
-  analysis.decisionLevels = options.decisionLevels;
-  analysis.percent = options.percent;
-  const AgreementResult r = analyseAgreement(std::span(sample.pointX).first(n),
-                                             std::span(sample.pointY).first(n), analysis);
+  if (!methodStudyAnalysis(options.study, options.decisionLevels, options.percent,
+                           pair.settings.varianceRatio, analysis))
+    return kExitBadArgument;
+  const std::vector<double> x(sample.pointX.begin(),
+                              sample.pointX.begin() + static_cast<std::ptrdiff_t>(n));
+  const std::vector<double> y(sample.pointY.begin(),
+                              sample.pointY.begin() + static_cast<std::ptrdiff_t>(n));
+  const AgreementResult r = analyseAgreement(x, y, analysis);
   if (options.percent && !r.blandAltmanPercent.leftOut.empty()) {
-    const std::string named =
-        leftOutPairsText(std::span(sample.pointX).first(n), std::span(sample.pointY).first(n),
-                         r.blandAltmanPercent.leftOut);
+    const std::string named = leftOutPairsText(x, y, r.blandAltmanPercent.leftOut);
     if (r.blandAltmanPercent.n < 2) {
       printError("--percent: no percentage differences: " + named +
                  " have a mean of 0 or below, and fewer than two pairs remain");
@@ -82,8 +86,25 @@ int runAgreement(const AgreementCommandOptions& options) {
     printWarning("--percent: " + named +
                  " have a mean of 0 or below; left out of the percentage differences");
   }
-  const nlohmann::ordered_json json =
+  nlohmann::ordered_json json =
       agreementJson(agreementRun(options, pair.sheet, pair.xColumn, pair.yColumn), r);
+  const MethodStudyOptions& o = options.study;
+  json["options"].update({{"allowableBias", o.allowableBias},
+                          {"confidence", o.confidence},
+                          {"bootstrap", o.bootstrap},
+                          {"seed", o.seed},
+                          {"outliers", o.outliers},
+                          {"outlierScale", o.outlierScale},
+                          {"outlierAlpha", o.outlierAlpha},
+                          {"outlierCount", o.outlierCount},
+                          {"excludeOutliers", o.excludeOutliers}});
+  for (const char* analysisName : {"blandAltman", "blandAltmanPercent"})
+    if (json.contains(analysisName)) json[analysisName]["limitIntervals"] = "approximate (95 %)";
+  const std::vector<int32_t> rows =
+      keptPairRows(pair.sheet, pair.settings, pair.xColumn, pair.yColumn);
+  std::vector<std::string> labels;
+  for (const int32_t row : rows) labels.push_back(bytesAsUtf8(sampleLabel(pair.sheet, row)));
+  addMethodStudyJson(json, r, analysis, rows, x, y, labels);
   return writeCommandOutput(options.out, terminalSafeJson(json.dump(2)) + "\n");
 }
 
@@ -100,11 +121,15 @@ void addAgreementCommand(CLI::App& app, BatchResult& result) {
                   "levels of x for the bias tables, e.g. 1,10,100");
   cmd->add_flag("--percent", options->percent,
                 "Bland-Altman on percentage differences 100(y-x)/mean as well");
+  addMethodStudyOptions(*cmd, options->study);
   addJsonOutOption(*cmd, options->out);
   cmd->footer(
       "Example:\n"
       "  velmora-batch agreement GLUCOSE.WK1 2 3 --decision-levels 5,10,15 > agreement.json\n"
-      "  The JSON object holds n, the options used and every figure with its limits.");
+      "  velmora-batch agreement GLUCOSE.WK1 2 3 --decision-levels 5,10,20 \\\n"
+      "      --allowable-bias 0.3,5%,5% --bootstrap 2000 --confidence 0.90\n"
+      "  The JSON object holds n, the options used and every figure with its limits; flagged\n"
+      "  outliers name their worksheet row (the names' row is row 1).");
   cmd->callback([options, cmd, &result]() {
     noteGivenLimits(*cmd, options->pair);
     result.exitCode = runAgreement(*options);

@@ -25,6 +25,7 @@
 #include "core/limits.h"
 #include "platform/qt/qt_offscreen.h"
 #include "stats/left_out_rows.h"
+#include "stats/pair_extraction.h"
 #include "worksheet/name_text.h"
 
 namespace {
@@ -214,7 +215,9 @@ class RunOutputs {
     std::vector<std::string> extraNames;
     if (options_.agreement) {
       extraNames = agreementColumnNames(options_.decisionLevels.size());
-      agreement_.decisionLevels = options_.decisionLevels;
+      if (!methodStudyAnalysis(options_.study, options_.decisionLevels, false,
+                               state_.settings.varianceRatio, agreement_))
+        return kExitBadArgument;
     }
     table_.emplace(format, kind_ == BatchRunKind::kShoestrap, *target_, std::move(extraNames));
     table_->begin();
@@ -248,7 +251,7 @@ class RunOutputs {
       record.extra = agreementColumns(
           analyseAgreement(std::span(state_.sample.pointX).first(n),
                            std::span(state_.sample.pointY).first(n), analysis),
-          options_.decisionLevels.size());
+          options_.decisionLevels.size(), keptPairRows(sheet, settings, x, y));
     }
     return record;
   }
@@ -394,6 +397,7 @@ void addRunOptions(CLI::App& command, RunOptions& options) {
   addDecisionLevelsOption(command, options.decisionLevels,
                           "with --agreement: the Deming biases at these levels of x, e.g. 1,10,100")
       ->needs(agreement);
+  for (CLI::Option* option : addMethodStudyOptions(command, options.study)) option->needs(agreement);
   command.add_option("--graphs", options.graphs,
                      "save every graph in this folder, named after its pair (3_5.PIC ...)");
   command.add_option("--format", options.formats,

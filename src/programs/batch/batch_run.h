@@ -10,6 +10,7 @@
 #include <CLI/CLI.hpp>
 
 #include "app/app_state.h"
+#include "batch/method_study_options.h"
 #include "batch/pair_options.h"
 #include "platform/window_system.h"
 
@@ -26,6 +27,7 @@ struct RunOptions {
   std::string tableOut = "-";       // where the table goes
   bool agreement = false;           // the table also carries the agreement figures of each pair
   std::vector<double> decisionLevels;  // their bias at these levels of x
+  MethodStudyOptions study;         // with --agreement: the study's figures beyond the lines
   std::string graphs;               // folder for the graph files; empty: no graphs
   std::string formats = "pic";      // comma-separated: pic, png, svg, pdf
   int width = 1280, height = 960;   // client size of every graph
@@ -35,7 +37,8 @@ struct RunOptions {
 TestMode testModeOf(const std::string& mode);
 
 // --mode, --max-p, --spearman-p, --iterations, --randomize, --results, --table, --table-out,
-// --agreement, --decision-levels, --graphs, --format, --width, --height.
+// --agreement, --decision-levels, the study's options (method_study_options.h), --graphs,
+// --format, --width, --height.
 void addRunOptions(CLI::App& command, RunOptions& options);
 
 // Sets the panel's fields from the options and reads the worksheet as Load leaves it. With

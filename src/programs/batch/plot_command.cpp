@@ -14,6 +14,7 @@
 #include "batch/exit_codes.h"
 #include "batch/option_checks.h"
 #include "batch/batch_window_system.h"
+#include "batch/method_study_options.h"
 #include "batch/pair_options.h"
 #include "core/graph_formats.h"
 #include "core/limits.h"
@@ -27,7 +28,9 @@ namespace {
 struct PlotOptions {
   PairOptions pair;
   GraphOptions graph;
-  std::string kind = "pair";  // pair or bland-altman
+  std::string kind = "pair";  // pair, bland-altman or bias
+  MethodStudyOptions study;
+  bool outliersGiven = false;  // --outliers was on the command line
   bool percent = false, passingBablokLine = false;
   std::vector<double> decisionLevels;  // the Bland-Altman graph's bias table, e.g. 1,10,100
   std::string out;
@@ -97,6 +100,10 @@ int runPlot(const PlotOptions& options) {
   state->settings.percentDifferences = options.percent;
   state->settings.passingBablokLine = options.passingBablokLine;
   if (!applyDecisionLevels(options.decisionLevels, state->settings)) return kExitBadArgument;
+  if (!applyMethodStudyOptions(options.study, options.decisionLevels, state->settings))
+    return kExitBadArgument;
+  // A graph marks flagged pairs only when --outliers asks for a test.
+  if (!options.outliersGiven) state->settings.outlierTest = 0;
   int16_t x = 0, y = 0;
   int exitCode = 0;
   if (!loadPairColumns(options.pair, state->worksheet, x, y, exitCode)) return exitCode;
@@ -104,8 +111,9 @@ int runPlot(const PlotOptions& options) {
   warnAboutLeftOutRows(state->worksheet, state->settings, options.pair.given, x, y);
 
   // The pair run up to its graph: extraction, statistics, the gate of four pairs, layout.
-  state->layout.plotKind =
-      options.kind == "bland-altman" ? PlotKind::BlandAltman : PlotKind::PairGraph;
+  state->layout.plotKind = options.kind == "bland-altman" ? PlotKind::BlandAltman
+                            : options.kind == "bias"       ? PlotKind::Bias
+                                                           : PlotKind::PairGraph;
   reportStatisticsOutcome(ws, kNoWindow, analysePair(*state, x, y));
   if (!pairHasGraph(*state)) {
     enoughPoints(x, y, state->sample.pointCount, "a graph");
@@ -126,8 +134,9 @@ void addPlotCommand(CLI::App& app, BatchResult& result) {
   addPairOptions(*cmd, options->pair);
   addGraphOptions(*cmd, options->graph);
   cmd->add_option("--kind", options->kind,
-                  "pair: the pair graph; bland-altman: differences against means")
-      ->check(CLI::IsMember({"pair", "bland-altman"}))
+                  "pair: the pair graph; bland-altman: differences against means; bias: the "
+                  "Deming bias over the range with its band and the allowable bias")
+      ->check(CLI::IsMember({"pair", "bland-altman", "bias"}))
       ->default_str("pair");
   cmd->add_flag("--percent", options->percent,
                 "the Bland-Altman graph of percentage differences 100(y-x)/mean");
@@ -135,6 +144,7 @@ void addPlotCommand(CLI::App& app, BatchResult& result) {
                 "the pair graph also draws the Passing-Bablok line");
   addDecisionLevelsOption(*cmd, options->decisionLevels,
                           "the Bland-Altman graph lists the Deming bias at these levels, e.g. 1,10,100");
+  addMethodStudyOptions(*cmd, options->study);
   cmd->add_option("--out", options->out,
                   "output file: " + graphFormatList(".", ", ", " or ") + "; - : standard output")
       ->required();
@@ -152,9 +162,12 @@ void addPlotCommand(CLI::App& app, BatchResult& result) {
       "  velmora-batch plot GLUCOSE.WK1 2 3 --out reference_vs_a.svg --confidence-bands\n"
       "  velmora-batch plot GLUCOSE.WK1 2 3 --out - --format png > graph.png\n"
       "  velmora-batch plot GLUCOSE.WK1 2 3 --kind bland-altman --decision-levels 5,10 \\\n"
-      "      --out differences.pdf");
+      "      --out differences.pdf\n"
+      "  velmora-batch plot GLUCOSE.WK1 2 3 --kind bias --decision-levels 5,10,20 \\\n"
+      "      --allowable-bias 0.3,5%,5% --confidence 0.90 --out bias.png");
   cmd->callback([&result, options, cmd]() {
     noteGivenLimits(*cmd, options->pair);
+    options->outliersGiven = cmd->count("--outliers") > 0;
     result.exitCode = runPlot(*options);
   });
 }

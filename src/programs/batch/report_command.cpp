@@ -11,6 +11,7 @@
 #include "batch/batch_window_system.h"
 #include "batch/exit_codes.h"
 #include "batch/option_checks.h"
+#include "batch/method_study_options.h"
 #include "batch/pair_options.h"
 #include "core/safe_output.h"
 #include "report/study_description.h"
@@ -29,6 +30,8 @@ struct ReportOptions {
   bool spearmanP = false;
   std::vector<double> decisionLevels;  // the bias tables' levels, e.g. 1,10,100
   bool percent = false, passingBablokLine = false;
+  MethodStudyOptions study;
+  bool outliersGiven = false;  // --outliers was on the command line
   bool allPairs = false;
   std::string primary = "deming";  // the line of the findings and the summary
   std::string studyFile;         // --study: a study description to start from
@@ -91,6 +94,7 @@ bool studyOf(const ReportOptions& options, StudyDescription& study) {
                       &StudyDescription::dates, &StudyDescription::reviewer,
                       &StudyDescription::approver})
     if (!(given.*member).empty()) study.*member = given.*member;
+  if (!options.study.allowableBias.empty()) study.allowableBias = options.study.allowableBias;
   return true;
 }
 
@@ -108,6 +112,10 @@ int runReportCommand(const ReportOptions& options, const std::vector<std::string
   settings.percentDifferences = options.percent;
   settings.passingBablokLine = options.passingBablokLine;
   if (!applyDecisionLevels(options.decisionLevels, settings)) return kExitBadArgument;
+  if (!applyMethodStudyOptions(options.study, options.decisionLevels, settings))
+    return kExitBadArgument;
+  // As in plot: the outlier test (its row and the graphs' marks) only when --outliers asks.
+  if (!options.outliersGiven) settings.outlierTest = 0;
   if (!loadWorksheet(options.pair.file, options.pair.sheet, state->worksheet,
                      &state->worksheetDigest))
     return kExitUnusableInput;
@@ -133,6 +141,14 @@ int runReportCommand(const ReportOptions& options, const std::vector<std::string
   request.primary = options.primary == "passing-bablok" ? PrimaryMethod::kPassingBablok
                                                         : PrimaryMethod::kDeming;
   if (!studyOf(options, request.study)) return kExitBadArgument;
+  // The study description's allowable bias is the one the verdicts use when the command line
+  // gives none.
+  if (options.study.allowableBias.empty() && !request.study.allowableBias.empty()) {
+    MethodStudyOptions fromStudy = options.study;
+    fromStudy.allowableBias = request.study.allowableBias;
+    if (!applyMethodStudyOptions(fromStudy, options.decisionLevels, settings))
+      return kExitBadArgument;
+  }
   if (!options.pair.sheet.empty()) request.extraSettings.push_back({"--sheet", options.pair.sheet});
   request.extraSettings.push_back({"--primary (the line of the summary)", options.primary});
   if (options.allPairs) request.extraSettings.push_back({"--all-pairs", "yes"});
@@ -206,6 +222,7 @@ void addReportCommand(CLI::App& app, BatchResult& result) {
     cmd->add_option(name, options->studyFields.*member,
                     std::string("the study's ") + (name + 2) + ", as the page shows it")
         ->option_text("TEXT");
+  addMethodStudyOptions(*cmd, options->study);
   cmd->add_option("--out", options->out, "the report file, for example study.html; - for stdout")
       ->required();
   cmd->add_option("--width", options->width,
@@ -220,7 +237,8 @@ void addReportCommand(CLI::App& app, BatchResult& result) {
       "  velmora-batch report GLUCOSE.WK1 --columns 2,3,4 --decision-levels 5,10 --out study.html\n"
       "  One self-contained HTML page: the worksheet's SHA-256, the options, the Calc All table,\n"
       "  and per pair its pair graph, Bland-Altman graph and agreement figures.");
-  cmd->callback([&result, options]() {
+  cmd->callback([&result, options, cmd]() {
+    options->outliersGiven = cmd->count("--outliers") > 0;
     result.exitCode = runReportCommand(*options, result.arguments);
   });
 }

@@ -196,6 +196,7 @@ DemingJackknife jackknifeLineLimits(const LineFit& full, std::span<const LineFit
                           : IntervalEstimate::kNaN;
   DemingJackknife out;
   out.tQuantile = t;
+  out.leaveOneOut.assign(leaveOneOut.begin(), leaveOneOut.end());
   if (!isLine(full)) {
     out.missing = n < 3 ? LimitsReason::TooFewPoints : LimitsReason::LineNotDefined;
   } else {

@@ -7,12 +7,15 @@
 //   The error policy returns NaN (or the limit) instead of throwing: the engine has no
 //   exceptions, and a value without an answer is decided here, once.
 // REFERENCE
-//   Boost.Math documentation, "Students t Distribution" and "Normal Distribution".
+//   Boost.Math documentation, "Students t Distribution", "Noncentral T Distribution",
+//   "Normal Distribution" and "Binomial Distribution".
 #include "stats/agreement/exact_distributions.h"
 
 #include <cmath>
 #include <limits>
 
+#include <boost/math/distributions/binomial.hpp>
+#include <boost/math/distributions/non_central_t.hpp>
 #include <boost/math/distributions/normal.hpp>
 #include <boost/math/distributions/students_t.hpp>
 
@@ -50,4 +53,25 @@ double studentTwoTailedProbability(double t, double df) {
   if (std::isinf(t)) return 0.0;
   const boost::math::students_t_distribution<double, QuietPolicy> dist(df);
   return 2.0 * boost::math::cdf(boost::math::complement(dist, std::fabs(t)));
+}
+
+double normalProbability(double z) {
+  if (std::isnan(z)) return kNaN;
+  if (std::isinf(z)) return z > 0.0 ? 1.0 : 0.0;
+  const boost::math::normal_distribution<double, QuietPolicy> dist(0.0, 1.0);
+  return boost::math::cdf(dist, z);
+}
+
+double noncentralStudentQuantile(double p, double df, double delta) {
+  if (!isProbability(p) || !(df > 0.0) || !std::isfinite(delta)) return kNaN;
+  const boost::math::non_central_t_distribution<double, QuietPolicy> dist(df, delta);
+  return boost::math::quantile(dist, p);
+}
+
+double binomialProbability(long long k, long long n, double p) {
+  if (k < 0) return 0.0;
+  if (k >= n) return 1.0;
+  if (!(p >= 0.0 && p <= 1.0)) return kNaN;
+  const boost::math::binomial_distribution<double, QuietPolicy> dist(static_cast<double>(n), p);
+  return boost::math::cdf(dist, static_cast<double>(k));
 }

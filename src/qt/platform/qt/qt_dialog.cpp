@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QEventLoop>
 #include <QFontDatabase>
 #include <QFrame>
 #include <QGroupBox>
@@ -157,6 +158,11 @@ class TemplateDialog : public QDialog {
 
   // Files dropped anywhere on the dialog reach the procedure, its edit fields included
   // (which would otherwise take the file's name as text).
+  void growWith(const DialogTemplate& spec, const DialogUnits& units) {
+    spec_ = &spec;
+    units_ = &units;
+  }
+
   void acceptDroppedFiles() {
     setAcceptDrops(true);
     for (QLineEdit* edit : findChildren<QLineEdit*>()) edit->installEventFilter(this);
@@ -189,6 +195,33 @@ class TemplateDialog : public QDialog {
     controls_.deliver(drop);
   }
 
+  // A dialog that grows with the screen: its list box takes the room the dialog gained, the
+  // controls below it move down with the bottom edge and keep their place across.
+  void resizeEvent(QResizeEvent* event) override {
+    QDialog::resizeEvent(event);
+    if (!spec_) return;
+    const int extraW = width() - units_->toX(spec_->width);
+    const int extraH = height() - units_->toY(spec_->height);
+    int listBottom = 0;
+    for (const ControlSpec& c : spec_->controls)
+      if (c.kind == ControlKind::ListBox) listBottom = std::max(listBottom, c.y + c.height);
+    for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+      const QVariant id = child->property(kControlIdProperty);
+      if (!id.isValid()) continue;
+      for (const ControlSpec& c : spec_->controls) {
+        if (c.id != id.toInt()) continue;
+        QRect place = units_->rect(c.x, c.y, c.width, c.height);
+        if (c.kind == ControlKind::ListBox) {
+          place.setWidth(place.width() + extraW);
+          place.setHeight(place.height() + extraH);
+        } else if (c.y >= listBottom) {
+          place.translate(extraW / 2, extraH);
+        }
+        child->setGeometry(place);
+      }
+    }
+  }
+
   void paintEvent(QPaintEvent* event) override {
     QDialog::paintEvent(event);
     if (framed_) return;
@@ -201,6 +234,8 @@ class TemplateDialog : public QDialog {
  private:
   QtDialogControls& controls_;
   bool framed_;
+  const DialogTemplate* spec_ = nullptr;
+  const DialogUnits* units_ = nullptr;
 };
 
 void QtDialogControls::endDialog(int result) {
@@ -412,6 +447,29 @@ void focusFirstControl(QDialog& dialog) {
   }
 }
 
+// A list with more lines than its box shows at once makes the dialog take most of the room;
+// the user may then resize it.
+void growWithList(TemplateDialog& dialog, const DialogTemplate& spec, const DialogUnits& units,
+                  const QRect& room) {
+  QListWidget* list = dialog.findChild<QListWidget*>();
+  if (!list) return;
+  const int lineHeight = std::max(1, list->fontMetrics().height() + 2);
+  const int linesPerColumn = std::max(1, list->height() / lineHeight);
+  int widest = 1;
+  for (int i = 0; i < list->count(); ++i)
+    widest = std::max(widest, list->fontMetrics().horizontalAdvance(list->item(i)->text()) + 12);
+  const int columnsShown = std::max(1, list->width() / widest);
+  dialog.growWith(spec, units);
+  dialog.setMinimumSize(units.toX(spec.width), units.toY(spec.height));
+  dialog.setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+  dialog.setSizeGripEnabled(true);
+  if (list->count() <= linesPerColumn * columnsShown || room.isEmpty()) return;
+  const int width = std::max(units.toX(spec.width), room.width() * 85 / 100);
+  const int height = std::max(units.toY(spec.height), room.height() * 85 / 100);
+  dialog.resize(width, height);
+  dialog.move(room.left() + (room.width() - width) / 2, room.top() + (room.height() - height) / 2);
+}
+
 }  // namespace
 
 int runQtDialog(QWidget* parent, const DialogTemplate& spec, const DialogProc& proc) {
@@ -435,6 +493,17 @@ int runQtDialog(QWidget* parent, const DialogTemplate& spec, const DialogProc& p
 
   if (controls.deliver({DialogMessage::Kind::InitDialog, 0}) != 0) focusFirstControl(dialog);
   if (controls.ended()) return controls.result();
+  if (spec.growsWithScreen) growWithList(dialog, spec, units, room);
+  if (spec.ownerStaysInUse) {
+    // Shown without blocking the other windows, and waited for all the same.
+    dialog.setModal(false);
+    dialog.setWindowModality(Qt::NonModal);
+    QEventLoop loop;
+    QObject::connect(&dialog, &QDialog::finished, &loop, &QEventLoop::quit);
+    dialog.show();
+    if (!controls.ended()) loop.exec();
+    return controls.result();
+  }
   dialog.exec();
   return controls.result();
 }

@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QHeaderView>
+#include <QTreeView>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QStringList>
@@ -100,6 +102,12 @@ OpenFileResult runFileDialog(QWidget* parent, const OpenFileRequest& request, bo
       dialog.selectFile(initial.fileName());
     }
   }
+  // The toolkit's own dialog lists the files in detail, each name whole.
+  dialog.setViewMode(QFileDialog::Detail);
+  for (QAbstractItemView* view : dialog.findChildren<QAbstractItemView*>())
+    view->setTextElideMode(Qt::ElideNone);
+  for (QTreeView* tree : dialog.findChildren<QTreeView*>())
+    tree->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
   OpenFileResult result;
   result.path = request.initialPath;
   const bool accepted = dialog.exec() == QDialog::Accepted;

@@ -7,8 +7,11 @@
 #include <QPainter>
 
 #include "platform/qt/qt_painter_surface.h"
+#include "core/safe_output.h"
 #include "platform/window_system.h"
 
+class QBuffer;
+class QPdfWriter;
 class QPrinter;
 
 class QtPrintJob : public PrintJob {
@@ -23,11 +26,18 @@ class QtPrintJob : public PrintJob {
   void endPage() override;
   // Sends the job; nothing more is drawn.
   void endDocument() override;
+  // Ends the job; a job printed to a PDF file was drawn in memory and is written now through
+  // a temporary file renamed into place, so the file is whole or not there.
+  bool finish(OutputFailure& failure) override;
 
  private:
   explicit QtPrintJob(std::unique_ptr<QPrinter> printer);
 
   std::unique_ptr<QPrinter> printer_;
+  // Printing to a PDF file: the page is drawn on pdf_ into buffer_, written at finish.
+  std::string pdfPath_;
+  std::unique_ptr<QBuffer> buffer_;
+  std::unique_ptr<QPdfWriter> pdf_;
   QPainter painter_;
   std::unique_ptr<QtPainterSurface> surface_;
   bool pageOpen_ = true;

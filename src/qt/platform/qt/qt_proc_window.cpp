@@ -7,6 +7,11 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QKeyEvent>
+#include <QKeySequence>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QToolButton>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWindow>
@@ -86,15 +91,103 @@ double QtProcWindow::unitsPerPixel() const {
   return style_ == Style::Graph ? devicePixelRatioF() : 1.0;
 }
 
+QRect QtProcWindow::clientRect() const {
+  const int top = menuBar_ ? menuBar_->sizeHint().height() : 0;
+  const int bottom = status_ ? status_->sizeHint().height() : 0;
+  return QRect(0, top, width(), std::max(1, height() - top - bottom));
+}
+
 QSize QtProcWindow::clientSize() const {
   const double ratio = unitsPerPixel();
-  return QSize(static_cast<int>(std::lround(width() * ratio)),
-               static_cast<int>(std::lround(height() * ratio)));
+  const QRect client = clientRect();
+  return QSize(static_cast<int>(std::lround(client.width() * ratio)),
+               static_cast<int>(std::lround(client.height() * ratio)));
+}
+
+void QtProcWindow::placeBars() {
+  if (menuBar_) menuBar_->setGeometry(0, 0, width(), menuBar_->sizeHint().height());
+  if (status_) {
+    const int h = status_->sizeHint().height();
+    status_->setGeometry(0, height() - h, width(), h);
+  }
+  if (menuButton_) menuButton_->move(4, 4);
+}
+
+namespace {
+
+void addEntries(QMenu* menu, const std::vector<MenuEntry>& entries, QtProcWindow* window) {
+  for (const MenuEntry& entry : entries) {
+    if (entry.id == 0) {
+      menu->addSeparator();
+      continue;
+    }
+    QAction* action = menu->addAction(QString::fromStdString(entry.text));
+    action->setEnabled(entry.enabled);
+    action->setProperty("menuId", entry.id);
+    if (!entry.shortcut.empty()) {
+      action->setShortcut(QKeySequence(QString::fromStdString(entry.shortcut)));
+      action->setShortcutContext(Qt::WindowShortcut);
+    }
+    const WindowMessage command{WindowMessage::Kind::MenuCommand, entry.id, 0, 0, nullptr,
+                                entry.file};
+    QObject::connect(action, &QAction::triggered, window,
+                     [window, command] { window->send(command); });
+  }
+}
+
+}  // namespace
+
+void QtProcWindow::setMenus(const std::vector<Menu>& menus) {
+  if (style_ == Style::Main) {
+    const QSize before = clientSize();
+    if (!menuBar_) {
+      menuBar_ = new QMenuBar(this);
+      menuBar_->setNativeMenuBar(false);
+    }
+    menuBar_->clear();
+    for (const Menu& m : menus) addEntries(menuBar_->addMenu(QString::fromStdString(m.title)), m.entries, this);
+    menuBar_->show();
+    placeBars();
+    if (clientSize() != before) resizeEvent(nullptr);
+    return;
+  }
+  if (!menuButton_) {
+    menuButton_ = new QToolButton(this);
+    menuButton_->setText(QStringLiteral("\u2630"));
+    menuButton_->setToolTip(tr("Undo a deletion, copy or save the graph"));
+    menuButton_->setFocusPolicy(Qt::NoFocus);
+    menuButton_->setPopupMode(QToolButton::InstantPopup);
+    menuButton_->setAutoRaise(true);
+  }
+  auto* menu = new QMenu(menuButton_);
+  for (const Menu& m : menus) addEntries(menu, m.entries, this);
+  if (QMenu* old = menuButton_->menu()) old->deleteLater();
+  menuButton_->setMenu(menu);
+  menuButton_->adjustSize();
+  placeBars();
+  menuButton_->show();
+}
+
+void QtProcWindow::showStatus(const QString& text) {
+  if (style_ != Style::Main) return;
+  if (!status_) {
+    const QSize before = clientSize();
+    status_ = new QLabel(this);
+    status_->setObjectName("statusLine");
+    status_->setTextFormat(Qt::PlainText);
+    status_->setContentsMargins(6, 2, 6, 2);
+    status_->setAutoFillBackground(true);
+    status_->setText(QStringLiteral(" "));
+    status_->show();
+    placeBars();
+    if (clientSize() != before) resizeEvent(nullptr);
+  }
+  status_->setText(text.isEmpty() ? QStringLiteral(" ") : text);
 }
 
 QImage QtProcWindow::whiteBuffer() const {
   qreal ratio = devicePixelRatioF();
-  QImage buffer(size() * ratio, QImage::Format_ARGB32_Premultiplied);
+  QImage buffer(clientRect().size() * ratio, QImage::Format_ARGB32_Premultiplied);
   buffer.setDevicePixelRatio(ratio);
   buffer.fill(Qt::white);
   return buffer;
@@ -143,7 +236,7 @@ void QtProcWindow::drawOnWindow(const std::function<void(QPainter&)>& draw) {
     draw(*painting_);
     return;
   }
-  if (picture_.size() != size() * devicePixelRatioF()) picture_ = whiteBuffer();
+  if (picture_.size() != clientRect().size() * devicePixelRatioF()) picture_ = whiteBuffer();
   QPainter painter(&picture_);
   draw(painter);
   update();
@@ -198,10 +291,11 @@ void QtProcWindow::dropEvent(QDropEvent* event) {
 void QtProcWindow::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.fillRect(rect(), Qt::white);
-  painter.drawImage(0, 0, picture_);
+  painter.drawImage(clientRect().topLeft(), picture_);
 }
 
 void QtProcWindow::resizeEvent(QResizeEvent*) {
+  placeBars();
   WindowMessage size;
   size.kind = WindowMessage::Kind::Size;
   const QSize client = clientSize();
@@ -225,7 +319,7 @@ void QtProcWindow::mousePressEvent(QMouseEvent* event) {
     press.kind = WindowMessage::Kind::RightButtonDown;
   else
     return;
-  const QPointF at = event->position() * unitsPerPixel();
+  const QPointF at = (event->position() - QPointF(clientRect().topLeft())) * unitsPerPixel();
   press.x = static_cast<int>(std::lround(at.x()));
   press.y = static_cast<int>(std::lround(at.y()));
   send(press);

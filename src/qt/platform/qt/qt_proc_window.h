@@ -7,9 +7,14 @@
 #pragma once
 
 #include <functional>
+#include <vector>
 
 #include <QImage>
 #include <QWidget>
+
+class QLabel;
+class QMenuBar;
+class QToolButton;
 
 #include "platform/window_system.h"
 
@@ -38,6 +43,16 @@ class QtProcWindow : public QWidget {
   // Draws on the picture outside a Paint, or on the Paint's buffer during one.
   void drawOnWindow(const std::function<void(QPainter&)>& draw);
 
+  // The main window shows the menus as a menu bar above its client area; a graph window
+  // behind a small button in its top-left corner, which takes no keys (they keep closing
+  // the window). A chosen entry reaches the procedure as MenuCommand.
+  void setMenus(const std::vector<Menu>& menus);
+  // A line in the status strip below the main window's client area.
+  void showStatus(const QString& text);
+  QMenuBar* menuBar() const { return menuBar_; }
+  QToolButton* menuButton() const { return menuButton_; }
+  QLabel* statusLine() const { return status_; }
+
   // Destroy is on its way: the procedure still gets messages, another destroy does nothing.
   void beginDestroy() { life_ = Life::Destroying; }
   bool destroying() const { return life_ == Life::Destroying; }
@@ -61,6 +76,9 @@ class QtProcWindow : public QWidget {
   QImage whiteBuffer() const;
   // The client area in the units the procedure counts in.
   QSize clientSize() const;
+  // Where the client area lies on the widget: below the menu bar, above the status line.
+  QRect clientRect() const;
+  void placeBars();
   double unitsPerPixel() const;
 
   WindowHandle handle_;
@@ -71,4 +89,7 @@ class QtProcWindow : public QWidget {
   QPainter* painting_ = nullptr;  // the buffer's painter while a Paint runs
   bool repaintQueued_ = false;
   bool repaintAgain_ = false;  // asked for while a Paint ran
+  QMenuBar* menuBar_ = nullptr;
+  QToolButton* menuButton_ = nullptr;
+  QLabel* status_ = nullptr;
 };

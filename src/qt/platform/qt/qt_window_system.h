@@ -41,6 +41,18 @@ class QtWindowSystem : public WindowSystem {
                       std::string& svg) override;
   bool openInBrowser(const std::string& path) override;
 
+  // The desktop's menus, status line, kept options, progress, clipboard and tables
+  // (qt_desktop.cpp).
+  void setMenus(WindowHandle window, const std::vector<Menu>& menus) override;
+  void showStatus(WindowHandle window, const std::string& text) override;
+  bool readPreference(const std::string& key, std::string& value) override;
+  void writePreference(const std::string& key, const std::string& value) override;
+  std::unique_ptr<RunProgress> beginProgress(WindowHandle owner, const std::string& title,
+                                             int total) override;
+  bool copyText(const std::string& text) override;
+  bool copyPicture(int width, int height, const std::function<void(Surface&)>& draw) override;
+  void showTable(WindowHandle owner, const TableView& table) override;
+
   // Dialogs and messages (qt_dialogs.cpp).
   int runModalDialog(WindowHandle owner, const DialogTemplate& dialog, DialogProc proc) override;
   MessageResult messageBox(WindowHandle owner, const std::string& text, const std::string& title,

@@ -1,0 +1,113 @@
+// DESCRIPTION
+//   Knight's O(n log n) count: the pairs sorted by x then y, the ties counted along the runs,
+//   and the discordant pairs as the exchanges of a merge sort by y.
+// REFERENCE
+//   Knight WR (1966), A computer method for calculating Kendall's tau with ungrouped data,
+//   J Am Stat Assoc 61:436-439; Kendall MG (1970), Rank Correlation Methods, 4th ed., Griffin,
+//   ch. 3-4.
+#include "stats/agreement/kendall_tau.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+#include <vector>
+
+#include "stats/agreement/exact_distributions.h"
+
+namespace {
+
+// Σ over the runs of equal values in sorted of t(t−1)/2, and the sums of the variance.
+struct TieSums {
+  int64_t pairs = 0;
+  double a = 0.0;  // Σt(t−1)(2t+5)
+  double b = 0.0;  // Σt(t−1)(t−2)
+  double c = 0.0;  // Σt(t−1)
+};
+
+void addRun(TieSums& s, int64_t t) {
+  const double d = static_cast<double>(t);
+  s.pairs += t * (t - 1) / 2;
+  s.a += d * (d - 1.0) * (2.0 * d + 5.0);
+  s.b += d * (d - 1.0) * (d - 2.0);
+  s.c += d * (d - 1.0);
+}
+
+// Exchanges of a stable merge sort of v (the pairs i < j with v[i] > v[j]).
+int64_t exchanges(std::vector<double>& v) {
+  const std::size_t n = v.size();
+  std::vector<double> buffer(n);
+  int64_t count = 0;
+  for (std::size_t width = 1; width < n; width *= 2) {
+    for (std::size_t lo = 0; lo < n; lo += 2 * width) {
+      const std::size_t mid = std::min(lo + width, n), hi = std::min(lo + 2 * width, n);
+      std::size_t i = lo, j = mid, k = lo;
+      while (i < mid && j < hi) {
+        if (v[j] < v[i]) {
+          count += static_cast<int64_t>(mid - i);
+          buffer[k++] = v[j++];
+        } else {
+          buffer[k++] = v[i++];
+        }
+      }
+      while (i < mid) buffer[k++] = v[i++];
+      while (j < hi) buffer[k++] = v[j++];
+    }
+    v.swap(buffer);
+  }
+  return count;
+}
+
+}  // namespace
+
+KendallTau kendallTau(std::span<const double> x, std::span<const double> y) {
+  KendallTau out;
+  const std::size_t n = std::min(x.size(), y.size());
+  out.n = static_cast<int>(n);
+  if (n < 3) return out;
+  std::vector<std::size_t> order(n);
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    return x[a] < x[b] || (x[a] == x[b] && y[a] < y[b]);
+  });
+  TieSums tx, ty;
+  int64_t tiedBoth = 0;
+  for (std::size_t i = 0; i < n;) {
+    std::size_t j = i + 1;
+    while (j < n && x[order[j]] == x[order[i]]) ++j;
+    addRun(tx, static_cast<int64_t>(j - i));
+    for (std::size_t k = i; k < j;) {
+      std::size_t m = k + 1;
+      while (m < j && y[order[m]] == y[order[k]]) ++m;
+      tiedBoth += static_cast<int64_t>((m - k) * (m - k - 1) / 2);
+      k = m;
+    }
+    i = j;
+  }
+  std::vector<double> ys(n);
+  for (std::size_t i = 0; i < n; ++i) ys[i] = y[order[i]];
+  const int64_t swaps = exchanges(ys);  // ys is now sorted
+  for (std::size_t i = 0; i < n;) {
+    std::size_t j = i + 1;
+    while (j < n && ys[j] == ys[i]) ++j;
+    addRun(ty, static_cast<int64_t>(j - i));
+    i = j;
+  }
+  const int64_t total = static_cast<int64_t>(n) * static_cast<int64_t>(n - 1) / 2;
+  out.tiedX = tx.pairs;
+  out.tiedY = ty.pairs;
+  out.discordant = swaps;
+  out.concordant = total - tx.pairs - ty.pairs + tiedBoth - swaps;
+  const double s = static_cast<double>(out.concordant - out.discordant);
+  const double denominator = std::sqrt(static_cast<double>(total - tx.pairs)) *
+                             std::sqrt(static_cast<double>(total - ty.pairs));
+  if (denominator > 0.0) out.tau = s / denominator;
+  const double d = static_cast<double>(n);
+  const double variance = (d * (d - 1.0) * (2.0 * d + 5.0) - tx.a - ty.a) / 18.0 +
+                          tx.b * ty.b / (9.0 * d * (d - 1.0) * (d - 2.0)) +
+                          tx.c * ty.c / (2.0 * d * (d - 1.0));
+  if (variance > 0.0 && denominator > 0.0) {
+    out.z = s / std::sqrt(variance);
+    out.p = std::min(1.0, 2.0 * normalProbability(-std::fabs(out.z)));
+  }
+  return out;
+}
