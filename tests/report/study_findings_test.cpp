@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
@@ -84,6 +85,48 @@ TEST(StudyFindings, SentencesSayWhatTheFiguresShow) {
             "limits the data say nothing either way.");
   r.n = kFewestAgreementPoints - 1;
   EXPECT_TRUE(findingSentences(r, PrimaryMethod::kDeming).empty());
+}
+
+TEST(StudyFindings, AberrantResultsAndVerdictsAtTheirBoundaries) {
+  AgreementResult r = result();
+  r.outliers.defined = true;
+  r.outliers.method = OutlierMethod::GeneralizedEsd;
+  r.outliers.outliers = {1, 3};
+  const std::vector<std::string> names = {"row 2", "row 3 (P002)", "row 4", "row 5"};
+  // Allowed 0.3 at level 5: the interval 0.1522..0.2988 lies within; the verdict is the line's.
+  LevelAcceptance at5;
+  at5.level = 5;
+  at5.allowed = 0.3;
+  at5.demingVerdict = BiasVerdict::Acceptable;
+  r.acceptance = {at5};
+  std::vector<std::string> s = findingSentences(r, PrimaryMethod::kDeming, names);
+  ASSERT_EQ(s.size(), 6u);
+  EXPECT_EQ(s[3], "Aberrant results: the generalized ESD test flags row 3 (P002) and row 5.");
+  EXPECT_EQ(s[4], "Bias at 5: 0.2255 (95 % CI 0.1522 to 0.2988) by the Deming line. Against the "
+                  "allowable bias of \u00B10.3, the Deming line's bias is acceptable: its "
+                  "interval lies within the bounds.");
+  EXPECT_EQ(primaryVerdict(r, PrimaryMethod::kDeming, 0), "acceptable");
+  EXPECT_EQ(primaryVerdict(r, PrimaryMethod::kDeming, 1), "") << "no acceptance at level 10";
+  struct Case {
+    BiasVerdict verdict;
+    const char* ends;
+  } cases[] = {
+      {BiasVerdict::NotAcceptable, "is not acceptable: its interval lies outside the bounds."},
+      {BiasVerdict::NotShown, "is shown neither acceptable nor not acceptable: its interval "
+                              "reaches across a bound."},
+      {BiasVerdict::None, "has no interval to judge."},
+  };
+  for (const Case& c : cases) {
+    r.acceptance[0].passingBablokVerdict = c.verdict;
+    s = findingSentences(r, PrimaryMethod::kPassingBablok, names);
+    const std::string& line = s[4];
+    EXPECT_NE(line.find("the Passing-Bablok line's bias"), std::string::npos) << line;
+    EXPECT_EQ(line.substr(line.size() - std::strlen(c.ends)), c.ends) << line;
+  }
+  r.outliers.outliers.clear();
+  r.outliers.method = OutlierMethod::FourE;
+  EXPECT_EQ(findingSentences(r, PrimaryMethod::kDeming, names)[3],
+            "Aberrant results: the 4E screen flags none.");
 }
 
 TEST(StudyFindings, IntervalTextShowsWhatExists) {

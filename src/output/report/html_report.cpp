@@ -415,7 +415,13 @@ std::string figuresJson(const ReportContent& content) {
 
 // The findings in sentences, from the figures alone.
 void writeFindings(Page& page, const ReportContent& content, const ReportPair& pair) {
-  const std::vector<std::string> sentences = findingSentences(pair.analysis, content.primary);
+  // Kept point k is the k-th row that was not left out, in worksheet order.
+  std::vector<std::string> names;
+  for (const ReportRow& row : pair.rows)
+    if (row.kept)
+      names.push_back("row " + countText(row.row) + (row.label.empty() ? "" : " (" + row.label + ")"));
+  const std::vector<std::string> sentences =
+      findingSentences(pair.analysis, content.primary, names);
   if (sentences.empty()) return;
   page.raw("<h3>Findings</h3>\n<ul class=\"findings\">\n");
   for (const std::string& sentence : sentences) page.raw("<li>").text(sentence).raw("</li>\n");
@@ -432,7 +438,8 @@ void writeSummaryTable(Page& page, const ReportContent& content) {
   page.raw("<h2>Summary</h2>\n<p class=\"legend\">Slope and intercept of the ")
       .text(primaryMethodName(content.primary))
       .raw(" line with their 95 % limits; the bias at each decision level by the Deming line "
-           "(jackknife limits).</p>\n<table class=\"summary\">\n<tr><th>Pair</th><th>x</th>"
+           "(jackknife limits), with the primary line's verdict against the allowable bias where "
+           "one is given.</p>\n<table class=\"summary\">\n<tr><th>Pair</th><th>x</th>"
            "<th>y</th><th>n</th><th>Slope</th><th>Intercept</th>");
   for (double level : levels) page.raw("<th>Bias at ").text(shortestNumberText(level)).raw("</th>");
   page.raw("</tr>\n");
@@ -449,12 +456,14 @@ void writeSummaryTable(Page& page, const ReportContent& content) {
         .cell("td",
               analysed ? intervalText(primaryIntercept(pair.analysis, content.primary)) : "-",
               "num");
-    for (size_t k = 0; k < levels.size(); ++k)
-      page.cell("td",
-                analysed && k < pair.analysis.deming.bias.size()
-                    ? intervalText(pair.analysis.deming.bias[k].bias)
-                    : "-",
-                "num");
+    for (size_t k = 0; k < levels.size(); ++k) {
+      std::string cell = analysed && k < pair.analysis.deming.bias.size()
+                             ? intervalText(pair.analysis.deming.bias[k].bias)
+                             : "-";
+      const std::string verdict = analysed ? primaryVerdict(pair.analysis, content.primary, k) : "";
+      if (!verdict.empty()) cell += ": " + verdict;
+      page.cell("td", cell, "num");
+    }
     page.raw("</tr>\n");
   }
   page.raw("</table>\n");

@@ -91,7 +91,33 @@ const IntervalEstimate& primaryIntercept(const AgreementResult& result, PrimaryM
                                                  : result.deming.intercept;
 }
 
-std::vector<std::string> findingSentences(const AgreementResult& result, PrimaryMethod method) {
+std::string primaryVerdict(const AgreementResult& result, PrimaryMethod method, std::size_t k) {
+  if (k >= result.acceptance.size()) return std::string();
+  const LevelAcceptance& a = result.acceptance[k];
+  return verdictText(method == PrimaryMethod::kPassingBablok ? a.passingBablokVerdict
+                                                             : a.demingVerdict);
+}
+
+namespace {
+
+// The points the outlier screen flagged, by name.
+std::string aberrantSentence(const OutlierTest& test, const std::vector<std::string>& names) {
+  const char* screen = test.method == OutlierMethod::FourE ? "the 4E screen"
+                                                           : "the generalized ESD test";
+  if (test.outliers.empty()) return std::string("Aberrant results: ") + screen + " flags none.";
+  std::string list;
+  for (std::size_t i = 0; i < test.outliers.size(); ++i) {
+    const auto k = static_cast<std::size_t>(test.outliers[i]);
+    list += i == 0 ? "" : i + 1 == test.outliers.size() ? " and " : ", ";
+    list += k < names.size() ? names[k] : "point " + std::to_string(k + 1);
+  }
+  return std::string("Aberrant results: ") + screen + " flags " + list + ".";
+}
+
+}  // namespace
+
+std::vector<std::string> findingSentences(const AgreementResult& result, PrimaryMethod method,
+                                          const std::vector<std::string>& pointNames) {
   std::vector<std::string> sentences;
   if (result.n < kFewestAgreementPoints) return sentences;
   sentences.push_back(
@@ -99,7 +125,10 @@ std::vector<std::string> findingSentences(const AgreementResult& result, Primary
   sentences.push_back(
       biasSentence("proportional", "slope", method, primarySlope(result, method), 1.0));
   sentences.push_back(linearitySentence(result.linearity));
-  for (const LevelBias& level : result.deming.bias) {
+  if (result.outliers.defined && result.outliers.method != OutlierMethod::None)
+    sentences.push_back(aberrantSentence(result.outliers, pointNames));
+  for (std::size_t k = 0; k < result.deming.bias.size(); ++k) {
+    const LevelBias& level = result.deming.bias[k];
     const IntervalEstimate& b = level.bias;
     std::string sentence = "Bias at " + shortestNumberText(level.level) + ": ";
     if (!std::isfinite(b.estimate)) {
@@ -109,6 +138,23 @@ std::vector<std::string> findingSentences(const AgreementResult& result, Primary
       if (std::isfinite(b.low) && std::isfinite(b.high))
         sentence += " (95 % CI " + numberText(b.low) + " to " + numberText(b.high) + ")";
       sentence += " by the Deming line.";
+    }
+    if (k < result.acceptance.size() && std::isfinite(result.acceptance[k].allowed)) {
+      const LevelAcceptance& a = result.acceptance[k];
+      const BiasVerdict verdict = method == PrimaryMethod::kPassingBablok ? a.passingBablokVerdict
+                                                                          : a.demingVerdict;
+      const std::string against = " Against the allowable bias of \u00B1" +
+                                  numberText(a.allowed) + ", the " + primaryMethodName(method) +
+                                  " line's bias ";
+      if (verdict == BiasVerdict::Acceptable)
+        sentence += against + "is acceptable: its interval lies within the bounds.";
+      else if (verdict == BiasVerdict::NotAcceptable)
+        sentence += against + "is not acceptable: its interval lies outside the bounds.";
+      else if (verdict == BiasVerdict::NotShown)
+        sentence += against + "is shown neither acceptable nor not acceptable: its interval "
+                              "reaches across a bound.";
+      else
+        sentence += against + "has no interval to judge.";
     }
     sentences.push_back(sentence);
   }

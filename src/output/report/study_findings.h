@@ -5,6 +5,7 @@
 // speaks for the pair.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -28,10 +29,16 @@ IntervalVerdict intervalAgainst(const IntervalEstimate& interval, double value);
 const IntervalEstimate& primarySlope(const AgreementResult& result, PrimaryMethod method);
 const IntervalEstimate& primaryIntercept(const AgreementResult& result, PrimaryMethod method);
 
-// The sentences of a pair's findings, in the order above; none below kFewestAgreementPoints.
-// The bias at the decision levels comes from the Deming line's jackknife, whichever line is
-// primary (the Passing-Bablok line gives no interval there).
-std::vector<std::string> findingSentences(const AgreementResult& result, PrimaryMethod method);
+// The sentences of a pair's findings, in the order above, then the aberrant results the
+// outlier screen flagged (pointNames[k] names kept point k, e.g. "row 12 (P012)"); none below
+// kFewestAgreementPoints. The bias at each decision level is the Deming line's (jackknife
+// limits), with the primary line's verdict against the allowable bias where one is given.
+std::vector<std::string> findingSentences(const AgreementResult& result, PrimaryMethod method,
+                                          const std::vector<std::string>& pointNames = {});
+
+// The primary line's verdict at decision level k ("acceptable", "not acceptable", "not shown
+// either way"), or "" where none was reached (no allowable bias, no interval).
+std::string primaryVerdict(const AgreementResult& result, PrimaryMethod method, std::size_t k);
 
 // A figure with its interval as the sentences and the summary show it: "1.047 (1.015 to 1.08)";
 // "-" for a figure that does not exist, and only the estimate when a limit does not.

@@ -71,15 +71,15 @@ bool parseAttributes(std::string_view inside, Attributes& out) {
   }
 }
 
-// A number written with at most two decimals (a hundredth of a pixel): "-6.03906" -> "-6.04".
-std::string roundedNumber(std::string_view text) {
+// A number written with at most `decimals` decimals: "-6.03906" -> "-6.04" at two.
+std::string roundedNumber(std::string_view text, int decimals = 2) {
   const std::string copy(text);
   char* end = nullptr;
   const double value = std::strtod(copy.c_str(), &end);
   if (end != copy.c_str() + copy.size() || copy.find_first_of("eE") != std::string::npos)
     return copy;
   char out[48];
-  std::snprintf(out, sizeof out, "%.2f", value);
+  std::snprintf(out, sizeof out, "%.*f", decimals, value);
   std::string rounded = out;
   while (rounded.back() == '0') rounded.pop_back();
   if (rounded.back() == '.') rounded.pop_back();
@@ -88,7 +88,7 @@ std::string roundedNumber(std::string_view text) {
 }
 
 // Every number of a coordinate list ("153,653 972,653 " or "M1.5,2 L3,4") rounded.
-std::string roundedNumbers(std::string_view text) {
+std::string roundedNumbers(std::string_view text, int decimals = 2) {
   std::string out;
   size_t i = 0;
   while (i < text.size()) {
@@ -96,7 +96,7 @@ std::string roundedNumbers(std::string_view text) {
     if ((c >= '0' && c <= '9') || c == '-' || c == '.') {
       size_t j = i + 1;
       while (j < text.size() && ((text[j] >= '0' && text[j] <= '9') || text[j] == '.')) ++j;
-      out += roundedNumber(text.substr(i, j - i));
+      out += roundedNumber(text.substr(i, j - i), decimals);
       i = j;
     } else {
       out += c;
@@ -164,6 +164,9 @@ bool parseDrawing(std::string_view text, Node& root) {
     if (name == "g" && !selfClosing) {
       node->group = true;
       if (!parseAttributes(inside, node->attributes)) return false;
+      // A ten-thousandth of a text's scale is far below a pixel.
+      for (auto& [key, value] : node->attributes)
+        if (key == "transform") value = roundedNumbers(value, 4);
       Node* raw = node.get();
       open.back()->children.push_back(std::move(node));
       open.push_back(raw);
@@ -184,6 +187,20 @@ bool parseDrawing(std::string_view text, Node& root) {
       if (closeAt == std::string_view::npos) return false;
       node->content = std::string(text.substr(after, closeAt - after)) + close;
       after = closeAt + close.size();
+    }
+    // White space that XML would fold is only in a text with runs of blanks or blanks at its
+    // ends: any other text needs no xml:space to keep its look.
+    if (name == "text" && !selfClosing) {
+      const std::string_view shown =
+          std::string_view(node->content).substr(0, node->content.size() - 7);  // "</text>"
+      const bool plain = !shown.empty() && shown.front() != ' ' && shown.back() != ' ' &&
+                         shown.find("  ") == std::string_view::npos &&
+                         shown.find_first_of("\t\r\n") == std::string_view::npos;
+      if (plain)
+        node->attributes.erase(
+            std::remove_if(node->attributes.begin(), node->attributes.end(),
+                           [](const auto& a) { return a.first == "xml:space"; }),
+            node->attributes.end());
     }
     const Attributes& a = node->attributes;
     if (name == "polyline" && selfClosing && a.size() == 2 && a[0].first == "fill" &&

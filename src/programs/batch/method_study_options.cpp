@@ -23,7 +23,7 @@ std::vector<CLI::Option*> addMethodStudyOptions(CLI::App& command, MethodStudyOp
       ->default_str(std::to_string(kDefaultBootstrapSeed)));
   added.push_back(command.add_option("--outliers", o.outliers,
                      "aberrant results: esd (generalized ESD), 4e (four times the mean absolute "
-                     "and relative difference) or none; plot and report test only when given")
+                     "and relative difference) or none; plot tests only when given")
       ->check(CLI::IsMember({"esd", "4e", "none"}))
       ->default_str("esd"));
   added.push_back(command.add_option("--outlier-scale", o.outlierScale,

@@ -114,8 +114,8 @@ int runReportCommand(const ReportOptions& options, const std::vector<std::string
   if (!applyDecisionLevels(options.decisionLevels, settings)) return kExitBadArgument;
   if (!applyMethodStudyOptions(options.study, options.decisionLevels, settings))
     return kExitBadArgument;
-  // As in plot: the outlier test (its row and the graphs' marks) only when --outliers asks.
-  if (!options.outliersGiven) settings.outlierTest = 0;
+  // The report that files a study says whether there are aberrant results: the outlier test
+  // runs unless --outliers none says otherwise.
   if (!loadWorksheet(options.pair.file, options.pair.sheet, state->worksheet,
                      &state->worksheetDigest))
     return kExitUnusableInput;
