@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "import/text_encoding.h"
+#include "report/spreadsheet_text.h"
 #include "worksheet/name_text.h"
 
 namespace {
@@ -16,9 +17,11 @@ constexpr const char* kTrailingNames[] = {"unpairedNx", "unpairedNy"};
 
 char separatorOf(TableFormat format) { return format == TableFormat::kTsv ? '\t' : ','; }
 
-// A name as a CSV or TSV field: UTF-8, controls as spaces, CSV-quoted when it must be.
+// A name as a CSV or TSV field: UTF-8, controls as spaces, never taken for a formula,
+// CSV-quoted when it must be.
 std::string delimitedName(const std::string& stored, TableFormat format) {
-  std::string text = terminalText(stored);
+  // Judged as stored (a tab or CR that becomes a space) and as shown.
+  std::string text = formulaSafeText(terminalText(formulaSafeText(stored)));
   if (format != TableFormat::kCsv || text.find_first_of(",\"") == std::string::npos) return text;
   std::string quoted = "\"";
   for (char c : text) {

@@ -171,6 +171,8 @@ bool closeResultsFile(ResultsFile& results) {
   results.open = false;
   if (results.cutOff) {
     results.output->abandon();
+    // Without a file there is nothing to keep or drop: the output that failed said so.
+    if (!results.toFile) return true;
     results.failure = {results.output->path(), "the run stopped before its end", 0, true};
     return false;
   }

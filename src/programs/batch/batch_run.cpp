@@ -435,6 +435,13 @@ bool prepareBatchRun(const RunOptions& options, AppState& state, int& exitCode) 
     exitCode = kExitBadArgument;
     return false;
   }
+  std::vector<NamedOutput> outputs;
+  if (options.results != kNoResultsFile) outputs.push_back({"--results", options.results});
+  if (!options.table.empty()) outputs.push_back({"--table-out", options.tableOut});
+  if (!outputsSpareTheWorksheet(options.pair.file, outputs)) {
+    exitCode = kExitBadArgument;
+    return false;
+  }
   AnalysisSettings& settings = state.settings;
   applyPairOptions(options.pair, settings);
   applyGraphOptions(options.graph, settings);
