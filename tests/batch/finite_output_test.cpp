@@ -307,17 +307,11 @@ TEST_F(AgreementSweep, GraphsOfEveryKind) {
       const BatchRun r = batch(arguments);
       ASSERT_EQ(r.exitCode, 0) << r.err;
       const std::string svg = fileText(dir / "g.svg");
-      std::string label;  // the text before an entry's "=" part
       for (std::sregex_iterator it(svg.begin(), svg.end(), text), end; it != end; ++it) {
         const std::string shown = (*it)[1].str();
         EXPECT_EQ(lower(shown).find("nan"), std::string::npos) << shown;
-        // The pair statistics' slope a and intercept b may lie beyond the double range.
-        const bool pairCoefficient = label.find_first_not_of(" ") != std::string::npos &&
-                                     (label.substr(label.find_first_not_of(" ")) == "a " ||
-                                      label.substr(label.find_first_not_of(" ")) == "b ");
-        label = shown;
-        if (pairCoefficient) continue;
-        EXPECT_EQ(nonNumberShown(shown), "");
+        // The pair statistics' slope a and intercept b beyond the double range show "-".
+        EXPECT_EQ(nonNumberShown(shown), "") << shown;
       }
     }
   }
@@ -330,7 +324,6 @@ TEST_F(AgreementSweep, ReportOfEveryColumn) {
   const std::string html = fileText(dir / "r.html");
   // The page's text, without its markup, scripts and embedded graphs' attributes.
   std::size_t texts = 0;
-  std::string label;  // the text before an entry's "=" part
   for (std::size_t open = html.find('>'); open != std::string::npos; open = html.find('>', open)) {
     const std::size_t close = html.find('<', open + 1);
     if (close == std::string::npos) break;
@@ -353,15 +346,9 @@ TEST_F(AgreementSweep, ReportOfEveryColumn) {
       continue;
     }
     EXPECT_EQ(lower(cell).find("nan"), std::string::npos) << cell;
-    // A pair statistic's slope a and intercept b between columns hundreds of decades apart in
-    // size lie beyond the double range (a cell of their own, or the "=" part of the graphs'
-    // entry after its label); the agreement table says "unbounded" or "-".
-    const std::size_t start = label.find_first_not_of(" ");
-    const bool pairCoefficient =
-        start != std::string::npos && (label.substr(start) == "a " || label.substr(start) == "b ");
-    label = cell;
-    if (cell == "inf" || cell == "-inf" || pairCoefficient) continue;
-    EXPECT_EQ(nonNumberShown(cell), "");
+    // A figure beyond the range of doubles (a slope between columns hundreds of decades apart
+    // in size) shows the substitute, in the Calc All table and in the graphs' entries alike.
+    EXPECT_EQ(nonNumberShown(cell), "") << cell;
   }
   EXPECT_GT(texts, 1000u);
 }

@@ -109,7 +109,11 @@ constexpr const char* kMissingCoefficient = "    ?    ";
 // A coefficient of the line with its limits; limits that do not exist (a line without a
 // direction has none) give way to "-" in their places.
 std::string lineEntry(const char* label, double value, double low, double high) {
-  if (!std::isnan(low) && !std::isnan(high))
+  // A figure beyond the range of doubles (a slope of columns hundreds of decades apart in
+  // size) does not exist as a number: the substitute stands for it, as for missing limits.
+  if (!std::isfinite(value))
+    return formatText("%s %s (%5s <-> %5s)", label, kMissingP, kMissingP, kMissingP);
+  if (std::isfinite(low) && std::isfinite(high))
     return formatText("%s % 0.4f (%+5.3f <-> %+5.3f)", label, value, low, high);
   return formatText("%s % 0.4f (%5s <-> %5s)", label, value, kMissingP, kMissingP);
 }

@@ -295,7 +295,10 @@ void writeCalcAllRow(Page& page, const ReportPair& pair, TestMode testMode) {
         break;
       }
       case CalcAllCell::kNumber:
-        page.cell("td", cellText(column.format, r.*column.number), "num");
+        // A figure beyond the range of doubles does not exist as a number: "-" stands for it.
+        page.cell("td",
+                  std::isfinite(r.*column.number) ? cellText(column.format, r.*column.number) : "-",
+                  "num");
         break;
       case CalcAllCell::kCount:
         page.cell("td", countText(r.*column.count), "num");
