@@ -21,7 +21,11 @@ TEST(AgreementFigureList, EveryNameKeyAndJsonPlaceIsOneFiguresOnly) {
       EXPECT_TRUE(names.insert(f.name).second);
     }
     if (f.key) {
-      EXPECT_TRUE(keys.insert(f.key).second);
+      // A per-level column is the key, the level's number and what follows the number.
+      EXPECT_TRUE(keys.insert(std::string(f.key) + "#" +
+                              (f.keyAfterLevel ? f.keyAfterLevel : ""))
+                      .second);
+      EXPECT_TRUE(f.perLevel || !f.keyAfterLevel);
     }
     if (f.json) {
       EXPECT_TRUE(places.insert(f.json).second);

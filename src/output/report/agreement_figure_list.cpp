@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 #include "stats/pair_result_fields.h"
 
@@ -16,6 +17,71 @@ FigureValue number(double value) {
 }
 
 FigureValue flag(bool value) { return number(value ? 1.0 : 0.0); }
+
+FigureValue limits(double low, double high) {
+  IntervalEstimate e;
+  e.low = low;
+  e.high = high;
+  return {e};
+}
+
+FigureValue text(std::string words) {
+  FigureValue v;
+  v.text = std::move(words);
+  return v;
+}
+
+constexpr double kNaN = IntervalEstimate::kNaN;
+
+// The flagged pairs, one entry each, separated by separator: the pair's worksheet row as the
+// sheet numbers it (the names' row being 1), or its sample label; empty when no pair is
+// flagged, or when labels are asked for and no flagged pair has one.
+std::string flaggedText(const FigureSource& s, bool labels) {
+  std::string out;
+  bool anyLabel = false;
+  bool first = true;
+  for (const int p : s.result.outliers.outliers) {
+    if (!first) out += labels ? "; " : " ";
+    first = false;
+    const auto k = static_cast<std::size_t>(p);
+    if (labels) {
+      if (s.labels && p >= 0 && k < s.labels->size() && !(*s.labels)[k].empty()) {
+        out += (*s.labels)[k];
+        anyLabel = true;
+      }
+    } else {
+      out += s.rows && p >= 0 && k < s.rows->size() ? std::to_string((*s.rows)[k] + 1)
+                                                     : std::string("?");
+    }
+  }
+  return labels && !anyLabel ? std::string() : out;
+}
+
+// The acceptance at the source's level, or nullptr beyond the levels.
+const LevelAcceptance* acceptanceAt(const FigureSource& s) {
+  return s.level < s.result.acceptance.size() ? &s.result.acceptance[s.level] : nullptr;
+}
+
+FigureValue acceptanceLimits(const FigureSource& s, IntervalEstimate LevelAcceptance::*line) {
+  const LevelAcceptance* a = acceptanceAt(s);
+  return a ? limits((a->*line).low, (a->*line).high) : limits(kNaN, kNaN);
+}
+
+FigureValue verdict(const FigureSource& s, BiasVerdict LevelAcceptance::*line) {
+  const LevelAcceptance* a = acceptanceAt(s);
+  const char* key = verdictKey(a ? a->*line : BiasVerdict::None);
+  return text(key ? key : "");
+}
+
+FigureValue percentileLimits(const BootstrapInterval& b) {
+  return limits(b.percentileLow, b.percentileHigh);
+}
+FigureValue bcaLimits(const BootstrapInterval& b) { return limits(b.bcaLow, b.bcaHigh); }
+
+const BootstrapInterval& levelBoot(const BootstrapLine& line, std::size_t level) {
+  static const BootstrapInterval kNone;
+  return level < line.bias.size() ? line.bias[level] : kNone;
+}
 
 // The bias of a line at the source's decision level.
 FigureValue levelBias(const DemingJackknife& line, std::size_t level) {
@@ -72,6 +138,7 @@ std::string linearityNote(const FigureSource& s, const AgreementOptions&) {
 }
 
 using K = FigureKind;
+using P = FigurePart;
 using S = const FigureSource&;
 
 // One row per figure, in the order of the agreement JSON. The report shows the rows that have
@@ -182,6 +249,155 @@ const AgreementFigure kFigures[] = {
      [](S s) { return number(s.result.concordance.pearsonR); }},
     {nullptr, "concordanceBiasCorrection", "concordance/biasCorrection", "1", K::kNumber,
      [](S s) { return number(s.result.concordance.biasCorrection); }},
+    // The study: the outlier test on all kept pairs, then the figures (without the flagged
+    // pairs where they were excluded).
+    {.name = nullptr, .key = "confidence", .json = "confidence", .unit = "1",
+     .kind = K::kNumber, .value = [](S s) { return number(s.result.confidence); },
+     .part = P::kStudy},
+    {.name = nullptr, .key = "outlierCount", .json = "outliers/flagged", .unit = "count",
+     .kind = K::kCount,
+     .value =
+         [](S s) {
+           return number(s.result.outliers.defined
+                             ? static_cast<double>(s.result.outliers.outliers.size())
+                             : kNaN);
+         },
+     .part = P::kStudy},
+    {.name = nullptr, .key = "outlierRows", .json = "outliers/flagged/row", .unit = "count",
+     .kind = K::kText, .value = [](S s) { return text(flaggedText(s, false)); },
+     .part = P::kStudy},
+    {.name = nullptr, .key = "outlierLabels", .json = "outliers/flagged/label", .unit = "1",
+     .kind = K::kText, .value = [](S s) { return text(flaggedText(s, true)); },
+     .part = P::kStudy},
+    {.name = nullptr, .key = "outliersExcluded", .json = "outliers/excluded", .unit = "flag",
+     .kind = K::kFlag, .value = [](S s) { return flag(!s.result.excluded.empty()); },
+     .part = P::kStudy},
+    {.name = nullptr, .key = "kendallTau", .json = "kendallTau/tau", .unit = "1",
+     .kind = K::kNumber, .value = [](S s) { return number(s.result.kendall.tau); },
+     .part = P::kStudy},
+    {.name = nullptr, .key = "kendallTauP", .json = "kendallTau/p", .unit = "1",
+     .kind = K::kNumber, .value = [](S s) { return number(s.result.kendall.p); },
+     .part = P::kStudy},
+    {.name = nullptr, .key = "exactLowerLimit", .json = "limitsOfAgreement/exact/lowerLimit",
+     .unit = "y", .kind = K::kInterval,
+     .value = [](S s) { return interval(s.result.limits.exact.lower); }, .part = P::kStudy},
+    {.name = nullptr, .key = "exactUpperLimit", .json = "limitsOfAgreement/exact/upperLimit",
+     .unit = "y", .kind = K::kInterval,
+     .value = [](S s) { return interval(s.result.limits.exact.upper); }, .part = P::kStudy},
+    {.name = nullptr, .key = "nonparametricLowerLimit",
+     .json = "limitsOfAgreement/nonparametric/lowerLimit", .unit = "y", .kind = K::kInterval,
+     .value = [](S s) { return interval(s.result.limits.nonparametric.lower.value); },
+     .part = P::kStudy},
+    {.name = nullptr, .key = "nonparametricUpperLimit",
+     .json = "limitsOfAgreement/nonparametric/upperLimit", .unit = "y", .kind = K::kInterval,
+     .value = [](S s) { return interval(s.result.limits.nonparametric.upper.value); },
+     .part = P::kStudy},
+    {.name = nullptr, .key = "regressionBiasIntercept",
+     .json = "limitsOfAgreement/regressionBased/biasIntercept", .unit = "y", .kind = K::kNumber,
+     .value = [](S s) { return number(s.result.limits.regression.biasIntercept); },
+     .part = P::kStudy},
+    {.name = nullptr, .key = "regressionBiasSlope",
+     .json = "limitsOfAgreement/regressionBased/biasSlope", .unit = "y/x", .kind = K::kNumber,
+     .value = [](S s) { return number(s.result.limits.regression.biasSlope); },
+     .part = P::kStudy},
+    {.name = nullptr, .key = "regressionSpreadIntercept",
+     .json = "limitsOfAgreement/regressionBased/spreadIntercept", .unit = "y",
+     .kind = K::kNumber,
+     .value = [](S s) { return number(s.result.limits.regression.spreadIntercept); },
+     .part = P::kStudy},
+    {.name = nullptr, .key = "regressionSpreadSlope",
+     .json = "limitsOfAgreement/regressionBased/spreadSlope", .unit = "y/x",
+     .kind = K::kNumber,
+     .value = [](S s) { return number(s.result.limits.regression.spreadSlope); },
+     .part = P::kStudy},
+    {.name = nullptr, .key = "demingSlopePercentile", .json = "bootstrap/deming/slope/percentile",
+     .unit = "y/x", .kind = K::kLimits,
+     .value = [](S s) { return percentileLimits(s.result.bootstrap.deming.slope); }, .part = P::kStudy},
+    {.name = nullptr, .key = "demingSlopeBca", .json = "bootstrap/deming/slope/bca",
+     .unit = "y/x", .kind = K::kLimits,
+     .value = [](S s) { return bcaLimits(s.result.bootstrap.deming.slope); }, .part = P::kStudy},
+    {.name = nullptr, .key = "demingInterceptPercentile", .json = "bootstrap/deming/intercept/percentile",
+     .unit = "y", .kind = K::kLimits,
+     .value = [](S s) { return percentileLimits(s.result.bootstrap.deming.intercept); }, .part = P::kStudy},
+    {.name = nullptr, .key = "demingInterceptBca", .json = "bootstrap/deming/intercept/bca",
+     .unit = "y", .kind = K::kLimits,
+     .value = [](S s) { return bcaLimits(s.result.bootstrap.deming.intercept); }, .part = P::kStudy},
+    {.name = nullptr, .key = "weightedDemingSlopePercentile", .json = "bootstrap/weightedDeming/slope/percentile",
+     .unit = "y/x", .kind = K::kLimits,
+     .value = [](S s) { return percentileLimits(s.result.bootstrap.weightedDeming.slope); }, .part = P::kStudy},
+    {.name = nullptr, .key = "weightedDemingSlopeBca", .json = "bootstrap/weightedDeming/slope/bca",
+     .unit = "y/x", .kind = K::kLimits,
+     .value = [](S s) { return bcaLimits(s.result.bootstrap.weightedDeming.slope); }, .part = P::kStudy},
+    {.name = nullptr, .key = "weightedDemingInterceptPercentile", .json = "bootstrap/weightedDeming/intercept/percentile",
+     .unit = "y", .kind = K::kLimits,
+     .value = [](S s) { return percentileLimits(s.result.bootstrap.weightedDeming.intercept); }, .part = P::kStudy},
+    {.name = nullptr, .key = "weightedDemingInterceptBca", .json = "bootstrap/weightedDeming/intercept/bca",
+     .unit = "y", .kind = K::kLimits,
+     .value = [](S s) { return bcaLimits(s.result.bootstrap.weightedDeming.intercept); }, .part = P::kStudy},
+    {.name = nullptr, .key = "passingBablokSlopePercentile", .json = "bootstrap/passingBablok/slope/percentile",
+     .unit = "y/x", .kind = K::kLimits,
+     .value = [](S s) { return percentileLimits(s.result.bootstrap.passingBablok.slope); }, .part = P::kStudy},
+    {.name = nullptr, .key = "passingBablokSlopeBca", .json = "bootstrap/passingBablok/slope/bca",
+     .unit = "y/x", .kind = K::kLimits,
+     .value = [](S s) { return bcaLimits(s.result.bootstrap.passingBablok.slope); }, .part = P::kStudy},
+    {.name = nullptr, .key = "passingBablokInterceptPercentile", .json = "bootstrap/passingBablok/intercept/percentile",
+     .unit = "y", .kind = K::kLimits,
+     .value = [](S s) { return percentileLimits(s.result.bootstrap.passingBablok.intercept); }, .part = P::kStudy},
+    {.name = nullptr, .key = "passingBablokInterceptBca", .json = "bootstrap/passingBablok/intercept/bca",
+     .unit = "y", .kind = K::kLimits,
+     .value = [](S s) { return bcaLimits(s.result.bootstrap.passingBablok.intercept); }, .part = P::kStudy},
+    // At each decision level: the allowable bias, each line's interval and verdict, then the
+    // bootstrap limits of each line's bias.
+    {.name = nullptr, .key = "allowableBias", .json = "acceptance/allowableBias", .unit = "y",
+     .kind = K::kNumber,
+     .value =
+         [](S s) {
+           const LevelAcceptance* a = acceptanceAt(s);
+           return number(a ? a->allowed : kNaN);
+         },
+     .perLevel = true, .part = P::kStudy},
+    {.name = nullptr, .key = "demingAcceptance", .json = "acceptance/deming", .unit = "y",
+     .kind = K::kLimits, .value = [](S s) { return acceptanceLimits(s, &LevelAcceptance::deming); },
+     .perLevel = true, .part = P::kStudy},
+    {.name = nullptr, .key = "demingVerdict", .json = "acceptance/deming/verdict", .unit = "1",
+     .kind = K::kText, .value = [](S s) { return verdict(s, &LevelAcceptance::demingVerdict); },
+     .perLevel = true, .part = P::kStudy},
+    {.name = nullptr, .key = "weightedDemingAcceptance", .json = "acceptance/weightedDeming", .unit = "y",
+     .kind = K::kLimits, .value = [](S s) { return acceptanceLimits(s, &LevelAcceptance::weightedDeming); },
+     .perLevel = true, .part = P::kStudy},
+    {.name = nullptr, .key = "weightedDemingVerdict", .json = "acceptance/weightedDeming/verdict", .unit = "1",
+     .kind = K::kText, .value = [](S s) { return verdict(s, &LevelAcceptance::weightedDemingVerdict); },
+     .perLevel = true, .part = P::kStudy},
+    {.name = nullptr, .key = "passingBablokAcceptance", .json = "acceptance/passingBablok", .unit = "y",
+     .kind = K::kLimits, .value = [](S s) { return acceptanceLimits(s, &LevelAcceptance::passingBablok); },
+     .perLevel = true, .part = P::kStudy},
+    {.name = nullptr, .key = "passingBablokVerdict", .json = "acceptance/passingBablok/verdict", .unit = "1",
+     .kind = K::kText, .value = [](S s) { return verdict(s, &LevelAcceptance::passingBablokVerdict); },
+     .perLevel = true, .part = P::kStudy},
+    {.name = nullptr, .key = "demingBias", .json = "bootstrap/deming/biasAtDecisionLevels/percentile",
+     .unit = "y", .kind = K::kLimits,
+     .value = [](S s) { return percentileLimits(levelBoot(s.result.bootstrap.deming, s.level)); },
+     .perLevel = true, .part = P::kStudy, .keyAfterLevel = "Percentile"},
+    {.name = nullptr, .key = "demingBias", .json = "bootstrap/deming/biasAtDecisionLevels/bca",
+     .unit = "y", .kind = K::kLimits,
+     .value = [](S s) { return bcaLimits(levelBoot(s.result.bootstrap.deming, s.level)); },
+     .perLevel = true, .part = P::kStudy, .keyAfterLevel = "Bca"},
+    {.name = nullptr, .key = "weightedDemingBias", .json = "bootstrap/weightedDeming/biasAtDecisionLevels/percentile",
+     .unit = "y", .kind = K::kLimits,
+     .value = [](S s) { return percentileLimits(levelBoot(s.result.bootstrap.weightedDeming, s.level)); },
+     .perLevel = true, .part = P::kStudy, .keyAfterLevel = "Percentile"},
+    {.name = nullptr, .key = "weightedDemingBias", .json = "bootstrap/weightedDeming/biasAtDecisionLevels/bca",
+     .unit = "y", .kind = K::kLimits,
+     .value = [](S s) { return bcaLimits(levelBoot(s.result.bootstrap.weightedDeming, s.level)); },
+     .perLevel = true, .part = P::kStudy, .keyAfterLevel = "Bca"},
+    {.name = nullptr, .key = "passingBablokBias", .json = "bootstrap/passingBablok/biasAtDecisionLevels/percentile",
+     .unit = "y", .kind = K::kLimits,
+     .value = [](S s) { return percentileLimits(levelBoot(s.result.bootstrap.passingBablok, s.level)); },
+     .perLevel = true, .part = P::kStudy, .keyAfterLevel = "Percentile"},
+    {.name = nullptr, .key = "passingBablokBias", .json = "bootstrap/passingBablok/biasAtDecisionLevels/bca",
+     .unit = "y", .kind = K::kLimits,
+     .value = [](S s) { return bcaLimits(levelBoot(s.result.bootstrap.passingBablok, s.level)); },
+     .perLevel = true, .part = P::kStudy, .keyAfterLevel = "Bca"},
 };
 
 }  // namespace

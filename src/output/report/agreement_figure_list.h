@@ -7,8 +7,10 @@
 
 #include <cstddef>
 #include <functional>
+#include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "stats/agreement/agreement.h"
 
@@ -17,6 +19,16 @@ enum class FigureKind {
   kNumber,    // a single number
   kCount,     // a whole number (an integer in JSON)
   kFlag,      // yes or no (true/false in JSON, 1/0 in a table)
+  kLimits,    // an interval's limits alone (a table has key + "Low" and key + "High")
+  kText,      // words (a verdict, a list of rows); missing where the text is empty
+};
+
+// The parts of the list. The table gives each part's figures, then its per-level figures
+// level after level, before the next part's.
+enum class FigurePart {
+  kLines,  // the lines, Bland-Altman and the concordance
+  kStudy,  // the study's figures: outliers, Kendall's tau, the limits that fit the
+           // differences, the bootstrap, the acceptance at each level
 };
 
 // What a figure is read from: the analyses of a pair, the Bland-Altman analysis at hand (of
@@ -26,12 +38,17 @@ struct FigureSource {
   const AgreementResult& result;
   const BlandAltman& blandAltman;
   std::size_t level = 0;
+  // The worksheet row (0-based) and the sample label (UTF-8) of each kept pair, where the
+  // writer has them; nullptr: not given.
+  const std::vector<int32_t>* rows = nullptr;
+  const std::vector<std::string>* labels = nullptr;
 };
 
 struct FigureValue {
   IntervalEstimate value;  // a number, count or flag in value.estimate (a flag as 1 or 0)
   double level = IntervalEstimate::kNaN;  // the decision level of a per-level figure
   bool exists = true;  // false for a level beyond those the analyses were given
+  std::string text = {};  // the words of a text figure
 };
 
 struct AgreementFigure {
@@ -60,11 +77,17 @@ struct AgreementFigure {
   bool tableEstimateOnly = false;
   // The report's note on the row ("linearity not rejected ..."); nullptr: none.
   std::string (*note)(const FigureSource&, const AgreementOptions&) = nullptr;
+  FigurePart part = FigurePart::kLines;
+  // What a per-level figure's table column has after the level's number
+  // ("demingBias" 1 "Percentile"); nullptr: nothing.
+  const char* keyAfterLevel = nullptr;
 };
 
 // Every figure, in the order of the agreement JSON (its objects and their members), which is
-// also the order of the report's rows and of the table's columns (the per-level columns come
-// last there, level after level).
+// also the order of the report's rows and of the table's columns (in each part the per-level
+// columns come last there, level after level). The study's part is, for now, written into the
+// JSON by method_study_json and into the report by agreement_figures on their own: its rows
+// give the table's columns and name their JSON members.
 std::span<const AgreementFigure> agreementFigureList();
 
 // Calls visit(figure, source, percentPass) for every figure of the list in its order, the

@@ -21,9 +21,12 @@ Json intervalJson(const IntervalEstimate& e) {
   return out;
 }
 
-Json valueJson(const AgreementFigure& figure, const IntervalEstimate& v) {
+Json valueJson(const AgreementFigure& figure, const FigureValue& value) {
+  const IntervalEstimate& v = value.value;
   switch (figure.kind) {
     case FigureKind::kInterval: return intervalJson(v);
+    case FigureKind::kLimits: return {{"low", jsonNumber(v.low)}, {"high", jsonNumber(v.high)}};
+    case FigureKind::kText: return value.text.empty() ? Json(nullptr) : Json(value.text);
     case FigureKind::kCount: return static_cast<int64_t>(v.estimate);
     case FigureKind::kFlag: return v.estimate != 0.0;
     case FigureKind::kNumber: break;
@@ -65,10 +68,11 @@ nlohmann::ordered_json agreementJson(const AgreementRun& run, const AgreementRes
                     {"percent", run.percent}};
   walkAgreementFigures(r, run.percent, [&](const AgreementFigure& figure,
                                            const FigureSource& source, bool percent) {
-    if (!figure.json) return;
+    // The study's part is written by addMethodStudyJson.
+    if (!figure.json || figure.part == FigurePart::kStudy) return;
     Json& place = member(out, figure.json, percent ? kBlandAltmanPercentJson : "");
     if (!figure.perLevel) {
-      place = valueJson(figure, figure.value(source).value);
+      place = valueJson(figure, figure.value(source));
       return;
     }
     place = Json::array();
@@ -76,7 +80,7 @@ nlohmann::ordered_json agreementJson(const AgreementRun& run, const AgreementRes
       const FigureValue v = figure.value(at);
       if (!v.exists) break;
       Json entry = {{"level", jsonNumber(v.level)}};
-      entry.update(valueJson(figure, v.value));
+      entry.update(valueJson(figure, v));
       place.push_back(entry);
     }
   });
