@@ -18,7 +18,9 @@ TEST(AgreementFigureList, EveryNameKeyAndJsonPlaceIsOneFiguresOnly) {
     SCOPED_TRACE(f.json ? f.json : f.key);
     EXPECT_TRUE(f.name || f.key || f.json) << "a figure that no output shows";
     if (f.name) {
-      EXPECT_TRUE(names.insert(f.name).second);
+      // A name with the confidence level after it is another row.
+      EXPECT_TRUE(names.insert(std::string(f.name) + (f.confidenceInName ? " (" : "")).second);
+      EXPECT_TRUE(f.perLevel || !f.confidenceInName);
     }
     if (f.key) {
       // A per-level column is the key, the level's number and what follows the number.

@@ -62,11 +62,6 @@ const LevelAcceptance* acceptanceAt(const FigureSource& s) {
   return s.level < s.result.acceptance.size() ? &s.result.acceptance[s.level] : nullptr;
 }
 
-FigureValue acceptanceLimits(const FigureSource& s, IntervalEstimate LevelAcceptance::*line) {
-  const LevelAcceptance* a = acceptanceAt(s);
-  return a ? limits((a->*line).low, (a->*line).high) : limits(kNaN, kNaN);
-}
-
 FigureValue verdict(const FigureSource& s, BiasVerdict LevelAcceptance::*line) {
   const LevelAcceptance* a = acceptanceAt(s);
   const char* key = verdictKey(a ? a->*line : BiasVerdict::None);
@@ -135,6 +130,81 @@ std::string linearityNote(const FigureSource& s, const AgreementOptions&) {
   return std::string(c.linearityRejected ? "linearity rejected" : "linearity not rejected") +
          " at 5 % (largest |cusum| " + numberText("%.4g", c.largestCusum) + ", critical " +
          numberText("%.4g", c.criticalValue) + ")";
+}
+
+// The study's confidence level as the report gives it: "95 %".
+std::string confidenceText(const FigureSource& s) {
+  return confidencePercentText(s.result.confidence);
+}
+
+std::string outliersNote(const FigureSource& s, const AgreementOptions&) {
+  const OutlierTest& t = s.result.outliers;
+  std::string note = t.defined
+                         ? std::string(t.method == OutlierMethod::GeneralizedEsd ? "ESD" : "4E")
+                         : std::string("below 10 pairs");
+  if (t.method == OutlierMethod::GeneralizedEsd && t.defined)
+    note += numberText(", alpha %.3g", t.alpha) +
+            (t.scale == OutlierScale::Relative ? ", relative" : ", absolute");
+  if (!s.result.excluded.empty()) note += "; left out of every figure";
+  return note;
+}
+
+std::string exactNote(const FigureSource& s, const AgreementOptions&) {
+  return confidenceText(s) + ", non-central t";
+}
+
+std::string percentileNote(const FigureSource& s, const PercentileLimit& p) {
+  std::string note = confidenceText(s) + ", order statistics";
+  if (p.lowRank > 0 && p.highRank > 0)
+    note += " " + std::to_string(p.lowRank) + ", " + std::to_string(p.highRank);
+  return note;
+}
+
+std::string regressionNote(const FigureSource& s, const AgreementOptions&) {
+  const RegressionLimits& g = s.result.limits.regression;
+  return "d = " + numberText("%.4g", g.biasIntercept) + " + " + numberText("%.4g", g.biasSlope) +
+         " m, limits d -/+ " + numberText("%.4g", g.factor) + " (" +
+         numberText("%.4g", g.spreadIntercept) + " + " + numberText("%.4g", g.spreadSlope) +
+         " m)";
+}
+
+FigureValue acceptanceInterval(const FigureSource& s, IntervalEstimate LevelAcceptance::*line) {
+  const LevelAcceptance* a = acceptanceAt(s);
+  if (!a) return {IntervalEstimate{}, kNaN, false};
+  return {a->*line, a->level};
+}
+
+bool allowableBiasGiven(const FigureSource& s) {
+  const LevelAcceptance* a = acceptanceAt(s);
+  return a && std::isfinite(a->allowed);
+}
+
+std::string verdictNote(const FigureSource& s, BiasVerdict LevelAcceptance::*line) {
+  const LevelAcceptance* a = acceptanceAt(s);
+  if (!a) return {};
+  const BiasVerdict v = a->*line;
+  const std::string allowed = "allowable +/-" + numberText("%.6g", a->allowed) + ": ";
+  // Passing-Bablok's interval is its bootstrap's.
+  if (line == &LevelAcceptance::passingBablokVerdict && v == BiasVerdict::None)
+    return allowed + "no interval without the bootstrap";
+  return allowed + verdictText(v);
+}
+
+FigureValue bcaInterval(const BootstrapInterval& b) {
+  IntervalEstimate e;
+  e.estimate = b.estimate;
+  e.low = b.bcaLow;
+  e.high = b.bcaHigh;
+  return {e};
+}
+
+bool bootstrapRun(const FigureSource& s) { return s.result.bootstrap.resamples > 0; }
+
+std::string bootstrapNote(const FigureSource& s, const BootstrapInterval& b) {
+  return std::to_string(s.result.bootstrap.resamples) + " resamples, seed " +
+         std::to_string(s.result.bootstrap.seed) + ", " + confidenceText(s) +
+         " BCa (percentile " + numberText("%.6g", b.percentileLow) + " to " +
+         numberText("%.6g", b.percentileHigh) + ")";
 }
 
 using K = FigureKind;
@@ -254,16 +324,19 @@ const AgreementFigure kFigures[] = {
     {.name = nullptr, .key = "confidence", .json = "confidence", .unit = "1",
      .kind = K::kNumber, .value = [](S s) { return number(s.result.confidence); },
      .part = P::kStudy},
-    {.name = nullptr, .key = "outlierCount", .json = "outliers/flagged", .unit = "count",
-     .kind = K::kCount,
+    {.name = "Flagged outliers", .key = "outlierCount", .json = "outliers/flagged",
+     .unit = "count", .kind = K::kCount,
      .value =
          [](S s) {
            return number(s.result.outliers.defined
                              ? static_cast<double>(s.result.outliers.outliers.size())
                              : kNaN);
          },
-     .part = P::kStudy},
-    {.name = nullptr, .key = "outlierRows", .json = "outliers/flagged/row", .unit = "count",
+     .note = outliersNote, .part = P::kStudy,
+     .shown = [](S s) { return s.result.outliers.method != OutlierMethod::None; },
+     .points =
+         [](S s) { return static_cast<int>(s.result.n + s.result.excluded.size()); }},
+    {.name = nullptr, .key = "outlierRows", .json = "outliers/flagged/row", .unit = "1",
      .kind = K::kText, .value = [](S s) { return text(flaggedText(s, false)); },
      .part = P::kStudy},
     {.name = nullptr, .key = "outlierLabels", .json = "outliers/flagged/label", .unit = "1",
@@ -272,34 +345,47 @@ const AgreementFigure kFigures[] = {
     {.name = nullptr, .key = "outliersExcluded", .json = "outliers/excluded", .unit = "flag",
      .kind = K::kFlag, .value = [](S s) { return flag(!s.result.excluded.empty()); },
      .part = P::kStudy},
-    {.name = nullptr, .key = "kendallTau", .json = "kendallTau/tau", .unit = "1",
+    {.name = "Kendall's tau", .key = "kendallTau", .json = "kendallTau/tau", .unit = "1",
      .kind = K::kNumber, .value = [](S s) { return number(s.result.kendall.tau); },
+     .note = [](S s,
+                const AgreementOptions&) { return "p = " + numberText("%.3g", s.result.kendall.p); },
      .part = P::kStudy},
     {.name = nullptr, .key = "kendallTauP", .json = "kendallTau/p", .unit = "1",
      .kind = K::kNumber, .value = [](S s) { return number(s.result.kendall.p); },
      .part = P::kStudy},
-    {.name = nullptr, .key = "exactLowerLimit", .json = "limitsOfAgreement/exact/lowerLimit",
-     .unit = "y", .kind = K::kInterval,
-     .value = [](S s) { return interval(s.result.limits.exact.lower); }, .part = P::kStudy},
-    {.name = nullptr, .key = "exactUpperLimit", .json = "limitsOfAgreement/exact/upperLimit",
-     .unit = "y", .kind = K::kInterval,
-     .value = [](S s) { return interval(s.result.limits.exact.upper); }, .part = P::kStudy},
-    {.name = nullptr, .key = "nonparametricLowerLimit",
+    {.name = "Lower limit of agreement, exact limits", .key = "exactLowerLimit",
+     .json = "limitsOfAgreement/exact/lowerLimit", .unit = "y", .kind = K::kInterval,
+     .value = [](S s) { return interval(s.result.limits.exact.lower); }, .note = exactNote,
+     .part = P::kStudy},
+    {.name = "Upper limit of agreement, exact limits", .key = "exactUpperLimit",
+     .json = "limitsOfAgreement/exact/upperLimit", .unit = "y", .kind = K::kInterval,
+     .value = [](S s) { return interval(s.result.limits.exact.upper); }, .note = exactNote,
+     .part = P::kStudy},
+    {.name = "2.5th percentile of the differences", .key = "nonparametricLowerLimit",
      .json = "limitsOfAgreement/nonparametric/lowerLimit", .unit = "y", .kind = K::kInterval,
      .value = [](S s) { return interval(s.result.limits.nonparametric.lower.value); },
+     .note =
+         [](S s, const AgreementOptions&) {
+           return percentileNote(s, s.result.limits.nonparametric.lower);
+         },
      .part = P::kStudy},
-    {.name = nullptr, .key = "nonparametricUpperLimit",
+    {.name = "97.5th percentile of the differences", .key = "nonparametricUpperLimit",
      .json = "limitsOfAgreement/nonparametric/upperLimit", .unit = "y", .kind = K::kInterval,
      .value = [](S s) { return interval(s.result.limits.nonparametric.upper.value); },
+     .note =
+         [](S s, const AgreementOptions&) {
+           return percentileNote(s, s.result.limits.nonparametric.upper);
+         },
      .part = P::kStudy},
     {.name = nullptr, .key = "regressionBiasIntercept",
      .json = "limitsOfAgreement/regressionBased/biasIntercept", .unit = "y", .kind = K::kNumber,
      .value = [](S s) { return number(s.result.limits.regression.biasIntercept); },
      .part = P::kStudy},
-    {.name = nullptr, .key = "regressionBiasSlope",
+    {.name = "Regression-based limits: bias slope", .key = "regressionBiasSlope",
      .json = "limitsOfAgreement/regressionBased/biasSlope", .unit = "y/x", .kind = K::kNumber,
      .value = [](S s) { return number(s.result.limits.regression.biasSlope); },
-     .part = P::kStudy},
+     .note = regressionNote, .part = P::kStudy,
+     .shown = [](S s) { return s.result.limits.regression.defined; }},
     {.name = nullptr, .key = "regressionSpreadIntercept",
      .json = "limitsOfAgreement/regressionBased/spreadIntercept", .unit = "y",
      .kind = K::kNumber,
@@ -346,8 +432,8 @@ const AgreementFigure kFigures[] = {
     {.name = nullptr, .key = "passingBablokInterceptBca", .json = "bootstrap/passingBablok/intercept/bca",
      .unit = "y", .kind = K::kLimits,
      .value = [](S s) { return bcaLimits(s.result.bootstrap.passingBablok.intercept); }, .part = P::kStudy},
-    // At each decision level: the allowable bias, each line's interval and verdict, then the
-    // bootstrap limits of each line's bias.
+    // At each decision level: the allowable bias, each line's interval at the confidence level
+    // and its verdict, then the bootstrap limits of each line's bias.
     {.name = nullptr, .key = "allowableBias", .json = "acceptance/allowableBias", .unit = "y",
      .kind = K::kNumber,
      .value =
@@ -356,21 +442,36 @@ const AgreementFigure kFigures[] = {
            return number(a ? a->allowed : kNaN);
          },
      .perLevel = true, .part = P::kStudy},
-    {.name = nullptr, .key = "demingAcceptance", .json = "acceptance/deming", .unit = "y",
-     .kind = K::kLimits, .value = [](S s) { return acceptanceLimits(s, &LevelAcceptance::deming); },
-     .perLevel = true, .part = P::kStudy},
+    {.name = "Deming bias at", .key = "demingAcceptance", .json = "acceptance/deming", .unit = "y",
+     .kind = K::kLimits,
+     .value = [](S s) { return acceptanceInterval(s, &LevelAcceptance::deming); },
+     .perLevel = true,
+     .note = [](S s, const AgreementOptions&) {
+       return verdictNote(s, &LevelAcceptance::demingVerdict);
+     },
+     .part = P::kStudy, .shown = allowableBiasGiven, .confidenceInName = true},
     {.name = nullptr, .key = "demingVerdict", .json = "acceptance/deming/verdict", .unit = "1",
      .kind = K::kText, .value = [](S s) { return verdict(s, &LevelAcceptance::demingVerdict); },
      .perLevel = true, .part = P::kStudy},
-    {.name = nullptr, .key = "weightedDemingAcceptance", .json = "acceptance/weightedDeming", .unit = "y",
-     .kind = K::kLimits, .value = [](S s) { return acceptanceLimits(s, &LevelAcceptance::weightedDeming); },
-     .perLevel = true, .part = P::kStudy},
+    {.name = "Weighted Deming bias at", .key = "weightedDemingAcceptance", .json = "acceptance/weightedDeming", .unit = "y",
+     .kind = K::kLimits,
+     .value = [](S s) { return acceptanceInterval(s, &LevelAcceptance::weightedDeming); },
+     .perLevel = true,
+     .note = [](S s, const AgreementOptions&) {
+       return verdictNote(s, &LevelAcceptance::weightedDemingVerdict);
+     },
+     .part = P::kStudy, .shown = allowableBiasGiven, .confidenceInName = true},
     {.name = nullptr, .key = "weightedDemingVerdict", .json = "acceptance/weightedDeming/verdict", .unit = "1",
      .kind = K::kText, .value = [](S s) { return verdict(s, &LevelAcceptance::weightedDemingVerdict); },
      .perLevel = true, .part = P::kStudy},
-    {.name = nullptr, .key = "passingBablokAcceptance", .json = "acceptance/passingBablok", .unit = "y",
-     .kind = K::kLimits, .value = [](S s) { return acceptanceLimits(s, &LevelAcceptance::passingBablok); },
-     .perLevel = true, .part = P::kStudy},
+    {.name = "Passing-Bablok bias at", .key = "passingBablokAcceptance", .json = "acceptance/passingBablok", .unit = "y",
+     .kind = K::kLimits,
+     .value = [](S s) { return acceptanceInterval(s, &LevelAcceptance::passingBablok); },
+     .perLevel = true,
+     .note = [](S s, const AgreementOptions&) {
+       return verdictNote(s, &LevelAcceptance::passingBablokVerdict);
+     },
+     .part = P::kStudy, .shown = allowableBiasGiven, .confidenceInName = true},
     {.name = nullptr, .key = "passingBablokVerdict", .json = "acceptance/passingBablok/verdict", .unit = "1",
      .kind = K::kText, .value = [](S s) { return verdict(s, &LevelAcceptance::passingBablokVerdict); },
      .perLevel = true, .part = P::kStudy},
@@ -398,6 +499,28 @@ const AgreementFigure kFigures[] = {
      .unit = "y", .kind = K::kLimits,
      .value = [](S s) { return bcaLimits(levelBoot(s.result.bootstrap.passingBablok, s.level)); },
      .perLevel = true, .part = P::kStudy, .keyAfterLevel = "Bca"},
+    // The report's bootstrap rows: the estimate with its BCa limits, the percentile limits in
+    // the note.
+    {.name = "Deming slope, bootstrap", .key = nullptr, .json = "bootstrap/deming/slope", .unit = "y/x",
+     .kind = K::kInterval, .value = [](S s) { return bcaInterval(s.result.bootstrap.deming.slope); },
+     .note = [](S s,
+                const AgreementOptions&) { return bootstrapNote(s, s.result.bootstrap.deming.slope); },
+     .part = P::kStudy, .shown = bootstrapRun},
+    {.name = "Weighted Deming slope, bootstrap", .key = nullptr, .json = "bootstrap/weightedDeming/slope", .unit = "y/x",
+     .kind = K::kInterval, .value = [](S s) { return bcaInterval(s.result.bootstrap.weightedDeming.slope); },
+     .note = [](S s,
+                const AgreementOptions&) { return bootstrapNote(s, s.result.bootstrap.weightedDeming.slope); },
+     .part = P::kStudy, .shown = bootstrapRun},
+    {.name = "Passing-Bablok slope, bootstrap", .key = nullptr, .json = "bootstrap/passingBablok/slope", .unit = "y/x",
+     .kind = K::kInterval, .value = [](S s) { return bcaInterval(s.result.bootstrap.passingBablok.slope); },
+     .note = [](S s,
+                const AgreementOptions&) { return bootstrapNote(s, s.result.bootstrap.passingBablok.slope); },
+     .part = P::kStudy, .shown = bootstrapRun},
+    {.name = "Passing-Bablok intercept, bootstrap", .key = nullptr, .json = "bootstrap/passingBablok/intercept", .unit = "y",
+     .kind = K::kInterval, .value = [](S s) { return bcaInterval(s.result.bootstrap.passingBablok.intercept); },
+     .note = [](S s,
+                const AgreementOptions&) { return bootstrapNote(s, s.result.bootstrap.passingBablok.intercept); },
+     .part = P::kStudy, .shown = bootstrapRun},
 };
 
 }  // namespace
@@ -423,6 +546,10 @@ void walkAgreementFigures(
         visit(figures[k], FigureSource{result, result.blandAltmanPercent}, true);
     i = end;
   }
+}
+
+std::string confidencePercentText(double confidence) {
+  return numberText("%.3g %%", 100.0 * confidence);
 }
 
 std::string figureUnit(const AgreementFigure& figure, bool percentPass) {

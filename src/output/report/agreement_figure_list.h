@@ -78,6 +78,13 @@ struct AgreementFigure {
   // The report's note on the row ("linearity not rejected ..."); nullptr: none.
   std::string (*note)(const FigureSource&, const AgreementOptions&) = nullptr;
   FigurePart part = FigurePart::kLines;
+  // Whether the report shows the row for the source; nullptr: always.
+  bool (*shown)(const FigureSource&) = nullptr;
+  // The points the report says the row rests on; nullptr: the analysis's.
+  int (*points)(const FigureSource&) = nullptr;
+  // The report's name of a per-level row ends with the confidence level: "Deming bias at 5
+  // (90 %)".
+  bool confidenceInName = false;
   // What a per-level figure's table column has after the level's number
   // ("demingBias" 1 "Percentile"); nullptr: nothing.
   const char* keyAfterLevel = nullptr;
@@ -85,9 +92,10 @@ struct AgreementFigure {
 
 // Every figure, in the order of the agreement JSON (its objects and their members), which is
 // also the order of the report's rows and of the table's columns (in each part the per-level
-// columns come last there, level after level). The study's part is, for now, written into the
-// JSON by method_study_json and into the report by agreement_figures on their own: its rows
-// give the table's columns and name their JSON members.
+// columns come last there, level after level). In the study's part the report gives a run of
+// per-level rows level after level (every line at the first level, then at the next), and
+// its JSON members are written by addMethodStudyJson (method_study_json.h), whose places the
+// rows name.
 std::span<const AgreementFigure> agreementFigureList();
 
 // Calls visit(figure, source, percentPass) for every figure of the list in its order, the
@@ -102,6 +110,9 @@ void walkAgreementFigures(
 // The figure's unit in the pass (the percentage differences are in "%" where the differences
 // are in "y": "y/x" becomes "%/x").
 std::string figureUnit(const AgreementFigure& figure, bool percentPass);
+
+// A confidence level as the report names it: "95 %".
+std::string confidencePercentText(double confidence);
 
 // The JSON object of the percentage differences' Bland-Altman analysis, in place of the
 // object the list names (that of the differences).
