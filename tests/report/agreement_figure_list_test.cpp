@@ -37,6 +37,11 @@ TEST(AgreementFigureList, EveryNameKeyAndJsonPlaceIsOneFiguresOnly) {
     if (f.blandAltman) {
       EXPECT_EQ(std::string(f.json).rfind("blandAltman/", 0), 0u);
     }
+    if (f.perLevel || f.perItem) {
+      // The walk over the levels (items) ends: none for analyses of no pairs.
+      const AgreementResult none;
+      EXPECT_FALSE(f.value({none, none.blandAltman}).exists);
+    }
     if (f.tableEstimateOnly) {
       EXPECT_EQ(f.kind, FigureKind::kInterval);
     }

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -33,7 +34,7 @@ enum class FigurePart {
 
 // What a figure is read from: the analyses of a pair, the Bland-Altman analysis at hand (of
 // the differences, or of the percentage differences) and, for a figure given per decision
-// level, the level's index.
+// level (or per item), the level's (the item's) index.
 struct FigureSource {
   const AgreementResult& result;
   const BlandAltman& blandAltman;
@@ -42,6 +43,13 @@ struct FigureSource {
   // writer has them; nullptr: not given.
   const std::vector<int32_t>* rows = nullptr;
   const std::vector<std::string>* labels = nullptr;
+  // The options of the analyses and the kept pairs before any exclusion; nullptr: not given.
+  const AgreementOptions* options = nullptr;
+  const std::vector<double>* x = nullptr;
+  const std::vector<double>* y = nullptr;
+  // The limits that fit the differences at hand (or the percentage differences); nullptr:
+  // result.limits.
+  const DifferenceLimits* limits = nullptr;
 };
 
 struct FigureValue {
@@ -49,6 +57,8 @@ struct FigureValue {
   double level = IntervalEstimate::kNaN;  // the decision level of a per-level figure
   bool exists = true;  // false for a level beyond those the analyses were given
   std::string text = {};  // the words of a text figure
+  // A count beyond a double's whole numbers (a seed), in place of value.estimate.
+  std::optional<uint64_t> whole = {};
 };
 
 struct AgreementFigure {
@@ -85,6 +95,16 @@ struct AgreementFigure {
   // The report's name of a per-level row ends with the confidence level: "Deming bias at 5
   // (90 %)".
   bool confidenceInName = false;
+  // One figure per item of a list (a step of the outlier test, a flagged pair, a point of the
+  // bias band) with the item's index in the source's level; the JSON place has "#" for the
+  // item's index in its array (so has that of a per-level figure of the study's part).
+  bool perItem = false;
+  // Whether the agreement JSON has the member for the source; nullptr: always.
+  bool (*inJson)(const FigureSource&) = nullptr;
+  // A figure of the limits that fit the differences: given again in the JSON for the
+  // percentage differences (where the options ask for them); the report and the table give
+  // those of the differences only.
+  bool differenceLimits = false;
   // What a per-level figure's table column has after the level's number
   // ("demingBias" 1 "Percentile"); nullptr: nothing.
   const char* keyAfterLevel = nullptr;
@@ -93,19 +113,21 @@ struct AgreementFigure {
 // Every figure, in the order of the agreement JSON (its objects and their members), which is
 // also the order of the report's rows and of the table's columns (in each part the per-level
 // columns come last there, level after level). In the study's part the report gives a run of
-// per-level rows level after level (every line at the first level, then at the next), and
-// its JSON members are written by addMethodStudyJson (method_study_json.h), whose places the
-// rows name.
+// per-level rows level after level (every line at the first level, then at the next). The
+// agreement JSON writes the lines' part (agreementJson) and the study's
+// (addMethodStudyJson) from the list.
 std::span<const AgreementFigure> agreementFigureList();
 
 // Calls visit(figure, source, percentPass) for every figure of the list in its order, the
-// Bland-Altman figures once for the differences and, with percent, once more for the
-// percentage differences right after them (percentPass true), as the JSON and the report
-// have them. A per-level figure is visited once; the visitor walks its levels.
-void walkAgreementFigures(
-    const AgreementResult& result, bool percent,
-    const std::function<void(const AgreementFigure&, const FigureSource&, bool percentPass)>&
-        visit);
+// Bland-Altman figures (and those of the limits that fit the differences) once for the
+// differences and, with percent, once more for the percentage differences right after them
+// (percentPass true), as the JSON and the report have them. A per-level (per-item) figure is
+// visited once; the visitor walks its levels. The sources are base with the analysis at hand.
+using FigureVisitor =
+    std::function<void(const AgreementFigure&, const FigureSource&, bool percentPass)>;
+void walkAgreementFigures(const FigureSource& base, bool percent, const FigureVisitor& visit);
+void walkAgreementFigures(const AgreementResult& result, bool percent,
+                          const FigureVisitor& visit);
 
 // The figure's unit in the pass (the percentage differences are in "%" where the differences
 // are in "y": "y/x" becomes "%/x").
@@ -114,8 +136,9 @@ std::string figureUnit(const AgreementFigure& figure, bool percentPass);
 // A confidence level as the report names it: "95 %".
 std::string confidencePercentText(double confidence);
 
-// The JSON object of the percentage differences' Bland-Altman analysis, in place of the
-// object the list names (that of the differences).
+// The JSON object of the percentage differences' analyses is the one the list names (that of
+// the differences) with this after its name: "blandAltmanPercent", "limitsOfAgreementPercent".
+inline constexpr const char* kPercentJsonSuffix = "Percent";
 inline constexpr const char* kBlandAltmanPercentJson = "blandAltmanPercent";
 // What the report adds to the name of such a figure.
 inline constexpr const char* kPercentNameSuffix = " (%)";

@@ -15,6 +15,7 @@ class Rows {
       : result_(result), options_(options) {}
 
   void visit(const AgreementFigure& figure, const FigureSource& source, bool percent) {
+    if (percent && figure.differenceLimits) return;
     if (figure.part == FigurePart::kStudy && figure.perLevel) {
       run_.push_back(&figure);
       runSource_.emplace(source);
