@@ -12,6 +12,8 @@
 #include <string>
 
 #include "app/pair_run.h"
+#include "report/pair_table.h"
+#include "stats/agreement/agreement.h"
 #include "support/scripted_window_system.h"
 #include "support/wk1_builder.h"
 #include "worksheet/wk1_reader.h"
@@ -46,38 +48,111 @@ std::vector<uint8_t> wideWorksheet(int columns, int16_t rows = kRows) {
   return sheet.endOfFile().bytes;
 }
 
-// Arguments: the columns, then the threads (0: one per hardware thread, 1: the plain loop).
-void BM_CalcAllNoGraphs(benchmark::State& state) {
-  const int columns = static_cast<int>(state.range(0));
-  const std::string dir = std::filesystem::temp_directory_path() / "velmora_bench_calc_all";
+// A worksheet of that many columns and rows read into a new program state set for Calc All
+// without graphs on that many threads (0: one per hardware thread, 1: the plain loop), its
+// results file in dir; null (the benchmark skipped) when it cannot be read.
+std::unique_ptr<AppState> calcAllState(benchmark::State& state, const std::string& dir,
+                                       int columns, int16_t rows, int threads) {
   std::filesystem::create_directories(dir);
   const std::string sheetPath = dir + "/WIDE.WK1";
-  writeBytesToFile(sheetPath, wideWorksheet(columns));
+  writeBytesToFile(sheetPath, wideWorksheet(columns, rows));
   auto app = std::make_unique<AppState>();
   std::string reason;
   if (!readWk1File(sheetPath, app->worksheet, reason)) {
     state.SkipWithError(reason.c_str());
-    return;
+    return nullptr;
   }
   app->flags.dataLoaded = 1;
   app->settings.noGraph = 1;
-  app->calcAllThreads = static_cast<int>(state.range(1));
+  app->calcAllThreads = threads;
   app->resultsPath = dir + "/RESCORR.TMP";
-  ScriptedWindowSystem ws;
-  for (auto _ : state) runAllPairs(ws, *app, 1);
+  return app;
+}
+
+void countPairs(benchmark::State& state, int columns) {
   const double pairs = columns * (columns - 1) / 2.0;
   state.counters["pairs"] = pairs;
   // Seconds per pair.
   state.counters["perPair"] = benchmark::Counter(
       pairs, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+// Arguments: the columns, the threads (0: one per hardware thread, 1: the plain loop), the
+// rows.
+void BM_CalcAllNoGraphs(benchmark::State& state) {
+  const int columns = static_cast<int>(state.range(0));
+  const std::string dir = std::filesystem::temp_directory_path() / "velmora_bench_calc_all";
+  auto app = calcAllState(state, dir, columns, static_cast<int16_t>(state.range(2)),
+                          static_cast<int>(state.range(1)));
+  if (!app) return;
+  ScriptedWindowSystem ws;
+  for (auto _ : state) runAllPairs(ws, *app, 1);
+  countPairs(state, columns);
   std::filesystem::remove_all(dir);
 }
 
 BENCHMARK(BM_CalcAllNoGraphs)
-    ->Args({16, 1})
-    ->Args({32, 1})
-    ->Args({256, 1})
-    ->Args({256, 0})
+    ->Args({16, 1, kRows})
+    ->Args({32, 1, kRows})
+    ->Args({256, 1, kRows})
+    ->Args({256, 0, kRows})
+    ->Args({256, 1, 8191})
+    ->Args({256, 0, 8191})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// Calc All with the machine-readable CSV table as velmora-batch writes it: each record made
+// where the results file's rowPrepared is called (on the workers of a threaded run), with the
+// agreement analyses of the pair's kept pairs when the third argument is 1. Arguments: the
+// columns, the threads, the agreement.
+void BM_CalcAllTable(benchmark::State& state) {
+  const int columns = static_cast<int>(state.range(0));
+  const bool agreement = state.range(2) != 0;
+  const std::string dir = std::filesystem::temp_directory_path() / "velmora_bench_calc_table";
+  auto app = calcAllState(state, dir, columns, kRows, static_cast<int>(state.range(1)));
+  if (!app) return;
+  ScriptedWindowSystem ws;
+  for (auto _ : state) {
+    SafeOutput out;
+    OutputFailure failure;
+    if (!out.open(dir + "/TABLE.CSV", failure)) {
+      state.SkipWithError("cannot open the table");
+      break;
+    }
+    PairTableWriter table(TableFormat::kCsv, false, out);
+    table.begin();
+    ResultsFile& results = app->results;
+    results.rowPrepared = [&](const Worksheet& sheet, const PairResult& result,
+                              const AnalysisSettings&, int16_t a, int16_t b,
+                              std::span<const double> keptX, std::span<const double> keptY) {
+      PairRecord record;
+      record.xColumn = sheet.selection[static_cast<std::size_t>(a)] + 1;
+      record.yColumn = sheet.selection[static_cast<std::size_t>(b)] + 1;
+      record.result = result;
+      if (agreement) {
+        const AgreementResult figures = analyseAgreement(keptX, keptY, AgreementOptions{});
+        record.extra.push_back({"passingBablokSlope", figures.passingBablok.slope.estimate});
+      }
+      return table.formatRecord(record);
+    };
+    results.preparedRowWritten = [&](std::string_view text) { table.addFormatted(text); };
+    results.rowWritten = [](const Worksheet&, const PairResult&, const AnalysisSettings&,
+                            int16_t, int16_t) {};
+    runAllPairs(ws, *app, 1);
+    results.rowPrepared = nullptr;
+    results.preparedRowWritten = nullptr;
+    results.rowWritten = nullptr;
+    table.end();
+    out.commit(failure);
+  }
+  countPairs(state, columns);
+  std::filesystem::remove_all(dir);
+}
+
+BENCHMARK(BM_CalcAllTable)
+    ->Args({256, 1, 0})
+    ->Args({256, 0, 0})
+    ->Args({256, 0, 1})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

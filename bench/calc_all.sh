@@ -1,14 +1,17 @@
 #!/bin/sh
 # Calc All from velmora-batch on a full worksheet without graphs: 256 columns of 4095 rows
 # (32,640 pairs), and of 8191 rows. Reports the wall time (median of several runs) and the peak
-# memory on every hardware thread and on one, and the speed-up between them; then Shoestrap of
-# 1000 iterations of a 4095-row pair with PNG graphs. Targets: 4095 rows at most 0.25 s and
-# 128 MiB, at most 2 s on one thread; 8191 rows at most 0.5 s; one thread to all at least 10
-# times faster; the shoestrap at most 1 s. Measure on a quiet machine.
+# memory on every hardware thread and on one, and the speed-up between them; the same with the
+# CSV table (--table csv) and with its agreement figures (--agreement, one run); then Shoestrap
+# of 1000 iterations of a 4095-row pair with PNG graphs. Targets: 4095 rows at most 0.25 s and
+# 128 MiB, at most 2 s on one thread; the table at most 1.2 times the plain run, with the
+# agreement figures at most 5 s; 8191 rows at most 0.3 s, 2.1 s on one thread; one thread to
+# all at least 10 times faster; the shoestrap at most 1 s. Measure on a quiet machine.
 #
 # With --check REFERENCE (a velmora-batch of the previous implementation) it instead compares
 # the results files of every mode and a set of option sets, on 1, 2 and all threads, byte for
-# byte with the reference's (one run each; the reference takes some seconds per run).
+# byte with the reference's (one run each; the reference takes some seconds per run), and the
+# machine-readable tables of 2 and all threads with the one-thread run's.
 #
 # Usage: bench/calc_all.sh [BUILD_DIR] [--runs N] [--check REFERENCE]   (BUILD_DIR: build)
 set -eu
@@ -51,6 +54,22 @@ if [ -n "$reference" ]; then
       done
     done
   done
+  # The machine-readable table (made on the workers) of 2 and all threads against one thread's.
+  for options in "--table csv" "--table json --x-data-log" "--table tsv --switch-axes"; do
+    for jobs in 1 2 "$threads"; do
+      # shellcheck disable=SC2086
+      "$batch" calc-all WIDE.WK1 $options --jobs "$jobs" --results NEW.TMP --table-out "TABLE$jobs" \
+        >/dev/null 2>&1
+    done
+    for jobs in 2 "$threads"; do
+      if cmp -s TABLE1 "TABLE$jobs"; then
+        echo "same bytes: $options --jobs $jobs as --jobs 1 ($(wc -l <TABLE1) lines)"
+      else
+        echo "DIFFERENT:  $options --jobs $jobs from --jobs 1"
+        failed=1
+      fi
+    done
+  done
   exit $failed
 fi
 
@@ -72,7 +91,14 @@ echo "all threads: $all   (targets 0.25 s, 128 MiB); $(grep -c '^(' RESCORR.TMP)
 one=$(measure calc-all WIDE.WK1 --results RESCORR.TMP --jobs 1)
 echo "one thread:  $one   (target 2 s)"
 echo "$all $one" | awk '{ printf "speed-up:    %.1fx   (target 10x)\n", $5 / $1 }'
+table=$(measure calc-all WIDE.WK1 --results RESCORR.TMP --table csv --table-out TABLE.CSV)
+echo "--table csv, all threads: $table   (target 1.2 x the plain run)"
+agreement_runs=$runs
+runs=1
+echo "--table csv --agreement, all threads (one run): $(measure calc-all WIDE.WK1 --results RESCORR.TMP --table csv --agreement --table-out TABLE.CSV)   (target 5 s)"
+runs=$agreement_runs
 "$build/bench_calc_all" --make-sheet WIDE8K.WK1 256 8191
-echo "256 columns x 8191 rows, all threads: $(measure calc-all WIDE8K.WK1 --results RESCORR.TMP)   (target 0.5 s)"
+echo "256 columns x 8191 rows, all threads: $(measure calc-all WIDE8K.WK1 --results RESCORR.TMP)   (target 0.3 s)"
+echo "256 columns x 8191 rows, one thread:  $(measure calc-all WIDE8K.WK1 --results RESCORR.TMP --jobs 1)   (target 2.1 s)"
 "$build/bench_calc_all" --make-sheet PAIR.WK1 2 4095
 echo "shoestrap, 1000 iterations, PNG graphs: $(measure shoestrap PAIR.WK1 1 2 --iterations 1000 --graphs GRAPHS --format png --results SHOESTRP.TMP)   (target 1 s)"

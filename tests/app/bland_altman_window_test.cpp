@@ -138,7 +138,7 @@ TEST(GraphWindowOutliers, TheBiasGraphPaintsItsBandAndNamesItsPicFile) {
   RecordingSurface surface(640, 480);
   drawGraph(surface, state);
   const std::vector<std::string> texts = surface.texts();
-  EXPECT_NE(std::find(texts.begin(), texts.end(), "Bias B - A"), texts.end());
+  EXPECT_NE(std::find(texts.begin(), texts.end(), "B - A"), texts.end());
   // A legend entry is drawn in two parts, at its "=".
   EXPECT_NE(std::find(texts.begin(), texts.end(), "= 95 % (jackknife)"), texts.end());
   EXPECT_NE(std::find(texts.begin(), texts.end(), "= +/- bias given"), texts.end());

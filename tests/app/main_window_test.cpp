@@ -521,3 +521,29 @@ TEST(ChooseWorksheetFile, ADialogErrorIsShownWithItsCode) {
   EXPECT_EQ(ws.invalidated.size(), 1u);
   EXPECT_EQ(chosenPath, "");
 }
+
+// The loaded worksheet is never an output: a results file (or graph file) of its name is
+// refused with a box, and the data stays as it was.
+TEST_F(MainWindowTest, AResultsFileThatIsTheLoadedWorksheetIsRefusedWithABox) {
+  const fs::path sheet = writeSheet("LAB.WK1", sixColumnSheet());
+  const std::string data = fileText(sheet);
+  ws_.openFileAnswers.push_back({true, sheet.string(), 0});
+  panelClick(CommandId::kLoad);
+  panel([&](ScriptedDialog& d) {
+    state_.resultsPath = (dir_ / "." / "LAB.WK1").string();
+    d.click(CommandId::kCalculate);
+  });
+  ws_.dialogScripts.push_back([](ScriptedDialog& d) {
+    d.selectLines(kSelectListId, {1, 2});
+    d.click(1);
+  });
+  panelClick(CommandId::kQuit);
+  EXPECT_EQ(WinMain(ws_, state_), 0);
+  const std::string expected = "Can not open outputfile\n" + (dir_ / "." / "LAB.WK1").string() +
+                               ": it is the worksheet being read; writing there would destroy "
+                               "the data";
+  EXPECT_NE(std::find_if(ws_.messageBoxes.begin(), ws_.messageBoxes.end(),
+                         [&](const RecordedMessageBox& box) { return box.text == expected; }),
+            ws_.messageBoxes.end());
+  EXPECT_EQ(fileText(sheet), data);
+}

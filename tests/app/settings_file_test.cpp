@@ -297,3 +297,75 @@ TEST_F(EditorLaunchTest, FailureShowsTheErrorNumberOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+// The settings file lies in the start folder, which may have come from anywhere: it names an
+// editor on PATH or by its full path, never one of the folder's own.
+TEST_F(EditorLaunchTest, TheEditorIsABareNameOnPathOrAFullPathNeverOneOfTheStartFolder) {
+  // Scripts planted in the start folder (the test's current directory) and below it.
+  std::ofstream(dir / "evil.sh") << "#!/bin/sh\n";
+  fs::permissions(dir / "evil.sh", fs::perms::owner_all);
+  fs::create_directories(dir / "tools");
+  std::ofstream(dir / "tools" / "gedit") << "#!/bin/sh\n";
+  fs::permissions(dir / "tools" / "gedit", fs::perms::owner_all);
+  const fs::path previous = fs::current_path();
+  fs::current_path(dir);
+  struct Case {
+    std::string editorName;
+    std::string started;  // the program started, or "" for the box
+  } cases[] = {
+      {"./evil.sh", ""},
+      {"tools/gedit", ""},
+      {"TOOLS\\GEDIT", ""},
+      {"../" + dir.filename().string() + "/evil.sh", ""},
+      {"gedit", (dir / "bin" / "gedit").string()},
+      {(dir / "bin" / "gedit").string(), (dir / "bin" / "gedit").string()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.editorName);
+    windows.messageBoxes.clear();
+    windows.programStarts.clear();
+    const bool started = launch(c.editorName.c_str());
+    if (c.started.empty()) {
+      EXPECT_FALSE(started);
+      EXPECT_TRUE(windows.programStarts.empty());
+      ASSERT_EQ(windows.messageBoxes.size(), 1u);
+      const RecordedMessageBox& box = windows.messageBoxes[0];
+      EXPECT_EQ(box.text, "The editor " + c.editorName +
+                              " in ZELPO.ADJ is a path relative to the current folder and is "
+                              "not started.\nGive a program name found on PATH or a full path.");
+      EXPECT_EQ(box.title, "Error");
+      EXPECT_EQ(box.icon, MessageIcon::Stop);
+    } else {
+      EXPECT_TRUE(started);
+      ASSERT_EQ(windows.programStarts.size(), 1u);
+      EXPECT_EQ(windows.programStarts[0].program, c.started);
+      EXPECT_TRUE(windows.messageBoxes.empty());
+    }
+  }
+  // A PATH entry that means the current folder ("", ".") is no way in either.
+  for (const char* path : {"", ".", ":/nonexistent", "tools"}) {
+    SCOPED_TRACE(path);
+    setenv("PATH", path, 1);
+    windows.programStarts.clear();
+    EXPECT_FALSE(launch("evil.sh"));
+    EXPECT_FALSE(launch("gedit"));
+    EXPECT_TRUE(windows.programStarts.empty());
+  }
+  fs::current_path(previous);
+}
+
+// The name is kept as the file holds it: refusing to start it changes neither the file nor
+// the default.
+TEST_F(SettingsFileTest, ARelativeEditorPathIsReadAndWrittenBackAsItIs) {
+  std::ofstream(file(), std::ios::binary) << "./evil.sh,Editor\r\r\n4,Programstarted\r\r\n";
+  AnalysisSettings settings;
+  int32_t startCount = 0;
+  readSettingsFile(windows, 1, settings, startCount, dir.string());
+  EXPECT_STREQ(settings.editorName, "./evil.sh");
+  EXPECT_EQ(readBytes(file()), "./evil.sh,Editor\r\r\n4,Programstarted\r\r\n");
+  EXPECT_STREQ(AnalysisSettings{}.editorName, "WRITE.EXE");
+}
+
+}  // namespace

@@ -171,6 +171,33 @@ TEST_F(BatchRuns, CalcAllWritesTheResultsFileTheProgramWrites) {
   }
 }
 
+// The threaded run makes each record of the table (agreement figures included) on the worker
+// that computed the pair, from the worker's own kept pairs: the table and the results file
+// are those of the loop that runs one pair after the other (as it does to save graphs), byte
+// for byte.
+TEST_F(BatchRuns, ThreadedTableEqualsTheOneByOneLoops) {
+  const char* const cases[] = {
+      "--table csv",
+      "--table json --agreement --decision-levels 5,10",
+      "--table tsv --agreement --switch-axes --x-data-log",
+      "--table csv --agreement --mode nonpaired --max-p 0.2 --columns 1,2,4,5,6,7,8",
+      "--table json --agreement --y-data-log --max-x 40 --variance-ratio 2.5",
+  };
+  for (const char* options : cases) {
+    BatchRun runs[2];
+    std::string results[2];
+    const char* const runOptions[] = {" --graphs G --format svg", " --jobs 3"};
+    for (int k = 0; k < 2; ++k) {
+      runs[k] = batch(std::string("calc-all TEST.WK1 --results R.TMP ") + options + runOptions[k]);
+      ASSERT_EQ(runs[k].exitCode, 0) << options << "\n" << runs[k].err;
+      results[k] = fileText(dir / "R.TMP");
+    }
+    EXPECT_NE(runs[0].out.find('\n'), runs[0].out.rfind('\n')) << "some records: " << options;
+    EXPECT_EQ(runs[1].out, runs[0].out) << options;
+    EXPECT_EQ(results[1], results[0]) << options;
+  }
+}
+
 TEST_F(BatchRuns, ShoestrapWritesTheResultsFileTheProgramWrites) {
   // X 5 and Y 2: the list selects 2 and 5, the axes are switched so that 5 stays x.
   const BatchRun r = batch("shoestrap TEST.WK1 5 2 --iterations 30 --randomize 5 --mode paired");

@@ -348,6 +348,30 @@ TEST_F(ReportCommand, ManyColumnsArePairedWithTheFirstAndEachPairStaysSmall) {
   }
 }
 
+TEST_F(ReportCommand, AberrantResultsAreNamedAndTheirRowsMarkedWhenExcluded) {
+  // Twenty samples on the line y = x with a little scatter, and sample S7 far off it.
+  std::string csv = "Sample,Ref,New\n";
+  for (int r = 1; r <= 20; ++r)
+    csv += "S" + std::to_string(r) + "," + std::to_string(r) + "," +
+           std::to_string(r == 7 ? r * 1.9 : r + 0.02 * ((r * 7) % 5 - 2)) + "\n";
+  ASSERT_TRUE(writeBytesToFile((dir_ / "o.csv").string(),
+                               std::vector<uint8_t>(csv.begin(), csv.end())));
+  for (const bool exclude : {false, true}) {
+    SCOPED_TRACE(exclude);
+    const BatchRun run = runBatch(
+        std::string("report o.csv --columns 2,3 --outlier-scale absolute --out r.html") +
+            (exclude ? " --exclude-outliers" : ""),
+        dir_);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const std::string page = fileText(dir_ / "r.html");
+    EXPECT_NE(page.find("Aberrant results: the generalized ESD test flags row 8 (S7)."),
+              std::string::npos);
+    EXPECT_EQ(page.find("flagged as aberrant and excluded") != std::string::npos, exclude);
+    EXPECT_NE(page.find(exclude ? "n = 19 of the 20 rows" : "n = 20 of the 20 rows"),
+              std::string::npos);
+  }
+}
+
 TEST_F(ReportCommand, FailuresHaveTheirExitCodesAndLeaveNoFile) {
   struct Case {
     const char* what;

@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "plot/bias_plot.h"
 #include "plot/scatter_plot.h"
 #include "stats/agreement/passing_bablok.h"
 #include "support/colour_vision.h"
@@ -331,6 +333,52 @@ TEST(LegendSubstitutes, AFigureThatDoesNotExistShowsTheDash) {
     const std::vector<std::string> t = texts(surface);
     EXPECT_TRUE(has(t, "Mean of Ref and New (1 pair with mean <= 0 left out)"));
     EXPECT_TRUE(noNaN(t));
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The bias graph's lines read on white and stay apart without red-green vision, as the
+// Bland-Altman graph's do, and its legend texts read on white.
+TEST(BiasPlotColours, LineColoursReadOnWhiteAndStayApartWithoutRedGreen) {
+  AnalysisSettings settings;
+  std::snprintf(settings.decisionLevels, sizeof settings.decisionLevels, "20,60");
+  std::snprintf(settings.allowableBias, sizeof settings.allowableBias, "3,5%%");
+  const BiasGraph graph = biasGraph(kX, kY, settings);
+  PlotLayout layout;
+  layout.xColumn = 1;
+  layout.yColumn = 2;
+  prepareBiasLayout(graph, settings, layout);
+  DrawingState state;
+  state.outputWidth = 640;
+  state.outputHeight = 480;
+  state.baseTextHeight = 16;
+  Worksheet sheet;
+  sheet.columnNames = {" Noname", "'Ref", "'New"};
+  RecordingSurface surface{640, 480};
+  drawBiasGraph(surface, state, layout, graph, settings, sheet);
+  std::vector<Rgb> colours;
+  for (const SurfaceOp& op : surface.ops())
+    // The axes (navy) and the points (dark red) keep the pair graph's colours; the rest are
+    // the lines.
+    if (op.kind == SurfaceOp::Kind::SetPen && op.pen.color != Rgb{0, 0, 128} &&
+        op.pen.color != Rgb{128, 0, 0} &&
+        std::find(colours.begin(), colours.end(), op.pen.color) == colours.end())
+      colours.push_back(op.pen.color);
+  ASSERT_GE(colours.size(), 4u) << "bias, band, bounds, zero";
+  for (const SurfaceOp& text : surface.opsOf(SurfaceOp::Kind::Text))
+    EXPECT_GE(contrastOnWhite(text.color), 3.0) << text.text;
+  for (std::size_t i = 0; i < colours.size(); ++i) {
+    EXPECT_GE(contrastOnWhite(colours[i]), 3.0) << i;
+    for (std::size_t j = i + 1; j < colours.size(); ++j)
+      for (const ColourVision vision :
+           {ColourVision::Normal, ColourVision::Protanopia, ColourVision::Deuteranopia})
+        EXPECT_GE(colourDifference(seenAs(colours[i], vision), seenAs(colours[j], vision)), 20.0)
+            << int(colours[i].r) << "," << int(colours[i].g) << "," << int(colours[i].b) << " vs "
+            << int(colours[j].r) << "," << int(colours[j].g) << "," << int(colours[j].b)
+            << " vision " << static_cast<int>(vision);
   }
 }
 

@@ -37,6 +37,11 @@ const TextCase kCases[] = {
     {"truncated UTF-8 is read as Latin-1", "x\xC3", "x&#xC3;", "\"x\\u00c3\""},
     {"noncharacter U+FFFF", "\xEF\xBF\xBF", "&#xFFFD;", "\"\\uffff\""},
     {"empty", "", "", "\"\""},
+    // Text after these would show backwards: a space in the page, escaped in its data.
+    {"right-to-left override U+202E", "Ev\xE2\x80\xAEil", "Ev il", "\"Ev\\u202eil\""},
+    {"first isolate U+2068", "a\xE2\x81\xA8" "b", "a b", "\"a\\u2068b\""},
+    {"U+2069 ends the isolates, U+206A is none", "\xE2\x81\xA9\xE2\x81\xAA", " &#x206A;",
+     "\"\\u2069\\u206a\""},
 };
 
 TEST(MarkupText, EscapesEveryCaseAsTheTableSays) {

@@ -1,6 +1,7 @@
 #include "support/test_directory.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -113,4 +114,27 @@ int exitCodeAsOrdinaryUser(const std::function<int()>& check) {
   int status = 0;
   ::waitpid(child, &status, 0);
   return WIFEXITED(status) ? WEXITSTATUS(status) : 102;
+}
+
+bool canActAsAnotherUser() { return ::geteuid() == 0; }
+
+int exitCodeAsNobody(const std::function<int()>& action) {
+  const pid_t child = ::fork();
+  if (child < 0) return 100;
+  if (child == 0) {
+    constexpr uid_t kNobody = 65534;
+    if (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) std::_Exit(101);
+    std::_Exit(action());
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 102;
+}
+
+std::filesystem::path makeStickySharedFolder(const std::filesystem::path& parent) {
+  const std::filesystem::path shared = parent / "shared";
+  std::filesystem::create_directories(shared);
+  ::chmod(parent.c_str(), 0755);
+  ::chmod(shared.c_str(), 01777);
+  return shared;
 }

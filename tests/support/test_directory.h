@@ -20,3 +20,14 @@ std::string fileText(const std::filesystem::path& path);
 // that permissions refuse what they would refuse a user. Files the check needs must be
 // reachable by the user "nobody" then.
 int exitCodeAsOrdinaryUser(const std::function<int()>& check);
+
+// Whether the tests can act as another user ("nobody"): only the superuser can become one.
+bool canActAsAnotherUser();
+
+// Runs action as the user "nobody" in a child process and gives its result (101 when the
+// child could not become nobody). Only when canActAsAnotherUser().
+int exitCodeAsNobody(const std::function<int()>& action);
+
+// A folder anyone may write to with the sticky bit, as /tmp is, made inside parent (which is
+// opened to everyone for it): "shared".
+std::filesystem::path makeStickySharedFolder(const std::filesystem::path& parent);

@@ -293,13 +293,18 @@ TEST(Wk1Reader, DamagedFilesAreRefusedWithAReason) {
        Wk1Builder().beginningOfFile().range(3, 8192).endOfFile().bytes,
        "the declared range of 4 columns and 8193 rows is outside 1 to 256 columns and 1 to "
        "8192 rows"},
-      {"range with end row -1",
+      // Row and column numbers are unsigned 16-bit: 0xFFFF is row 65535, never -1.
+      {"range with end row 0xFFFF",
        Wk1Builder().beginningOfFile().range(3, -1).endOfFile().bytes,
-       "the declared range of 4 columns and 0 rows is outside 1 to 256 columns and 1 to "
+       "the declared range of 4 columns and 65536 rows is outside 1 to 256 columns and 1 to "
        "8192 rows"},
-      {"range with end column -2",
+      {"range with end column 0xFFFE",
        Wk1Builder().beginningOfFile().range(-2, 5).endOfFile().bytes,
-       "the declared range of -1 columns and 6 rows is outside 1 to 256 columns and 1 to "
+       "the declared range of 65535 columns and 6 rows is outside 1 to 256 columns and 1 to "
+       "8192 rows"},
+      {"range of 256 x 65535 cells",
+       Wk1Builder().beginningOfFile().range(255, -2).endOfFile().bytes,
+       "the declared range of 256 columns and 65535 rows is outside 1 to 256 columns and 1 to "
        "8192 rows"},
       {"no range record", Wk1Builder().beginningOfFile().record(0x08, {0, 0, 9}).endOfFile().bytes,
        "the file has no range record"},

@@ -189,9 +189,24 @@ TEST(Wk1Reader, AFileThatIsNoLotusWorksheetIsRefusedSayingWhatItIs) {
       {"a PDF", bytes("%PDF-1.7\n%\xE2\xE3\n"), "the file is a PDF document" + saveAs},
       {"an HTML page", bytes("<!DOCTYPE html><html><table>"), "the file is an XML or HTML file" + saveAs},
       {"a PNG image", {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 0x0D},
-       "the file is not a Lotus 1-2-3 worksheet"},
+       "the file is not a Lotus 1-2-3 worksheet, and no text file either: it holds a NUL byte "
+       "at offset 8 (line 3)"},
       {"a record other than beginning-of-file first",
-       Wk1Builder().range(3, 9).endOfFile().bytes, "the file is not a Lotus 1-2-3 worksheet"},
+       Wk1Builder().range(3, 9).endOfFile().bytes,
+       "the file is not a Lotus 1-2-3 worksheet, and no text file either: it holds a NUL byte "
+       "at offset 1 (line 1)"},
+      // Text files that are no text to the CSV reader: what was found, and where.
+      {"a CSV file with a NUL byte", bytes(std::string("a,b\n1,2\n3\0,4\n", 13)),
+       "the file is not a Lotus 1-2-3 worksheet, and no text file either: it holds a NUL byte "
+       "at offset 9 (line 3)"},
+      {"UTF-16LE without a mark", bytes(std::string("x\0,\0y\0\n\0001\0,\0002\0\n\0", 16)),
+       "the file is not a Lotus 1-2-3 worksheet, and no text file either: it looks like UTF-16 "
+       "text without a byte-order mark (little-endian: a NUL byte at every odd offset of its "
+       "first 16 bytes); save it as UTF-8, or as UTF-16 with the mark"},
+      {"UTF-16BE without a mark", bytes(std::string("\0x\0,\0y\0\n\0001\0,\0002\0\n", 16)),
+       "the file is not a Lotus 1-2-3 worksheet, and no text file either: it looks like UTF-16 "
+       "text without a byte-order mark (big-endian: a NUL byte at every even offset of its "
+       "first 16 bytes); save it as UTF-8, or as UTF-16 with the mark"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.why);

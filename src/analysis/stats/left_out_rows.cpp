@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
+
+#include "stats/kernels/widest_vectors.h"
 
 LeftOutRows& LeftOutRows::operator+=(const LeftOutRows& other) {
   rows += other.rows;
@@ -90,26 +93,43 @@ const LeftOutRowCounter::ColumnRows& LeftOutRowCounter::rowsOf(int16_t column) c
   return rows;
 }
 
+namespace {
+
+// The counts of a pair from the bit rows of its columns, built for the processor's widest
+// instructions, so that each popcount is the processor's own instruction where it has one
+// (the portable build counts bits in a library call).
+VELMORA_WIDEST_VECTORS LeftOutRows countFromBits(
+    const uint64_t* __restrict xNumber, const uint64_t* __restrict xAboveMaxX,
+    const uint64_t* __restrict xNotPositive, const uint64_t* __restrict yNumber,
+    const uint64_t* __restrict yAboveMaxY, const uint64_t* __restrict yNotPositive,
+    std::size_t words, bool xLogarithm, bool yLogarithm) {
+  LeftOutRows counts;
+  auto bits = [](uint64_t word) { return static_cast<int32_t>(__builtin_popcountll(word)); };
+  for (std::size_t w = 0; w < words; ++w) {
+    // The reasons in their order: each takes the rows that no earlier one took.
+    const uint64_t both = xNumber[w] & yNumber[w];
+    counts.rows += bits(xNumber[w] | yNumber[w]);
+    counts.notNumbers += bits(xNumber[w] ^ yNumber[w]);
+    const uint64_t overX = both & xAboveMaxX[w];
+    counts.aboveMaxX += bits(overX);
+    const uint64_t overY = both & ~overX & yAboveMaxY[w];
+    counts.aboveMaxY += bits(overY);
+    const uint64_t within = both & ~overX & ~overY;
+    const uint64_t xOut = xLogarithm ? within & xNotPositive[w] : 0;
+    counts.xNotPositive += bits(xOut);
+    if (yLogarithm) counts.yNotPositive += bits(within & ~xOut & yNotPositive[w]);
+  }
+  return counts;
+}
+
+}  // namespace
+
 LeftOutRows LeftOutRowCounter::count(int16_t xColumn, int16_t yColumn) const {
   const ColumnRows& x = rowsOf(xColumn);
   const ColumnRows& y = rowsOf(yColumn);
   const bool xLogarithm = settings_.xAxisLog || settings_.xDataLog;
   const bool yLogarithm = settings_.yAxisLog || settings_.yDataLog;
-  LeftOutRows counts;
-  auto bits = [](uint64_t word) { return static_cast<int32_t>(__builtin_popcountll(word)); };
-  for (std::size_t w = 0; w < words_; ++w) {
-    // The reasons in their order: each takes the rows that no earlier one took.
-    const uint64_t both = x.number[w] & y.number[w];
-    counts.rows += bits(x.number[w] | y.number[w]);
-    counts.notNumbers += bits(x.number[w] ^ y.number[w]);
-    const uint64_t overX = both & x.aboveMaxX[w];
-    counts.aboveMaxX += bits(overX);
-    const uint64_t overY = both & ~overX & y.aboveMaxY[w];
-    counts.aboveMaxY += bits(overY);
-    const uint64_t within = both & ~overX & ~overY;
-    const uint64_t xOut = xLogarithm ? within & x.notPositive[w] : 0;
-    counts.xNotPositive += bits(xOut);
-    if (yLogarithm) counts.yNotPositive += bits(within & ~xOut & y.notPositive[w]);
-  }
-  return counts;
+  return countFromBits(x.number.data(), x.aboveMaxX.data(), x.notPositive.data(),
+                       y.number.data(), y.aboveMaxY.data(), y.notPositive.data(), words_,
+                       xLogarithm, yLogarithm);
 }

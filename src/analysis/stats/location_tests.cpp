@@ -19,6 +19,7 @@
 #include <limits>
 
 #include "stats/column_summary.h"
+#include "stats/kernels/power_of_two.h"
 #include "stats/probability.h"
 
 namespace {
@@ -49,55 +50,143 @@ struct PairedMoments {
   double meanX, meanY, varianceX, varianceY, covariance, v, t;
 };
 
+enum class PairedCheck {
+  kPlain,   // the plain t is certainly accurate
+  kCheck,   // it is to be checked against the first pass of the stable t (pairedTAgrees)
+  kScaled,  // the stable t is to be formed
+};
+
 // Whether the plain paired t is certainly accurate: magnitudes whose squares stay normal, and
 // a-priori bounds of the rounding (about 8·n·u of vx + vy + 2·|cov| in v, and n·u of the mean
 // magnitudes in the mean difference) far below what t must agree to. Equal differences keep
 // the sd of 1e-10 in data units. Cells holding infinities or NaNs leave nothing to repair.
-bool pairedTIsPlain(const PairedMoments& m, const PairedExtent& e, double n) {
-  if (!e.finiteCells) return true;
+//
+// Both bounds grow with n: that of the mean difference as n^1.5 against the standard error,
+// and it holds the magnitudes of the means, not of the differences, so that on values around
+// a common level with a t below 1 it fails from some thousand rows on; that of v fails on
+// columns that vary together far more than they differ. The plain t is then almost always
+// right to its last bits all the same: kCheck has it checked a posteriori (pairedTAgrees).
+PairedCheck pairedTIsPlain(const PairedMoments& m, const PairedExtent& e, double n) {
+  if (!e.finiteCells) return PairedCheck::kPlain;
   if (e.largest > kLargestPlainValue || (e.largest < kSmallestPlainValue && e.largest != 0.0))
-    return false;
-  if (e.equalDifferences) return true;
-  if (!(m.v > 0.0) || !std::isnormal(m.v) || !std::isfinite(m.t)) return false;
-  const double spread =
-      m.varianceX + m.varianceY + 2.0 * std::fabs(m.covariance);
-  if (8.0 * n * kUnitRoundoff * spread > kAgreement * m.v * n) return false;
+    return PairedCheck::kScaled;
+  if (e.equalDifferences) return PairedCheck::kPlain;
+  if (!(m.v > 0.0) || !std::isnormal(m.v) || !std::isfinite(m.t)) return PairedCheck::kScaled;
+  const double spread = m.varianceX + m.varianceY + 2.0 * std::fabs(m.covariance);
+  if (8.0 * n * kUnitRoundoff * spread > kAgreement * m.v * n) return PairedCheck::kCheck;
   const double magnitude = std::fabs(m.meanX) + std::fabs(m.meanY) +
                            std::sqrt(m.varianceX) + std::sqrt(m.varianceY);
-  return n * kUnitRoundoff * magnitude <= kAgreement * std::sqrt(m.v) * std::max(std::fabs(m.t), 1.0);
+  return n * kUnitRoundoff * magnitude <= kAgreement * std::sqrt(m.v) * std::max(std::fabs(m.t), 1.0)
+             ? PairedCheck::kPlain
+             : PairedCheck::kCheck;
 }
 
-// The paired t from the differences of the values scaled by 2^-s (s from the largest
-// magnitude, so no difference overflows): their mean over the standard error of two passes,
-// itself scaled by the largest deviation. Equal differences have the sd 1e-10 in units of
-// their own size.
-double stablePairedT(std::span<const double> x, std::span<const double> y,
-                     const PairedExtent& extent) {
-  const int s = magnitudeExponent(extent.largest);
-  const auto difference = [s](double a, double b) {
-    return std::ldexp(a, -s) - std::ldexp(b, -s);
-  };
-  const double n = static_cast<double>(x.size());
-  double sum = 0.0;
+// The first pass of the stable paired t: the differences d of the values scaled by 2^-s (s
+// from the largest magnitude, so no difference overflows), their sum in order and whether
+// they are all equal; besides, the sums of e = d - c, e^2 and |e| about c, the plain mean
+// difference scaled alike, from which pairedTAgrees bounds the plain variance.
+struct StableMean {
+  int s = 0;
+  double first = 0.0;  // the first scaled difference
+  double mean = 0.0;   // the mean of the scaled differences
   bool equal = true;
-  const double first = difference(x[0], y[0]);
+  double centre = 0.0;
+  double deviations = 0.0, squares = 0.0, absolute = 0.0;
+};
+
+StableMean stableMeanOfDifferences(std::span<const double> x, std::span<const double> y,
+                                   const PairedExtent& extent, double plainDifference) {
+  StableMean out;
+  out.s = magnitudeExponent(extent.largest);
+  const PowerOfTwo down(-out.s);
+  const double n = static_cast<double>(x.size());
+  const double c = down(plainDifference);
+  double sum = 0.0, deviations = 0.0, squares = 0.0, absolute = 0.0;
+  bool equal = true;
+  const double first = down(x[0]) - down(y[0]);
   for (std::size_t i = 0; i < x.size(); ++i) {
-    const double d = difference(x[i], y[i]);
+    const double d = down(x[i]) - down(y[i]);
     sum += d;
     equal = equal && d == first;
+    const double e = d - c;
+    deviations += e;
+    squares += e * e;
+    absolute += std::fabs(e);
   }
-  if (equal) {
+  out.first = first;
+  out.mean = sum / n;
+  out.equal = equal;
+  out.centre = c;
+  out.deviations = deviations;
+  out.squares = squares;
+  out.absolute = absolute;
+  return out;
+}
+
+// Whether the plain t certainly agrees with the stable t as closely as the plain t is kept,
+// by bounds of the rounding of both taken at half the agreement. The stable mean of the
+// differences is the very one stablePairedT divides; the variance of the differences about
+// the plain mean difference c, (Σe^2 - (Σe)^2/n)/(n - 1) in the scaled units, is within
+// (n + 5)·u·Σe^2 + 2·u·|c|·Σ|e| in Σe^2 and (n + 2)·u·Σ|e| + n·u·|c| in Σe of the exact one
+// (each difference rounds once, by u of itself, each e again), which bounds the plain v a
+// posteriori; the stable standard error is within about (n + 10)·u, plus 2·u·|t|/sqrt(n - 1)
+// from the differences' own rounding, relative. The bounds are taken with room.
+bool pairedTAgrees(const PairedMoments& m, const StableMean& stable, double n) {
+  constexpr double u = kUnitRoundoff;
+  // What a mean or variance at the subnormal edge may lose in the scalings, with room.
+  constexpr double kSubnormalSlack = 0x1p-1000;
+  const double q = stable.squares, r = stable.deviations, e1 = stable.absolute;
+  const double c = std::fabs(stable.centre);
+  const double errorQ = (n + 8.0) * u * q + 4.0 * u * c * e1 + n * kSubnormalSlack;
+  const double errorR = (n + 4.0) * u * e1 + 2.0 * n * u * c + n * kSubnormalSlack;
+  const double scaledSquares = q - r * r / n;  // (n - 1)·variance of the differences
+  const double errorSquares = errorQ + (2.0 * std::fabs(r) + errorR) * errorR / n +
+                              4.0 * u * (q + r * r / n);
+  if (!(scaledSquares > 0x1p-900) || !(errorSquares < 0.25 * scaledSquares)) return false;
+  // The plain v in the scaled units (exact while normal) against that variance: the
+  // relative bound of the plain v.
+  const double plainV = std::ldexp(m.v, -2 * stable.s);
+  if (!std::isnormal(plainV)) return false;
+  const double checkedV = scaledSquares / (n - 1.0) / n;
+  const double plainVRounding =
+      (std::fabs(plainV - checkedV) * 1.01 + errorSquares / (n - 1.0) / n * 1.01) /
+      (checkedV * (1.0 - errorSquares / scaledSquares) * 0.99);
+  if (!(plainVRounding <= kAgreement)) return false;
+  const double plainSd = std::sqrt(m.v);
+  const double stableMean = std::ldexp(stable.mean, stable.s);
+  const double difference = (m.meanX - m.meanY) - stableMean;
+  const double t = std::fabs(stableMean) / plainSd;
+  const double plainSdRounding = plainVRounding + 4.0 * u;
+  const double stableSdRounding = u * (n + 16.0 + 4.0 * (2.0 * t + 1.0) / std::sqrt(n - 1.0));
+  const double bound = (std::fabs(difference) + std::fabs(stableMean) * 1.01 *
+                                                    (plainSdRounding + stableSdRounding)) /
+                           plainSd +
+                       4.0 * u * (std::fabs(m.t) + t) + kSubnormalSlack / plainSd;
+  return bound <= 0.5 * kAgreement * std::max(0.99 * t, 1.0);
+}
+
+// The paired t from the stable mean of the differences over the standard error of two
+// passes, itself scaled by the largest deviation. Equal differences have the sd 1e-10 in
+// units of their own size.
+double stablePairedT(std::span<const double> x, std::span<const double> y,
+                     const StableMean& stable) {
+  const PowerOfTwo down(-stable.s);
+  const auto difference = [&down](double a, double b) { return down(a) - down(b); };
+  const double n = static_cast<double>(x.size());
+  if (stable.equal) {
+    const double first = stable.first;
     return first == 0.0 ? 0.0 : std::ldexp(first, -magnitudeExponent(std::fabs(first))) /
                                     kZeroSpreadSd;
   }
-  const double mean = sum / n;
+  const double mean = stable.mean;
   double deviation = 0.0;
   for (std::size_t i = 0; i < x.size(); ++i)
     deviation = std::max(deviation, std::fabs(difference(x[i], y[i]) - mean));
   const int f = magnitudeExponent(deviation);
+  const PowerOfTwo toUnit(-f);
   double sum1 = 0.0, sum2 = 0.0;
   for (std::size_t i = 0; i < x.size(); ++i) {
-    const double w = std::ldexp(difference(x[i], y[i]) - mean, -f);
+    const double w = toUnit(difference(x[i], y[i]) - mean);
     sum1 += w;
     sum2 += w * w;
   }
@@ -116,7 +205,8 @@ struct ScaledVariance {
 
 ScaledVariance centredMoments(std::span<const double> v, int s, double c) {
   ScaledVariance out;
-  const auto centred = [&](double value) { return std::ldexp(value, -s) - c; };
+  const PowerOfTwo down(-s);
+  const auto centred = [&](double value) { return down(value) - c; };
   const double n = static_cast<double>(v.size());
   double sum = 0.0;
   bool equal = true;
@@ -132,9 +222,10 @@ ScaledVariance centredMoments(std::span<const double> v, int s, double c) {
   double deviation = 0.0;
   for (const double value : v) deviation = std::max(deviation, std::fabs(centred(value) - out.mean));
   const int f = magnitudeExponent(deviation);
+  const PowerOfTwo toUnit(-f);
   double sum1 = 0.0, sum2 = 0.0;
   for (const double value : v) {
-    const double w = std::ldexp(centred(value) - out.mean, -f);
+    const double w = toUnit(centred(value) - out.mean);
     sum1 += w;
     sum2 += w * w;
   }
@@ -273,8 +364,15 @@ void pairedTTest(std::span<const double> x, std::span<const double> y, const Pai
   const double sd = noSpread ? kZeroSpreadSd : std::sqrt(v);
   result.pairedT = (meanX - meanY) / sd;
   const PairedMoments plain{meanX, meanY, varianceX, varianceY, covariance, v, result.pairedT};
-  if (!pairedTIsPlain(plain, extent, size)) {
-    const double stable = stablePairedT(x.first(count), y.first(count), extent);
+  const PairedCheck check = pairedTIsPlain(plain, extent, size);
+  if (check != PairedCheck::kPlain) {
+    const std::span<const double> keptX = x.first(count), keptY = y.first(count);
+    const StableMean mean = stableMeanOfDifferences(keptX, keptY, extent, meanX - meanY);
+    if (check == PairedCheck::kCheck && !mean.equal && pairedTAgrees(plain, mean, size)) {
+      result.pairedP = studentTwoTailedP(result.pairedT, n - 1);
+      return;
+    }
+    const double stable = stablePairedT(keptX, keptY, mean);
     if (!(std::fabs(result.pairedT - stable) <=
           kAgreement * std::max(std::fabs(stable), 1.0))) {
       result.pairedT = stable;

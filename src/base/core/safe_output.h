@@ -4,6 +4,8 @@
 // pipes and standard output cannot be replaced, so they are written directly.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -23,6 +25,7 @@ struct OutputFailure {
 
 // What the caller expects of a pipe or device path.
 enum class SpecialTarget {
+  kDefault,  // what setDefaultSpecialTarget chose for the process (at first: kWait)
   kWait,     // open it as a shell redirection would, waiting for a pipe's reader
   kNoWait,   // fail at once when a pipe has no reader (a program at start must not hang)
 };
@@ -39,14 +42,21 @@ class SafeOutput {
   //   descriptors they name;
   // - an existing path that is a device, a pipe or a socket is opened and written directly;
   // - a directory is refused (EISDIR), and so is an existing file that may not be written
-  //   (EACCES), as opening it for writing would be;
+  //   (EACCES: no write bit, for the superuser too), as opening it for writing would be, and
+  //   the file protectFromOutput named;
+  // - in a folder anyone may write to with the sticky bit (/tmp), a symbolic link or a pipe
+  //   owned neither by the user nor by the folder's owner is refused (EACCES), as the
+  //   kernel's protected_symlinks and protected_fifos rules would;
   // - anything else (a regular file, a symbolic link to one, a name not yet used) gets a new
-  //   temporary file "." + name + ".<pid>-<n>.part" in the file's folder, with the earlier
-  //   file's permissions (new files: 0666 less the umask); commit renames it onto the file.
+  //   temporary file "." + name + ".<pid>-<random letters>.part" in the file's folder,
+  //   created with its final permissions: the earlier file's (a write bit for everyone only
+  //   where the umask allows it), 0666 less the umask for a new file; commit renames it onto
+  //   the file. The first output in a folder removes the temporary files that processes of
+  //   the same user which no longer run left there.
   // An output already open is abandoned first. False with the failure when the output
   // cannot be started; nothing is changed then.
   bool open(const std::string& path, OutputFailure& failure,
-            SpecialTarget special = SpecialTarget::kWait);
+            SpecialTarget special = SpecialTarget::kDefault);
 
   bool isOpen() const { return fd_ >= 0; }
   // Written directly (standard output, a device, a pipe), not through a temporary file.
@@ -71,6 +81,22 @@ class SafeOutput {
   void abandon();
 
  private:
+  // What the path names once its links are followed.
+  struct Target {
+    bool exists = false;
+    struct stat info {};
+  };
+  // The steps of open.
+  void startOutput(const std::string& path);
+  bool openNamedDescriptor(int named, OutputFailure& failure);
+  bool resolveTarget(const std::string& path, Target& target, OutputFailure& failure);
+  bool mayReplace(const Target& target, OutputFailure& failure);
+  bool openSpecialFile(const Target& target, SpecialTarget special, OutputFailure& failure);
+  bool createTemporary(const Target& target, OutputFailure& failure);
+  void keepTemporaryModeAndOwner(const Target& target, mode_t mode, mode_t mask);
+  // False with the failure (the system's words for error unless reason is given).
+  bool refuse(OutputFailure& failure, int error, const std::string& reason = {});
+
   bool flushBuffer();
   void fail(int error);
   void closeDescriptor();
@@ -91,7 +117,21 @@ class SafeOutput {
 
 // Writes bytes as the whole content of path through a SafeOutput.
 bool writeFileSafely(const std::string& path, std::string_view bytes, OutputFailure& failure,
-                     SpecialTarget special = SpecialTarget::kWait);
+                     SpecialTarget special = SpecialTarget::kDefault);
+
+// What a pipe or device path does for every output that does not choose (kDefault): a
+// program that must never hang on a pipe nobody reads sets kNoWait once, early in main.
+void setDefaultSpecialTarget(SpecialTarget special);
+
+// The file of path ("-": standard input, when that is a file) is what the program reads:
+// from now on every output that resolves to it (its device and inode) is refused, so that
+// results never overwrite their own data. One file at a time; clearOutputProtection ends it.
+void protectFromOutput(const std::string& path);
+void clearOutputProtection();
+
+// The output path names the same file as the input path (device and inode; "-" as input:
+// standard input when it is a file). False when either does not exist.
+bool outputIsInput(const std::string& output, const std::string& input);
 
 // Installs handlers of SIGINT, SIGTERM, SIGHUP and SIGPIPE that remove every temporary file of
 // a SafeOutput not yet committed, write "<program>: interrupted by <signal>; no output was

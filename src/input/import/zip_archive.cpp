@@ -56,6 +56,16 @@ int64_t ZipArchive::locate(const std::string& name) const {
 
 bool ZipArchive::has(const std::string& name) const { return locate(name) >= 0; }
 
+std::string ZipArchive::roomText() const {
+  // Members read before (they may share their compressed bytes with this one) have used part
+  // of the limit: what was left is what counts.
+  const uint64_t used = limit_ - left_;
+  if (used < (uint64_t{1} << 20)) return "the " + mebibytes(limit_) + " a workbook may expand to";
+  return "the " + std::to_string(left_ >> 20) + " MiB left of the " + mebibytes(limit_) +
+         " a workbook may expand to (" + std::to_string(used >> 20) +
+         " MiB went to the members read before)";
+}
+
 bool ZipArchive::stream(const std::string& name,
                         const std::function<bool(const char*, std::size_t)>& consume,
                         std::string& reason) {
@@ -73,8 +83,7 @@ bool ZipArchive::stream(const std::string& name,
   }
   if (stat.size > left_) {
     reason = "the archive member " + quoted(name) + " declares " + mebibytes(stat.size) +
-             " uncompressed, more than the " + mebibytes(limit_) +
-             " a workbook may expand to (a zip bomb?)";
+             " uncompressed, more than " + roomText() + " (a zip bomb?)";
     return false;
   }
   std::unique_ptr<zip_file_t, ZipFileCloser> file(zip_fopen_index(archive_, entry, 0));
@@ -96,8 +105,8 @@ bool ZipArchive::stream(const std::string& name,
     if (got == 0) return true;
     // The declared size may lie: the limit is kept while inflating too.
     if (static_cast<uint64_t>(got) > left_) {
-      reason = "the archive member " + quoted(name) + " expands beyond the " + mebibytes(limit_) +
-               " a workbook may expand to (a zip bomb?)";
+      reason = "the archive member " + quoted(name) + " expands beyond " + roomText() +
+               " (a zip bomb?)";
       return false;
     }
     left_ -= static_cast<uint64_t>(got);

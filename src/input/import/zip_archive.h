@@ -41,6 +41,8 @@ class ZipArchive {
                   std::string& reason);
 
  private:
+  // "the 512 MiB a workbook may expand to", or what was left of it after earlier members.
+  std::string roomText() const;
   int64_t locate(const std::string& name) const;
 
   zip* archive_ = nullptr;

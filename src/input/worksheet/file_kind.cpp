@@ -84,6 +84,50 @@ bool looksLikeText(const uint8_t* bytes, std::size_t size) {
   return controls * 100 <= sample;
 }
 
+// What a file that is neither a worksheet nor text holds in its first bytes, for the reason
+// that refuses it: UTF-16 text without a byte-order mark (a NUL byte beside every ASCII
+// character), or the first NUL byte or control character and where it is.
+std::string unknownBytesText(const uint8_t* bytes, std::size_t size) {
+  const std::size_t sample = std::min(size, kTextSniffBytes) & ~std::size_t{1};
+  std::size_t nulAt[2] = {0, 0}, asciiAt[2] = {0, 0};
+  for (std::size_t i = 0; i < sample; ++i) {
+    if (bytes[i] == 0) ++nulAt[i % 2];
+    else if (bytes[i] >= 0x20 && bytes[i] < 0x7F) ++asciiAt[i % 2];
+    else if (bytes[i] == '\t' || bytes[i] == '\n' || bytes[i] == '\r') ++asciiAt[i % 2];
+  }
+  const std::size_t pairs = sample / 2;
+  for (int odd : {1, 0}) {
+    // Nearly every other byte NUL, and text between: UTF-16 of mostly ASCII characters.
+    if (pairs >= 2 && nulAt[odd] * 10 >= pairs * 9 && asciiAt[1 - odd] * 10 >= pairs * 9)
+      return std::string("it looks like UTF-16 text without a byte-order mark (") +
+             (odd ? "little" : "big") + "-endian: a NUL byte at every " +
+             (odd ? "odd" : "even") +
+             " offset of its first " + std::to_string(sample) +
+             " bytes); save it as UTF-8, or as UTF-16 with the mark";
+  }
+  char text[160];
+  for (std::size_t i = 0; i < std::min(size, kTextSniffBytes); ++i) {
+    if (bytes[i] == 0) {
+      const auto line = 1 + std::count(bytes, bytes + i, static_cast<uint8_t>('\n'));
+      std::snprintf(text, sizeof text, "it holds a NUL byte at offset %zu (line %zu)", i,
+                    static_cast<std::size_t>(line));
+      return text;
+    }
+  }
+  for (std::size_t i = 0; i < std::min(size, kTextSniffBytes); ++i) {
+    const uint8_t b = bytes[i];
+    if (b < 0x20 && b != '\t' && b != '\n' && b != '\r' && b != '\f' && b != '\v' && b != 0x1A) {
+      std::snprintf(text, sizeof text,
+                    "it holds control characters (the first, 0x%02X, at offset %zu, line %zu)",
+                    static_cast<unsigned>(b), i,
+                    static_cast<std::size_t>(
+                        1 + std::count(bytes, bytes + i, static_cast<uint8_t>('\n'))));
+      return text;
+    }
+  }
+  return {};
+}
+
 }  // namespace
 
 int lotusVersion(const uint8_t* bytes, std::size_t size) {
@@ -159,9 +203,12 @@ std::string notLotusReason(FileKind kind, const uint8_t* bytes, std::size_t size
       // Formats that the other readers take.
       return "the file is " + describeFileKind(kind) +
              ", not a Lotus 1-2-3 worksheet";
+    case FileKind::Unknown:
+      if (std::string found = unknownBytesText(bytes, size); !found.empty())
+        return "the file is not a Lotus 1-2-3 worksheet, and no text file either: " + found;
+      break;
     case FileKind::Empty:
     case FileKind::LotusWorksheet:
-    case FileKind::Unknown:
       break;
     default:
       return "the file is " + describeFileKind(kind) +

@@ -160,7 +160,9 @@ bool readRange(ByteCursor& in, Worksheet& sheet, std::string& reason) {
     return false;
   }
   if (sheet.worksheetAllocated) return true;
-  return createWorksheet(sheet, int32_t{endRow} + 1, int32_t{endColumn} + 1, reason);
+  // The format's row and column numbers are unsigned: a range to row 65534 has 65535 rows.
+  return createWorksheet(sheet, int32_t{static_cast<uint16_t>(endRow)} + 1,
+                         int32_t{static_cast<uint16_t>(endColumn)} + 1, reason);
 }
 
 const char* recordName(uint16_t opcode) {

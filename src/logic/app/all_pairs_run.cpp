@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <new>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -67,6 +68,10 @@ struct PairDone {
 struct ChunkResult {
   std::string rows;
   std::vector<PairDone> pairs;
+  // With the results file's rowPrepared: the texts of the listed rows one after another, and
+  // where each pair's ends.
+  std::string prepared;
+  std::vector<std::size_t> preparedEnd;
 };
 
 struct Worker {
@@ -146,6 +151,10 @@ class ThreadedAllPairs {
     Worker& w = workers_[static_cast<std::size_t>(worker)];
     out.rows.clear();
     out.pairs.clear();
+    out.prepared.clear();
+    out.preparedEnd.clear();
+    const ResultsFile& results = state_.results;
+    const bool prepares = results.rowPrepared && results.preparedRowWritten;
     const int64_t first = chunk * kPairsPerChunk;
     const int64_t end = std::min(order_.count(), first + kPairsPerChunk);
     int a = 0, b = 0;
@@ -160,9 +169,17 @@ class ThreadedAllPairs {
       done.outcome = computePairOnWorkspace(sheet, shared_, settings, w.workspace, done.xColumn,
                                             done.yColumn, w.result, state_.lineLimitsWanted);
       const PairResult& r = w.result;
-      if (resultRowIsListed(settings, r))
+      if (resultRowIsListed(settings, r)) {
         appendResultRow(out.rows, sheet, r, settings, done.a, done.b);
+        if (prepares) {
+          const auto n = static_cast<std::size_t>(std::max(r.nPairs, 0.0));
+          out.prepared += results.rowPrepared(
+              sheet, r, settings, done.a, done.b, std::span(w.workspace.pointX).first(n),
+              std::span(w.workspace.pointY).first(n));
+        }
+      }
       done.rowEnd = out.rows.size();
+      out.preparedEnd.push_back(out.prepared.size());
       done.result = r;
       out.pairs.push_back(done);
     }
@@ -174,14 +191,19 @@ class ThreadedAllPairs {
   bool writeChunk(int chunk, int slot) {
     const ChunkResult& in = chunks_[static_cast<std::size_t>(slot)];
     const int64_t first = chunk * kPairsPerChunk;
-    std::size_t rowStart = 0;
+    std::size_t rowStart = 0, preparedStart = 0;
     for (std::size_t i = 0; i < in.pairs.size(); ++i) {
       if (state_.flags.stopRequested) return false;
       const PairDone& pair = in.pairs[i];
       leavePairRun(pair);
-      if (pair.rowEnd > rowStart)
-        writeRow(pair, std::string_view(in.rows).substr(rowStart, pair.rowEnd - rowStart));
+      if (pair.rowEnd > rowStart) {
+        const std::string_view prepared = std::string_view(in.prepared).substr(
+            preparedStart, in.preparedEnd[i] - preparedStart);
+        writeRow(pair, std::string_view(in.rows).substr(rowStart, pair.rowEnd - rowStart),
+                 prepared);
+      }
       rowStart = pair.rowEnd;
+      preparedStart = in.preparedEnd[i];
       if (pairStatisticsComputed(pair.result)) lastComplete_ = first + static_cast<int64_t>(i);
       run_ = first + static_cast<int64_t>(i) + 1;
     }
@@ -197,14 +219,21 @@ class ThreadedAllPairs {
     ws_.showRunProgress(++done_, static_cast<int>(std::min<int64_t>(order_.count(), INT32_MAX)));
   }
 
-  void writeRow(const PairDone& pair, std::string_view row) {
-    // Who is told of each row may read the pair's kept pairs too (a batch table's agreement
-    // figures): they are extracted again for it, as the pair's run left them.
-    if (state_.results.rowWritten)
+  void writeRow(const PairDone& pair, std::string_view row, std::string_view prepared) {
+    ResultsFile& results = state_.results;
+    if (results.rowPrepared && results.preparedRowWritten) {
+      // What the row adds elsewhere was made on the worker, from its kept pairs.
+      writeFormattedRow(results, row);
+      if (results.open) results.preparedRowWritten(prepared);
+      return;
+    }
+    // Who is told of each row may read the pair's kept pairs too: they are extracted again
+    // for it, as the pair's run left them.
+    if (results.rowWritten)
       extractPair(state_.worksheet, state_.sample, state_.perturbation, state_.settings,
                   pair.xColumn, pair.yColumn);
-    writeFormattedRow(state_.results, row, state_.worksheet, pair.result, state_.settings,
-                      pair.a, pair.b);
+    writeFormattedRow(results, row, state_.worksheet, pair.result, state_.settings, pair.a,
+                      pair.b);
   }
 
   WindowSystem& ws_;

@@ -15,6 +15,7 @@
 #include "app/results_output.h"
 #include "app/settings_file.h"
 #include "app/study_report.h"
+#include "core/safe_output.h"
 #include "import/worksheet_reader.h"
 #include "report/file_digest.h"
 #include "resources/about_dialog.h"
@@ -203,6 +204,7 @@ void readChosenWorksheet(WindowSystem& ws, AppState& state, WindowHandle window)
         std::string_view(reinterpret_cast<const char*>(bytes.data.get()), bytes.size));
   }
   if (!ok) {
+    clearOutputProtection();
     forgetWorksheet(ws, state, window);
     if (!cancelled)
       ws.messageBox(window, "Can not read " + state.flags.chosenPath + ":\n" + reason,
@@ -210,6 +212,8 @@ void readChosenWorksheet(WindowSystem& ws, AppState& state, WindowHandle window)
     return;
   }
   state.flags.dataLoaded = state.worksheet.worksheetAllocated;
+  // No output (results file, graph files, report) may replace the data it came from.
+  protectFromOutput(state.flags.chosenPath);
   state.desktop.runRows.clear();
   state.desktop.runName.clear();
   state.desktop.agreement.clear();
@@ -240,7 +244,11 @@ bool decisionLevelsReadable(WindowSystem& ws, const AppState& state, WindowHandl
 // Load: the file given (dropped, or named on the command line), else the one the open-file
 // dialog picks.
 void commandLoad(WindowSystem& ws, AppState& state, WindowHandle window, const std::string& file) {
-  if (!writeNothingCalculated(ws, window, "Disk full?", state.resultsPath)) return;
+  // A results file that is the loaded worksheet itself is left as it is (its box would stop
+  // every later Load).
+  if (!outputIsInput(state.resultsPath, state.flags.currentFileName) &&
+      !writeNothingCalculated(ws, window, "Disk full?", state.resultsPath))
+    return;
   bool chosen = false;
   if (file.empty()) {
     chosen = chooseWorksheetFile(ws, window, state.flags.fileDialogPath, state.flags.chosenPath);
@@ -585,5 +593,8 @@ int WinMain(WindowSystem& ws, AppState& state) {
   ws.createMainWindow([&ws, &state](WindowHandle window, const WindowMessage& message) {
     return WNDPROC(ws, state, window, message);
   });
-  return ws.runMessageLoop();
+  const int code = ws.runMessageLoop();
+  // The worksheet is no longer the program's: its name may serve as an output again.
+  clearOutputProtection();
+  return code;
 }

@@ -4,10 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <string_view>
 
 #include "app/app_state.h"
 #include "app/settings_text.h"
@@ -24,6 +26,31 @@ inline constexpr int kProgramNotFound = 2;
 
 // The two lines take at most 2 x 39 characters; anything after them is never read.
 inline constexpr std::size_t kBytesRead = 4096;
+
+// A name with a slash or backslash that does not start at the root ("./edit.sh", "bin/ed",
+// "TOOLS\EDIT.EXE"): a program of whatever folder is current. A drive letter before a rooted
+// path ("C:\WRITE\WRITE.EXE") names a host file as a full path does.
+bool isRelativePathWithFolder(std::string_view name) {
+  if (name.find_first_of("/\\") == std::string_view::npos) return false;
+  if (name.size() >= 2 && std::isalpha(static_cast<unsigned char>(name[0])) && name[1] == ':')
+    name.remove_prefix(2);
+  return name.empty() || (name[0] != '/' && name[0] != '\\');
+}
+
+// The PATH folders that do not depend on the current folder: an empty or relative entry
+// ("", ".", "bin") would search the start folder too.
+std::string absoluteFolders(const std::string& searchPath) {
+  std::string kept;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t colon = searchPath.find(':', start);
+    const std::string entry = searchPath.substr(start, colon - start);
+    if (!entry.empty() && entry[0] == '/') kept += (kept.empty() ? "" : ":") + entry;
+    if (colon == std::string::npos) break;
+    start = colon + 1;
+  }
+  return kept;
+}
 
 std::string settingsPath(const std::string& directory) {
   return (fs::path(directory) / kSettingsFileName).string();
@@ -95,10 +122,27 @@ bool writeSettingsFile(WindowSystem& windows, WindowHandle owner,
 
 bool openResultsInEditor(WindowSystem& windows, WindowHandle owner,
                          const AnalysisSettings& settings) {
+  // The settings file lies in the folder the program starts in, which may have come from
+  // anywhere (an unpacked attachment): it may choose a program on PATH or by its full path,
+  // never one of that folder's own.
+  if (isRelativePathWithFolder(settings.editorName)) {
+    windows.messageBox(owner,
+                       std::string("The editor ") + settings.editorName + " in " +
+                           kSettingsFileName +
+                           " is a path relative to the current folder and is not started.\n"
+                           "Give a program name found on PATH or a full path.",
+                       "Error", MessageIcon::Stop, MessageButtons::Ok);
+    return false;
+  }
   const bool wasBusy = windows.setBusyCursor(true);
   const std::string directory = windows.currentDirectory();
   const char* searchPath = std::getenv("PATH");
-  const std::string program = findProgram(settings.editorName, searchPath ? searchPath : "");
+  const std::string folders = absoluteFolders(searchPath ? searchPath : "");
+  const bool bareName = std::string_view(settings.editorName).find_first_of("/\\") ==
+                        std::string_view::npos;
+  // Without one absolute folder on PATH a bare name has nowhere to be found.
+  const std::string program =
+      bareName && folders.empty() ? std::string() : findProgram(settings.editorName, folders);
   // The editor starts in the current directory, so it gets the results file by its full name.
   const int code =
       program.empty()

@@ -76,9 +76,24 @@ std::vector<ReportRow> pairRows(const AppState& state, int16_t x, int16_t y) {
     const double xv = xs[static_cast<size_t>(r)], yv = ys[static_cast<size_t>(r)];
     const LeftOutReason reason = leftOutReason(xv, yv, state.settings);
     if (reason == LeftOutReason::kNoNumbers) continue;
-    rows.push_back({r + 1, sampleLabel(sheet, r), xv, yv, leftOutReasonText(reason, state.settings)});
+    rows.push_back({r + 1, sampleLabel(sheet, r), xv, yv, leftOutReasonText(reason, state.settings),
+                    reason == LeftOutReason::kKept});
   }
   return rows;
+}
+
+// The kept rows that the outlier test flagged and the analyses left out (kept point k is the
+// k-th row not left out, in worksheet order) get that reason in the raw data.
+void markExcludedRows(ReportPair& pair) {
+  const std::vector<int>& excluded = pair.analysis.excluded;
+  if (excluded.empty()) return;
+  int point = 0;
+  for (ReportRow& row : pair.rows) {
+    if (!row.kept) continue;
+    if (std::find(excluded.begin(), excluded.end(), point) != excluded.end())
+      row.leftOut = "flagged as aberrant and excluded";
+    ++point;
+  }
 }
 
 // Extracts and computes the pair of selection entries a and b as Calc All does; a pair with
@@ -108,6 +123,7 @@ bool reportPair(WindowSystem& ws, AppState& state, WindowHandle owner,
   const AgreementOptions options = agreementOptions(settings);
   pair.analysis = analyseAgreement(keptX(state), keptY(state), options);
   pair.agreement = agreementFigures(pair.analysis, options);
+  markExcludedRows(pair);
   state.desktop.agreement[{x, y}] = pair.agreement;
   const bool drawn = drawReportGraph(ws, state, request, PlotKind::PairGraph,
                                      pair.pairGraphSvg) &&

@@ -15,8 +15,10 @@ constexpr double kRow1 = 9800, kRow2 = 9500, kRow3 = 9200, kRow4 = 8900;
 constexpr std::size_t kTableRows = 3;
 constexpr int kAllowablePoints = 101;
 
-constexpr TablePen kBiasPen = kRegressionPen;
-constexpr TablePen kBandLinePen = kBandPen;
+// The Bland-Altman graph's colours: blue bias, grey band, red bounds, black zero; each reads on
+// white and stays apart from the others without red-green vision.
+constexpr TablePen kBiasPen{9, 2};
+constexpr TablePen kBandLinePen{8, 1};
 constexpr TablePen kZeroPen = kIdentityPen;
 constexpr TablePen kAllowablePen{12, 2};
 
@@ -162,7 +164,8 @@ void drawBiasGraph(Surface& surface, DrawingState& state, PlotLayout& layout,
   const std::string yName = shownColumnName(sheet, layout.yColumn);
   plotSetColor(surface, state, 1, 1);
   plotTextBottomLeft(surface, state, layout.plotLeft, 0, 2, 0, xName);
-  plotTextTopLeft(surface, state, 0, layout.plotBottom, 2, 90, "Bias " + yName + " - " + xName);
+  // As the Bland-Altman graph names its axis: the legend says that the line is the bias.
+  plotTextTopLeft(surface, state, 0, layout.plotBottom, 2, 90, yName + " - " + xName);
 
   // Legend: the count, the line, the band's level; the verdict table.
   const auto entry = [&](int color, double x, double y, const std::string& text) {

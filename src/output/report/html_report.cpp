@@ -418,7 +418,7 @@ void writeFindings(Page& page, const ReportContent& content, const ReportPair& p
   // Kept point k is the k-th row that was not left out, in worksheet order.
   std::vector<std::string> names;
   for (const ReportRow& row : pair.rows)
-    if (row.leftOut.empty())
+    if (row.kept)
       names.push_back("row " + countText(row.row) + (row.label.empty() ? "" : " (" + row.label + ")"));
   const std::vector<std::string> sentences =
       findingSentences(pair.analysis, content.primary, names);

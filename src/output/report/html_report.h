@@ -49,7 +49,8 @@ struct ReportRow {
   int row = 0;          // 1-based worksheet row (row 1 holds the labels)
   std::string label;    // the row's sample label, as shown; empty without one
   double x = 0, y = 0;  // the cells as the worksheet holds them, kEmptyCell for no number
-  std::string leftOut;  // why the row is not among the kept pairs; empty when it is
+  std::string leftOut;  // why the row is not among the pairs analysed; empty when it is
+  bool kept = false;    // extraction kept it (a row the outlier test excluded afterwards too)
 };
 
 struct ReportPair {

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "worksheet/name_text.h"
+
 namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
@@ -60,7 +62,9 @@ void forEachCodePoint(std::string_view text, Visit visit) {
   }
 }
 
-bool isControl(char32_t code) { return code < 0x20 || (code >= 0x7F && code <= 0x9F); }
+bool isControl(char32_t code) {
+  return code < 0x20 || (code >= 0x7F && code <= 0x9F) || isBidiControl(code);
+}
 
 void appendHexReference(std::string& out, const char* format, unsigned value) {
   char reference[16];

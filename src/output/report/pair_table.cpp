@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "import/text_encoding.h"
+#include "report/spreadsheet_text.h"
 #include "worksheet/name_text.h"
 
 namespace {
@@ -16,9 +17,11 @@ constexpr const char* kTrailingNames[] = {"unpairedNx", "unpairedNy"};
 
 char separatorOf(TableFormat format) { return format == TableFormat::kTsv ? '\t' : ','; }
 
-// A name as a CSV or TSV field: UTF-8, controls as spaces, CSV-quoted when it must be.
+// A name as a CSV or TSV field: UTF-8, controls as spaces, never taken for a formula,
+// CSV-quoted when it must be.
 std::string delimitedName(const std::string& stored, TableFormat format) {
-  std::string text = terminalText(stored);
+  // Judged as stored (a tab or CR that becomes a space) and as shown.
+  std::string text = formulaSafeText(terminalText(formulaSafeText(stored)));
   if (format != TableFormat::kCsv || text.find_first_of(",\"") == std::string::npos) return text;
   std::string quoted = "\"";
   for (char c : text) {
@@ -73,7 +76,7 @@ void PairTableWriter::begin() {
     out_.write(pairTableHeader(format_, withIteration_, extraNames_) + "\n");
 }
 
-void PairTableWriter::add(const PairRecord& record) {
+std::string PairTableWriter::formatRecord(const PairRecord& record) const {
   const PairResult& r = record.result;
   const int n = static_cast<int>(r.nPairs);
   if (format_ == TableFormat::kJson) {
@@ -91,28 +94,33 @@ void PairTableWriter::add(const PairRecord& record) {
       else
         object[field.name] = jsonNumber(field.value);
     }
-    out_.write(records_ == 0 ? "\n" : ",\n");
-    out_.write(terminalSafeJson(object.dump()));
-  } else {
-    const char separator = separatorOf(format_);
-    std::string line;
-    auto field = [&](const std::string& text) {
-      if (!line.empty()) line += separator;
-      line += text;
-    };
-    if (withIteration_) line = std::to_string(record.iteration);
-    field(std::to_string(record.xColumn));
-    field(delimitedName(record.xName, format_));
-    field(std::to_string(record.yColumn));
-    field(delimitedName(record.yName, format_));
-    field(std::to_string(n));
-    for (const PairField& f : pairResultFields()) field(delimitedNumber(r.*f.member));
-    field(std::to_string(r.unpairedNx));
-    field(std::to_string(r.unpairedNy));
-    for (const ExtraField& extra : record.extra)
-      field(extra.isText ? delimitedName(extra.text, format_) : delimitedNumber(extra.value));
-    out_.write(line + "\n");
+    return terminalSafeJson(object.dump());
   }
+  const char separator = separatorOf(format_);
+  std::string line;
+  auto field = [&](const std::string& text) {
+    if (!line.empty()) line += separator;
+    line += text;
+  };
+  if (withIteration_) line = std::to_string(record.iteration);
+  field(std::to_string(record.xColumn));
+  field(delimitedName(record.xName, format_));
+  field(std::to_string(record.yColumn));
+  field(delimitedName(record.yName, format_));
+  field(std::to_string(n));
+  for (const PairField& f : pairResultFields()) field(delimitedNumber(r.*f.member));
+  field(std::to_string(r.unpairedNx));
+  field(std::to_string(r.unpairedNy));
+  for (const ExtraField& extra : record.extra)
+    field(extra.isText ? delimitedName(extra.text, format_) : delimitedNumber(extra.value));
+  return line + "\n";
+}
+
+void PairTableWriter::add(const PairRecord& record) { addFormatted(formatRecord(record)); }
+
+void PairTableWriter::addFormatted(std::string_view text) {
+  if (format_ == TableFormat::kJson) out_.write(records_ == 0 ? "\n" : ",\n");
+  out_.write(text);
   ++records_;
 }
 

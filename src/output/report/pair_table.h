@@ -7,6 +7,7 @@
 
 #include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -58,6 +59,11 @@ class PairTableWriter {
                   std::vector<std::string> extraNames = {});
   void begin();
   void add(const PairRecord& record);
+  // add in two steps: the record's text, which needs nothing of the records before it and
+  // may be made on any thread (its iteration is as the record gives it); then the text
+  // written as add writes it, in the order of the records.
+  std::string formatRecord(const PairRecord& record) const;
+  void addFormatted(std::string_view text);
   void end();
   int records() const { return records_; }
 

@@ -154,6 +154,10 @@ void writeFormattedRow(ResultsFile& results, std::string_view line, const Worksh
   if (results.rowWritten) results.rowWritten(sheet, result, settings, a, b);
 }
 
+void writeFormattedRow(ResultsFile& results, std::string_view line) {
+  if (results.open) writeText(results, line);
+}
+
 void writeResultRow(ResultsFile& results, const Worksheet& sheet, const PairResult& result,
                     const AnalysisSettings& settings, int16_t a, int16_t b) {
   if (!results.open) return;
@@ -167,6 +171,8 @@ bool closeResultsFile(ResultsFile& results) {
   results.open = false;
   if (results.cutOff) {
     results.output->abandon();
+    // Without a file there is nothing to keep or drop: the output that failed said so.
+    if (!results.toFile) return true;
     results.failure = {results.output->path(), "the run stopped before its end", 0, true};
     return false;
   }

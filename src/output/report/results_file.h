@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,6 +38,15 @@ struct ResultsFile {
   std::function<void(const Worksheet&, const PairResult&, const AnalysisSettings&, int16_t a,
                      int16_t b)>
       rowWritten;
+  // Set together, for a threaded Calc All: what rowWritten does, in two steps. rowPrepared
+  // makes on any thread, from the row and the kept pairs its statistics were made from, the
+  // text the row adds elsewhere (a record of the batch's table); preparedRowWritten then
+  // takes the texts on the writing thread in the order of the rows.
+  std::function<std::string(const Worksheet&, const PairResult&, const AnalysisSettings&,
+                            int16_t a, int16_t b, std::span<const double> keptX,
+                            std::span<const double> keptY)>
+      rowPrepared;
+  std::function<void(std::string_view)> preparedRowWritten;
   // Why the last open or close failed.
   OutputFailure failure;
   // How many times openResultsFile has opened a file (or, without toFile, the table) here.
@@ -71,6 +81,8 @@ void appendResultRow(std::string& rows, const Worksheet& sheet, const PairResult
 void writeFormattedRow(ResultsFile& results, std::string_view line, const Worksheet& sheet,
                        const PairResult& result, const AnalysisSettings& settings, int16_t a,
                        int16_t b);
+// The line alone, for a row whose rowWritten work was prepared (rowPrepared).
+void writeFormattedRow(ResultsFile& results, std::string_view line);
 
 // Completes the file: it replaces the earlier one only when every byte was written and the
 // file closed without error, and not at all after cutOff. False, with results.failure, when

@@ -55,6 +55,8 @@ AgreementRun agreementRun(const AgreementCommandOptions& o, const Worksheet& she
 int runAgreement(const AgreementCommandOptions& options) {
   LoadedPair pair;
   int exitCode = 0;
+  if (!outputsSpareTheWorksheet(options.pair.file, {{"--out", options.out}}))
+    return kExitBadArgument;
   if (!loadAndExtractPair(options.pair, pair, exitCode)) return exitCode;
   const PairSample& sample = pair.sample;
   const auto n = static_cast<std::size_t>(sample.pointCount);

@@ -148,6 +148,8 @@ class RunOutputs {
   ~RunOutputs() {
     state_.results.echo = nullptr;
     state_.results.rowWritten = nullptr;
+    state_.results.rowPrepared = nullptr;
+    state_.results.preparedRowWritten = nullptr;
   }
 
   // Opens standard output and the table's file, and has the results file tell them of each
@@ -225,39 +227,56 @@ class RunOutputs {
     table_->begin();
     state_.results.rowWritten = [this](const Worksheet& sheet, const PairResult& result,
                                        const AnalysisSettings& settings, int16_t a, int16_t b) {
-      table_->add(recordOf(sheet, result, settings, a, b));
+      const auto n = static_cast<std::size_t>(std::max<int16_t>(state_.sample.pointCount, 0));
+      PairRecord record = recordOf(sheet, result, settings, a, b,
+                                   std::span(state_.sample.pointX).first(n),
+                                   std::span(state_.sample.pointY).first(n));
+      record.iteration = table_->records() + 1;
+      table_->add(record);
       stopWhenOutputFails(*target_);
     };
+    if (kind_ != BatchRunKind::kShoestrap) {
+      // A threaded Calc All makes each record, agreement figures and all, on the worker that
+      // computed the pair; the records are written here in the order of the rows.
+      state_.results.rowPrepared = [this](const Worksheet& sheet, const PairResult& result,
+                                          const AnalysisSettings& settings, int16_t a,
+                                          int16_t b, std::span<const double> keptX,
+                                          std::span<const double> keptY) {
+        return table_->formatRecord(recordOf(sheet, result, settings, a, b, keptX, keptY));
+      };
+      state_.results.preparedRowWritten = [this](std::string_view text) {
+        table_->addFormatted(text);
+        stopWhenOutputFails(*target_);
+      };
+    }
     return kExitSuccess;
   }
 
   // The record of a row: its columns as the row names them, its statistics and, with
   // --agreement, the agreement figures of the kept pairs the statistics were made from (for
-  // shoestrap: that iteration's).
+  // shoestrap: that iteration's). Reads nothing that changes during the run: it may be made
+  // on any thread.
   PairRecord recordOf(const Worksheet& sheet, const PairResult& result,
-                      const AnalysisSettings& settings, int16_t a, int16_t b) const {
+                      const AnalysisSettings& settings, int16_t a, int16_t b,
+                      std::span<const double> keptX, std::span<const double> keptY) const {
     int16_t x = sheet.selection[static_cast<size_t>(a)];
     int16_t y = sheet.selection[static_cast<size_t>(b)];
     if (settings.switchAxes) std::swap(x, y);
     PairRecord record;
-    record.iteration = table_->records() + 1;
     record.xColumn = x + 1;
     record.yColumn = y + 1;
     record.xName = storedNameWithoutPrefix(sheet, x);
     record.yName = storedNameWithoutPrefix(sheet, y);
     record.result = result;
     if (options_.agreement) {
-      const auto n = static_cast<std::size_t>(std::max<int16_t>(state_.sample.pointCount, 0));
       AgreementOptions analysis = agreement_;
       analysis.varianceRatio = settings.varianceRatio;
       const std::vector<int32_t> rows = keptPairRows(sheet, settings, x, y);
       std::vector<std::string> labels;
       labels.reserve(rows.size());
       for (const int32_t row : rows) labels.push_back(bytesAsUtf8(sampleLabel(sheet, row)));
-      record.extra = agreementColumns(
-          analyseAgreement(std::span(state_.sample.pointX).first(n),
-                           std::span(state_.sample.pointY).first(n), analysis),
-          options_.decisionLevels.size(), rows, labels);
+      record.extra = agreementColumns(analyseAgreement(keptX, keptY, analysis),
+                                      options_.decisionLevels.size(), rows, labels);
     }
     return record;
   }
@@ -418,6 +437,13 @@ void addRunOptions(CLI::App& command, RunOptions& options) {
 bool prepareBatchRun(const RunOptions& options, AppState& state, int& exitCode) {
   std::set<std::string> formats;
   if (!parseGraphFormats(options.formats, formats)) {
+    exitCode = kExitBadArgument;
+    return false;
+  }
+  std::vector<NamedOutput> outputs;
+  if (options.results != kNoResultsFile) outputs.push_back({"--results", options.results});
+  if (!options.table.empty()) outputs.push_back({"--table-out", options.tableOut});
+  if (!outputsSpareTheWorksheet(options.pair.file, outputs)) {
     exitCode = kExitBadArgument;
     return false;
   }

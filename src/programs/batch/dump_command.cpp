@@ -200,6 +200,7 @@ int listSheets(const DumpOptions& options) {
 
 // The JSON numbers are the shortest text that reads back as the same double.
 int dumpWorksheet(const DumpOptions& options) {
+  if (!outputsSpareTheWorksheet(options.file, {{"--out", options.out}})) return kExitBadArgument;
   if (options.sheets) return listSheets(options);
   Worksheet sheet;
   if (!loadWorksheet(options.file, options.sheet, sheet)) return kExitUnusableInput;

@@ -1,5 +1,8 @@
 // velmora-batch: the analyses of Velmora from the command line.
+#include <unistd.h>
+
 #include <CLI/CLI.hpp>
+#include <new>
 
 #include "batch/batch_commands.h"
 #include "batch/batch_messages.h"
@@ -24,10 +27,24 @@ constexpr const char* kExamples =
     "  velmora-batch calc-all - --table csv --results none < GLUCOSE.WK1 > table.csv\n"
     "  velmora-batch COMMAND --help   (the options and an example of each command)\n";
 
+// Any allocation that fails, on any thread: the temporary files go, the user is told in plain
+// words, and the program ends as for input it cannot use. Only write(2) and _exit, as memory
+// is what is missing.
+void onOutOfMemory() {
+  removeUncommittedTemporaries();
+  static constexpr char kText[] =
+      "velmora-batch: not enough memory for this worksheet and run; no output was changed\n";
+  [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, kText, sizeof kText - 1);
+  ::_exit(kExitUnusableInput);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   installInterruptCleanup("velmora-batch");
+  std::set_new_handler(onOutOfMemory);
+  // An output that is a pipe nobody reads is refused at once, never waited on.
+  setDefaultSpecialTarget(SpecialTarget::kNoWait);
   CLI::App app{"Velmora batch: pair analyses of worksheets (WK1, CSV, XLSX, ODS) from the command line",
                "velmora-batch"};
   app.require_subcommand(1);

@@ -33,6 +33,8 @@ nlohmann::ordered_json resultJson(const PairSample& sample, const PairResult& r)
 int runPairCommand(const PairCommandOptions& options) {
   LoadedPair pair;
   int exitCode = 0;
+  if (!outputsSpareTheWorksheet(options.pair.file, {{"--out", options.out}}))
+    return kExitBadArgument;
   if (!loadAndExtractPair(options.pair, pair, exitCode)) return exitCode;
   if (!enoughPoints(pair.xColumn, pair.yColumn, pair.sample.pointCount, "the pair command"))
     return kExitUnusableInput;

@@ -9,29 +9,11 @@
 #include "batch/exit_codes.h"
 #include "batch/option_checks.h"
 #include "core/number_text.h"
+#include "core/safe_output.h"
 #include "import/worksheet_reader.h"
 #include "stats/pair_result_fields.h"
 #include "worksheet/file_bytes.h"
 
-namespace {
-
-// Standard input whole, as bytes; false with the reason when reading fails.
-bool readStandardInput(std::vector<uint8_t>& bytes, std::string& reason) {
-  bytes.clear();
-  uint8_t block[1 << 16];
-  for (;;) {
-    const size_t got = std::fread(block, 1, sizeof block, stdin);
-    bytes.insert(bytes.end(), block, block + got);
-    if (got < sizeof block) break;
-  }
-  if (std::ferror(stdin)) {
-    reason = "reading standard input failed";
-    return false;
-  }
-  return true;
-}
-
-}  // namespace
 
 void addPairOptions(CLI::App& command, PairOptions& options) {
   command.add_option("file", options.file, kWorksheetFileHelp)->required();
@@ -119,9 +101,12 @@ bool loadWorksheet(const std::string& path, const std::string& sheetChoice, Work
     }
     return true;
   };
+  // Whatever the run writes (graph files too) never replaces the file it read.
+  protectFromOutput(path);
   if (path == "-") {
-    std::vector<uint8_t> bytes;
-    if (readStandardInput(bytes, reason) && parse(bytes.data(), bytes.size())) return true;
+    FileBytes bytes;
+    if (readStandardInputBytes(bytes, reason) && parse(bytes.data.get(), bytes.size))
+      return true;
     printError("cannot read the worksheet on standard input: " + reason);
     return false;
   }
@@ -132,19 +117,30 @@ bool loadWorksheet(const std::string& path, const std::string& sheetChoice, Work
   return false;
 }
 
-bool loadWorksheetBytes(const std::string& path, std::vector<uint8_t>& bytes) {
-  std::string reason;
-  if (path == "-") {
-    if (readStandardInput(bytes, reason)) return true;
-    printError("cannot read the worksheet on standard input: " + reason);
+bool outputsSpareTheWorksheet(const std::string& worksheet,
+                              const std::vector<NamedOutput>& outputs) {
+  for (const NamedOutput& output : outputs) {
+    if (!outputIsInput(output.path, worksheet)) continue;
+    printError(std::string(output.option) + " " + output.path + " is the worksheet " +
+               (worksheet == "-" ? std::string("on standard input") : worksheet) +
+               ", which the command reads; writing it would destroy the data: give another name");
     return false;
   }
+  return true;
+}
+
+bool loadWorksheetBytes(const std::string& path, std::vector<uint8_t>& bytes) {
+  std::string reason;
+  protectFromOutput(path);
   FileBytes file;
-  if (readFileBytes(path, file, reason)) {
+  const bool read =
+      path == "-" ? readStandardInputBytes(file, reason) : readFileBytes(path, file, reason);
+  if (read) {
     bytes.assign(file.data.get(), file.data.get() + file.size);
     return true;
   }
-  printError("cannot read " + path + ": " + reason);
+  printError(path == "-" ? "cannot read the worksheet on standard input: " + reason
+                         : "cannot read " + path + ": " + reason);
   return false;
 }
 

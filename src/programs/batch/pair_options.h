@@ -100,6 +100,18 @@ void addJsonOutOption(CLI::App& command, std::string& out);
 // stderr. Gives the command's exit code: success, or kExitOutputFailed.
 int writeCommandOutput(const std::string& out, const std::string& text);
 
+// An output option and the file it names.
+struct NamedOutput {
+  const char* option;  // "--results"
+  std::string path;
+};
+
+// False, with a message naming the option, when one of the outputs is the worksheet file
+// itself (the same device and inode, through whatever name or link; "-" as the worksheet:
+// standard input when it is a file): writing it would destroy the data (exit code 2).
+bool outputsSpareTheWorksheet(const std::string& worksheet,
+                              const std::vector<NamedOutput>& outputs);
+
 // When fewer than four rows were kept, says so on stderr and returns false (exit code 1).
 bool enoughPoints(int xColumn, int yColumn, int pointCount, const char* what);
 

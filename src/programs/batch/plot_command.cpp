@@ -91,6 +91,8 @@ int runPlot(const PlotOptions& options) {
                ", or --format must say which");
     return kExitBadArgument;
   }
+  if (!outputsSpareTheWorksheet(options.pair.file, {{"--out", options.out}}))
+    return kExitBadArgument;
   auto state = std::make_unique<AppState>();
   BatchWindowSystem ws(*state);
   applyPairOptions(options.pair, state->settings);

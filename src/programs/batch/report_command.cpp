@@ -99,6 +99,8 @@ bool studyOf(const ReportOptions& options, StudyDescription& study) {
 }
 
 int runReportCommand(const ReportOptions& options, const std::vector<std::string>& arguments) {
+  if (!outputsSpareTheWorksheet(options.pair.file, {{"--out", options.out}}))
+    return kExitBadArgument;
   auto state = std::make_unique<AppState>();
   AnalysisSettings& settings = state->settings;
   applyPairOptions(options.pair, settings);

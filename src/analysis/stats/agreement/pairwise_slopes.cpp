@@ -25,10 +25,13 @@
 #include "stats/agreement/pairwise_slopes.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <cmath>
 #include <limits>
 #include <utility>
+
+#include "stats/kernels/widest_vectors.h"
 
 namespace {
 
@@ -63,20 +66,13 @@ double keyGuard(const PairwiseSlopes& s, double v) {
   return bound * kUnitRoundoff + 4.0 * std::numeric_limits<double>::denorm_min();
 }
 
-// The set bits of a word, by the parallel sums of Warren's Hacker's Delight (section 5-1):
-// inline on any processor, where std::popcount may become a library call.
-int64_t bitCount(uint64_t w) {
-  w -= (w >> 1) & 0x5555555555555555ull;
-  w = (w & 0x3333333333333333ull) + ((w >> 2) & 0x3333333333333333ull);
-  w = (w + (w >> 4)) & 0x0f0f0f0f0f0f0f0full;
-  return static_cast<int64_t>((w * 0x0101010101010101ull) >> 56);
-}
-
 // How many pairs p < q have places[p] > places[q], for places a permutation of 0 .. n−1:
 // each point counts the earlier points placed before it. Up to kBitsetPlaces places those are
 // kept as a bitset with the number of set bits before each word, so a point costs one
-// popcount and a fixed run of increments, without branches; beyond, a Fenwick tree.
-int64_t inversionsOf(const std::vector<int32_t>& places, PairwiseSlopes& s) {
+// popcount and a fixed run of increments, without branches; beyond, a Fenwick tree. Built
+// for the widest instructions, which hold the processor's popcount.
+VELMORA_WIDEST_VECTORS int64_t inversionsOf(const std::vector<int32_t>& places,
+                                            PairwiseSlopes& s) {
   const std::size_t n = places.size();
   int64_t inversions = 0;
   if (n <= kBitsetPlaces) {
@@ -90,7 +86,7 @@ int64_t inversionsOf(const std::vector<int32_t>& places, PairwiseSlopes& s) {
       const auto place = static_cast<uint32_t>(places[p]);
       const uint32_t word = place >> 6;
       const uint64_t bit = uint64_t{1} << (place & 63);
-      const int64_t placedBefore = before[word] + bitCount(bits[word] & (bit - 1));
+      const int64_t placedBefore = before[word] + std::popcount(bits[word] & (bit - 1));
       inversions += static_cast<int64_t>(p) - placedBefore;
       bits[word] |= bit;
       using Counts = uint16_t __attribute__((vector_size(16)));
