@@ -29,7 +29,8 @@ void addColumns(std::vector<ExtraField>& fields, const AgreementFigure& figure,
       return;
     case FigureKind::kNumber:
     case FigureKind::kCount:
-    case FigureKind::kFlag: break;
+    case FigureKind::kFlag:
+      break;
   }
   fields.emplace_back(key, v.value.estimate);
 }

@@ -6,9 +6,9 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
-#include <cstdint>
 #include <span>
 #include <string>
 #include <vector>
@@ -64,14 +64,14 @@ struct FigureValue {
 struct AgreementFigure {
   // The study report's row ("Passing-Bablok slope"; a per-level row is followed by the
   // level); nullptr when the report shows no row for it.
-  const char* name;
+  const char* name = nullptr;
   // The --table column (an interval also has key + "Low" and key + "High"; a per-level
   // figure has the level's number, 1-based, after the key); nullptr when no column.
-  const char* key;
+  const char* key = nullptr;
   // Where the agreement JSON holds it, as members from the document down
   // ("passingBablok/linearity/largestCusum"); nullptr when not there. A per-level figure is
   // there as an array of one object per level, each with the level and the interval.
-  const char* json;
+  const char* json = nullptr;
   // The figure's unit: "x" and "y" those of the two methods' values, "y/x" their ratio, "1"
   // none, "%" a percentage, "count", "flag". The Bland-Altman figures of the percentage
   // differences are in "%" where those of the differences are in "y".

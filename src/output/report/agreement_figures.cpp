@@ -58,8 +58,7 @@ class Rows {
     if (figure.shown && !figure.shown(at)) return;
     std::string name = figure.name;
     if (figure.perLevel) name += " " + shortestNumberText(v.level);
-    if (figure.confidenceInName)
-      name += " (" + confidencePercentText(result_.confidence) + ")";
+    if (figure.confidenceInName) name += " (" + confidencePercentText(result_.confidence) + ")";
     const int n = figure.points        ? figure.points(at)
                   : figure.blandAltman ? at.blandAltman.n
                                        : result_.n;

@@ -24,15 +24,20 @@ Json intervalJson(const IntervalEstimate& e) {
 Json valueJson(const AgreementFigure& figure, const FigureValue& value) {
   const IntervalEstimate& v = value.value;
   switch (figure.kind) {
-    case FigureKind::kInterval: return intervalJson(v);
-    case FigureKind::kLimits: return {{"low", jsonNumber(v.low)}, {"high", jsonNumber(v.high)}};
-    case FigureKind::kText: return value.text.empty() ? Json(nullptr) : Json(value.text);
+    case FigureKind::kInterval:
+      return intervalJson(v);
+    case FigureKind::kLimits:
+      return {{"low", jsonNumber(v.low)}, {"high", jsonNumber(v.high)}};
+    case FigureKind::kText:
+      return value.text.empty() ? Json(nullptr) : Json(value.text);
     case FigureKind::kCount:
       if (value.whole) return *value.whole;
       if (!std::isfinite(v.estimate)) return nullptr;
       return static_cast<int64_t>(v.estimate);
-    case FigureKind::kFlag: return v.estimate != 0.0;
-    case FigureKind::kNumber: break;
+    case FigureKind::kFlag:
+      return v.estimate != 0.0;
+    case FigureKind::kNumber:
+      break;
   }
   return jsonNumber(v.estimate);
 }
@@ -113,35 +118,36 @@ nlohmann::ordered_json agreementJson(const AgreementRun& run, const AgreementRes
 }
 
 void addFigureJson(Json& out, FigurePart part, const FigureSource& base, bool percent) {
-  walkAgreementFigures(base, percent, [&](const AgreementFigure& figure,
-                                          const FigureSource& source, bool percentPass) {
-    if (!figure.json || figure.part != part) return;
-    if (figure.inJson && !figure.inJson(source)) return;
-    const std::string_view path = figure.json;
-    const std::string suffix = percentPass ? kPercentJsonSuffix : "";
-    const bool items = path.find('#') != std::string_view::npos;
-    if (!figure.perLevel && !figure.perItem) {
-      put(member(out, path, suffix, 0), valueJson(figure, figure.value(source)));
-      return;
-    }
-    if (items) {
-      member(out, path, suffix, 0, true);  // the array, empty without items
-      for (FigureSource at = source;; ++at.level) {
-        const FigureValue v = figure.value(at);
-        if (!v.exists) break;
-        put(member(out, path, suffix, at.level), valueJson(figure, v));
-      }
-      return;
-    }
-    // A per-level figure of the lines: an array of the levels, each with its interval.
-    Json& place = member(out, path, suffix, 0);
-    place = Json::array();
-    for (FigureSource at = source;; ++at.level) {
-      const FigureValue v = figure.value(at);
-      if (!v.exists) break;
-      Json entry = {{"level", jsonNumber(v.level)}};
-      entry.update(valueJson(figure, v));
-      place.push_back(entry);
-    }
-  });
+  walkAgreementFigures(
+      base, percent,
+      [&](const AgreementFigure& figure, const FigureSource& source, bool percentPass) {
+        if (!figure.json || figure.part != part) return;
+        if (figure.inJson && !figure.inJson(source)) return;
+        const std::string_view path = figure.json;
+        const std::string suffix = percentPass ? kPercentJsonSuffix : "";
+        const bool items = path.find('#') != std::string_view::npos;
+        if (!figure.perLevel && !figure.perItem) {
+          put(member(out, path, suffix, 0), valueJson(figure, figure.value(source)));
+          return;
+        }
+        if (items) {
+          member(out, path, suffix, 0, true);  // the array, empty without items
+          for (FigureSource at = source;; ++at.level) {
+            const FigureValue v = figure.value(at);
+            if (!v.exists) break;
+            put(member(out, path, suffix, at.level), valueJson(figure, v));
+          }
+          return;
+        }
+        // A per-level figure of the lines: an array of the levels, each with its interval.
+        Json& place = member(out, path, suffix, 0);
+        place = Json::array();
+        for (FigureSource at = source;; ++at.level) {
+          const FigureValue v = figure.value(at);
+          if (!v.exists) break;
+          Json entry = {{"level", jsonNumber(v.level)}};
+          entry.update(valueJson(figure, v));
+          place.push_back(entry);
+        }
+      });
 }
