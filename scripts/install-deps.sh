@@ -11,6 +11,7 @@ packages=(
   libzip-dev libexpat1-dev libfreexl-dev
   libhwy-dev
   help2man man-db groff-base
+  dpkg-dev desktop-file-utils appstream xdg-utils shared-mime-info
   libssl-dev
   chromium poppler-utils python3 python3-mpmath
   xvfb xauth

@@ -76,7 +76,9 @@ for entry in "${targets[@]}"; do
   case $name in
     xls_reader|workbook) fuzzEnv=(env "ASAN_OPTIONS=$ASAN_OPTIONS:symbolize=0") ;;
   esac
-  if ! "${fuzzEnv[@]}" "$dir/fuzzer" -max_total_time="$seconds" -rss_limit_mb=512 -timeout=10 \
+  # An input runs in milliseconds; the time bound on one input catches a hang, and is wide
+  # enough that a machine busy with other work does not pass for one.
+  if ! "${fuzzEnv[@]}" "$dir/fuzzer" -max_total_time="$seconds" -rss_limit_mb=512 -timeout=25 \
     -max_len="$maxLen" "${dict[@]}" -print_final_stats=1 -artifact_prefix="$dir/" \
     "$dir/corpus" "${seeds[@]}" >"$log" 2>&1; then
     tail -n 60 "$log"

@@ -652,8 +652,10 @@ TEST_F(CommandLine, InstallPutsBothProgramsTheManualPageAndTheCompletionInPlace)
   const BatchRun r = shell(std::string("cmake --install '") + VELMORA_BUILD_DIR + "' --prefix '" +
                            prefix.string() + "'");
   ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
-  for (const char* file : {"bin/velmora", "bin/velmora-batch", "share/man/man1/velmora-batch.1",
-                           "share/bash-completion/completions/velmora-batch"})
+  for (const char* file : {"bin/velmora", "bin/velmora-batch", "share/man/man1/velmora-batch.1.gz",
+                           "share/man/man1/velmora.1.gz",
+                           "share/bash-completion/completions/velmora-batch",
+                           "share/applications/velmora.desktop"})
     EXPECT_TRUE(fs::is_regular_file(prefix / file)) << file;
   struct stat info {};
   ASSERT_EQ(::stat((prefix / "bin/velmora-batch").c_str(), &info), 0);

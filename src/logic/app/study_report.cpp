@@ -6,12 +6,13 @@
 #include <filesystem>
 #include <utility>
 
+#include "app/graph_window.h"
 #include "app/pair_pipeline.h"
 #include "app/pair_run.h"
-#include "core/format_text.h"
 #include "app/study_dialog.h"
+#include "core/build_identity.h"
+#include "core/format_text.h"
 #include "core/safe_output.h"
-#include "app/graph_window.h"
 #include "report/agreement_figures.h"
 #include "report/file_digest.h"
 #include "report/results_file.h"
@@ -269,7 +270,7 @@ bool writeStudyReport(WindowSystem& ws, AppState& state, WindowHandle owner,
 }
 
 std::string reportProgramText() {
-  return std::string("Velmora ") + VELMORA_VERSION + " (" + kVersionText + ")";
+  return std::string("Velmora ") + buildIdentityText();
 }
 
 std::string localTimeText() {

@@ -69,7 +69,8 @@ bool writeStudyReport(WindowSystem& ws, AppState& state, WindowHandle owner,
                       const StudyReportRequest& request, const std::string& path,
                       std::string& reason);
 
-// The program's name and version as the report names them: Velmora 1.2 (Sep 21 1998).
+// The program's name and build as the report names them:
+// Velmora 1.2 (built 2027-01-03, revision 0123456789ab).
 std::string reportProgramText();
 
 // The local date and time now, as the report's header shows it: 2026-12-24 08:03:12 +0000.

@@ -3,6 +3,6 @@
 
 #include <string>
 
-// "velmora-batch 1.2" on its first line (the form help2man reads), then the build date and
-// the Qt version.
+// "velmora-batch 1.2" on its first line (the form help2man reads), then the build date, the
+// source revision and the Qt version.
 std::string batchVersionText();

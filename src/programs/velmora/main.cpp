@@ -11,6 +11,7 @@
 #include "app/app_state.h"
 #include "app/main_window.h"
 #include "platform/qt/qt_window_system.h"
+#include "core/build_identity.h"
 #include "core/safe_output.h"
 #include "resources/pictures.h"
 
@@ -42,7 +43,7 @@ int main(int argc, char** argv) {
   installInterruptCleanup("velmora");
   QApplication application(argc, argv);
   QApplication::setApplicationName("velmora");
-  QApplication::setApplicationVersion(kVersionText);
+  QApplication::setApplicationVersion(QString::fromStdString(buildIdentityText()));
   // Qt takes the locale from the environment; numbers are read and written the C way.
   std::setlocale(LC_NUMERIC, "C");
   // One instance of every record, for the whole run.
