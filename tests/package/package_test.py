@@ -77,7 +77,7 @@ def main():
         depends = fields.get("Depends", "")
         # dpkg-shlibdeps names the packages of the libraries the programs link, with versions.
         for library in ("libc6", "libstdc++6", "libqt6widgets6", "libzip4", "libexpat1",
-                        "libssl3"):
+                        "libssl3", "libfreexl1"):
             check(re.search(rf"\b{re.escape(library)}(:\w+)? \(>= ", depends),
                   f"Depends lacks {library} with a version: {depends!r}")
 
@@ -100,8 +100,12 @@ def main():
         with open(os.path.join(unpacked, "usr", "share", "applications", "velmora.desktop"),
                   encoding="utf-8") as text:
             entry = text.read()
-        check("Exec=velmora %f" in entry and "GenericName=Method comparison" in entry and
-              "application/vnd.lotus-1-2-3" in entry, "the desktop entry's fields")
+        check("Exec=velmora %f" in entry and "GenericName=Method comparison" in entry,
+              "the desktop entry's fields")
+        for kind in ("application/vnd.lotus-1-2-3", "text/csv",
+                     "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet",
+                     "application/vnd.oasis.opendocument.spreadsheet", "application/vnd.ms-excel"):
+            check(kind in entry, "the desktop entry opens %s" % kind)
 
         environment = dict(os.environ, QT_QPA_PLATFORM="offscreen")
         identity = re.compile(rf"{re.escape(args.version)}\b.*\d{{4}}-\d\d-\d\d.*revision "
