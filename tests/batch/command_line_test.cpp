@@ -403,10 +403,11 @@ std::vector<AgreementColumn> agreementColumns(int levels) {
     limits("demingBias" + number, "/deming/biasAtDecisionLevels/" + index);
     limits("weightedDemingBias" + number, "/weightedDeming/biasAtDecisionLevels/" + index);
   }
-  // The study's figures; the three without a pointer are checked against the flagged pairs.
+  // The study's figures; the four without a pointer are checked against the flagged pairs.
   one("confidence", "/confidence");
   one("outlierCount", "");
   one("outlierRows", "");
+  one("outlierLabels", "");
   one("outliersExcluded", "/figuresWithoutOutliers");
   one("kendallTau", "/kendallTau/tau");
   one("kendallTauP", "/kendallTau/p");
@@ -453,9 +454,23 @@ nlohmann::json figureAt(const nlohmann::json& agreement, const std::string& poin
 // The outlier columns of a record against the agreement JSON's flagged pairs.
 void expectSameOutliers(const nlohmann::json& record, const nlohmann::json& agreement,
                         const std::string& what) {
-  std::string rows;
-  for (const nlohmann::json& f : agreement.at("outliers").at("flagged"))
+  std::string rows, labels;
+  bool anyLabel = false;
+  bool first = true;
+  for (const nlohmann::json& f : agreement.at("outliers").at("flagged")) {
     rows += (rows.empty() ? "" : " ") + std::to_string(f.at("row").get<int>());
+    labels += first ? "" : "; ";
+    first = false;
+    if (!f.at("label").is_null()) {
+      labels += f.at("label").get<std::string>();
+      anyLabel = true;
+    }
+  }
+  // No flagged pair with a label: a missing figure.
+  if (!anyLabel)
+    EXPECT_TRUE(record.at("outlierLabels").is_null()) << what;
+  else
+    EXPECT_EQ(record.at("outlierLabels"), labels) << what;
   // No rows: a missing figure, null (an empty cell).
   if (rows.empty())
     EXPECT_TRUE(record.at("outlierRows").is_null()) << what;
@@ -647,6 +662,45 @@ TEST_F(CommandLine, InstallPutsBothProgramsTheManualPageAndTheCompletionInPlace)
   EXPECT_TRUE(info.st_mode & S_IXUSR);
 }
 
+
+TEST_F(CommandLine, TheTableNamesTheFlaggedPairsByRowAndSampleLabel) {
+  // Twelve pairs a tenth apart with gross errors in the pairs on lines 5 and 11 of the file
+  // (rows 5 and 11, the names' row being 1); the sample label is the first text column.
+  struct Case {
+    const char* what;
+    bool labelColumn;
+    bool emptyFirstLabel;  // the label cell of the first flagged pair is empty
+    bool errors;
+    nlohmann::json rows, labels;
+  };
+  const Case cases[] = {
+      {"labelled", true, false, true, "5 11", "S4; S10"},
+      {"first flagged pair without a label", true, true, true, "5 11", "; S10"},
+      {"no label column", false, false, true, "5 11", nullptr},
+      {"nothing flagged", true, false, false, nullptr, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string csv = c.labelColumn ? "Sample,Reference,New\n" : "Reference,New\n";
+    for (int i = 0; i < 12; ++i) {
+      const double x = 10.0 + 1.5 * i;
+      const bool error = c.errors && (i == 3 || i == 9);
+      if (c.labelColumn)
+        csv += (i == 3 && c.emptyFirstLabel ? std::string() : "S" + std::to_string(i + 1)) + ",";
+      csv += formatText("%.1f", x) + "," + formatText("%.1f", x + (error ? 5.0 : 0.1)) + "\n";
+    }
+    ASSERT_TRUE(writeBytesToFile((dir / "LABELS.CSV").string(),
+                                std::vector<unsigned char>(csv.begin(), csv.end())));
+    const std::string columns = c.labelColumn ? " --columns 2,3" : " --columns 1,2";
+    const BatchRun r = batch("calc-all LABELS.CSV --results none --agreement --table json "
+                             "--outlier-scale absolute" + columns);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const nlohmann::json records = nlohmann::json::parse(r.out);
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].at("outlierRows"), c.rows);
+    EXPECT_EQ(records[0].at("outlierLabels"), c.labels);
+  }
+}
 
 TEST_F(CommandLine, TheStudyFlagsOutliersByRowAndRerunsWithoutThemOnRequest) {
   // Twelve pairs a tenth apart and one gross error in the pair on line 8 of the file (its row

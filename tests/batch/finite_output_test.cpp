@@ -269,7 +269,8 @@ TEST_F(AgreementSweep, CalcAllTablesWithAgreement) {
         for (const auto& [key, value] : record.items()) {
           if (key == "demingSlope") agreement = true;
           // The study's text fields: the flagged rows and the verdicts at the levels.
-          const bool text = key == "outlierRows" || key.find("Verdict") != std::string::npos;
+          const bool text = key == "outlierRows" || key == "outlierLabels" ||
+                            key.find("Verdict") != std::string::npos;
           if (key != "xName" && key != "yName" && !text) {
             EXPECT_TRUE(value.is_number() || value.is_null()) << key << ": " << value;
           }

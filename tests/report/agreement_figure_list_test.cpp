@@ -18,10 +18,16 @@ TEST(AgreementFigureList, EveryNameKeyAndJsonPlaceIsOneFiguresOnly) {
     SCOPED_TRACE(f.json ? f.json : f.key);
     EXPECT_TRUE(f.name || f.key || f.json) << "a figure that no output shows";
     if (f.name) {
-      EXPECT_TRUE(names.insert(f.name).second);
+      // A name with the confidence level after it is another row.
+      EXPECT_TRUE(names.insert(std::string(f.name) + (f.confidenceInName ? " (" : "")).second);
+      EXPECT_TRUE(f.perLevel || !f.confidenceInName);
     }
     if (f.key) {
-      EXPECT_TRUE(keys.insert(f.key).second);
+      // A per-level column is the key, the level's number and what follows the number.
+      EXPECT_TRUE(keys.insert(std::string(f.key) + "#" +
+                              (f.keyAfterLevel ? f.keyAfterLevel : ""))
+                      .second);
+      EXPECT_TRUE(f.perLevel || !f.keyAfterLevel);
     }
     if (f.json) {
       EXPECT_TRUE(places.insert(f.json).second);
@@ -30,6 +36,11 @@ TEST(AgreementFigureList, EveryNameKeyAndJsonPlaceIsOneFiguresOnly) {
     EXPECT_NE(f.value, nullptr);
     if (f.blandAltman) {
       EXPECT_EQ(std::string(f.json).rfind("blandAltman/", 0), 0u);
+    }
+    if (f.perLevel || f.perItem) {
+      // The walk over the levels (items) ends: none for analyses of no pairs.
+      const AgreementResult none;
+      EXPECT_FALSE(f.value({none, none.blandAltman}).exists);
     }
     if (f.tableEstimateOnly) {
       EXPECT_EQ(f.kind, FigureKind::kInterval);

@@ -22,3 +22,11 @@ struct AgreementRun {
 };
 
 nlohmann::ordered_json agreementJson(const AgreementRun& run, const AgreementResult& r);
+
+struct FigureSource;
+enum class FigurePart;
+
+// Adds the members of the list's figures of part to out, from base (its result, the inputs
+// it gives), with percent the percentage differences' objects too.
+void addFigureJson(nlohmann::ordered_json& out, FigurePart part, const FigureSource& base,
+                   bool percent);

@@ -1,6 +1,7 @@
 // The figures of a method-comparison study beyond the lines as members of the agreement JSON:
 // the outlier test with its flagged pairs, Kendall's tau, the limits of agreement that fit the
-// differences, the acceptance verdicts, the bias band and the bootstrap intervals.
+// differences, the acceptance verdicts, the bias band and the bootstrap intervals, as the study's
+// part of the agreement figure list has them.
 #pragma once
 
 #include <cstdint>

@@ -23,10 +23,12 @@
 #include "report/pair_table.h"
 #include "core/graph_formats.h"
 #include "core/limits.h"
+#include "import/text_encoding.h"
 #include "platform/qt/qt_offscreen.h"
 #include "stats/left_out_rows.h"
 #include "stats/pair_extraction.h"
 #include "worksheet/name_text.h"
+#include "worksheet/worksheet.h"
 
 namespace {
 
@@ -269,9 +271,12 @@ class RunOutputs {
     if (options_.agreement) {
       AgreementOptions analysis = agreement_;
       analysis.varianceRatio = settings.varianceRatio;
+      const std::vector<int32_t> rows = keptPairRows(sheet, settings, x, y);
+      std::vector<std::string> labels;
+      labels.reserve(rows.size());
+      for (const int32_t row : rows) labels.push_back(bytesAsUtf8(sampleLabel(sheet, row)));
       record.extra = agreementColumns(analyseAgreement(keptX, keptY, analysis),
-                                      options_.decisionLevels.size(),
-                                      keptPairRows(sheet, settings, x, y));
+                                      options_.decisionLevels.size(), rows, labels);
     }
     return record;
   }
