@@ -723,22 +723,6 @@ void writePair(Page& page, const ReportContent& content, const ReportPair& pair,
   page.raw("</section>\n");
 }
 
-// The end of the start tag that begins at from: the first '>' outside quotes.
-size_t startTagEnd(const std::string& text, size_t from) {
-  char quote = 0;
-  for (size_t i = from; i < text.size(); ++i) {
-    const char c = text[i];
-    if (quote) {
-      if (c == quote) quote = 0;
-    } else if (c == '"' || c == '\'') {
-      quote = c;
-    } else if (c == '>') {
-      return i;
-    }
-  }
-  return std::string::npos;
-}
-
 // The root's start tag without its width and height attributes.
 std::string rootStartTag(std::string_view tag) {
   std::string out;
@@ -801,7 +785,7 @@ bool skipElement(const std::string& text, size_t& i, std::string_view name) {
 // A group start tag directly followed (after white space) by its end tag.
 bool skipEmptyGroup(const std::string& text, size_t& i) {
   if (text.compare(i, 3, "<g ") != 0 && text.compare(i, 3, "<g>") != 0) return false;
-  const size_t end = startTagEnd(text, i);
+  const size_t end = svgTagEnd(text, i);
   if (end == std::string::npos || text[end - 1] == '/') return false;
   const size_t next = text.find_first_not_of(" \t\r\n", end + 1);
   if (next == std::string::npos || text.compare(next, 4, "</g>") != 0) return false;
@@ -813,7 +797,7 @@ bool skipEmptyGroup(const std::string& text, size_t& i) {
 
 std::string inlineSvg(const std::string& document, const std::string& title) {
   const size_t root = document.find("<svg");
-  const size_t rootEnd = root == std::string::npos ? root : startTagEnd(document, root);
+  const size_t rootEnd = root == std::string::npos ? root : svgTagEnd(document, root);
   const size_t close = document.rfind("</svg>");
   if (rootEnd == std::string::npos || close == std::string::npos || close < rootEnd) return "";
   std::string out = rootStartTag(std::string_view(document).substr(root, rootEnd - root));

@@ -34,8 +34,9 @@ bool inherited(const std::string& name) {
   return false;
 }
 
-// The end of the tag that starts at from: the first '>' outside quotes.
-size_t tagEnd(std::string_view text, size_t from) {
+}  // namespace
+
+size_t svgTagEnd(std::string_view text, size_t from) {
   char quote = 0;
   for (size_t i = from; i < text.size(); ++i) {
     const char c = text[i];
@@ -49,6 +50,8 @@ size_t tagEnd(std::string_view text, size_t from) {
   }
   return std::string_view::npos;
 }
+
+namespace {
 
 // The attributes of a start tag's inside (after its name): name="value" pairs. False for
 // anything else (a value in single quotes, a name without a value).
@@ -143,7 +146,7 @@ bool parseDrawing(std::string_view text, Node& root) {
       i = next == std::string_view::npos ? text.size() : next;
       continue;
     }
-    const size_t end = tagEnd(text, i);
+    const size_t end = svgTagEnd(text, i);
     if (end == std::string_view::npos) return false;
     const std::string_view tag = text.substr(i, end + 1 - i);
     if (tag == "</g>") {

@@ -6,8 +6,12 @@
 // path, and coordinates are rounded to a hundredth of a unit: the picture is the same.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
+
+// The end of the tag that starts at from: the first '>' outside quotes (npos without one).
+std::size_t svgTagEnd(std::string_view text, std::size_t from);
 
 // The drawing (the markup between the root's tags) written compactly; markup that is not of
 // the groups, leaves and white space the writer makes comes back as it is.
