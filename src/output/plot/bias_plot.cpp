@@ -15,12 +15,11 @@ constexpr double kRow1 = 9800, kRow2 = 9500, kRow3 = 9200, kRow4 = 8900;
 constexpr std::size_t kTableRows = 3;
 constexpr int kAllowablePoints = 101;
 
-// The Bland-Altman graph's colours: blue bias, grey band, red bounds, black zero; each reads on
-// white and stays apart from the others without red-green vision.
-constexpr TablePen kBiasPen{9, 2};
-constexpr TablePen kBandLinePen{8, 1};
+// The Bland-Altman graph's pens: the band in its confidence limits', the bounds in its limits'.
+constexpr TablePen kBiasPen = kAgreementBiasPen;
+constexpr TablePen kBandLinePen = kAgreementConfidencePen;
 constexpr TablePen kZeroPen = kIdentityPen;
-constexpr TablePen kAllowablePen{12, 2};
+constexpr TablePen kAllowablePen = kAgreementLimitPen;
 
 // A polyline through the points in data units, each segment drawn where both ends lie in the
 // ranges.

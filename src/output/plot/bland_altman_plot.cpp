@@ -19,14 +19,10 @@ constexpr double kBiasTableEnd = 9950;
 constexpr std::size_t kBiasRows = 3;
 constexpr double kRow1 = 9800, kRow2 = 9500, kRow3 = 9200, kRow4 = 8900;
 
-// Pens as table colour and width: the bias blue, the limits red, the zero line black, the
-// confidence limits grey. Each stands out from white by at least 3:1 and the four stay
-// apart for a reader who cannot tell red from green (blue and red are told apart by their
-// blue, black and grey by their lightness).
-constexpr TablePen kBiasPen{9, 2};
-constexpr TablePen kLimitPen{12, 2};
+constexpr TablePen kBiasPen = kAgreementBiasPen;
+constexpr TablePen kLimitPen = kAgreementLimitPen;
 constexpr TablePen kZeroPen = kIdentityPen;
-constexpr TablePen kConfidencePen{8, 1};
+constexpr TablePen kConfidencePen = kAgreementConfidencePen;
 
 // The values every horizontal line of the graph stands at: 0, then each of bias, lower limit,
 // upper limit with its confidence limits.

@@ -147,6 +147,13 @@ struct TablePen {
 constexpr TablePen kRegressionPen{2, 2};
 constexpr TablePen kIdentityPen{0, 1};
 constexpr TablePen kBandPen{3, 1};
+// The pens of the agreement graphs (Bland-Altman and bias): the bias blue 2, the limits or
+// bounds red 2, the confidence limits or band grey 1, zero as X=Y. Each stands out from white
+// by at least 3:1 and they stay apart for a reader who cannot tell red from green (blue and
+// red are told apart by their blue, black and grey by their lightness).
+constexpr TablePen kAgreementBiasPen{9, 2};
+constexpr TablePen kAgreementLimitPen{12, 2};
+constexpr TablePen kAgreementConfidencePen{8, 1};
 // The pen of a table pen, its colour as graphPenColor gives it.
 Pen graphPen(const PlotLayout& layout, TablePen pen);
 
