@@ -16,9 +16,18 @@ namespace {
 
 // The column's non-empty cells of rows 0 .. rows-1: their moments in row order, as the
 // unpaired t-test forms them, and their ascending order with its runs of equal values.
-void describeColumn(std::span<const double> column, int16_t rows, KeySorter& sorter,
-                    std::vector<double>& inRowOrder, std::vector<KeyWithPayload>& cells,
+// Work arrays of one task describing columns.
+struct DescribeSpace {
+  KeySorter sorter;
+  std::vector<double> inRowOrder;
+  std::vector<KeyWithPayload> cells;
+  std::vector<int16_t> runStart, runEnd;
+};
+
+void describeColumn(std::span<const double> column, int16_t rows, DescribeSpace& space,
                     SharedColumn& out) {
+  std::vector<double>& inRowOrder = space.inRowOrder;
+  std::vector<KeyWithPayload>& cells = space.cells;
   inRowOrder.clear();
   cells.clear();
   for (int r = 0; r < rows; ++r) {
@@ -28,7 +37,7 @@ void describeColumn(std::span<const double> column, int16_t rows, KeySorter& sor
     cells.push_back({static_cast<uint64_t>(r), orderKey(value)});
   }
   meanAndVariance(inRowOrder, out.mean, out.variance);
-  sorter.sort(cells);
+  space.sorter.sort(cells);
   const std::size_t n = cells.size();
   out.sorted.resize(n);
   out.rows.resize(n);
@@ -36,11 +45,13 @@ void describeColumn(std::span<const double> column, int16_t rows, KeySorter& sor
     out.rows[i] = static_cast<int16_t>(cells[i].payload);
     out.sorted[i] = column[cells[i].payload];
   }
-  out.runStart.resize(n);
-  out.runEnd.resize(n);
-  findEqualRuns(out.sorted, out.runStart, out.runEnd);
-  out.positions.resize(static_cast<std::size_t>(std::max<int16_t>(rows, 0)));
-  findPositions(out.rows, out.positions);
+  space.runStart.resize(n);
+  space.runEnd.resize(n);
+  findEqualRuns(out.sorted, space.runStart, space.runEnd);
+  const std::size_t rowCount = static_cast<std::size_t>(std::max<int16_t>(rows, 0));
+  out.runStartOfRow.resize(rowCount);
+  out.runEndOfRow.resize(rowCount);
+  findRunsOfRows(out.rows, space.runStart, space.runEnd, out.runStartOfRow, out.runEndOfRow);
   out.holdsNaN = n > 0 && (std::isnan(out.sorted.front()) || std::isnan(out.sorted.back()));
 }
 
@@ -68,13 +79,10 @@ bool prepareManyPairs(const Worksheet& sheet, std::span<const int16_t> columns, 
                                                      std::max<std::size_t>(distinct.size(), 1));
   run(static_cast<int>(groups), [&](int task) {
     try {
-      KeySorter sorter;
-      std::vector<double> inRowOrder;
-      std::vector<KeyWithPayload> cells;
+      DescribeSpace space;
       for (std::size_t k = static_cast<std::size_t>(task); k < distinct.size(); k += groups) {
         const std::size_t c = static_cast<std::size_t>(distinct[k]);
-        describeColumn(sheet.values[c], sheet.rowCount, sorter, inRowOrder, cells,
-                       shared.columns[c]);
+        describeColumn(sheet.values[c], sheet.rowCount, space, shared.columns[c]);
       }
     } catch (const std::bad_alloc&) {
       failed = true;
@@ -102,8 +110,8 @@ bool preparePairWorkspace(const Worksheet& sheet, PairWorkspace& workspace) {
     workspace.pointX.assign(rows + 1, 0.0);
     workspace.pointY.assign(rows + 1, 0.0);
     workspace.kept.assign(rows + 1, 0);
-    workspace.prefix.assign(rows + 1, 0);
-    workspace.twiceRanks.assign(rows + 1, 0);
+    workspace.prefixX.assign(rows + 1, 0);
+    workspace.prefixY.assign(rows + 1, 0);
     workspace.statistics.keys.assign(rows + 1, 0);
     workspace.statistics.workX.assign(2 * rows + 1, 0.0);
     workspace.statistics.workY.assign(2 * rows + 1, 0.0);
@@ -137,7 +145,7 @@ StatisticsOutcome computePairOnWorkspace(const Worksheet& sheet, const ManyPairs
         keptRankSums(shared.order(cx), shared.order(cy),
                      std::span<const int32_t>(workspace.kept).first(
                          static_cast<std::size_t>(sheet.rowCount)),
-                     workspace.prefix, workspace.twiceRanks);
+                     workspace.prefixX, workspace.prefixY);
     spearmanFromRankSums(n, static_cast<double>(sums.tiesX), static_cast<double>(sums.tiesY),
                          static_cast<double>(sums.fourTimesSquaredDifferences) / 4.0, result);
   } else {

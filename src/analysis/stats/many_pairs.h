@@ -22,8 +22,8 @@
 struct SharedColumn {
   std::vector<double> sorted;    // the non-empty cells, ascending
   std::vector<int16_t> rows;     // the row of each
-  std::vector<int16_t> runStart, runEnd;  // per sorted position, its run of equal values
-  std::vector<int16_t> positions;          // per row, its sorted position (0: no number)
+  // Per row, the sorted positions [start, end) of its run of equal values (0, 0: no number).
+  std::vector<int16_t> runStartOfRow, runEndOfRow;
   double mean = 0.0, variance = 0.0;      // meanAndVariance of the cells in row order
   bool holdsNaN = false;
   int tableIndex = -1;  // the column's place in the rank-sum table; -1: merged pair by pair
@@ -35,7 +35,7 @@ struct ManyPairsColumns {
 
   ColumnOrder order(std::size_t column) const {
     const SharedColumn& c = columns[column];
-    return {c.rows, c.runStart, c.runEnd, c.positions};
+    return {c.rows, c.runStartOfRow, c.runEndOfRow};
   }
 };
 
@@ -48,7 +48,7 @@ bool prepareManyPairs(const Worksheet& sheet, std::span<const int16_t> columns, 
 struct PairWorkspace {
   std::vector<double> pointX, pointY;      // the kept pairs
   std::vector<int32_t> kept;               // 1 for a row of a kept pair, else 0
-  std::vector<int32_t> prefix, twiceRanks;  // the rank correlation from the columns' orders
+  std::vector<int32_t> prefixX, prefixY;   // the rank correlation from the columns' orders
   // The Wilcoxon keys and their sort; the sorts of the rank correlation of transformed values.
   StatisticsWorkspace statistics;
 };
