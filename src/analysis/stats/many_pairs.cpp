@@ -107,12 +107,12 @@ bool prepareManyPairs(const Worksheet& sheet, std::span<const int16_t> columns, 
 bool preparePairWorkspace(const Worksheet& sheet, PairWorkspace& workspace) {
   const std::size_t rows = static_cast<std::size_t>(std::max<int16_t>(sheet.rowCount, 0));
   try {
-    workspace.pointX.assign(rows + 1, 0.0);
-    workspace.pointY.assign(rows + 1, 0.0);
+    workspace.pointX.assign(rows + kScanRoom, 0.0);
+    workspace.pointY.assign(rows + kScanRoom, 0.0);
     workspace.kept.assign(rows + 1, 0);
     workspace.prefixX.assign(rows + 1, 0);
     workspace.prefixY.assign(rows + 1, 0);
-    workspace.statistics.keys.assign(rows + 1, 0);
+    workspace.statistics.keys.assign(rows + kScanRoom, 0);
     workspace.statistics.workX.assign(2 * rows + 1, 0.0);
     workspace.statistics.workY.assign(2 * rows + 1, 0.0);
   } catch (const std::bad_alloc&) {

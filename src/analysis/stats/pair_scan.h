@@ -5,6 +5,7 @@
 // out adds +0.0, which changes no sum (each starts at +0.0, so none is ever -0.0).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 
@@ -16,6 +17,14 @@ struct PairScan {
   int differenceCount = 0;  // keys written: the kept pairs whose difference is not 0
 };
 
+// Which instructions the scan may use: the widest the processor has (the untransformed values
+// on 512-bit vectors where it has them), or the portable loop alone. Both give the same bits.
+enum class ScanInstructions { kWidest, kPortable };
+
+// Entries of pointX, pointY and keys beyond the rows scanned that let the scan store whole
+// vectors (without them it takes the portable loop).
+inline constexpr std::size_t kScanRoom = 8;
+
 // The kept pairs of rows 0 .. lastDataRow of the two columns, as extractPair keeps them
 // without the resampling perturbation, into pointX / pointY (lastDataRow + 1 entries each);
 // kept[r] := 1 for a kept row, 0 for every other of the rows entries; keys (lastDataRow + 1
@@ -23,4 +32,5 @@ struct PairScan {
 PairScan scanPair(std::span<const double> columnX, std::span<const double> columnY,
                   int16_t lastDataRow, const AnalysisSettings& settings,
                   std::span<double> pointX, std::span<double> pointY, std::span<int32_t> kept,
-                  std::span<uint64_t> keys);
+                  std::span<uint64_t> keys,
+                  ScanInstructions instructions = ScanInstructions::kWidest);
