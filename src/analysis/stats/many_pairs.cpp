@@ -55,6 +55,32 @@ void describeColumn(std::span<const double> column, int16_t rows, DescribeSpace&
   out.holdsNaN = n > 0 && (std::isnan(out.sorted.front()) || std::isnan(out.sorted.back()));
 }
 
+// The paired t-test's pass about the means and the Wilcoxon rank sum of the sorted keys in one
+// loop: the first is a few chains of dependent additions of doubles, the second whole-number
+// work, so one runs while the other waits. Each is formed exactly as on its own: the same
+// operations in the same order.
+void pairedAndSignedRankTests(std::span<const double> x, std::span<const double> y,
+                              const PairSums& sums, std::span<const uint64_t> sortedKeys,
+                              PairResult& result) {
+  PairedCorrectedSums corrected(sums);
+  const std::size_t count = static_cast<std::size_t>(sums.pointCount);
+  const std::size_t numbers = numberKeys(sortedKeys);
+  int64_t twiceNegativeSum = 0;
+  std::size_t i = 0;
+  if (numbers > 0 && sortedKeys.size() > 1) {
+    NegativeRankSum ranks(sortedKeys[0]);
+    for (const std::size_t both = std::min(count, numbers); i < both; ++i) {
+      corrected.add(x[i], y[i]);
+      ranks.add(sortedKeys[i], static_cast<int64_t>(i));
+    }
+    for (std::size_t k = i; k < numbers; ++k) ranks.add(sortedKeys[k], static_cast<int64_t>(k));
+    twiceNegativeSum = ranks.twiceSum(static_cast<int64_t>(numbers));
+  }
+  for (; i < count; ++i) corrected.add(x[i], y[i]);
+  pairedTTest(x, y, sums, corrected, result);
+  wilcoxonFromRankSum(sortedKeys.size(), twiceNegativeSum, result);
+}
+
 }  // namespace
 
 bool prepareManyPairs(const Worksheet& sheet, std::span<const int16_t> columns, int parts,
@@ -153,11 +179,10 @@ StatisticsOutcome computePairOnWorkspace(const Worksheet& sheet, const ManyPairs
         spearmanCorrelation(x, y, n, obtainWorkArray, workspace.statistics.workX,
                             workspace.statistics.workY, result);
   }
-  pairedTTest(x, y, scan.sums, result);
   const std::span<uint64_t> keys = std::span<uint64_t>(workspace.statistics.keys)
                                        .first(static_cast<std::size_t>(scan.differenceCount));
   workspace.statistics.sorter.sort(keys);
-  wilcoxonFromSortedKeys(keys, result);
+  pairedAndSignedRankTests(x, y, scan.sums, keys, result);
 
   if (columnX.tableIndex >= 0 && columnY.tableIndex >= 0) {
     mannWhitneyFromRankSum(shared.table.rankSum(static_cast<std::size_t>(columnX.tableIndex),

@@ -7,6 +7,7 @@
 
 #include <bit>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <span>
 
@@ -19,6 +20,40 @@ inline uint64_t signedRankKey(double difference) {
   return (magnitude << 1) | static_cast<uint64_t>(difference < 0.0);
 }
 
+// Keys from here up hold a NaN magnitude: the bits of +inf moved up by one, plus 2.
+inline constexpr uint64_t kFirstNaNKey = (uint64_t{0x7FF0000000000000} << 1) + 2;
+
+// How many of the ascending keys are numbers (the NaNs come behind them).
+std::size_t numberKeys(std::span<const uint64_t> sortedKeys);
+
+// Twice the negative rank sum built up key by key: the ascending keys of numbers at positions
+// 0, 1, 2, ... given in turn. A run of positions a .. b (0-based) has ranks a + 1 .. b + 1 and
+// mean rank (a + b + 2)/2, so each of its negatives adds a + b + 2 to twice the sum. Runs
+// start and end at random in measured data: each step selects instead of branching.
+class NegativeRankSum {
+ public:
+  explicit NegativeRankSum(uint64_t firstKey) : previous_(firstKey >> 1) {}
+
+  void add(uint64_t key, int64_t position) {
+    const int64_t startsRun = -static_cast<int64_t>((key >> 1) != previous_);  // all ones or 0
+    twiceSum_ += (negativesInRun_ * (runStart_ + position + 1)) & startsRun;
+    negativesInRun_ &= ~startsRun;
+    runStart_ = (runStart_ & ~startsRun) | (position & startsRun);
+    negativesInRun_ += static_cast<int64_t>(key & 1);
+    previous_ = key >> 1;
+  }
+  // The sum once the given number of keys (at least one) has been added.
+  int64_t twiceSum(int64_t numbers) const {
+    return twiceSum_ + negativesInRun_ * (runStart_ + numbers + 1);
+  }
+
+ private:
+  int64_t twiceSum_ = 0;
+  int64_t negativesInRun_ = 0;
+  int64_t runStart_ = 0;
+  uint64_t previous_;
+};
+
 // Twice the sum of the ranks of the negative differences (ranks 1 .. m of the ascending
 // keys, a run of equal |d| at its mean rank; each NaN is a run of its own). Whole numbers
 // throughout, so the sum is exact.
@@ -27,3 +62,6 @@ int64_t twiceNegativeRankSum(std::span<const uint64_t> sortedKeys);
 // wilcoxonZ (<= 0; no continuity or tie correction) and wilcoxonP from the ascending keys of
 // the m nonzero differences; z = 0 when m <= 1.
 void wilcoxonFromSortedKeys(std::span<const uint64_t> sortedKeys, PairResult& result);
+
+// The same from the count of nonzero differences and twiceNegativeRankSum of their keys.
+void wilcoxonFromRankSum(std::size_t count, int64_t twiceNegativeSum, PairResult& result);
