@@ -99,13 +99,34 @@ bool prepareManyPairs(const Worksheet& sheet, std::span<const int16_t> columns, 
     return false;
   }
   // The columns in as many groups as parts, each group described by one task with one sort
-  // and one set of work arrays.
-  std::atomic<bool> failed{false};
+  // and one set of work arrays. All of their memory is had here, on one thread: many threads
+  // asking for memory at once wait on each other far longer than they take to fill it.
   const std::size_t groups = std::clamp<std::size_t>(static_cast<std::size_t>(parts), 1,
                                                      std::max<std::size_t>(distinct.size(), 1));
+  const std::size_t rows = static_cast<std::size_t>(std::max<int16_t>(sheet.rowCount, 0));
+  std::vector<DescribeSpace> spaces;
+  try {
+    spaces.resize(groups);
+    for (DescribeSpace& space : spaces) {
+      space.inRowOrder.reserve(rows);
+      space.cells.reserve(rows);
+      space.runStart.reserve(rows);
+      space.runEnd.reserve(rows);
+    }
+    for (const int16_t column : distinct) {
+      SharedColumn& c = shared.columns[static_cast<std::size_t>(column)];
+      c.sorted.reserve(rows);
+      c.rows.reserve(rows);
+      c.runStartOfRow.reserve(rows);
+      c.runEndOfRow.reserve(rows);
+    }
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  std::atomic<bool> failed{false};
   run(static_cast<int>(groups), [&](int task) {
     try {
-      DescribeSpace space;
+      DescribeSpace& space = spaces[static_cast<std::size_t>(task)];
       for (std::size_t k = static_cast<std::size_t>(task); k < distinct.size(); k += groups) {
         const std::size_t c = static_cast<std::size_t>(distinct[k]);
         describeColumn(sheet.values[c], sheet.rowCount, space, shared.columns[c]);
