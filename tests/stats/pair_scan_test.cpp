@@ -25,7 +25,7 @@ struct Options {
 };
 
 // Both ways of scanning: the vectors (where the processor has them) and the portable loop.
-class PairScanning : public ::testing::TestWithParam<ScanInstructions> {};
+class PairScanning : public ::testing::TestWithParam<KernelInstructions> {};
 
 TEST_P(PairScanning, KeepsAndSumsAsExtractionAndTheStatisticsDo) {
   const Options options[] = {
@@ -112,9 +112,9 @@ TEST_P(PairScanning, KeepsAndSumsAsExtractionAndTheStatisticsDo) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Instructions, PairScanning,
-                         ::testing::Values(ScanInstructions::kWidest, ScanInstructions::kPortable),
-                         [](const ::testing::TestParamInfo<ScanInstructions>& param) {
-                           return param.param == ScanInstructions::kWidest ? "Widest"
+                         ::testing::Values(KernelInstructions::kWidest, KernelInstructions::kPortable),
+                         [](const ::testing::TestParamInfo<KernelInstructions>& param) {
+                           return param.param == KernelInstructions::kWidest ? "Widest"
                                                                            : "Portable";
                          });
 

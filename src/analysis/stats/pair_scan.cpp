@@ -10,8 +10,7 @@
 #include "worksheet/worksheet.h"
 #include "stats/kernels/widest_vectors.h"
 
-#if defined(__x86_64__) && !defined(__SANITIZE_THREAD__) && !defined(__clang__)
-#define VELMORA_SCAN_ON_VECTORS 1
+#ifdef VELMORA_WRITTEN_VECTORS
 #include <immintrin.h>
 #endif
 
@@ -143,7 +142,7 @@ PairScan scanRows(std::span<const double> columnX, std::span<const double> colum
   return scan;
 }
 
-#ifdef VELMORA_SCAN_ON_VECTORS
+#ifdef VELMORA_WRITTEN_VECTORS
 // The untransformed rows on 512-bit vectors, eight at a time: the filter as masks of the
 // comparisons (with the same handling of NaNs as RowFilter), kept[r] from the mask, the kept
 // pairs and the keys of their nonzero differences packed to the front by compression and
@@ -151,7 +150,7 @@ PairScan scanRows(std::span<const double> columnX, std::span<const double> colum
 // difference, its magnitude and sign are the scalar operations lane by lane, so every key has
 // the same bits.
 template <bool kPositiveX, bool kPositiveY>
-__attribute__((target("arch=x86-64-v4"))) PairScan scanRowsOnVectors(
+VELMORA_WRITTEN_VECTORS_TARGET PairScan scanRowsOnVectors(
     const double* __restrict columnX, const double* __restrict columnY, std::size_t rows,
     RowFilter filter, std::span<double> pointsX, std::span<double> pointsY,
     int32_t* __restrict kept, uint64_t* __restrict keys) {
@@ -204,12 +203,6 @@ __attribute__((target("arch=x86-64-v4"))) PairScan scanRowsOnVectors(
   return sumKeptPoints(pointsX, pointsY, count, differences);
 }
 
-bool vectorScanAvailable() {
-  static const bool available = __builtin_cpu_supports("x86-64-v4") != 0;
-  return available;
-}
-#else
-bool vectorScanAvailable() { return false; }
 #endif
 
 }  // namespace
@@ -217,19 +210,19 @@ bool vectorScanAvailable() { return false; }
 PairScan scanPair(std::span<const double> columnX, std::span<const double> columnY,
                   int16_t lastDataRow, const AnalysisSettings& settings,
                   std::span<double> pointX, std::span<double> pointY, std::span<int32_t> kept,
-                  std::span<uint64_t> keys, ScanInstructions instructions) {
+                  std::span<uint64_t> keys, KernelInstructions instructions) {
   const RowFilter filter{settings.maxX, settings.maxY,
                          settings.xAxisLog != 0 || settings.xDataLog != 0,
                          settings.yAxisLog != 0 || settings.yDataLog != 0};
   const std::size_t rows = lastDataRow < 0 ? 0 : static_cast<std::size_t>(lastDataRow) + 1;
   std::fill(kept.begin() + static_cast<std::ptrdiff_t>(rows), kept.end(), int32_t{0});
   const bool dataLog = settings.xDataLog || settings.yDataLog;
-#ifdef VELMORA_SCAN_ON_VECTORS
+#ifdef VELMORA_WRITTEN_VECTORS
   const bool roomForVectors = pointX.size() >= rows + kScanRoom &&
                               pointY.size() >= rows + kScanRoom &&
                               keys.size() >= rows + kScanRoom;
-  if (!dataLog && roomForVectors && instructions == ScanInstructions::kWidest &&
-      vectorScanAvailable()) {
+  if (!dataLog && roomForVectors && instructions == KernelInstructions::kWidest &&
+      processorHasWrittenVectors()) {
     const auto scan = filter.positiveX
                           ? (filter.positiveY ? scanRowsOnVectors<true, true>
                                               : scanRowsOnVectors<true, false>)

@@ -11,15 +11,12 @@
 
 #include "core/analysis_settings.h"
 #include "stats/kernels/pair_sums.h"
+#include "stats/kernels/widest_vectors.h"
 
 struct PairScan {
   PairSums sums;
   int differenceCount = 0;  // keys written: the kept pairs whose difference is not 0
 };
-
-// Which instructions the scan may use: the widest the processor has (the untransformed values
-// on 512-bit vectors where it has them), or the portable loop alone. Both give the same bits.
-enum class ScanInstructions { kWidest, kPortable };
 
 // Entries of pointX, pointY and keys beyond the rows scanned that let the scan store whole
 // vectors (without them it takes the portable loop).
@@ -33,4 +30,4 @@ PairScan scanPair(std::span<const double> columnX, std::span<const double> colum
                   int16_t lastDataRow, const AnalysisSettings& settings,
                   std::span<double> pointX, std::span<double> pointY, std::span<int32_t> kept,
                   std::span<uint64_t> keys,
-                  ScanInstructions instructions = ScanInstructions::kWidest);
+                  KernelInstructions instructions = KernelInstructions::kWidest);
