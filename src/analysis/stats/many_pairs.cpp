@@ -81,6 +81,37 @@ void pairedAndSignedRankTests(std::span<const double> x, std::span<const double>
   wilcoxonFromRankSum(sortedKeys.size(), twiceNegativeSum, result);
 }
 
+// The raw sums of the kept pairs and, for the rank correlation, the counts of kept rows before
+// each sorted position of both columns, in one loop: the sums are chains of dependent
+// additions of doubles, the counts whole-number chains of their own, so they run side by side.
+// Each is formed as on its own.
+void sumAndCountKept(std::span<const double> x, std::span<const double> y, std::size_t count,
+                     std::span<const int16_t> rowsX, std::span<const int16_t> rowsY,
+                     const int32_t* __restrict kept, int32_t* __restrict prefixX,
+                     int32_t* __restrict prefixY, KeptPairSums& sums) {
+  int32_t countX = 0, countY = 0;
+  prefixX[0] = 0;
+  prefixY[0] = 0;
+  // The kept pairs are no more than either column's numbers.
+  const std::size_t together = std::min({count, rowsX.size(), rowsY.size()});
+  for (std::size_t i = 0; i < together; ++i) {
+    sums.add(x[i], y[i]);
+    countX += kept[rowsX[i]];
+    prefixX[i + 1] = countX;
+    countY += kept[rowsY[i]];
+    prefixY[i + 1] = countY;
+  }
+  for (std::size_t i = together; i < count; ++i) sums.add(x[i], y[i]);
+  for (std::size_t k = together; k < rowsX.size(); ++k) {
+    countX += kept[rowsX[k]];
+    prefixX[k + 1] = countX;
+  }
+  for (std::size_t k = together; k < rowsY.size(); ++k) {
+    countY += kept[rowsY[k]];
+    prefixY[k + 1] = countY;
+  }
+}
+
 }  // namespace
 
 bool prepareManyPairs(const Worksheet& sheet, std::span<const int16_t> columns, int parts,
@@ -176,23 +207,39 @@ StatisticsOutcome computePairOnWorkspace(const Worksheet& sheet, const ManyPairs
   StatisticsOutcome outcome;
   const std::size_t cx = static_cast<std::size_t>(xColumn);
   const std::size_t cy = static_cast<std::size_t>(yColumn);
-  const PairScan scan = scanPair(sheet.values[cx], sheet.values[cy], sheet.lastDataRow, settings,
-                                 workspace.pointX, workspace.pointY, workspace.kept,
-                                 workspace.statistics.keys);
+  PairScan scan = scanPairLeavingSums(sheet.values[cx], sheet.values[cy], sheet.lastDataRow,
+                                      settings, workspace.pointX, workspace.pointY,
+                                      workspace.kept, workspace.statistics.keys);
   const int16_t n = scan.sums.pointCount;
   const std::span<const double> x(workspace.pointX), y(workspace.pointY);
-  if (!correlateAndRegress(scan.sums, x, y, settings, result, lineLimits)) return outcome;
-
   // The rank correlation from the columns' orders when the kept pairs are their untouched
   // cells (each NaN would be a run of its own, ranked by where a sort puts it: those sort).
   const SharedColumn& columnX = shared.columns[cx];
   const SharedColumn& columnY = shared.columns[cy];
-  if (!settings.xDataLog && !settings.yDataLog && !columnX.holdsNaN && !columnY.holdsNaN) {
+  const bool ranksFromOrders =
+      !settings.xDataLog && !settings.yDataLog && !columnX.holdsNaN && !columnY.holdsNaN;
+  const std::span<const int32_t> kept =
+      std::span<const int32_t>(workspace.kept).first(static_cast<std::size_t>(sheet.rowCount));
+  bool counted = false;
+  if (!scan.summed) {
+    KeptPairSums raw;
+    if (ranksFromOrders) {
+      sumAndCountKept(x, y, static_cast<std::size_t>(n), columnX.rows, columnY.rows,
+                      kept.data(), workspace.prefixX.data(), workspace.prefixY.data(), raw);
+      counted = true;
+    } else {
+      for (std::size_t i = 0; i < static_cast<std::size_t>(n); ++i) raw.add(x[i], y[i]);
+    }
+    finishPairScan(x, y, raw, scan);
+  }
+  if (!correlateAndRegress(scan.sums, x, y, settings, result, lineLimits)) return outcome;
+
+  if (ranksFromOrders) {
     const KeptRankSums sums =
-        keptRankSums(shared.order(cx), shared.order(cy),
-                     std::span<const int32_t>(workspace.kept).first(
-                         static_cast<std::size_t>(sheet.rowCount)),
-                     workspace.prefixX, workspace.prefixY);
+        counted ? keptRankSumsOfCounts(shared.order(cx), shared.order(cy), kept,
+                                       workspace.prefixX, workspace.prefixY)
+                : keptRankSums(shared.order(cx), shared.order(cy), kept, workspace.prefixX,
+                               workspace.prefixY);
     spearmanFromRankSums(n, static_cast<double>(sums.tiesX), static_cast<double>(sums.tiesY),
                          static_cast<double>(sums.fourTimesSquaredDifferences) / 4.0, result);
   } else {

@@ -114,34 +114,6 @@ PairScan scanRows(std::span<const double> columnX, std::span<const double> colum
   return scan;
 }
 
-// The sums of the kept pairs, added in their order. A row left out would add +0.0, which
-// changes no sum, so summing only the kept pairs gives the bits of the masked sums above.
-// Built for the baseline instructions, on their own (the sums are sequential and gain nothing
-// from vectors).
-[[gnu::noinline]] PairScan sumKeptPoints(std::span<double> pointX, std::span<double> pointY, std::size_t count,
-                       std::size_t differences) {
-  double sumX = 0.0, sumY = 0.0, squaresX = 0.0, squaresY = 0.0, products = 0.0;
-  for (std::size_t i = 0; i < count; ++i) {
-    const double x = pointX[i];
-    const double y = pointY[i];
-    sumX += x;
-    sumY += y;
-    squaresX += x * x;
-    squaresY += y * y;
-    products += x * y;
-  }
-  PairScan scan;
-  scan.sums.sumX = sumX;
-  scan.sums.sumY = sumY;
-  scan.sums.squaresX = squaresX;
-  scan.sums.squaresY = squaresY;
-  scan.sums.products = products;
-  scan.sums.pointCount = static_cast<int16_t>(count);
-  notePointValues(pointX.data(), pointY.data(), count, scan.sums);
-  scan.differenceCount = static_cast<int>(differences);
-  return scan;
-}
-
 #ifdef VELMORA_WRITTEN_VECTORS
 // The untransformed rows on 512-bit vectors, eight at a time: the filter as masks of the
 // comparisons (with the same handling of NaNs as RowFilter), kept[r] from the mask, the kept
@@ -200,17 +172,51 @@ VELMORA_WRITTEN_VECTORS_TARGET PairScan scanRowsOnVectors(
   // The upper halves of the vector registers cleared before the baseline code runs, which
   // would otherwise pay for every scalar instruction.
   _mm256_zeroupper();
-  return sumKeptPoints(pointsX, pointsY, count, differences);
+  PairScan scan;
+  scan.sums.pointCount = static_cast<int16_t>(count);
+  scan.differenceCount = static_cast<int>(differences);
+  scan.summed = false;
+  return scan;
 }
 
 #endif
 
 }  // namespace
 
+void finishPairScan(std::span<const double> pointX, std::span<const double> pointY,
+                    const KeptPairSums& raw, PairScan& scan) {
+  // A row left out adds +0.0 to the masked sums, which changes no sum (none is ever -0.0), so
+  // the sums of the kept pairs alone have their bits.
+  scan.sums.sumX = raw.sumX;
+  scan.sums.sumY = raw.sumY;
+  scan.sums.squaresX = raw.squaresX;
+  scan.sums.squaresY = raw.squaresY;
+  scan.sums.products = raw.products;
+  notePointValues(pointX.data(), pointY.data(), static_cast<std::size_t>(scan.sums.pointCount),
+                  scan.sums);
+  scan.summed = true;
+}
+
 PairScan scanPair(std::span<const double> columnX, std::span<const double> columnY,
                   int16_t lastDataRow, const AnalysisSettings& settings,
                   std::span<double> pointX, std::span<double> pointY, std::span<int32_t> kept,
                   std::span<uint64_t> keys, KernelInstructions instructions) {
+  PairScan scan = scanPairLeavingSums(columnX, columnY, lastDataRow, settings, pointX, pointY,
+                                      kept, keys, instructions);
+  if (!scan.summed) {
+    KeptPairSums raw;
+    const std::size_t count = static_cast<std::size_t>(scan.sums.pointCount);
+    for (std::size_t i = 0; i < count; ++i) raw.add(pointX[i], pointY[i]);
+    finishPairScan(pointX, pointY, raw, scan);
+  }
+  return scan;
+}
+
+PairScan scanPairLeavingSums(std::span<const double> columnX, std::span<const double> columnY,
+                             int16_t lastDataRow, const AnalysisSettings& settings,
+                             std::span<double> pointX, std::span<double> pointY,
+                             std::span<int32_t> kept, std::span<uint64_t> keys,
+                             KernelInstructions instructions) {
   const RowFilter filter{settings.maxX, settings.maxY,
                          settings.xAxisLog != 0 || settings.xDataLog != 0,
                          settings.yAxisLog != 0 || settings.yDataLog != 0};

@@ -16,6 +16,21 @@
 struct PairScan {
   PairSums sums;
   int differenceCount = 0;  // keys written: the kept pairs whose difference is not 0
+  // False when the scan left the raw sums to finishPairScan (sums then holds pointCount only).
+  bool summed = true;
+};
+
+// The raw sums of kept pairs, added one pair after another in their order.
+struct KeptPairSums {
+  double sumX = 0.0, sumY = 0.0, squaresX = 0.0, squaresY = 0.0, products = 0.0;
+
+  void add(double x, double y) {
+    sumX += x;
+    sumY += y;
+    squaresX += x * x;
+    squaresY += y * y;
+    products += x * y;
+  }
 };
 
 // Entries of pointX, pointY and keys beyond the rows scanned that let the scan store whole
@@ -31,3 +46,16 @@ PairScan scanPair(std::span<const double> columnX, std::span<const double> colum
                   std::span<double> pointX, std::span<double> pointY, std::span<int32_t> kept,
                   std::span<uint64_t> keys,
                   KernelInstructions instructions = KernelInstructions::kWidest);
+
+// The same, except that where the rows were scanned on vectors the raw sums are left: the
+// caller adds the kept pairs into a KeptPairSums in their order (with other work beside) and
+// gives it to finishPairScan.
+PairScan scanPairLeavingSums(std::span<const double> columnX, std::span<const double> columnY,
+                             int16_t lastDataRow, const AnalysisSettings& settings,
+                             std::span<double> pointX, std::span<double> pointY,
+                             std::span<int32_t> kept, std::span<uint64_t> keys,
+                             KernelInstructions instructions = KernelInstructions::kWidest);
+
+// The scan completed from the raw sums of its kept pairs pointX, pointY (summed := true).
+void finishPairScan(std::span<const double> pointX, std::span<const double> pointY,
+                    const KeptPairSums& raw, PairScan& scan);

@@ -7,14 +7,31 @@
 
 namespace {
 
-// prefix[k] := how many of the rows at sorted positions before k are kept.
-void countKeptBefore(const int16_t* __restrict rows, std::size_t n,
-                     const int32_t* __restrict kept, int32_t* __restrict prefix) {
-  int32_t count = 0;
-  prefix[0] = 0;
-  for (std::size_t k = 0; k < n; ++k) {
-    count += kept[rows[k]];
-    prefix[k + 1] = count;
+// prefixX[k] and prefixY[k] := how many of the rows at sorted positions before k are kept, for
+// both columns in one loop: two chains of additions, each waiting on its gathered mark, which
+// run side by side.
+void countKeptBeforeBoth(const int16_t* __restrict rowsX, std::size_t nx,
+                         const int16_t* __restrict rowsY, std::size_t ny,
+                         const int32_t* __restrict kept, int32_t* __restrict prefixX,
+                         int32_t* __restrict prefixY) {
+  int32_t countX = 0, countY = 0;
+  prefixX[0] = 0;
+  prefixY[0] = 0;
+  const std::size_t both = std::min(nx, ny);
+  std::size_t k = 0;
+  for (; k < both; ++k) {
+    countX += kept[rowsX[k]];
+    countY += kept[rowsY[k]];
+    prefixX[k + 1] = countX;
+    prefixY[k + 1] = countY;
+  }
+  for (std::size_t j = k; j < nx; ++j) {
+    countX += kept[rowsX[j]];
+    prefixX[j + 1] = countX;
+  }
+  for (std::size_t j = k; j < ny; ++j) {
+    countY += kept[rowsY[j]];
+    prefixY[j + 1] = countY;
   }
 }
 
@@ -81,9 +98,16 @@ void findRunsOfRows(std::span<const int16_t> rows, std::span<const int16_t> runS
 KeptRankSums keptRankSums(const ColumnOrder& x, const ColumnOrder& y,
                           std::span<const int32_t> kept, std::span<int32_t> prefixX,
                           std::span<int32_t> prefixY) {
+  countKeptBeforeBoth(x.rows.data(), x.rows.size(), y.rows.data(), y.rows.size(), kept.data(),
+                      prefixX.data(), prefixY.data());
+  return keptRankSumsOfCounts(x, y, kept, prefixX, prefixY);
+}
+
+KeptRankSums keptRankSumsOfCounts(const ColumnOrder& x, const ColumnOrder& y,
+                                  std::span<const int32_t> kept,
+                                  std::span<const int32_t> prefixX,
+                                  std::span<const int32_t> prefixY) {
   KeptRankSums sums;
-  countKeptBefore(x.rows.data(), x.rows.size(), kept.data(), prefixX.data());
-  countKeptBefore(y.rows.data(), y.rows.size(), kept.data(), prefixY.data());
   compareRowRanks(x.runStartOfRow.data(), x.runEndOfRow.data(), y.runStartOfRow.data(),
                   y.runEndOfRow.data(), kept.size(), prefixX.data(), prefixY.data(),
                   kept.data(), sums);

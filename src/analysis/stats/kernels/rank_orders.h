@@ -42,3 +42,10 @@ struct KeptRankSums {
 KeptRankSums keptRankSums(const ColumnOrder& x, const ColumnOrder& y,
                           std::span<const int32_t> kept, std::span<int32_t> prefixX,
                           std::span<int32_t> prefixY);
+
+// The same with prefixX and prefixY already filled: prefix[k] counts the kept rows at sorted
+// positions before k (prefix[0] = 0, one entry more than the column's count).
+KeptRankSums keptRankSumsOfCounts(const ColumnOrder& x, const ColumnOrder& y,
+                                  std::span<const int32_t> kept,
+                                  std::span<const int32_t> prefixX,
+                                  std::span<const int32_t> prefixY);
