@@ -41,6 +41,8 @@ inline constexpr std::size_t kScanRoom = 8;
 // without the resampling perturbation, into pointX / pointY (lastDataRow + 1 entries each);
 // kept[r] := 1 for a kept row, 0 for every other of the rows entries; keys (lastDataRow + 1
 // entries) receive signedRankKey of each kept pair's nonzero difference x - y, in row order.
+// With kWidest and kScanRoom more entries in pointX, pointY and keys, untransformed values are
+// scanned on 512-bit vectors where the processor has them (the same results).
 PairScan scanPair(std::span<const double> columnX, std::span<const double> columnY,
                   int16_t lastDataRow, const AnalysisSettings& settings,
                   std::span<double> pointX, std::span<double> pointY, std::span<int32_t> kept,
