@@ -6,6 +6,7 @@
 // extractPair and computePairStatistics give the same pair.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -65,3 +66,12 @@ StatisticsOutcome computePairOnWorkspace(const Worksheet& sheet, const ManyPairs
                                          PairWorkspace& workspace, int16_t xColumn,
                                          int16_t yColumn, PairResult& result,
                                          bool lineLimits = true);
+
+// Two pairs at once, each on its own workspace, with the results computePairOnWorkspace gives
+// each (the same bits): the long loops of the two are taken side by side, which keeps more of
+// the processor busy.
+std::array<StatisticsOutcome, 2> computeTwoPairsOnWorkspaces(
+    const Worksheet& sheet, const ManyPairsColumns& shared, const AnalysisSettings& settings,
+    std::array<PairWorkspace*, 2> workspaces, std::array<int16_t, 2> xColumns,
+    std::array<int16_t, 2> yColumns, std::array<PairResult*, 2> results,
+    bool lineLimits = true);

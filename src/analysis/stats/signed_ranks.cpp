@@ -16,7 +16,7 @@ int64_t twiceNegativeRankSum(std::span<const uint64_t> sortedKeys) {
   if (numbers == 0) return 0;
   NegativeRankSum sum(sortedKeys[0]);
   for (std::size_t i = 0; i < numbers; ++i) sum.add(sortedKeys[i], static_cast<int64_t>(i));
-  return sum.twiceSum(static_cast<int64_t>(numbers));
+  return sum.twiceSum();
 }
 
 void wilcoxonFromSortedKeys(std::span<const uint64_t> sortedKeys, PairResult& result) {

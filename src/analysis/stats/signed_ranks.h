@@ -27,30 +27,32 @@ inline constexpr uint64_t kFirstNaNKey = (uint64_t{0x7FF0000000000000} << 1) + 2
 std::size_t numberKeys(std::span<const uint64_t> sortedKeys);
 
 // Twice the negative rank sum built up key by key: the ascending keys of numbers at positions
-// 0, 1, 2, ... given in turn. A run of positions a .. b (0-based) has ranks a + 1 .. b + 1 and
-// mean rank (a + b + 2)/2, so each of its negatives adds a + b + 2 to twice the sum. Runs
-// start and end at random in measured data: each step selects instead of branching.
+// 0, 1, 2, ... given in turn. Without ties the negative at position i has rank i + 1. A run of
+// equal |d| at positions a .. b holds its p positives first (their keys are the lower), then
+// its m negatives at a + p .. b, each of mean rank (a + b + 2)/2: against 2(i + 1) summed over
+// them, twice their sum is short by exactly p·m. So twice the sum is the sum of 2(i + 1) over
+// the negatives less, for each negative, the positives of its run before it. Whole numbers
+// throughout; each step selects instead of branching (runs start and end at random).
 class NegativeRankSum {
  public:
   explicit NegativeRankSum(uint64_t firstKey) : previous_(firstKey >> 1) {}
 
   void add(uint64_t key, int64_t position) {
-    const int64_t startsRun = -static_cast<int64_t>((key >> 1) != previous_);  // all ones or 0
-    twiceSum_ += (negativesInRun_ * (runStart_ + position + 1)) & startsRun;
-    negativesInRun_ &= ~startsRun;
-    runStart_ = (runStart_ & ~startsRun) | (position & startsRun);
-    negativesInRun_ += static_cast<int64_t>(key & 1);
-    previous_ = key >> 1;
+    const uint64_t magnitude = key >> 1;
+    const int64_t negative = static_cast<int64_t>(key & 1);
+    const int64_t sameRun = -static_cast<int64_t>(magnitude == previous_);  // all ones or 0
+    positivesInRun_ = (positivesInRun_ & sameRun) + (1 - negative);
+    shortfall_ += positivesInRun_ & -negative;
+    ranks_ += (2 * position + 2) & -negative;
+    previous_ = magnitude;
   }
-  // The sum once the given number of keys (at least one) has been added.
-  int64_t twiceSum(int64_t numbers) const {
-    return twiceSum_ + negativesInRun_ * (runStart_ + numbers + 1);
-  }
+  // The sum once the keys of numbers have been added.
+  int64_t twiceSum() const { return ranks_ - shortfall_; }
 
  private:
-  int64_t twiceSum_ = 0;
-  int64_t negativesInRun_ = 0;
-  int64_t runStart_ = 0;
+  int64_t ranks_ = 0;
+  int64_t shortfall_ = 0;
+  int64_t positivesInRun_ = 0;
   uint64_t previous_;
 };
 
