@@ -37,7 +37,7 @@ TEST_P(PairScanning, KeepsAndSumsAsExtractionAndTheStatisticsDo) {
   };
   const CellKind kinds[] = {CellKind::Measured, CellKind::FewLevels, CellKind::WithNaN,
                             CellKind::WithInfinity, CellKind::Wide, CellKind::Constant};
-  // Scanned rows (three fewer) of vectors of eight and a remainder, a remainder alone, one row.
+  // Scanned rows (two fewer): vectors of eight and a remainder, a remainder alone, one row.
   for (const int rows : {700, 13, 9, 3}) {
     ColumnGenerator generate(3, static_cast<std::size_t>(rows) + 1);
     for (const Options& o : options) {
