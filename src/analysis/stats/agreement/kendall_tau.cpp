@@ -1,5 +1,5 @@
 // DESCRIPTION
-//   Knight's O(n log n) count: the pairs sorted by x then y, the ties counted along the runs,
+//   Knight's O(n log n) count: the pairs sorted by x then y (two stable radix passes), the ties counted along the runs,
 //   and the discordant pairs as the exchanges of a merge sort by y.
 // REFERENCE
 //   Knight WR (1966), A computer method for calculating Kendall's tau with ungrouped data,
@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "stats/agreement/exact_distributions.h"
+#include "stats/kernels/radix_order.h"
 
 namespace {
 
@@ -64,11 +65,15 @@ KendallTau kendallTau(std::span<const double> x, std::span<const double> y) {
   const std::size_t n = std::min(x.size(), y.size());
   out.n = static_cast<int>(n);
   if (n < 3) return out;
-  std::vector<std::size_t> order(n);
-  std::iota(order.begin(), order.end(), std::size_t{0});
-  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-    return x[a] < x[b] || (x[a] == x[b] && y[a] < y[b]);
-  });
+  // By x, then y: stable orders by y, then by x (-0 and +0 are equal in both, as they are to
+  // the comparisons below; points equal in both keep their place, and swapping such points
+  // changes none of the counts).
+  thread_local RadixSpace space;
+  thread_local std::vector<int32_t> order;
+  order.resize(n);
+  std::iota(order.begin(), order.end(), int32_t{0});
+  stableOrderByValue(y.first(n), order, space);
+  stableOrderByValue(x.first(n), order, space);
   TieSums tx, ty;
   int64_t tiedBoth = 0;
   for (std::size_t i = 0; i < n;) {

@@ -49,6 +49,22 @@ constexpr std::array<double, kLargestOrder + 1> largestChanges() {
 
 constexpr std::array<double, kLargestOrder + 1> kLargestChange = largestChanges();
 
+// (k+1)(−1)ᵏ·C(k, r) for r <= k <= kLargestOrder: small integers, exact in a double.
+constexpr std::array<std::array<double, kLargestOrder + 1>, kLargestOrder + 1> signedBinomials() {
+  std::array<std::array<double, kLargestOrder + 1>, kLargestOrder + 1> out{};
+  for (int k = 0; k <= kLargestOrder; ++k) {
+    long long binomial = 1;
+    for (int r = 0; r <= k; ++r) {
+      out[static_cast<std::size_t>(k)][static_cast<std::size_t>(r)] =
+          static_cast<double>((k % 2 == 0 ? 1 : -1) * (k + 1) * binomial);
+      binomial = binomial * (k - r) / (r + 1);
+    }
+  }
+  return out;
+}
+
+constexpr auto kSignedBinomials = signedBinomials();
+
 void addScaled(WeightedSums& s, const double* m, double factor) {
   s.w += factor * m[0];
   s.x += factor * m[1];
@@ -156,7 +172,7 @@ bool evaluateMomentSeries(const MomentSeries& series, const WeightParameters& to
   const double c2 = (to.theta0 - series.at.theta0) * series.scaleZeta;
   WeightedSums s;
   const double* m = series.moments.data();
-  // Degree k: (k+1)(−1)ᵏ Σᵣ C(k,r) c1ʳ c2ᵏ⁻ʳ M[r][k−r], the binomials built along the row.
+  // Degree k: (k+1)(−1)ᵏ Σᵣ C(k,r) c1ʳ c2ᵏ⁻ʳ M[r][k−r].
   double c1Power[kLargestOrder + 1], c2Power[kLargestOrder + 1];
   c1Power[0] = c2Power[0] = 1.0;
   for (int k = 1; k <= order; ++k) {
@@ -164,12 +180,9 @@ bool evaluateMomentSeries(const MomentSeries& series, const WeightParameters& to
     c2Power[k] = c2Power[k - 1] * c2;
   }
   for (int k = 0; k <= order; ++k) {
-    const double sign = (k % 2 == 0 ? 1.0 : -1.0) * (k + 1);
-    double binomial = 1.0;
-    for (int r = 0; r <= k; ++r, m += 6) {
-      addScaled(s, m, sign * binomial * c1Power[r] * c2Power[k - r]);
-      binomial = binomial * (k - r) / (r + 1);
-    }
+    const double* coefficient = kSignedBinomials[static_cast<std::size_t>(k)].data();
+    for (int r = 0; r <= k; ++r, m += 6)
+      addScaled(s, m, coefficient[r] * c1Power[r] * c2Power[k - r]);
   }
   sums = s;
   return true;
