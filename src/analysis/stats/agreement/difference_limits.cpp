@@ -16,12 +16,15 @@
 #include "stats/agreement/difference_limits.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cmath>
 #include <numbers>
 #include <vector>
 
 #include "stats/agreement/answer_table.h"
 #include "stats/agreement/exact_distributions.h"
+#include "stats/kernels/key_sort.h"
 
 namespace {
 
@@ -159,6 +162,29 @@ double percentileOf(std::span<const double> sorted, double p) {
 
 namespace {
 
+// Sorts finite values ascending. Without a -0 among them values that compare equal have the
+// same bits, so every sort leaves the same array: here the vectorized sort of their images
+// under the order-preserving map of the bits. With a -0 (equal to +0, and either may come
+// first) the comparison sort decides, as it always did.
+void sortAscending(std::vector<double>& values) {
+  if (std::any_of(values.begin(), values.end(),
+                  [](double v) { return v == 0.0 && std::signbit(v); })) {
+    std::sort(values.begin(), values.end());
+    return;
+  }
+  constexpr uint64_t kSign = uint64_t{1} << 63;
+  thread_local KeySorter sorter;
+  thread_local std::vector<uint64_t> keys;
+  keys.resize(values.size());
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    const auto bits = std::bit_cast<uint64_t>(values[i]);
+    keys[i] = (bits & kSign) != 0 ? ~bits : bits | kSign;
+  }
+  sorter.sort(keys);
+  for (std::size_t i = 0; i < values.size(); ++i)
+    values[i] = std::bit_cast<double>((keys[i] & kSign) != 0 ? keys[i] & ~kSign : ~keys[i]);
+}
+
 // The means and differences of the scale; false when fewer than two or one is not finite.
 bool usableDifferences(std::span<const double> x, std::span<const double> y,
                        DifferenceScale scale, std::vector<double>& m, std::vector<double>& d) {
@@ -182,7 +208,7 @@ NonparametricLimits nonparametricLimits(std::span<const double> x, std::span<con
   std::vector<double> m, d;
   if (!usableDifferences(x, y, scale, m, d) || !(confidence > 0.0 && confidence < 1.0))
     return out;
-  std::sort(d.begin(), d.end());
+  sortAscending(d);
   out.defined = true;
   out.lower = percentileLimit(d, 0.025, confidence);
   out.upper = percentileLimit(d, 0.975, confidence);

@@ -34,9 +34,9 @@ void addRun(TieSums& s, int64_t t) {
 }
 
 // Exchanges of a stable merge sort of v (the pairs i < j with v[i] > v[j]).
-int64_t exchanges(std::vector<double>& v) {
+int64_t exchanges(std::vector<double>& v, std::vector<double>& buffer) {
   const std::size_t n = v.size();
-  std::vector<double> buffer(n);
+  buffer.resize(n);
   int64_t count = 0;
   for (std::size_t width = 1; width < n; width *= 2) {
     for (std::size_t lo = 0; lo < n; lo += 2 * width) {
@@ -61,36 +61,49 @@ int64_t exchanges(std::vector<double>& v) {
 }  // namespace
 
 KendallTau kendallTau(std::span<const double> x, std::span<const double> y) {
-  KendallTau out;
   const std::size_t n = std::min(x.size(), y.size());
-  out.n = static_cast<int>(n);
-  if (n < 3) return out;
+  if (n < 3) return kendallTauOfOrderedPoints(x.first(n), y.first(n));
   // By x, then y: stable orders by y, then by x (-0 and +0 are equal in both, as they are to
-  // the comparisons below; points equal in both keep their place, and swapping such points
-  // changes none of the counts).
+  // the comparisons of the count; points equal in both keep their place, and swapping such
+  // points changes none of the counts).
   thread_local RadixSpace space;
   thread_local std::vector<int32_t> order;
+  thread_local std::vector<double> xs, ys;
   order.resize(n);
   std::iota(order.begin(), order.end(), int32_t{0});
   stableOrderByValue(y.first(n), order, space);
   stableOrderByValue(x.first(n), order, space);
+  xs.resize(n);
+  ys.resize(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    xs[i] = x[order[i]];
+    ys[i] = y[order[i]];
+  }
+  return kendallTauOfOrderedPoints(xs, ys);
+}
+
+KendallTau kendallTauOfOrderedPoints(std::span<const double> x, std::span<const double> y) {
+  KendallTau out;
+  const std::size_t n = std::min(x.size(), y.size());
+  out.n = static_cast<int>(n);
+  if (n < 3) return out;
   TieSums tx, ty;
   int64_t tiedBoth = 0;
   for (std::size_t i = 0; i < n;) {
     std::size_t j = i + 1;
-    while (j < n && x[order[j]] == x[order[i]]) ++j;
+    while (j < n && x[j] == x[i]) ++j;
     addRun(tx, static_cast<int64_t>(j - i));
     for (std::size_t k = i; k < j;) {
       std::size_t m = k + 1;
-      while (m < j && y[order[m]] == y[order[k]]) ++m;
+      while (m < j && y[m] == y[k]) ++m;
       tiedBoth += static_cast<int64_t>((m - k) * (m - k - 1) / 2);
       k = m;
     }
     i = j;
   }
-  std::vector<double> ys(n);
-  for (std::size_t i = 0; i < n; ++i) ys[i] = y[order[i]];
-  const int64_t swaps = exchanges(ys);  // ys is now sorted
+  thread_local std::vector<double> ys, buffer;
+  ys.assign(y.begin(), y.begin() + static_cast<std::ptrdiff_t>(n));
+  const int64_t swaps = exchanges(ys, buffer);  // ys is now sorted
   for (std::size_t i = 0; i < n;) {
     std::size_t j = i + 1;
     while (j < n && ys[j] == ys[i]) ++j;

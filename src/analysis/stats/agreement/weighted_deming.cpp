@@ -200,33 +200,73 @@ class ExpandedLeaveOneOut {
            std::fabs(to.theta0 - at_.theta0) * scaleZeta;
   }
 
-  // The iteration without point i, whose first refit gave first.
-  WeightedDemingIteration iterate(std::size_t i, const LineFit& first) const {
-    WeightedDemingIteration it;
-    it.line = first;
-    it.rounds = 1;
-    if (!isLine(first)) return it;
-    it.converged = settled(full_, first, scale_);
-    while (!it.converged && it.rounds < kMostRounds) {
-      const WeightParameters to = parametersOf(it.line, lambda_);
-      if (!std::isfinite(to.theta0) || !std::isfinite(to.theta1) ||
-          (familyFactor(it.line, lambda_) > 0.0) != (factor_ > 0.0))
-        return it;  // the true values could change sign: not defined here
-      WeightedSums all;
-      if (!evaluateMomentSeries(series_, to, all)) {
-        all = directSums(x_, y_, to, centreX_, centreY_);
-        if (!positiveLevels(to)) return it;
-      }
-      const LineFit next =
-          lineFromSums(minus(all, pointSums(x_[i], y_[i], to, centreX_, centreY_)), centreX_,
-                       centreY_, lambda_, scale_);
-      ++it.rounds;
-      if (!isLine(next)) return it;
-      it.converged = settled(it.line, next, scale_);
-      it.line = next;
+  // The iterations without each point of points (at most kSeriesLanes), whose first refits
+  // are in firsts (by point), side by side: a round of each in turn, the series evaluated for
+  // all of them at once, so that their independent chains of divisions and sums overlap. Each
+  // iteration is the one it would be alone.
+  void iterate(std::span<const std::size_t> points, std::span<const LineFit> firsts,
+               std::span<WeightedDemingIteration> out) const {
+    const std::size_t lanes = std::min(points.size(), kSeriesLanes);
+    bool running[kSeriesLanes];
+    for (std::size_t l = 0; l < lanes; ++l) {
+      WeightedDemingIteration& it = out[l];
+      it = {};
+      it.line = firsts[points[l]];
+      it.rounds = 1;
+      running[l] = false;
+      if (!isLine(it.line)) continue;
+      it.converged = settled(full_, it.line, scale_);
+      running[l] = !it.converged && it.rounds < kMostRounds;
+      if (!running[l]) it.defined = true;
     }
-    it.defined = true;
-    return it;
+    WeightParameters to[kSeriesLanes];
+    WeightedSums all[kSeriesLanes];
+    bool evaluated[kSeriesLanes];
+    std::size_t active[kSeriesLanes];
+    for (;;) {
+      std::size_t count = 0;
+      for (std::size_t l = 0; l < lanes; ++l) {
+        if (!running[l]) continue;
+        const WeightedDemingIteration& it = out[l];
+        const WeightParameters p = parametersOf(it.line, lambda_);
+        if (!std::isfinite(p.theta0) || !std::isfinite(p.theta1) ||
+            (familyFactor(it.line, lambda_) > 0.0) != (factor_ > 0.0)) {
+          running[l] = false;  // the true values could change sign: not defined here
+          continue;
+        }
+        to[count] = p;
+        active[count++] = l;
+      }
+      if (count == 0) break;
+      evaluateMomentSeries(series_, std::span<const WeightParameters>(to, count),
+                           std::span<WeightedSums>(all, count), std::span<bool>(evaluated, count));
+      for (std::size_t a = 0; a < count; ++a) {
+        const std::size_t l = active[a];
+        WeightedDemingIteration& it = out[l];
+        const std::size_t i = points[l];
+        if (!evaluated[a]) {
+          all[a] = directSums(x_, y_, to[a], centreX_, centreY_);
+          if (!positiveLevels(to[a])) {
+            running[l] = false;
+            continue;
+          }
+        }
+        const LineFit next =
+            lineFromSums(minus(all[a], pointSums(x_[i], y_[i], to[a], centreX_, centreY_)),
+                         centreX_, centreY_, lambda_, scale_);
+        ++it.rounds;
+        if (!isLine(next)) {
+          running[l] = false;
+          continue;
+        }
+        it.converged = settled(it.line, next, scale_);
+        it.line = next;
+        if (it.converged || it.rounds >= kMostRounds) {
+          running[l] = false;
+          it.defined = true;
+        }
+      }
+    }
   }
 
   // The largest |y/a| and |1/a| over the points at the full line.
@@ -324,11 +364,22 @@ WeightedDeming unscaledWeightedDeming(std::span<const double> x, std::span<const
       expanded.prepareSeries(farthest);
       // Where the series gives up (the weight family's factor changes sign on the way), the
       // direct iteration below decides whether the line without the point is defined.
-      for (std::size_t i = 0; i < n; ++i)
-        if (subtract[i]) {
-          const WeightedDemingIteration it = expanded.iterate(i, first[i]);
-          if (it.defined) note(i, it);
-        }
+      std::size_t points[kSeriesLanes];
+      WeightedDemingIteration its[kSeriesLanes];
+      std::size_t count = 0;
+      const auto iterateTogether = [&] {
+        expanded.iterate(std::span<const std::size_t>(points, count), first,
+                         std::span<WeightedDemingIteration>(its, count));
+        for (std::size_t l = 0; l < count; ++l)
+          if (its[l].defined) note(points[l], its[l]);
+        count = 0;
+      };
+      for (std::size_t i = 0; i < n; ++i) {
+        if (!subtract[i]) continue;
+        points[count++] = i;
+        if (count == kSeriesLanes) iterateTogether();
+      }
+      if (count > 0) iterateTogether();
     }
   }
   for (std::size_t i = 0; i < n; ++i)
