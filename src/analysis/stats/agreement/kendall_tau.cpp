@@ -1,6 +1,7 @@
 // DESCRIPTION
-//   Knight's O(n log n) count: the pairs sorted by x then y (two stable radix passes), the ties counted along the runs,
-//   and the discordant pairs as the exchanges of a merge sort by y.
+//   Knight's O(n log n) count: the pairs sorted by x then y (two stable radix passes), the ties
+//   counted along the runs, and the discordant pairs as the exchanges a sort by y makes (the
+//   pairs a stable order by y puts against the x order, counted over a Fenwick tree).
 // REFERENCE
 //   Knight WR (1966), A computer method for calculating Kendall's tau with ungrouped data,
 //   J Am Stat Assoc 61:436-439; Kendall MG (1970), Rank Correlation Methods, 4th ed., Griffin,
@@ -33,27 +34,31 @@ void addRun(TieSums& s, int64_t t) {
   s.c += d * (d - 1.0);
 }
 
-// Exchanges of a stable merge sort of v (the pairs i < j with v[i] > v[j]).
-int64_t exchanges(std::vector<double>& v, std::vector<double>& buffer) {
+// The pairs i < j with v[i] > v[j], and v sorted ascending into sorted: a stable order of v
+// (equal values keep their places, so no pair of them is counted) and the pairs it puts
+// against the given order, counted over a Fenwick tree of the places.
+int64_t exchanges(std::span<const double> v, std::vector<double>& sorted) {
   const std::size_t n = v.size();
-  buffer.resize(n);
+  thread_local RadixSpace space;
+  thread_local std::vector<int32_t> order, places, tree;
+  order.resize(n);
+  std::iota(order.begin(), order.end(), int32_t{0});
+  stableOrderByValue(v, order, space);
+  places.resize(n);
+  sorted.resize(n);
+  for (std::size_t t = 0; t < n; ++t) {
+    places[static_cast<std::size_t>(order[t])] = static_cast<int32_t>(t);
+    sorted[t] = v[static_cast<std::size_t>(order[t])];
+  }
+  tree.assign(n + 1, 0);
   int64_t count = 0;
-  for (std::size_t width = 1; width < n; width *= 2) {
-    for (std::size_t lo = 0; lo < n; lo += 2 * width) {
-      const std::size_t mid = std::min(lo + width, n), hi = std::min(lo + 2 * width, n);
-      std::size_t i = lo, j = mid, k = lo;
-      while (i < mid && j < hi) {
-        if (v[j] < v[i]) {
-          count += static_cast<int64_t>(mid - i);
-          buffer[k++] = v[j++];
-        } else {
-          buffer[k++] = v[i++];
-        }
-      }
-      while (i < mid) buffer[k++] = v[i++];
-      while (j < hi) buffer[k++] = v[j++];
-    }
-    v.swap(buffer);
+  const auto size = static_cast<int32_t>(n);
+  for (int32_t i = 0; i < size; ++i) {
+    const int32_t place = places[static_cast<std::size_t>(i)] + 1;
+    int64_t before = 0;  // earlier values placed before this one
+    for (int32_t k = place; k > 0; k -= k & -k) before += tree[static_cast<std::size_t>(k)];
+    count += i - before;
+    for (int32_t k = place; k <= size; k += k & -k) ++tree[static_cast<std::size_t>(k)];
   }
   return count;
 }
@@ -101,9 +106,8 @@ KendallTau kendallTauOfOrderedPoints(std::span<const double> x, std::span<const 
     }
     i = j;
   }
-  thread_local std::vector<double> ys, buffer;
-  ys.assign(y.begin(), y.begin() + static_cast<std::ptrdiff_t>(n));
-  const int64_t swaps = exchanges(ys, buffer);  // ys is now sorted
+  thread_local std::vector<double> ys;
+  const int64_t swaps = exchanges(y.first(n), ys);
   for (std::size_t i = 0; i < n;) {
     std::size_t j = i + 1;
     while (j < n && ys[j] == ys[i]) ++j;
