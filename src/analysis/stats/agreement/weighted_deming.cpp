@@ -79,7 +79,8 @@ LineFit lineFromSums(const WeightedSums& s, double cx, double cy, double lambda,
 bool settled(const LineFit& before, const LineFit& after, const DataScale& d) {
   const double b0 = after.intercept - before.intercept, b1 = after.slope - before.slope;
   const double allowed = kSettled * d.yLargest;
-  return std::fabs(b0 + b1 * d.xLow) <= allowed && std::fabs(b0 + b1 * d.xHigh) <= allowed;
+  // Both ends are taken (no branch between them: the outcome is hard to foresee).
+  return (std::fabs(b0 + b1 * d.xLow) <= allowed) & (std::fabs(b0 + b1 * d.xHigh) <= allowed);
 }
 
 bool isLine(const LineFit& f) { return std::isfinite(f.slope) && std::isfinite(f.intercept); }
@@ -261,10 +262,9 @@ class ExpandedLeaveOneOut {
         }
         it.converged = settled(it.line, next, scale_);
         it.line = next;
-        if (it.converged || it.rounds >= kMostRounds) {
-          running[l] = false;
-          it.defined = true;
-        }
+        const bool done = it.converged | (it.rounds >= kMostRounds);
+        running[l] = !done;
+        it.defined = done;
       }
     }
   }
