@@ -201,71 +201,74 @@ class ExpandedLeaveOneOut {
            std::fabs(to.theta0 - at_.theta0) * scaleZeta;
   }
 
-  // The iterations without each point of points (at most kSeriesLanes), whose first refits
-  // are in firsts (by point), side by side: a round of each in turn, the series evaluated for
-  // all of them at once, so that their independent chains of divisions and sums overlap. Each
+  // The iterations without each point of points, whose first refits are in firsts (by
+  // point), into out (by place in points), kSeriesLanes side by side: a round of each in turn,
+  // the series evaluated for all of them at once, so that their independent chains of
+  // divisions and sums overlap; a lane whose iteration ends takes the next point. Each
   // iteration is the one it would be alone.
   void iterate(std::span<const std::size_t> points, std::span<const LineFit> firsts,
                std::span<WeightedDemingIteration> out) const {
-    const std::size_t lanes = std::min(points.size(), kSeriesLanes);
-    bool running[kSeriesLanes];
-    for (std::size_t l = 0; l < lanes; ++l) {
-      WeightedDemingIteration& it = out[l];
-      it = {};
-      it.line = firsts[points[l]];
-      it.rounds = 1;
-      running[l] = false;
-      if (!isLine(it.line)) continue;
-      it.converged = settled(full_, it.line, scale_);
-      running[l] = !it.converged && it.rounds < kMostRounds;
-      if (!running[l]) it.defined = true;
-    }
+    std::size_t next = 0;
+    // The next place whose iteration needs rounds beyond its first refit (the others end
+    // here), or points.size().
+    const auto nextToRun = [&]() {
+      while (next < points.size()) {
+        const std::size_t k = next++;
+        WeightedDemingIteration& it = out[k];
+        it = {};
+        it.line = firsts[points[k]];
+        it.rounds = 1;
+        if (!isLine(it.line)) continue;
+        it.converged = settled(full_, it.line, scale_);
+        if (!it.converged && it.rounds < kMostRounds) return k;
+        it.defined = true;
+      }
+      return points.size();
+    };
+    std::size_t lane[kSeriesLanes];  // the places the lanes iterate
+    std::size_t lanes = 0;
+    for (; lanes < kSeriesLanes; ++lanes)
+      if ((lane[lanes] = nextToRun()) == points.size()) break;
     WeightParameters to[kSeriesLanes];
     WeightedSums all[kSeriesLanes];
     bool evaluated[kSeriesLanes];
-    std::size_t active[kSeriesLanes];
-    for (;;) {
+    while (lanes > 0) {
+      // The lanes whose true values could change sign end: not defined there.
       std::size_t count = 0;
       for (std::size_t l = 0; l < lanes; ++l) {
-        if (!running[l]) continue;
-        const WeightedDemingIteration& it = out[l];
+        const WeightedDemingIteration& it = out[lane[l]];
         const WeightParameters p = parametersOf(it.line, lambda_);
         if (!std::isfinite(p.theta0) || !std::isfinite(p.theta1) ||
-            (familyFactor(it.line, lambda_) > 0.0) != (factor_ > 0.0)) {
-          running[l] = false;  // the true values could change sign: not defined here
+            (familyFactor(it.line, lambda_) > 0.0) != (factor_ > 0.0))
           continue;
-        }
         to[count] = p;
-        active[count++] = l;
+        lane[count++] = lane[l];
       }
-      if (count == 0) break;
       evaluateMomentSeries(series_, std::span<const WeightParameters>(to, count),
                            std::span<WeightedSums>(all, count), std::span<bool>(evaluated, count));
+      std::size_t kept = 0;
       for (std::size_t a = 0; a < count; ++a) {
-        const std::size_t l = active[a];
-        WeightedDemingIteration& it = out[l];
-        const std::size_t i = points[l];
+        WeightedDemingIteration& it = out[lane[a]];
+        const std::size_t i = points[lane[a]];
         if (!evaluated[a]) {
           all[a] = directSums(x_, y_, to[a], centreX_, centreY_);
-          if (!positiveLevels(to[a])) {
-            running[l] = false;
-            continue;
-          }
+          if (!positiveLevels(to[a])) continue;
         }
-        const LineFit next =
+        const LineFit line =
             lineFromSums(minus(all[a], pointSums(x_[i], y_[i], to[a], centreX_, centreY_)),
                          centreX_, centreY_, lambda_, scale_);
         ++it.rounds;
-        if (!isLine(next)) {
-          running[l] = false;
-          continue;
-        }
-        it.converged = settled(it.line, next, scale_);
-        it.line = next;
+        if (!isLine(line)) continue;
+        it.converged = settled(it.line, line, scale_);
+        it.line = line;
         const bool done = it.converged | (it.rounds >= kMostRounds);
-        running[l] = !done;
         it.defined = done;
+        lane[kept] = lane[a];
+        kept += !done;
       }
+      lanes = kept;
+      for (; lanes < kSeriesLanes; ++lanes)
+        if ((lane[lanes] = nextToRun()) == points.size()) break;
     }
   }
 
@@ -364,22 +367,13 @@ WeightedDeming unscaledWeightedDeming(std::span<const double> x, std::span<const
       expanded.prepareSeries(farthest);
       // Where the series gives up (the weight family's factor changes sign on the way), the
       // direct iteration below decides whether the line without the point is defined.
-      std::size_t points[kSeriesLanes];
-      WeightedDemingIteration its[kSeriesLanes];
-      std::size_t count = 0;
-      const auto iterateTogether = [&] {
-        expanded.iterate(std::span<const std::size_t>(points, count), first,
-                         std::span<WeightedDemingIteration>(its, count));
-        for (std::size_t l = 0; l < count; ++l)
-          if (its[l].defined) note(points[l], its[l]);
-        count = 0;
-      };
-      for (std::size_t i = 0; i < n; ++i) {
-        if (!subtract[i]) continue;
-        points[count++] = i;
-        if (count == kSeriesLanes) iterateTogether();
-      }
-      if (count > 0) iterateTogether();
+      std::vector<std::size_t> points;
+      for (std::size_t i = 0; i < n; ++i)
+        if (subtract[i]) points.push_back(i);
+      std::vector<WeightedDemingIteration> its(points.size());
+      expanded.iterate(points, first, its);
+      for (std::size_t k = 0; k < points.size(); ++k)
+        if (its[k].defined) note(points[k], its[k]);
     }
   }
   for (std::size_t i = 0; i < n; ++i)
