@@ -106,10 +106,23 @@ WeightedSums directSums(std::span<const double> x, std::span<const double> y,
   return s;
 }
 
+// A higher order allows a larger change.
+constexpr bool risingChanges() {
+  for (int k = 1; k <= kLargestOrder; ++k)
+    if (!(kLargestChange[static_cast<std::size_t>(k)] >
+          kLargestChange[static_cast<std::size_t>(k - 1)]))
+      return false;
+  return true;
+}
+static_assert(risingChanges());
+
 int seriesOrderFor(double tau) {
+  // The first order whose change holds tau is the number of orders whose change does not
+  // (the changes rise), counted without branches; a NaN is held by none.
+  int order = 0;
   for (int k = 0; k <= kLargestOrder; ++k)
-    if (tau <= kLargestChange[static_cast<std::size_t>(k)]) return k;
-  return -1;
+    order += !(tau <= kLargestChange[static_cast<std::size_t>(k)]);
+  return order > kLargestOrder ? -1 : order;
 }
 
 MomentSeries buildMomentSeries(std::span<const double> x, std::span<const double> y,
