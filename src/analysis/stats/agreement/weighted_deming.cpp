@@ -18,10 +18,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 #include "stats/agreement/power_of_two_scale.h"
 #include "stats/agreement/weighted_moment_series.h"
+#include "stats/kernels/widest_vectors.h"
 
 namespace {
 
@@ -74,6 +76,83 @@ LineFit lineFromSums(const WeightedSums& s, double cx, double cy, double lambda,
   fit.shiftY = (cy - d.refY) + s.y / s.w;
   fit.intercept = fit.meanY - fit.slope * fit.meanX;
   return fit;
+}
+
+// lineFromSums of the sums less one point's term (pointSums at its parameters), for several
+// lanes at once in vectors of four: every lane's operations are those of the scalar forms, in
+// their order, so each line is bit for bit theirs (a lane whose slope needs hypot takes the
+// scalar demingSlope).
+VELMORA_WIDEST_VECTORS void linesWithoutPoints(std::size_t count, const WeightedSums* all,
+                                               const double* pointX, const double* pointY,
+                                               const WeightParameters* to, double cx, double cy,
+                                               double lambda, const DataScale& d,
+                                               LineFit* lines) {
+  using Lanes = double __attribute__((vector_size(32)));
+  using Mask = int64_t __attribute__((vector_size(32)));
+  constexpr std::size_t kWidth = 4;
+  const double rootLambda = std::sqrt(lambda);
+  for (std::size_t start = 0; start < count; start += kWidth) {
+    Lanes sw{}, sx{}, sy{}, sxx{}, syy{}, sxy{}, px{}, py{}, t0{}, t1{};
+    const std::size_t width = std::min(kWidth, count - start);
+    for (std::size_t l = 0; l < kWidth; ++l) {
+      // Unused lanes repeat the first, so that they compute nothing out of range.
+      const std::size_t a = start + (l < width ? l : 0);
+      sw[l] = all[a].w;
+      sx[l] = all[a].x;
+      sy[l] = all[a].y;
+      sxx[l] = all[a].xx;
+      syy[l] = all[a].yy;
+      sxy[l] = all[a].xy;
+      px[l] = pointX[a];
+      py[l] = pointY[a];
+      t0[l] = to[a].theta0;
+      t1[l] = to[a].theta1;
+    }
+    // pointSums: w = 1/(a·a) with a = x + θ1·y + θ0, and the products with the deviations.
+    const Lanes level = px + t1 * py + t0;
+    const Lanes w = 1.0 / (level * level);
+    const Lanes dx = px - cx, dy = py - cy;
+    // minus: the sums less the term.
+    sw -= w;
+    sx -= w * dx;
+    sy -= w * dy;
+    sxx -= w * dx * dx;
+    syy -= w * dy * dy;
+    sxy -= w * dx * dy;
+    // lineFromSums.
+    const Lanes u = sxx - sx * sx / sw;
+    const Lanes q = syy - sy * sy / sw;
+    const Lanes p = sxy - sx * sy / sw;
+    // demingSlope without a count.
+    const Lanes a = lambda * q - u;
+    const Lanes b = 2.0 * rootLambda * p;
+    const Lanes fa = a < 0.0 ? -a : a, fb = b < 0.0 ? -b : b;
+    const Lanes larger = fa < fb ? fb : fa;
+    const Mask plainRoot = (larger < 1e150) & (larger > 1e-150);
+    const Lanes squares = a * a + b * b;
+    Lanes root;
+    for (std::size_t l = 0; l < kWidth; ++l) root[l] = std::sqrt(squares[l]);
+    const Lanes upper = (a + root) / (2.0 * lambda * p);
+    const Lanes lower = 2.0 * p / (root - a);
+    Lanes slope = a >= 0.0 ? upper : lower;
+    const Lanes meanX = cx + sx / sw, meanY = cy + sy / sw;
+    const Lanes shiftX = (cx - d.refX) + sx / sw, shiftY = (cy - d.refY) + sy / sw;
+    for (std::size_t l = 0; l < width; ++l) {
+      if (!plainRoot[l]) {
+        slope[l] = demingSlope(u[l], q[l], p[l], lambda);
+      } else if (a[l] >= 0.0 && p[l] == 0.0) {
+        slope[l] = IntervalEstimate::kNaN;
+      }
+      LineFit& fit = lines[start + l];
+      fit = LineFit{};
+      fit.slope = slope[l];
+      fit.meanX = meanX[l];
+      fit.meanY = meanY[l];
+      fit.shiftX = shiftX[l];
+      fit.shiftY = shiftY[l];
+      fit.intercept = fit.meanY - fit.slope * fit.meanX;
+    }
+  }
 }
 
 bool settled(const LineFit& before, const LineFit& after, const DataScale& d) {
@@ -232,6 +311,8 @@ class ExpandedLeaveOneOut {
     WeightParameters to[kSeriesLanes];
     WeightedSums all[kSeriesLanes];
     bool evaluated[kSeriesLanes];
+    double pointX[kSeriesLanes], pointY[kSeriesLanes];
+    LineFit lines[kSeriesLanes];
     while (lanes > 0) {
       // The lanes whose true values could change sign end: not defined there.
       std::size_t count = 0;
@@ -246,17 +327,27 @@ class ExpandedLeaveOneOut {
       }
       evaluateMomentSeries(series_, std::span<const WeightParameters>(to, count),
                            std::span<WeightedSums>(all, count), std::span<bool>(evaluated, count));
-      std::size_t kept = 0;
+      // Where the series refused, the direct sums; their true values must stay positive.
+      std::size_t usable = 0;
       for (std::size_t a = 0; a < count; ++a) {
-        WeightedDemingIteration& it = out[lane[a]];
-        const std::size_t i = points[lane[a]];
         if (!evaluated[a]) {
           all[a] = directSums(x_, y_, to[a], centreX_, centreY_);
           if (!positiveLevels(to[a])) continue;
         }
-        const LineFit line =
-            lineFromSums(minus(all[a], pointSums(x_[i], y_[i], to[a], centreX_, centreY_)),
-                         centreX_, centreY_, lambda_, scale_);
+        const std::size_t i = points[lane[a]];
+        lane[usable] = lane[a];
+        to[usable] = to[a];
+        all[usable] = all[a];
+        pointX[usable] = x_[i];
+        pointY[usable] = y_[i];
+        ++usable;
+      }
+      linesWithoutPoints(usable, all, pointX, pointY, to, centreX_, centreY_, lambda_, scale_,
+                         lines);
+      std::size_t kept = 0;
+      for (std::size_t a = 0; a < usable; ++a) {
+        WeightedDemingIteration& it = out[lane[a]];
+        const LineFit& line = lines[a];
         ++it.rounds;
         if (!isLine(line)) continue;
         it.converged = settled(it.line, line, scale_);
