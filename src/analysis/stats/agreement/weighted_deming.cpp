@@ -266,6 +266,25 @@ class ExpandedLeaveOneOut {
     return lineFromSums(minus(atFull_, term), centreX_, centreY_, lambda_, scale_);
   }
 
+  // The same for the points of places (at most kSeriesLanes) into firsts (by point), in
+  // vector lanes: bit for bit the lines of firstRefit.
+  void firstRefits(std::span<const std::size_t> places, std::span<LineFit> firsts) const {
+    const std::size_t count = std::min(places.size(), kSeriesLanes);
+    WeightedSums all[kSeriesLanes];
+    double pointX[kSeriesLanes], pointY[kSeriesLanes];
+    WeightParameters at[kSeriesLanes];
+    LineFit lines[kSeriesLanes];
+    for (std::size_t l = 0; l < count; ++l) {
+      all[l] = atFull_;
+      pointX[l] = x_[places[l]];
+      pointY[l] = y_[places[l]];
+      at[l] = at_;
+    }
+    linesWithoutPoints(count, all, pointX, pointY, at, centreX_, centreY_, lambda_, scale_,
+                       lines);
+    for (std::size_t l = 0; l < count; ++l) firsts[places[l]] = lines[l];
+  }
+
   // Builds the series for later rounds, of the order their farthest first refit needs.
   void prepareSeries(double farthestChange) {
     const int order = seriesOrderFor(1.5 * farthestChange);
@@ -447,14 +466,23 @@ WeightedDeming unscaledWeightedDeming(std::span<const double> x, std::span<const
       std::vector<LineFit> first(n);
       std::vector<bool> subtract(n);
       double farthest = 0.0;
+      std::size_t batch[kSeriesLanes];
+      std::size_t batched = 0;
+      const auto refitBatch = [&] {
+        expanded.firstRefits(std::span<const std::size_t>(batch, batched), first);
+        for (std::size_t b = 0; b < batched; ++b) {
+          const LineFit& f = first[batch[b]];
+          if (isLine(f)) farthest = std::max(farthest, expanded.changeTo(f, scaleEta, scaleZeta));
+        }
+        batched = 0;
+      };
       for (std::size_t i = 0; i < n; ++i) {
-        const WeightedSums term = expanded.termAtFull(i);
-        subtract[i] = expanded.canSubtract(term);
+        subtract[i] = expanded.canSubtract(expanded.termAtFull(i));
         if (!subtract[i]) continue;
-        first[i] = expanded.firstRefit(term);
-        if (isLine(first[i]))
-          farthest = std::max(farthest, expanded.changeTo(first[i], scaleEta, scaleZeta));
+        batch[batched++] = i;
+        if (batched == kSeriesLanes) refitBatch();
       }
+      refitBatch();
       expanded.prepareSeries(farthest);
       // Where the series gives up (the weight family's factor changes sign on the way), the
       // direct iteration below decides whether the line without the point is defined.
