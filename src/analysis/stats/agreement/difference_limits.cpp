@@ -86,7 +86,7 @@ struct PercentileRanks {
 };
 
 PercentileRanks percentileRanks(long long n, double p, double confidence) {
-  thread_local AnswerTable<PercentileRanks, 256> answers;
+  thread_local AnswerTable<PercentileRanks, 2048> answers;
   return answers(static_cast<double>(n), p, confidence, [&] {
     PercentileRanks out;
     const double tail = (1.0 - confidence) / 2.0;

@@ -43,7 +43,7 @@ bool isProbability(double p) { return p > 0.0 && p < 1.0; }
 
 double studentQuantile(double p, double df) {
   if (!isProbability(p) || !(df > 0.0)) return kNaN;
-  thread_local AnswerTable<double, 256> answers;
+  thread_local AnswerTable<double, 2048> answers;
   return answers(p, df, 0.0, [&] {
     const boost::math::students_t_distribution<double, QuietPolicy> t(df);
     return boost::math::quantile(t, p);
@@ -76,7 +76,7 @@ double normalProbability(double z) {
 
 double noncentralStudentQuantile(double p, double df, double delta) {
   if (!isProbability(p) || !(df > 0.0) || !std::isfinite(delta)) return kNaN;
-  thread_local AnswerTable<double, 512> answers;
+  thread_local AnswerTable<double, 4096> answers;
   return answers(p, df, delta, [&] {
     const boost::math::non_central_t_distribution<double, QuietPolicy> dist(df, delta);
     return boost::math::quantile(dist, p);
