@@ -117,7 +117,7 @@ bool hasStatistics(const ReportPair& pair) { return pair.pointCount >= kFewestRe
 // Appends markup pieces; text() escapes, raw() does not.
 class Page {
  public:
-  explicit Page(size_t reserve) { out_.reserve(reserve); }
+  explicit Page(std::string& out) : out_(out) {}
   Page& raw(std::string_view markup) {
     out_ += markup;
     return *this;
@@ -136,10 +136,9 @@ class Page {
     return *this;
   }
   Page& number(double value) { return cell("td", shortestNumberText(value), "num"); }
-  std::string& str() { return out_; }
 
  private:
-  std::string out_;
+  std::string& out_;
 };
 
 // Text as a CSS string's content: every character but letters, digits and spaces as a
@@ -638,45 +637,46 @@ void writeSamples(Page& page, const ReportPair& pair) {
   page.raw(".</p>\n");
 }
 
-// Every row of every pair: the cells, their mean and difference (and percent difference), the
-// rows left out marked with the reason.
-void writeRawData(Page& page, const ReportContent& content) {
+// The raw data's heading; every pair's rows follow it.
+void writeRawDataOpening(Page& page) {
   page.raw("<section class=\"raw-data\" id=\"raw-data\">\n<h2>Raw data</h2>\n<p class=\"legend\">"
            "Every worksheet row with a number in either cell of the pair, as the worksheet holds "
            "it (six significant digits); rows left out of the analyses are grey, with the "
            "reason.</p>\n");
-  for (size_t i = 0; i < content.pairs.size(); ++i) {
-    const ReportPair& pair = content.pairs[i];
-    const std::string& x = pair.axesSwitched ? pair.yName : pair.xName;
-    const std::string& y = pair.axesSwitched ? pair.xName : pair.yName;
-    char position[32];
-    std::snprintf(position, sizeof position, "Pair %zu. ", i + 1);
-    const bool labelled = std::any_of(pair.rows.begin(), pair.rows.end(),
-                                      [](const ReportRow& row) { return !row.label.empty(); });
-    page.raw("<h3>").text(position).text(pairTitle(pair)).raw("</h3>\n<table class=\"raw\">\n"
-             "<tr><th>Row</th>");
-    if (labelled) page.raw("<th class=\"sample\">Sample</th>");
-    page.raw("<th>x: ").text(x).raw("</th><th>y: ").text(y).raw("</th><th>Mean</th><th>y - x</th>");
-    if (content.percent) page.raw("<th>% difference</th>");
-    page.raw("<th>Left out</th></tr>\n");
-    for (const ReportRow& row : pair.rows) {
-      // The numbers are right-aligned by the table's style, so the cells need no class.
-      page.raw(row.leftOut.empty() ? "<tr>" : "<tr class=\"out\">")
-          .cell("td", countText(row.row));
-      if (labelled) page.cell("td", row.label, "sample");
-      page.cell("td", cellValue(row.x))
-          .cell("td", cellValue(row.y));
-      const bool both = row.x != kEmptyCell && row.y != kEmptyCell;
-      const double mean = (row.x + row.y) / 2.0, difference = row.y - row.x;
-      page.cell("td", both ? cellValue(mean) : std::string())
-          .cell("td", both ? cellValue(difference) : std::string());
-      if (content.percent)
-        page.cell("td", both && mean > 0.0 ? cellValue(100.0 * difference / mean) : std::string());
-      page.cell("td", row.leftOut).raw("</tr>\n");
-    }
-    page.raw("</table>\n");
+}
+
+// Every row of the pair at place i: the cells, their mean and difference (and percent
+// difference), the rows left out marked with the reason.
+void writeRawDataPair(Page& page, const ReportContent& content, const ReportPair& pair,
+                      size_t i) {
+  const std::string& x = pair.axesSwitched ? pair.yName : pair.xName;
+  const std::string& y = pair.axesSwitched ? pair.xName : pair.yName;
+  char position[32];
+  std::snprintf(position, sizeof position, "Pair %zu. ", i + 1);
+  const bool labelled = std::any_of(pair.rows.begin(), pair.rows.end(),
+                                    [](const ReportRow& row) { return !row.label.empty(); });
+  page.raw("<h3>").text(position).text(pairTitle(pair)).raw("</h3>\n<table class=\"raw\">\n"
+           "<tr><th>Row</th>");
+  if (labelled) page.raw("<th class=\"sample\">Sample</th>");
+  page.raw("<th>x: ").text(x).raw("</th><th>y: ").text(y).raw("</th><th>Mean</th><th>y - x</th>");
+  if (content.percent) page.raw("<th>% difference</th>");
+  page.raw("<th>Left out</th></tr>\n");
+  for (const ReportRow& row : pair.rows) {
+    // The numbers are right-aligned by the table's style, so the cells need no class.
+    page.raw(row.leftOut.empty() ? "<tr>" : "<tr class=\"out\">")
+        .cell("td", countText(row.row));
+    if (labelled) page.cell("td", row.label, "sample");
+    page.cell("td", cellValue(row.x))
+        .cell("td", cellValue(row.y));
+    const bool both = row.x != kEmptyCell && row.y != kEmptyCell;
+    const double mean = (row.x + row.y) / 2.0, difference = row.y - row.x;
+    page.cell("td", both ? cellValue(mean) : std::string())
+        .cell("td", both ? cellValue(difference) : std::string());
+    if (content.percent)
+      page.cell("td", both && mean > 0.0 ? cellValue(100.0 * difference / mean) : std::string());
+    page.cell("td", row.leftOut).raw("</tr>\n");
   }
-  page.raw("</section>\n");
+  page.raw("</table>\n");
 }
 
 // "column 2, Reference (Hexokinase on the lab analyser)": a column with its procedure.
@@ -824,11 +824,8 @@ std::string inlineSvg(const std::string& document, const std::string& title) {
   return out;
 }
 
-std::string htmlReport(const ReportContent& content) {
-  size_t graphs = 0;
-  for (const ReportPair& pair : content.pairs)
-    graphs += pair.pairGraphSvg.size() + pair.blandAltmanSvg.size();
-  Page page(graphs + 8192 + 6144 * content.pairs.size());
+void appendReportOpening(std::string& out, const ReportContent& content) {
+  Page page(out);
   page.raw("<!DOCTYPE html>\n<html xmlns=\"http://www.w3.org/1999/xhtml\" lang=\"en\">\n<head>\n"
            "<meta charset=\"utf-8\"/>\n"
            "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\"/>\n<title>Method comparison: ")
@@ -838,10 +835,44 @@ std::string htmlReport(const ReportContent& content) {
       .raw(printedIdentityRule(content))
       .raw("</style>\n</head>\n<body>\n");
   writeSummary(page, content);
-  for (size_t i = 0; i < content.pairs.size(); ++i)
-    writePair(page, content, content.pairs[i], i, content.pairs.size());
-  writeRawData(page, content);
+}
+
+void appendReportPair(std::string& out, const ReportContent& content, const ReportPair& pair,
+                      size_t index) {
+  Page page(out);
+  writePair(page, content, pair, index, content.pairs.size());
+}
+
+void appendRawDataOpening(std::string& out) {
+  Page page(out);
+  writeRawDataOpening(page);
+}
+
+void appendRawDataPair(std::string& out, const ReportContent& content, const ReportPair& pair,
+                       size_t index) {
+  Page page(out);
+  writeRawDataPair(page, content, pair, index);
+}
+
+void appendReportClosing(std::string& out, const ReportContent& content) {
+  Page page(out);
+  page.raw("</section>\n");
   writeSignOff(page, content.study);
   page.raw("</body>\n</html>\n");
-  return std::move(page.str());
+}
+
+std::string htmlReport(const ReportContent& content) {
+  size_t graphs = 0;
+  for (const ReportPair& pair : content.pairs)
+    graphs += pair.pairGraphSvg.size() + pair.blandAltmanSvg.size();
+  std::string out;
+  out.reserve(graphs + 8192 + 6144 * content.pairs.size());
+  appendReportOpening(out, content);
+  for (size_t i = 0; i < content.pairs.size(); ++i)
+    appendReportPair(out, content, content.pairs[i], i);
+  appendRawDataOpening(out);
+  for (size_t i = 0; i < content.pairs.size(); ++i)
+    appendRawDataPair(out, content, content.pairs[i], i);
+  appendReportClosing(out, content);
+  return out;
 }

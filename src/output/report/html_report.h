@@ -7,6 +7,7 @@
 // the page and no reference to anything outside it. Printed, each pair takes a page of its own.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -82,6 +83,20 @@ inline constexpr int kFewestReportPoints = 4;
 
 // The whole page.
 std::string htmlReport(const ReportContent& content);
+
+// The page in its parts, in order, for a writer that streams it: the opening, every pair's
+// section, the raw data's opening, every pair's raw data and the closing; together they are
+// htmlReport's bytes. The opening takes every pair's figures but none of their graphs or rows
+// (content.pairs may leave them empty); a pair's parts take that pair whole (its index in
+// content.pairs, which gives the pairs' count) and append nothing of any other, so they can be
+// made for different pairs at once.
+void appendReportOpening(std::string& out, const ReportContent& content);
+void appendReportPair(std::string& out, const ReportContent& content, const ReportPair& pair,
+                      size_t index);
+void appendRawDataOpening(std::string& out);
+void appendRawDataPair(std::string& out, const ReportContent& content, const ReportPair& pair,
+                       size_t index);
+void appendReportClosing(std::string& out, const ReportContent& content);
 
 // An SVG document (as a file holds it) made fit to stand inside the page: the XML
 // declaration, the document's own title and description and its fixed size are dropped, so
