@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <utility>
@@ -102,10 +103,20 @@ std::string cellText(const char* format, double value) {
   return first == std::string_view::npos ? std::string() : std::string(view.substr(first));
 }
 
+// A finite value as printf's %.6g writes it: to_chars with that precision is defined to write
+// the same characters, without printf's locale and formatting machinery.
+std::string sixDigitText(double value) {
+  char text[32];
+  const auto [end, error] =
+      std::to_chars(text, text + sizeof text, value, std::chars_format::general, 6);
+  if (error != std::errc()) return cellText("%.6g", value);
+  return std::string(text, end);
+}
+
 std::string countText(int value) {
   char text[16];
-  std::snprintf(text, sizeof text, "%d", value);
-  return text;
+  const auto [end, error] = std::to_chars(text, text + sizeof text, value);
+  return std::string(text, end);
 }
 
 std::string pairId(const ReportPair& pair) {
@@ -528,7 +539,7 @@ void writeAgreement(Page& page, const ReportPair& pair) {
   // Six significant digits for reading; the figures block has them at full precision.
   // A figure that does not exist shows the substitute "-", an unbounded limit says so.
   const auto figure = [&page](double value) {
-    page.cell("td", std::isfinite(value) ? cellText("%.6g", value)
+    page.cell("td", std::isfinite(value) ? sixDigitText(value)
                                          : (std::isinf(value) ? "unbounded" : "-"),
               "num");
   };
@@ -552,7 +563,7 @@ void writeAgreement(Page& page, const ReportPair& pair) {
 std::string readableFigure(std::string_view name, double value) {
   if (!std::isfinite(value)) return std::string();
   const bool pValue = name.size() > 1 && name.back() == 'P';
-  return cellText(pValue ? "%.3G" : "%.6g", value);
+  return pValue ? cellText("%.3G", value) : sixDigitText(value);
 }
 
 // Every figure of the pair, three name-value columns per row.
@@ -583,7 +594,7 @@ void writeAllFigures(Page& page, const ReportPair& pair) {
 // A worksheet value as the raw data show it: six significant digits; empty for no number.
 std::string cellValue(double value) {
   return value == kEmptyCell || !std::isfinite(value) ? std::string()
-                                                            : cellText("%.6g", value);
+                                                            : sixDigitText(value);
 }
 
 double median(std::vector<double> values) {

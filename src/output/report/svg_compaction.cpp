@@ -1,6 +1,7 @@
 #include "report/svg_compaction.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -74,8 +75,10 @@ bool parseAttributes(std::string_view inside, Attributes& out) {
   }
 }
 
-// A number written with at most `decimals` decimals: "-6.03906" -> "-6.04" at two.
-std::string roundedNumber(std::string_view text, int decimals = 2) {
+// A number written with at most `decimals` decimals: "-6.03906" -> "-6.04" at two. The
+// conversions of strtod and printf's %.*f, by which this is defined (and which a text they do
+// not read whole, or a value beyond what a buffer holds, still takes).
+std::string roundedNumberByPrintf(std::string_view text, int decimals) {
   const std::string copy(text);
   char* end = nullptr;
   const double value = std::strtod(copy.c_str(), &end);
@@ -90,22 +93,50 @@ std::string roundedNumber(std::string_view text, int decimals = 2) {
   return rounded;
 }
 
-// Every number of a coordinate list ("153,653 972,653 " or "M1.5,2 L3,4") rounded.
-std::string roundedNumbers(std::string_view text, int decimals = 2) {
-  std::string out;
+// Appends the number rounded as roundedNumberByPrintf rounds it. from_chars reads a decimal
+// as strtod does (both round correctly to the nearest double) and to_chars with a precision
+// writes what printf writes for it, without their locale and formatting machinery.
+void appendRoundedNumber(std::string& out, std::string_view text, int decimals) {
+  double value = 0;
+  const char* const last = text.data() + text.size();
+  const auto [end, error] = std::from_chars(text.data(), last, value);
+  char digits[47];  // printf's buffer above holds 47 characters and its end
+  const auto [stop, tooLong] =
+      error == std::errc() && end == last
+          ? std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, decimals)
+          : std::to_chars_result{digits, std::errc::invalid_argument};
+  if (tooLong != std::errc()) {
+    out += roundedNumberByPrintf(text, decimals);
+    return;
+  }
+  std::string_view rounded(digits, static_cast<size_t>(stop - digits));
+  while (!rounded.empty() && rounded.back() == '0') rounded.remove_suffix(1);
+  if (!rounded.empty() && rounded.back() == '.') rounded.remove_suffix(1);
+  if (rounded == "-0") rounded = "0";
+  out += rounded;
+}
+
+// Every number of a coordinate list ("153,653 972,653 " or "M1.5,2 L3,4") rounded, appended.
+void appendRoundedNumbers(std::string& out, std::string_view text, int decimals = 2) {
   size_t i = 0;
   while (i < text.size()) {
     const char c = text[i];
     if ((c >= '0' && c <= '9') || c == '-' || c == '.') {
       size_t j = i + 1;
       while (j < text.size() && ((text[j] >= '0' && text[j] <= '9') || text[j] == '.')) ++j;
-      out += roundedNumber(text.substr(i, j - i), decimals);
+      appendRoundedNumber(out, text.substr(i, j - i), decimals);
       i = j;
     } else {
       out += c;
       ++i;
     }
   }
+}
+
+std::string roundedNumbers(std::string_view text, int decimals = 2) {
+  std::string out;
+  out.reserve(text.size());
+  appendRoundedNumbers(out, text, decimals);
   return out;
 }
 
@@ -120,7 +151,7 @@ std::string pathOfPoints(std::string_view points) {
     size_t j = points.find(' ', i);
     if (j == std::string_view::npos) j = points.size();
     d += first ? 'M' : 'L';
-    d += roundedNumbers(points.substr(i, j - i));
+    appendRoundedNumbers(d, points.substr(i, j - i));
     first = false;
     i = j;
   }
