@@ -140,13 +140,17 @@ void fillPairRows(const AppState& state, ReportPair& pair) {
   markExcludedRows(pair);
 }
 
-// The pair graph and the Bland-Altman graph of the pair analysed in state.
+// The pair graph and the Bland-Altman graph of the pair analysed in state; made inline as each
+// is drawn when asked, so that no more than one document is held at a time.
 bool drawPairGraphs(WindowSystem& ws, AppState& state, const StudyReportRequest& request,
-                    ReportPair& pair, std::string& reason) {
-  const bool drawn = drawReportGraph(ws, state, request, PlotKind::PairGraph,
-                                     pair.pairGraphSvg) &&
-                     drawReportGraph(ws, state, request, PlotKind::BlandAltman,
-                                     pair.blandAltmanSvg);
+                    ReportPair& pair, std::string& reason, bool inlineEach = false) {
+  const auto draw = [&](PlotKind kind, std::string& svg, bool blandAltman) {
+    if (!drawReportGraph(ws, state, request, kind, svg)) return false;
+    if (inlineEach) inlineReportGraph(pair, blandAltman);
+    return true;
+  };
+  const bool drawn = draw(PlotKind::PairGraph, pair.pairGraphSvg, false) &&
+                     draw(PlotKind::BlandAltman, pair.blandAltmanSvg, true);
   state.layout.plotKind = PlotKind::PairGraph;
   if (!drawn)
     reason = "the graphs of columns " + std::to_string(pair.xNumber) + " and " +
@@ -463,7 +467,7 @@ bool writeStudyReport(WindowSystem& ws, AppState& state, WindowHandle owner,
         own.layout.plotKind = PlotKind::PairGraph;
         analysePair(own, pairX(pair), pairY(pair));
         fillPairRows(own, pair);
-        if (pairHasGraph(own) && !drawPairGraphs(ws, own, request, pair, part.reason))
+        if (pairHasGraph(own) && !drawPairGraphs(ws, own, request, pair, part.reason, true))
           part.failed = true;
         else
           appendReportPair(part.text, content, pair, static_cast<size_t>(k));

@@ -507,24 +507,36 @@ std::string pairTitle(const ReportPair& pair) {
          pair.xName + " and " + pair.yName;
 }
 
-void writeGraph(Page& page, const char* cls, const std::string& svg, const std::string& title,
-                const std::string& caption) {
+// The accessible names of the pair's graphs.
+std::string graphTitle(const ReportPair& pair, bool blandAltman) {
+  const std::string& x = pair.axesSwitched ? pair.yName : pair.xName;
+  const std::string& y = pair.axesSwitched ? pair.xName : pair.yName;
+  return (blandAltman ? "Bland-Altman graph of " : "Pair graph of ") + x + " and " + y;
+}
+
+bool hasGraph(const ReportPair& pair, bool blandAltman) {
+  return blandAltman ? pair.blandAltmanInline || !pair.blandAltmanSvg.empty()
+                     : pair.pairGraphInline || !pair.pairGraphSvg.empty();
+}
+
+void writeGraph(Page& page, const char* cls, const std::string& svg, bool inlined,
+                const std::string& title, const std::string& caption) {
   page.raw("<figure class=\"").raw(cls).raw("\">\n");
-  page.raw(inlineSvg(svg, title));
+  page.raw(inlined ? svg : inlineSvg(svg, title));
   page.raw("\n<figcaption>").text(caption).raw("</figcaption>\n</figure>\n");
 }
 
 void writeGraphs(Page& page, const ReportContent& content, const ReportPair& pair) {
-  if (pair.pairGraphSvg.empty() && pair.blandAltmanSvg.empty()) return;
+  if (!hasGraph(pair, false) && !hasGraph(pair, true)) return;
   const std::string& x = pair.axesSwitched ? pair.yName : pair.xName;
   const std::string& y = pair.axesSwitched ? pair.xName : pair.yName;
   page.raw("<div class=\"graphs\">\n");
-  if (!pair.pairGraphSvg.empty())
-    writeGraph(page, "pair-graph", pair.pairGraphSvg, "Pair graph of " + x + " and " + y,
-               "Pair graph: " + y + " against " + x + ".");
-  if (!pair.blandAltmanSvg.empty())
-    writeGraph(page, "bland-altman", pair.blandAltmanSvg,
-               "Bland-Altman graph of " + x + " and " + y,
+  if (hasGraph(pair, false))
+    writeGraph(page, "pair-graph", pair.pairGraphSvg, pair.pairGraphInline,
+               graphTitle(pair, false), "Pair graph: " + y + " against " + x + ".");
+  if (hasGraph(pair, true))
+    writeGraph(page, "bland-altman", pair.blandAltmanSvg, pair.blandAltmanInline,
+               graphTitle(pair, true),
                content.percent
                    ? "Bland-Altman graph: the percent difference 100 (" + y + " - " + x +
                          ") / mean against the mean of " + x + " and " + y + "."
@@ -759,25 +771,25 @@ constexpr std::string_view kDefaultAttributes[] = {
     " vector-effect=\"none\"", " transform=\"matrix(1,0,0,1,0,0)\"", " stroke-opacity=\"1\"",
     " fill-opacity=\"1\""};
 
-// The markup without those attributes. Attribute values and texts hold no raw quotes, so the
-// patterns can only match attributes.
-std::string withoutDefaultAttributes(std::string_view markup) {
-  std::string kept;
-  kept.reserve(markup.size());
-  for (size_t i = 0; i < markup.size();) {
+// Leaves those attributes out of the markup, in place. Attribute values and texts hold no raw
+// quotes, so the patterns can only match attributes.
+void dropDefaultAttributes(std::string& markup) {
+  const std::string_view text(markup);
+  size_t kept = 0;
+  for (size_t i = 0; i < text.size();) {
     bool dropped = false;
-    if (markup[i] == ' ') {
+    if (text[i] == ' ') {
       for (std::string_view attribute : kDefaultAttributes) {
-        if (markup.compare(i, attribute.size(), attribute) == 0) {
+        if (text.compare(i, attribute.size(), attribute) == 0) {
           i += attribute.size();
           dropped = true;
           break;
         }
       }
     }
-    if (!dropped) kept += markup[i++];
+    if (!dropped) markup[kept++] = text[i++];
   }
-  return kept;
+  markup.resize(kept);
 }
 
 // Skips an element named name (start tag to its end tag) at text[i], if one begins there.
@@ -806,6 +818,14 @@ bool skipEmptyGroup(const std::string& text, size_t& i) {
 
 }  // namespace
 
+void inlineReportGraph(ReportPair& pair, bool blandAltman) {
+  std::string& svg = blandAltman ? pair.blandAltmanSvg : pair.pairGraphSvg;
+  bool& inlined = blandAltman ? pair.blandAltmanInline : pair.pairGraphInline;
+  if (inlined || svg.empty()) return;
+  svg = inlineSvg(svg, graphTitle(pair, blandAltman));
+  inlined = true;
+}
+
 std::string inlineSvg(const std::string& document, const std::string& title) {
   const size_t root = document.find("<svg");
   const size_t rootEnd = root == std::string::npos ? root : svgTagEnd(document, root);
@@ -815,9 +835,9 @@ std::string inlineSvg(const std::string& document, const std::string& title) {
   out += " role=\"img\"><title>";
   appendMarkupText(out, title);
   out += "</title>";
-  out.reserve(close - rootEnd + out.size() + 8);
   // The drawing between the root's tags, less what is skipped, written compactly as ASCII.
   std::string drawing;
+  drawing.reserve(close - rootEnd);
   size_t run = rootEnd + 1;
   for (size_t i = rootEnd + 1; i < close;) {
     const size_t at = i;
@@ -830,7 +850,11 @@ std::string inlineSvg(const std::string& document, const std::string& title) {
     ++i;
   }
   drawing.append(document, run, close - run);
-  appendAsciiMarkup(out, compactSvgDrawing(withoutDefaultAttributes(drawing)));
+  dropDefaultAttributes(drawing);
+  std::string compact = compactSvgDrawing(drawing);
+  std::string().swap(drawing);
+  out.reserve(out.size() + compact.size() + 8);
+  appendAsciiMarkup(out, compact);
   out += "</svg>";
   return out;
 }

@@ -21,7 +21,10 @@ struct Node {
   std::vector<std::unique_ptr<Node>> children;
   bool selfClosing = true;             // of a leaf
   std::string content;                 // of a leaf that is not self-closing, with its end tag
-  std::string polylinePoints;          // of a leaf that is a plain unfilled polyline
+  // Of a leaf that is a plain unfilled polyline: its points as path data, the polylines
+  // that follow it in its group joined on as further subpaths.
+  std::string polylinePoints;
+  bool emptyPolyline = false;          // a plain polyline whose points make no path data
 };
 
 // The properties that children inherit, so that a group's value equal to its parent's can go.
@@ -71,6 +74,35 @@ bool parseAttributes(std::string_view inside, Attributes& out) {
     if (close == std::string_view::npos) return false;
     out.emplace_back(std::string(inside.substr(i, equals - i)),
                      std::string(inside.substr(equals + 2, close - equals - 2)));
+    i = close + 1;
+  }
+}
+
+// Whether a start tag's inside is exactly fill="none" points="...", as the attributes of
+// parseAttributes: 1 with the points, 0 for other attributes, -1 for what it does not read.
+int plainPolylinePoints(std::string_view inside, std::string_view& points) {
+  size_t i = 0;
+  int count = 0;
+  bool plain = true;
+  while (true) {
+    while (i < inside.size() && (inside[i] == ' ' || inside[i] == '\n' || inside[i] == '\t' ||
+                                 inside[i] == '\r'))
+      ++i;
+    if (i >= inside.size() || inside[i] == '/') return plain && count == 2 ? 1 : 0;
+    const size_t equals = inside.find('=', i);
+    if (equals == std::string_view::npos || equals + 1 >= inside.size() ||
+        inside[equals + 1] != '"')
+      return -1;
+    const size_t close = inside.find('"', equals + 2);
+    if (close == std::string_view::npos) return -1;
+    const std::string_view name = inside.substr(i, equals - i);
+    const std::string_view value = inside.substr(equals + 2, close - equals - 2);
+    if (count == 0)
+      plain = plain && name == "fill" && value == "none";
+    else if (count == 1)
+      plain = plain && name == "points";
+    if (count == 1) points = value;
+    ++count;
     i = close + 1;
   }
 }
@@ -208,6 +240,33 @@ bool parseDrawing(std::string_view text, Node& root) {
       continue;
     }
     if (name.empty() || name[0] == '/' || name[0] == '!' || name[0] == '?') return false;
+    if (name == "polyline" && selfClosing) {
+      // A plain polyline becomes path data at once, joined onto the one before it in its
+      // group; one whose points make none joins as nothing (or stands as it is after anything
+      // else).
+      std::string_view points;
+      const int plain = plainPolylinePoints(inside, points);
+      if (plain < 0) return false;
+      if (plain == 1 && !points.empty()) {
+        Node& parent = *open.back();
+        Node* previous = parent.children.empty() ? nullptr : parent.children.back().get();
+        const bool joinable = previous && !previous->group && !previous->polylinePoints.empty();
+        std::string d = pathOfPoints(points);
+        if (joinable) {
+          previous->polylinePoints += d;
+          i = end + 1;
+          continue;
+        }
+        if (!d.empty()) {
+          node->name = name;
+          node->polylinePoints = std::move(d);
+          parent.children.push_back(std::move(node));
+          i = end + 1;
+          continue;
+        }
+        node->emptyPolyline = true;
+      }
+    }
     node->name = name;
     node->selfClosing = selfClosing;
     if (!parseAttributes(inside, node->attributes)) return false;
@@ -236,10 +295,6 @@ bool parseDrawing(std::string_view text, Node& root) {
                            [](const auto& a) { return a.first == "xml:space"; }),
             node->attributes.end());
     }
-    const Attributes& a = node->attributes;
-    if (name == "polyline" && selfClosing && a.size() == 2 && a[0].first == "fill" &&
-        a[0].second == "none" && a[1].first == "points")
-      node->polylinePoints = a[1].second;
     open.back()->children.push_back(std::move(node));
     i = after;
   }
@@ -269,7 +324,7 @@ void dropInheritedValues(Node& node, const Attributes& inheritedValues) {
   for (auto& child : node.children) {
     if (child->group) {
       dropInheritedValues(*child, values);
-    } else if (child->polylinePoints.empty()) {
+    } else if (child->polylinePoints.empty() && !child->emptyPolyline) {
       // A leaf's value equal to its group's goes too (a text repeats the group's font).
       Attributes leafKept;
       for (const auto& attribute : child->attributes) {
@@ -337,13 +392,10 @@ void mergeSiblings(Node& node) {
   std::vector<std::unique_ptr<Node>> joined;
   for (auto& child : node.children) {
     if (child->group) mergeSiblings(*child);
-    if (!child->polylinePoints.empty()) {
-      const std::string d = pathOfPoints(child->polylinePoints);
-      if (!joined.empty() && !joined.back()->group && !joined.back()->polylinePoints.empty()) {
-        joined.back()->polylinePoints += d;
-        continue;
-      }
-      child->polylinePoints = d;
+    if ((!child->polylinePoints.empty() || child->emptyPolyline) && !joined.empty() &&
+        !joined.back()->group && !joined.back()->polylinePoints.empty()) {
+      joined.back()->polylinePoints += child->polylinePoints;
+      continue;
     }
     joined.push_back(std::move(child));
   }
