@@ -404,7 +404,8 @@ bool writeStudyReport(WindowSystem& ws, AppState& state, WindowHandle owner,
     identifyPair(state, plan[static_cast<size_t>(k)].first, plan[static_cast<size_t>(k)].second,
                  content.pairs[static_cast<size_t>(k)]);
 
-  int threads = request.threads > 0 ? request.threads : defaultThreadCount();
+  int threads = request.threads > 0 ? request.threads
+                                     : std::min(defaultThreadCount(), kReportThreadsAtMost);
   if (!ws.drawsSvgPicturesOnAnyThread()) threads = 1;
   threads = std::clamp(threads, 1, std::max(total, 1));
   std::vector<std::unique_ptr<AppState>> workers;
@@ -419,7 +420,7 @@ bool writeStudyReport(WindowSystem& ws, AppState& state, WindowHandle owner,
     worker.run = startRun;
   };
   // At most this many pairs' parts are made ahead of the one written.
-  const int window = 2 * threads;
+  const int window = threads + 2;
   std::vector<PairPart> parts(static_cast<size_t>(threads > 1 ? window : 1));
 
   // The figures of every pair first: the page opens with all of them.

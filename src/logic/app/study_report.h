@@ -27,14 +27,20 @@ struct StudyReportRequest {
   // Told before each pair (done of total), on the calling thread; answering false stops the
   // report, which then fails with the reason "cancelled". Null: the report runs to its end.
   std::function<bool(int done, int total)> progress;
-  // Threads that make the written page's pairs: 0 one per hardware thread, 1 one pair after
-  // the other on the calling thread. The page is the same bytes with any number. A window
-  // system that draws its pictures on its own thread only makes them there.
+  // Threads that make the written page's pairs: 0 one per hardware thread up to
+  // kReportThreadsAtMost, 1 one pair after the other on the calling thread. The page is the
+  // same bytes with any number. A window system that draws its pictures on its own thread only
+  // makes them there.
   int threads = 0;
   bool allPairs = false;  // every pair of the columns, however many there are
   StudyDescription study;  // what the study is, as the page names it
   PrimaryMethod primary = PrimaryMethod::kDeming;  // the line of the findings and summary
 };
+
+// The threads a report takes when none are asked for. The painter's SVG writer formats every
+// number through one locale that all threads share, so that beyond about ten threads they wait
+// for each other more than they draw, and each takes memory for its pictures.
+inline constexpr int kReportThreadsAtMost = 10;
 
 // Above this many pairs, a report that takes every pair (nothing selected, or every pair asked
 // for) asks first.

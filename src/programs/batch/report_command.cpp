@@ -230,7 +230,7 @@ void addReportCommand(CLI::App& app, BatchResult& result) {
       ->required();
   cmd->add_option("--jobs", options->jobs,
                   "threads that make the pairs' graphs and sections (default: one per hardware "
-                  "thread; 1: one pair after the other); the page is the same bytes")
+                  "thread, at most 10; 1: one pair after the other); the page is the same bytes")
       ->check(CLI::Range(1, 1024));
   cmd->add_option("--width", options->width,
                   "graph width in pixels (default " + std::to_string(kReportGraphWidth) + ")")
