@@ -343,10 +343,13 @@ class PageSink {
     return output_.open(path, failure);
   }
   void write(std::string_view bytes) {
-    if (output_.isDirect())
+    if (output_.isDirect()) {
       held_ += bytes;
-    else
-      output_.write(bytes);
+      return;
+    }
+    // In pieces the output's buffer holds, so that it never takes a copy of a large part.
+    constexpr size_t kPiece = 32 * 1024;
+    for (size_t at = 0; at < bytes.size(); at += kPiece) output_.write(bytes.substr(at, kPiece));
   }
   bool commit(OutputFailure& failure) {
     if (output_.isDirect()) {
@@ -431,8 +434,12 @@ bool writeStudyReport(WindowSystem& ws, AppState& state, WindowHandle owner,
         startPair(own);
         ReportPair& pair = content.pairs[static_cast<size_t>(k)];
         parts[static_cast<size_t>(slot)].outcome = analyseReportPair(own, pair);
-        // The line without each point is not on the page.
+        // Kept until the page is written: what grows with the points goes once the pair's
+        // figures are made (the page shows neither the line without each point nor the bias
+        // band's points).
         std::vector<LineFit>().swap(pair.analysis.deming.leaveOneOut);
+        std::vector<BiasBandPoint>().swap(pair.analysis.demingBand.points);
+        std::vector<BiasBandPoint>().swap(pair.analysis.weightedDemingBand.points);
       },
       [&](int k, int slot) {
         reportStatisticsOutcome(ws, owner, parts[static_cast<size_t>(slot)].outcome);
@@ -452,6 +459,7 @@ bool writeStudyReport(WindowSystem& ws, AppState& state, WindowHandle owner,
   std::string text;
   appendReportOpening(text, content);
   sink.write(text);
+  std::string().swap(text);
 
   // Each pair's section with its graphs, written in order as they are done.
   int lastWorker = 0;
