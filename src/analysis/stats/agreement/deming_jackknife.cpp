@@ -19,6 +19,7 @@
 #include <cmath>
 #include <cstddef>
 #include <limits>
+#include <tuple>
 #include <utility>
 
 #include "stats/agreement/exact_distributions.h"
@@ -83,9 +84,43 @@ CentredSums centredSums(std::span<const double> x, std::span<const double> y) {
   return centredSums(x, y, x.size(), sumX / n, sumY / n);
 }
 
-LineFit lineFromSums(const CentredSums& s, double lambda) {
+// The slope of demingSlope for one ratio and one count, its constants taken once.
+class SlopeForm {
+ public:
+  SlopeForm(double lambda, double count)
+      : lambda_(lambda),
+        twoLambda_(2.0 * lambda),
+        twoRootLambda_(2.0 * std::sqrt(lambda)),
+        rounding_((count + 4.0) * std::numeric_limits<double>::epsilon()),
+        halfRounding_(rounding_ * 0.5),
+        count_(count) {}
+
+  double operator()(double u, double q, double p) const {
+    // √(u·q) <= (u + q)/2: the roots are taken only for a covariance that small.
+    if (count_ > 0.0 && std::fabs(p) <= halfRounding_ * (u + q) &&
+        std::fabs(p) <= rounding_ * std::sqrt(u) * std::sqrt(q))
+      p = 0.0;
+    const double a = lambda_ * q - u;
+    const double b = twoRootLambda_ * p;
+    // √(a² + b²); hypot only where a square could overflow or lose itself in the subnormals.
+    const double larger = std::max(std::fabs(a), std::fabs(b));
+    const double root = larger < 1e150 && larger > 1e-150 ? std::sqrt(a * a + b * b)
+                                                           : std::hypot(a, b);
+    if (a >= 0.0) {
+      // p = 0 here leaves a vertical line (or none at all when a = 0 too).
+      if (p == 0.0) return IntervalEstimate::kNaN;
+      return (a + root) / (twoLambda_ * p);
+    }
+    return 2.0 * p / (root - a);
+  }
+
+ private:
+  double lambda_, twoLambda_, twoRootLambda_, rounding_, halfRounding_, count_;
+};
+
+LineFit lineFromSums(const CentredSums& s, const SlopeForm& slope) {
   LineFit fit;
-  fit.slope = demingSlope(s.u, s.q, s.p, lambda, s.n);
+  fit.slope = slope(s.u, s.q, s.p);
   fit.meanX = s.meanX;
   fit.meanY = s.meanY;
   fit.meanXLow = s.sumX / s.n;
@@ -94,32 +129,88 @@ LineFit lineFromSums(const CentredSums& s, double lambda) {
   return fit;
 }
 
+LineFit lineFromSums(const CentredSums& s, double lambda) {
+  return lineFromSums(s, SlopeForm(lambda, s.n));
+}
+
+// scale <= 10^6·√w, decided without the root where the squares tell it with room to spare.
+bool withinMillionRoots(double scale, double w) {
+  if (scale >= 1e-90 && scale <= 1e90 && w >= 1e-200 && w <= 1e200) {
+    // scale² and 10^12·w to within 2^-52 each: a ratio beyond 1 ± 2^-40 decides the
+    // comparison of scale with the twice-rounded 10^6·√w.
+    const double squared = scale * scale, bound = 1e12 * w;
+    constexpr double kRoom = 0x1p-40;
+    if (squared < bound * (1.0 - kRoom)) return true;
+    if (squared > bound * (1.0 + kRoom)) return false;
+  }
+  return scale <= 1e6 * std::sqrt(w);
+}
+
+// The constants of the downdates of one set of sums.
+struct Downdates {
+  explicit Downdates(const CentredSums& sums)
+      : all(sums),
+        inverse(1.0 / (sums.n - 1.0)),
+        ratio(sums.n / (sums.n - 1.0)),
+        keptU(kKeptFraction * sums.u),
+        keptQ(kKeptFraction * sums.q),
+        absP(std::fabs(sums.p)) {}
+  static constexpr double kKeptFraction = 1e-6;
+  const CentredSums& all;
+  double inverse, ratio, keptU, keptQ, absP;
+};
+
 // The sums without point i, from the full sums about the same rounded means (with e the
 // deviation of point i and s the sum of all deviations, the sums less e, then corrected for
 // s − e); false when the downdate cancels more than about six digits of u or q, or leaves p
 // with less than about ten of its own. The shifts are those of the means from the full ones.
-bool downdate(const CentredSums& all, double xi, double yi, CentredSums& without) {
-  const double n = all.n;
+bool downdate(const Downdates& d, double xi, double yi, CentredSums& without) {
+  const CentredSums& all = d.all;
   const double dx = xi - all.meanX, dy = yi - all.meanY;
-  without.n = n - 1.0;
+  without.n = all.n - 1.0;
   without.sumX = all.sumX - dx;
   without.sumY = all.sumY - dy;
   without.squaresX = all.squaresX - dx * dx;
   without.squaresY = all.squaresY - dy * dy;
   without.products = all.products - dx * dy;
-  correct(without);
-  const double inverse = 1.0 / (n - 1.0);
-  without.shiftX = without.sumX * inverse;
-  without.shiftY = without.sumY * inverse;
+  // correct(without), its 1/(n − 1) taken once.
+  without.u = without.squaresX - without.sumX * without.sumX * d.inverse;
+  without.q = without.squaresY - without.sumY * without.sumY * d.inverse;
+  without.p = without.products - without.sumX * without.sumY * d.inverse;
+  without.shiftX = without.sumX * d.inverse;
+  without.shiftY = without.sumY * d.inverse;
   without.meanX = all.meanX + without.shiftX;
   without.meanY = all.meanY + without.shiftY;
-  constexpr double kKeptFraction = 1e-6;
-  if (!(without.u > kKeptFraction * all.u) || !(without.q > kKeptFraction * all.q)) return false;
-  const double pScale = std::fabs(all.p) + n / (n - 1.0) * std::fabs(dx * dy);
-  return pScale <= 1e6 * std::sqrt(without.u * without.q);
+  if (!(without.u > d.keptU) || !(without.q > d.keptQ)) return false;
+  const double pScale = d.absP + d.ratio * std::fabs(dx * dy);
+  return withinMillionRoots(pScale, without.u * without.q);
 }
 
 bool isLine(const LineFit& f) { return std::isfinite(f.slope) && std::isfinite(f.intercept); }
+
+DemingJackknife limitsOfLines(const LineFit& full, std::span<const LineFit> leaveOneOut,
+                              std::span<const double> decisionLevels);
+
+// The largest magnitude of x and y that is not NaN (0 for none), in four running maxima: the
+// maximum of values that are not NaN does not depend on their order.
+double largestMagnitude(std::span<const double> x, std::span<const double> y) {
+  double m[4] = {0.0, 0.0, 0.0, 0.0};
+  for (const std::span<const double> v : {x, y}) {
+    std::size_t i = 0;
+    for (; i + 4 <= v.size(); i += 4)
+      for (int k = 0; k < 4; ++k) m[k] = std::max(m[k], std::fabs(v[i + k]));
+    for (; i < v.size(); ++i) m[0] = std::max(m[0], std::fabs(v[i]));
+  }
+  return std::max(std::max(m[0], m[1]), std::max(m[2], m[3]));
+}
+
+// agreementScaleExponent from largestMagnitude.
+int scaleExponent(std::span<const double> x, std::span<const double> y) {
+  const double largest = largestMagnitude(x, y);
+  if (!(largest > 0.0) || !std::isfinite(largest)) return 0;
+  const int exponent = std::ilogb(largest);
+  return exponent > 300 || exponent < -300 ? exponent : 0;
+}
 
 DemingJackknife unscaledJackknife(std::span<const double> x, std::span<const double> y,
                                   double lambda, std::span<const double> decisionLevels) {
@@ -130,16 +221,88 @@ DemingJackknife unscaledJackknife(std::span<const double> x, std::span<const dou
     return out;
   }
   const CentredSums all = centredSums(x, y);
+  const Downdates downdates(all);
+  // Every leave-one-out line has n − 1 points.
+  const SlopeForm slope(lambda, all.n - 1.0);
   std::vector<LineFit> without(n);
   for (std::size_t i = 0; i < n; ++i) {
     CentredSums s;
-    if (!downdate(all, x[i], y[i], s)) s = centredSums(x, y, i, all.meanX, all.meanY);
-    without[i] = lineFromSums(s, lambda);
+    if (!downdate(downdates, x[i], y[i], s)) s = centredSums(x, y, i, all.meanX, all.meanY);
+    without[i] = lineFromSums(s, slope);
     without[i].shiftX = s.shiftX;
     without[i].shiftY = s.shiftY;
   }
-  DemingJackknife out = jackknifeLineLimits(lineFromSums(all, lambda), without, decisionLevels);
+  DemingJackknife out = limitsOfLines(lineFromSums(all, lambda), without, decisionLevels);
   out.leaveOneOut = std::move(without);
+  return out;
+}
+
+// The limits of jackknifeLineLimits, without its copy of the lines.
+DemingJackknife limitsOfLines(const LineFit& full, std::span<const LineFit> leaveOneOut,
+                              std::span<const double> decisionLevels) {
+  const std::size_t n = leaveOneOut.size();
+  const double t = n >= 3 ? studentQuantile(0.975, static_cast<double>(n) - 2.0)
+                          : IntervalEstimate::kNaN;
+  DemingJackknife out;
+  out.tQuantile = t;
+  if (!isLine(full)) {
+    out.missing = n < 3 ? LimitsReason::TooFewPoints : LimitsReason::LineNotDefined;
+  } else {
+    for (std::size_t i = 0; i < n && out.missing == LimitsReason::None; ++i)
+      if (!isLine(leaveOneOut[i])) {
+        out.missing = LimitsReason::LeaveOneOutNotDefined;
+        out.undefinedWithout = static_cast<int>(i);
+      }
+    if (n < 3) out.missing = LimitsReason::TooFewPoints;
+  }
+  const bool centred = !std::isnan(full.meanX) && !std::isnan(full.meanY);
+  // The shifts of a leave-one-out line's means from the full line's.
+  const auto shifts = [&](const LineFit& f, double& sx, double& sy) {
+    sx = std::isnan(f.shiftX) ? f.meanX - full.meanX : f.shiftX;
+    sy = std::isnan(f.shiftY) ? f.meanY - full.meanY : f.shiftY;
+  };
+  // The deviations' room, kept by the thread from one set of lines to the next.
+  thread_local std::vector<double> slopeDeviations, otherDeviations;
+  slopeDeviations.resize(n);
+  otherDeviations.resize(n);
+  out.slope.estimate = full.slope;
+  out.intercept.estimate = full.intercept;
+  if (out.missing == LimitsReason::None) {
+    // b0 = ȳ − b1·x̄: Δb0 = Δȳ − Δb1·x̄₋ᵢ − b1·Δx̄.
+    for (std::size_t i = 0; i < n; ++i) {
+      const LineFit& f = leaveOneOut[i];
+      slopeDeviations[i] = f.slope - full.slope;
+      if (!centred) {
+        otherDeviations[i] = f.intercept - full.intercept;
+      } else {
+        double sx = 0.0, sy = 0.0;
+        shifts(f, sx, sy);
+        otherDeviations[i] = sy - (f.slope - full.slope) * f.meanX - full.slope * sx;
+      }
+    }
+    std::tie(out.slope, out.intercept) = jackknifeIntervalsOfDeviations(
+        full.slope, slopeDeviations, full.intercept, otherDeviations, t);
+  }
+  for (const double level : decisionLevels) {
+    // B = (ȳ − x̄) + (b1 − 1)(Xc − x̄): ΔB = (Δȳ − Δx̄) + Δb1·(Xc − x̄₋ᵢ) − (b1 − 1)·Δx̄.
+    IntervalEstimate e;
+    e.estimate = lineBias(full, level);
+    if (out.missing == LimitsReason::None) {
+      for (std::size_t i = 0; i < n; ++i) {
+        const LineFit& f = leaveOneOut[i];
+        if (!centred) {
+          otherDeviations[i] = lineBias(f, level) - lineBias(full, level);
+        } else {
+          double sx = 0.0, sy = 0.0;
+          shifts(f, sx, sy);
+          otherDeviations[i] = (sy - sx) + (f.slope - full.slope) * ((level - full.meanX) - sx) -
+                               (full.slope - 1.0) * sx;
+        }
+      }
+      e = jackknifeIntervalOfDeviations(e.estimate, otherDeviations, t);
+    }
+    out.bias.push_back({level, e});
+  }
   return out;
 }
 
@@ -158,23 +321,7 @@ const char* limitsReasonText(LimitsReason reason) {
 }
 
 double demingSlope(double u, double q, double p, double lambda, double count) {
-  // √(u·q) <= (u + q)/2: the roots are taken only for a covariance that small.
-  const double rounding = (count + 4.0) * std::numeric_limits<double>::epsilon();
-  if (count > 0.0 && std::fabs(p) <= rounding * 0.5 * (u + q) &&
-      std::fabs(p) <= rounding * std::sqrt(u) * std::sqrt(q))
-    p = 0.0;
-  const double a = lambda * q - u;
-  const double b = 2.0 * std::sqrt(lambda) * p;
-  // √(a² + b²); hypot only where a square could overflow or lose itself in the subnormals.
-  const double larger = std::max(std::fabs(a), std::fabs(b));
-  const double root = larger < 1e150 && larger > 1e-150 ? std::sqrt(a * a + b * b)
-                                                         : std::hypot(a, b);
-  if (a >= 0.0) {
-    // p = 0 here leaves a vertical line (or none at all when a = 0 too).
-    if (p == 0.0) return IntervalEstimate::kNaN;
-    return (a + root) / (2.0 * lambda * p);
-  }
-  return 2.0 * p / (root - a);
+  return SlopeForm(lambda, count)(u, q, p);
 }
 
 LineFit demingLine(std::span<const double> x, std::span<const double> y, double lambda) {
@@ -191,60 +338,14 @@ double lineBias(const LineFit& line, double level) {
 
 DemingJackknife jackknifeLineLimits(const LineFit& full, std::span<const LineFit> leaveOneOut,
                                     std::span<const double> decisionLevels) {
-  const std::size_t n = leaveOneOut.size();
-  const double t = n >= 3 ? studentQuantile(0.975, static_cast<double>(n) - 2.0)
-                          : IntervalEstimate::kNaN;
-  DemingJackknife out;
-  out.tQuantile = t;
+  DemingJackknife out = limitsOfLines(full, leaveOneOut, decisionLevels);
   out.leaveOneOut.assign(leaveOneOut.begin(), leaveOneOut.end());
-  if (!isLine(full)) {
-    out.missing = n < 3 ? LimitsReason::TooFewPoints : LimitsReason::LineNotDefined;
-  } else {
-    for (std::size_t i = 0; i < n && out.missing == LimitsReason::None; ++i)
-      if (!isLine(leaveOneOut[i])) {
-        out.missing = LimitsReason::LeaveOneOutNotDefined;
-        out.undefinedWithout = static_cast<int>(i);
-      }
-    if (n < 3) out.missing = LimitsReason::TooFewPoints;
-  }
-  const bool centred = !std::isnan(full.meanX) && !std::isnan(full.meanY);
-  // The shifts of a leave-one-out line's means from the full line's.
-  const auto shifts = [&](const LineFit& f, double& sx, double& sy) {
-    sx = std::isnan(f.shiftX) ? f.meanX - full.meanX : f.shiftX;
-    sy = std::isnan(f.shiftY) ? f.meanY - full.meanY : f.shiftY;
-  };
-  std::vector<double> deviations(n);
-  const auto limits = [&](double estimate, auto deviationOf) {
-    IntervalEstimate e;
-    e.estimate = estimate;
-    if (out.missing != LimitsReason::None) return e;
-    for (std::size_t i = 0; i < n; ++i) deviations[i] = deviationOf(leaveOneOut[i]);
-    return jackknifeIntervalOfDeviations(estimate, deviations, t);
-  };
-  out.slope = limits(full.slope, [&](const LineFit& f) { return f.slope - full.slope; });
-  // b0 = ȳ − b1·x̄: Δb0 = Δȳ − Δb1·x̄₋ᵢ − b1·Δx̄.
-  out.intercept = limits(full.intercept, [&](const LineFit& f) {
-    if (!centred) return f.intercept - full.intercept;
-    double sx = 0.0, sy = 0.0;
-    shifts(f, sx, sy);
-    return sy - (f.slope - full.slope) * f.meanX - full.slope * sx;
-  });
-  for (const double level : decisionLevels) {
-    // B = (ȳ − x̄) + (b1 − 1)(Xc − x̄): ΔB = (Δȳ − Δx̄) + Δb1·(Xc − x̄₋ᵢ) − (b1 − 1)·Δx̄.
-    out.bias.push_back({level, limits(lineBias(full, level), [&](const LineFit& f) {
-                          if (!centred) return lineBias(f, level) - lineBias(full, level);
-                          double sx = 0.0, sy = 0.0;
-                          shifts(f, sx, sy);
-                          return (sy - sx) + (f.slope - full.slope) * ((level - full.meanX) - sx) -
-                                 (full.slope - 1.0) * sx;
-                        })});
-  }
   return out;
 }
 
 DemingJackknife demingWithJackknife(std::span<const double> x, std::span<const double> y,
                                     double lambda, std::span<const double> decisionLevels) {
-  const int e = agreementScaleExponent(x, y);
+  const int e = scaleExponent(x, y);
   if (e == 0) return unscaledJackknife(x, y, lambda, decisionLevels);
   const std::vector<double> sx = scaledByPowerOfTwo(x, e), sy = scaledByPowerOfTwo(y, e);
   const std::vector<double> levels = scaledByPowerOfTwo(decisionLevels, e);
