@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <limits>
 #include <tuple>
 #include <utility>
@@ -25,6 +26,11 @@
 #include "stats/agreement/exact_distributions.h"
 #include "stats/agreement/jackknife.h"
 #include "stats/agreement/power_of_two_scale.h"
+#include "stats/kernels/widest_vectors.h"
+
+#ifdef VELMORA_WRITTEN_VECTORS
+#include <immintrin.h>
+#endif
 
 namespace {
 
@@ -94,6 +100,11 @@ class SlopeForm {
         rounding_((count + 4.0) * std::numeric_limits<double>::epsilon()),
         halfRounding_(rounding_ * 0.5),
         count_(count) {}
+
+  double lambda() const { return lambda_; }
+  double twoLambda() const { return twoLambda_; }
+  double twoRootLambda() const { return twoRootLambda_; }
+  double halfRounding() const { return halfRounding_; }
 
   double operator()(double u, double q, double p) const {
     // √(u·q) <= (u + q)/2: the roots are taken only for a covariance that small.
@@ -186,6 +197,165 @@ bool downdate(const Downdates& d, double xi, double yi, CentredSums& without) {
   return withinMillionRoots(pScale, without.u * without.q);
 }
 
+// The leave-one-out lines of the points whose downdate is accepted, one point after the other.
+// A point whose downdate is refused is left with a NaN meanXLow, for the sums again.
+void downdatedLinesOneByOne(const Downdates& d, const SlopeForm& slopeOf, const double* x,
+                            const double* y, std::size_t n, LineFit* lines) {
+  for (std::size_t i = 0; i < n; ++i) {
+    CentredSums s;
+    if (!downdate(d, x[i], y[i], s)) {
+      lines[i] = LineFit{};
+      lines[i].meanXLow = IntervalEstimate::kNaN;
+      continue;
+    }
+    lines[i] = lineFromSums(s, slopeOf);
+    lines[i].shiftX = s.shiftX;
+    lines[i].shiftY = s.shiftY;
+  }
+}
+
+#ifdef VELMORA_WRITTEN_VECTORS
+// downdatedLinesOneByOne eight points at a time in the lanes of 512-bit vectors: each lane
+// takes the operations of downdate and lineFromSums in their order (no product is fused), so
+// that its line is bit for bit theirs. A lane whose slope needs the covariance test near 0 or
+// hypot takes the scalar slope, and one whose downdate the squares do not decide takes the
+// scalar comparison with the root.
+VELMORA_WRITTEN_VECTORS_TARGET void downdatedLinesOnVectors(const Downdates& d,
+                                                            const SlopeForm& slopeOf,
+                                                            const double* x, const double* y,
+                                                            std::size_t n, LineFit* lines) {
+  constexpr std::size_t kWidth = 8;
+  constexpr double kRoom = 0x1p-40;
+  const CentredSums& all = d.all;
+  const __m512d allMeanX = _mm512_set1_pd(all.meanX), allMeanY = _mm512_set1_pd(all.meanY);
+  const __m512d allSumX = _mm512_set1_pd(all.sumX), allSumY = _mm512_set1_pd(all.sumY);
+  const __m512d allSquaresX = _mm512_set1_pd(all.squaresX);
+  const __m512d allSquaresY = _mm512_set1_pd(all.squaresY);
+  const __m512d allProducts = _mm512_set1_pd(all.products);
+  const __m512d inverse = _mm512_set1_pd(d.inverse), ratio = _mm512_set1_pd(d.ratio);
+  const __m512d keptU = _mm512_set1_pd(d.keptU), keptQ = _mm512_set1_pd(d.keptQ);
+  const __m512d absP = _mm512_set1_pd(d.absP);
+  const __m512d count = _mm512_set1_pd(all.n - 1.0);
+  const __m512d lambda = _mm512_set1_pd(slopeOf.lambda());
+  const __m512d twoLambda = _mm512_set1_pd(slopeOf.twoLambda());
+  const __m512d twoRootLambda = _mm512_set1_pd(slopeOf.twoRootLambda());
+  const __m512d halfRounding = _mm512_set1_pd(slopeOf.halfRounding());
+  const __m512d zero = _mm512_setzero_pd(), two = _mm512_set1_pd(2.0);
+  const __m512d notANumber = _mm512_set1_pd(IntervalEstimate::kNaN);
+  alignas(64) double uOut[kWidth], qOut[kWidth], pOut[kWidth], scaleOut[kWidth], wOut[kWidth];
+  alignas(64) double slopeOut[kWidth], meanXOut[kWidth], meanYOut[kWidth];
+  alignas(64) double lowXOut[kWidth], lowYOut[kWidth], interceptOut[kWidth];
+  alignas(64) double shiftXOut[kWidth], shiftYOut[kWidth];
+  for (std::size_t start = 0; start < n; start += kWidth) {
+    const std::size_t width = std::min(kWidth, n - start);
+    const __mmask8 live = static_cast<__mmask8>((1u << width) - 1u);
+    // Lanes past the end hold 0 and are not stored.
+    const __m512d px = _mm512_maskz_loadu_pd(live, x + start);
+    const __m512d py = _mm512_maskz_loadu_pd(live, y + start);
+    // downdate.
+    const __m512d dx = _mm512_sub_pd(px, allMeanX), dy = _mm512_sub_pd(py, allMeanY);
+    const __m512d sumX = _mm512_sub_pd(allSumX, dx), sumY = _mm512_sub_pd(allSumY, dy);
+    const __m512d squaresX = _mm512_sub_pd(allSquaresX, _mm512_mul_pd(dx, dx));
+    const __m512d squaresY = _mm512_sub_pd(allSquaresY, _mm512_mul_pd(dy, dy));
+    const __m512d dxdy = _mm512_mul_pd(dx, dy);
+    const __m512d products = _mm512_sub_pd(allProducts, dxdy);
+    const __m512d u = _mm512_sub_pd(squaresX, _mm512_mul_pd(_mm512_mul_pd(sumX, sumX), inverse));
+    const __m512d q = _mm512_sub_pd(squaresY, _mm512_mul_pd(_mm512_mul_pd(sumY, sumY), inverse));
+    const __m512d p = _mm512_sub_pd(products, _mm512_mul_pd(_mm512_mul_pd(sumX, sumY), inverse));
+    const __m512d shiftX = _mm512_mul_pd(sumX, inverse), shiftY = _mm512_mul_pd(sumY, inverse);
+    const __m512d meanX = _mm512_add_pd(allMeanX, shiftX);
+    const __m512d meanY = _mm512_add_pd(allMeanY, shiftY);
+    const __mmask8 kept = _mm512_cmp_pd_mask(u, keptU, _CMP_GT_OQ) &
+                          _mm512_cmp_pd_mask(q, keptQ, _CMP_GT_OQ);
+    const __m512d pScale = _mm512_add_pd(absP, _mm512_mul_pd(ratio, _mm512_abs_pd(dxdy)));
+    const __m512d w = _mm512_mul_pd(u, q);
+    // withinMillionRoots where the squares decide it.
+    const __mmask8 inRange = _mm512_cmp_pd_mask(pScale, _mm512_set1_pd(1e-90), _CMP_GE_OQ) &
+                             _mm512_cmp_pd_mask(pScale, _mm512_set1_pd(1e90), _CMP_LE_OQ) &
+                             _mm512_cmp_pd_mask(w, _mm512_set1_pd(1e-200), _CMP_GE_OQ) &
+                             _mm512_cmp_pd_mask(w, _mm512_set1_pd(1e200), _CMP_LE_OQ);
+    const __m512d squared = _mm512_mul_pd(pScale, pScale);
+    const __m512d bound = _mm512_mul_pd(_mm512_set1_pd(1e12), w);
+    const __mmask8 accepted =
+        kept & inRange &
+        _mm512_cmp_pd_mask(squared, _mm512_mul_pd(bound, _mm512_set1_pd(1.0 - kRoom)), _CMP_LT_OQ);
+    const __mmask8 refused =
+        static_cast<__mmask8>(~kept) |
+        (inRange &
+         _mm512_cmp_pd_mask(squared, _mm512_mul_pd(bound, _mm512_set1_pd(1.0 + kRoom)), _CMP_GT_OQ));
+    // SlopeForm, where p is clearly not within the rounding of 0 and the root is plain.
+    const __mmask8 nearZero = _mm512_cmp_pd_mask(
+        _mm512_abs_pd(p), _mm512_mul_pd(halfRounding, _mm512_add_pd(u, q)), _CMP_LE_OQ);
+    const __m512d a = _mm512_sub_pd(_mm512_mul_pd(lambda, q), u);
+    const __m512d b = _mm512_mul_pd(twoRootLambda, p);
+    const __m512d fa = _mm512_abs_pd(a), fb = _mm512_abs_pd(b);
+    // std::max(fa, fb): fb where fa < fb, else fa.
+    const __m512d larger = _mm512_mask_blend_pd(_mm512_cmp_pd_mask(fa, fb, _CMP_LT_OQ), fa, fb);
+    const __mmask8 plainRoot = _mm512_cmp_pd_mask(larger, _mm512_set1_pd(1e150), _CMP_LT_OQ) &
+                               _mm512_cmp_pd_mask(larger, _mm512_set1_pd(1e-150), _CMP_GT_OQ);
+    const __m512d root =
+        _mm512_sqrt_pd(_mm512_add_pd(_mm512_mul_pd(a, a), _mm512_mul_pd(b, b)));
+    const __m512d upper = _mm512_div_pd(_mm512_add_pd(a, root), _mm512_mul_pd(twoLambda, p));
+    const __m512d lower = _mm512_div_pd(_mm512_mul_pd(two, p), _mm512_sub_pd(root, a));
+    const __mmask8 nonNegative = _mm512_cmp_pd_mask(a, zero, _CMP_GE_OQ);
+    const __mmask8 vertical = nonNegative & _mm512_cmp_pd_mask(p, zero, _CMP_EQ_OQ);
+    const __m512d slope = _mm512_mask_blend_pd(
+        vertical, _mm512_mask_blend_pd(nonNegative, lower, upper), notANumber);
+    _mm512_store_pd(uOut, u);
+    _mm512_store_pd(qOut, q);
+    _mm512_store_pd(pOut, p);
+    _mm512_store_pd(scaleOut, pScale);
+    _mm512_store_pd(wOut, w);
+    _mm512_store_pd(slopeOut, slope);
+    _mm512_store_pd(meanXOut, meanX);
+    _mm512_store_pd(meanYOut, meanY);
+    _mm512_store_pd(lowXOut, _mm512_div_pd(sumX, count));
+    _mm512_store_pd(lowYOut, _mm512_div_pd(sumY, count));
+    _mm512_store_pd(interceptOut, _mm512_sub_pd(meanY, _mm512_mul_pd(slope, meanX)));
+    _mm512_store_pd(shiftXOut, shiftX);
+    _mm512_store_pd(shiftYOut, shiftY);
+    const unsigned scalarSlope = static_cast<unsigned>(nearZero | static_cast<__mmask8>(~plainRoot));
+    for (std::size_t l = 0; l < width; ++l) {
+      LineFit& fit = lines[start + l];
+      bool use = ((accepted >> l) & 1u) != 0;
+      if (!use && ((refused >> l) & 1u) == 0) use = scaleOut[l] <= 1e6 * std::sqrt(wOut[l]);
+      if (!use) {
+        fit = LineFit{};
+        fit.meanXLow = IntervalEstimate::kNaN;
+        continue;
+      }
+      fit.meanX = meanXOut[l];
+      fit.meanY = meanYOut[l];
+      fit.meanXLow = lowXOut[l];
+      fit.meanYLow = lowYOut[l];
+      fit.shiftX = shiftXOut[l];
+      fit.shiftY = shiftYOut[l];
+      if ((scalarSlope >> l) & 1u) {
+        fit.slope = slopeOf(uOut[l], qOut[l], pOut[l]);
+        fit.intercept = fit.meanY - fit.slope * fit.meanX;
+      } else {
+        fit.slope = slopeOut[l];
+        fit.intercept = interceptOut[l];
+      }
+    }
+  }
+}
+#endif
+
+// The leave-one-out lines of downdatedLinesOneByOne, on vectors where the processor has them.
+void downdatedLines(const Downdates& d, const SlopeForm& slopeOf, const double* x,
+                    const double* y, std::size_t n, LineFit* lines,
+                    KernelInstructions instructions) {
+#ifdef VELMORA_WRITTEN_VECTORS
+  if (instructions == KernelInstructions::kWidest && processorHasWrittenVectors()) {
+    downdatedLinesOnVectors(d, slopeOf, x, y, n, lines);
+    return;
+  }
+#endif
+  (void)instructions;
+  downdatedLinesOneByOne(d, slopeOf, x, y, n, lines);
+}
+
 bool isLine(const LineFit& f) { return std::isfinite(f.slope) && std::isfinite(f.intercept); }
 
 DemingJackknife limitsOfLines(const LineFit& full, std::span<const LineFit> leaveOneOut,
@@ -213,7 +383,8 @@ int scaleExponent(std::span<const double> x, std::span<const double> y) {
 }
 
 DemingJackknife unscaledJackknife(std::span<const double> x, std::span<const double> y,
-                                  double lambda, std::span<const double> decisionLevels) {
+                                  double lambda, std::span<const double> decisionLevels,
+                                  KernelInstructions instructions) {
   const std::size_t n = x.size();
   if (n < 3 || y.size() != n) {
     DemingJackknife out = jackknifeLineLimits(demingLine(x, y, lambda), {}, decisionLevels);
@@ -225,7 +396,10 @@ DemingJackknife unscaledJackknife(std::span<const double> x, std::span<const dou
   // Every leave-one-out line has n − 1 points.
   const SlopeForm slope(lambda, all.n - 1.0);
   std::vector<LineFit> without(n);
+  downdatedLines(downdates, slope, x.data(), y.data(), n, without.data(), instructions);
   for (std::size_t i = 0; i < n; ++i) {
+    if (!std::isnan(without[i].meanXLow)) continue;
+    // The downdate of this point was refused (or its sums are not numbers): the sums again.
     CentredSums s;
     if (!downdate(downdates, x[i], y[i], s)) s = centredSums(x, y, i, all.meanX, all.meanY);
     without[i] = lineFromSums(s, slope);
@@ -344,12 +518,13 @@ DemingJackknife jackknifeLineLimits(const LineFit& full, std::span<const LineFit
 }
 
 DemingJackknife demingWithJackknife(std::span<const double> x, std::span<const double> y,
-                                    double lambda, std::span<const double> decisionLevels) {
+                                    double lambda, std::span<const double> decisionLevels,
+                                    KernelInstructions instructions) {
   const int e = scaleExponent(x, y);
-  if (e == 0) return unscaledJackknife(x, y, lambda, decisionLevels);
+  if (e == 0) return unscaledJackknife(x, y, lambda, decisionLevels, instructions);
   const std::vector<double> sx = scaledByPowerOfTwo(x, e), sy = scaledByPowerOfTwo(y, e);
   const std::vector<double> levels = scaledByPowerOfTwo(decisionLevels, e);
-  DemingJackknife out = unscaledJackknife(sx, sy, lambda, levels);
+  DemingJackknife out = unscaledJackknife(sx, sy, lambda, levels, instructions);
   scaleBack(out.intercept, e);
   for (std::size_t k = 0; k < out.bias.size(); ++k) {
     out.bias[k].level = decisionLevels[k];
