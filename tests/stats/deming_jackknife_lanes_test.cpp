@@ -242,6 +242,11 @@ enum class Shape {
   TwoLevels,       // x on two levels, y tied on them
   PowersOfTwo,     // exact binary values, covariance exactly 0 without some points
   Beyond2To300,    // values near 1e300: scaled by a power of two first
+  SymmetricBut1,   // y symmetric about the middle of x but for one point: without it the
+                   // covariance is 0 to within rounding
+  XDominant,       // one x far out with an ordinary y: its downdate of u is refused
+  Near2To270,      // values near 1e80 (within 2^300, not scaled): the slope's squares need hypot
+  Near2ToMinus270, // values near 1e-80: the same at the small end
 };
 
 struct Sheet {
@@ -271,9 +276,18 @@ void fill(const Sheet& s, unsigned seed, std::vector<double>& x, std::vector<dou
       case Shape::ConstantX: x[i] = 5.0; y[i] = level; break;
       case Shape::TwoLevels: x[i] = i % 2 ? 1.0 : 3.0; y[i] = i % 2 ? 2.0 : 2.5 + (i % 3 == 0); break;
       case Shape::PowersOfTwo: x[i] = std::ldexp(1.0, static_cast<int>(i % 5)); y[i] = std::ldexp(1.0, static_cast<int>((i * 7) % 5)); break;
+      case Shape::SymmetricBut1: x[i] = 0.1 * static_cast<double>(i); y[i] = 0.7 + 0.03 * std::fabs(static_cast<double>(i) - static_cast<double>(s.n - 2) / 2.0); break;
+      case Shape::XDominant: x[i] = level; y[i] = level + noise(random); break;
+      case Shape::Near2To270: x[i] = 1e80 * level; y[i] = 1e80 * (level + noise(random)); break;
+      case Shape::Near2ToMinus270: x[i] = 1e-80 * level; y[i] = 1e-80 * (level + noise(random)); break;
       case Shape::Beyond2To300: x[i] = 1e300 * level; y[i] = 1e300 * (level + 0.1 * noise(random)); break;
     }
   }
+  if (s.shape == Shape::SymmetricBut1) {
+    x[s.n - 1] = 0.37 + 0.01 * seed;
+    y[s.n - 1] = 0.5;
+  }
+  if (s.shape == Shape::XDominant) x[s.n / 3] = 1e7;
   if (s.shape == Shape::Dominant && s.n > 2) {
     x[s.n / 2] = 1e7;
     y[s.n / 2] = 1.01e7;
@@ -301,6 +315,11 @@ const Sheet kSheets[] = {
     {"two levels", Shape::TwoLevels, 23, 1.0, {}},
     {"powers of two", Shape::PowersOfTwo, 45, 1.0, {}},
     {"beyond 2^300", Shape::Beyond2To300, 77, 1.0, {1e300}},
+    {"covariance 0 without the last point", Shape::SymmetricBut1, 42, 1.0, {}},
+    {"covariance 0 without the last point, odd", Shape::SymmetricBut1, 14, 1.0, {}},
+    {"x far out", Shape::XDominant, 29, 1.0, {}},
+    {"scale 1e80", Shape::Near2To270, 33, 1.0, {}},
+    {"scale 1e-80", Shape::Near2ToMinus270, 31, 1.0, {}},
 };
 
 class DemingJackknifeLanes : public testing::TestWithParam<Sheet> {};
