@@ -443,19 +443,29 @@ DemingJackknife limitsOfLines(const LineFit& full, std::span<const LineFit> leav
   out.intercept.estimate = full.intercept;
   if (out.missing == LimitsReason::None) {
     // b0 = ȳ − b1·x̄: Δb0 = Δȳ − Δb1·x̄₋ᵢ − b1·Δx̄.
+    // The deviations and their sums in one pass.
+    DeviationSum slopeSum, interceptSum;
     for (std::size_t i = 0; i < n; ++i) {
       const LineFit& f = leaveOneOut[i];
-      slopeDeviations[i] = f.slope - full.slope;
+      const double slopeDeviation = f.slope - full.slope;
+      double interceptDeviation;
       if (!centred) {
-        otherDeviations[i] = f.intercept - full.intercept;
+        interceptDeviation = f.intercept - full.intercept;
       } else {
         double sx = 0.0, sy = 0.0;
         shifts(f, sx, sy);
-        otherDeviations[i] = sy - (f.slope - full.slope) * f.meanX - full.slope * sx;
+        interceptDeviation = sy - (f.slope - full.slope) * f.meanX - full.slope * sx;
       }
+      slopeDeviations[i] = slopeDeviation;
+      otherDeviations[i] = interceptDeviation;
+      slopeSum.finite = slopeSum.finite && std::isfinite(slopeDeviation);
+      interceptSum.finite = interceptSum.finite && std::isfinite(interceptDeviation);
+      slopeSum.sum += slopeDeviation;
+      interceptSum.sum += interceptDeviation;
     }
-    std::tie(out.slope, out.intercept) = jackknifeIntervalsOfDeviations(
-        full.slope, slopeDeviations, full.intercept, otherDeviations, t);
+    std::tie(out.slope, out.intercept) =
+        jackknifeIntervalsFromSums(full.slope, slopeDeviations, slopeSum, full.intercept,
+                                   otherDeviations, interceptSum, t);
   }
   for (const double level : decisionLevels) {
     // B = (ȳ − x̄) + (b1 − 1)(Xc − x̄): ΔB = (Δȳ − Δx̄) + Δb1·(Xc − x̄₋ᵢ) − (b1 − 1)·Δx̄.

@@ -81,7 +81,6 @@ std::pair<IntervalEstimate, IntervalEstimate> jackknifeIntervalsOfDeviations(
   a.estimate = estimateA;
   b.estimate = estimateB;
   if (count < 2) return {a, b};
-  const double n = static_cast<double>(count);
   // Both sums in one pass, each in its own order; a sum that meets a value that is not finite
   // is not used (as the one-at-a-time form stops there).
   double sumA = 0.0, sumB = 0.0;
@@ -93,13 +92,29 @@ std::pair<IntervalEstimate, IntervalEstimate> jackknifeIntervalsOfDeviations(
     sumA += va;
     sumB += vb;
   }
-  const double meanA = sumA / n, meanB = sumB / n;
+  return jackknifeIntervalsFromSums(estimateA, deviationsA, {sumA, finiteA}, estimateB,
+                                    deviationsB, {sumB, finiteB}, tQuantile);
+}
+
+std::pair<IntervalEstimate, IntervalEstimate> jackknifeIntervalsFromSums(
+    double estimateA, std::span<const double> deviationsA, DeviationSum sumOfA,
+    double estimateB, std::span<const double> deviationsB, DeviationSum sumOfB,
+    double tQuantile) {
+  const std::size_t count = deviationsA.size();
+  IntervalEstimate a, b;
+  a.estimate = estimateA;
+  b.estimate = estimateB;
+  if (count < 2 || deviationsB.size() != count) return {a, b};
+  const double n = static_cast<double>(count);
+  const double meanA = sumOfA.sum / n, meanB = sumOfB.sum / n;
   double squaresA = 0.0, squaresB = 0.0;
   for (std::size_t i = 0; i < count; ++i) {
     squaresA += (deviationsA[i] - meanA) * (deviationsA[i] - meanA);
     squaresB += (deviationsB[i] - meanB) * (deviationsB[i] - meanB);
   }
-  if (finiteA) a = intervalFromSquares(estimateA, deviationsA, meanA, squaresA, tQuantile);
-  if (finiteB) b = intervalFromSquares(estimateB, deviationsB, meanB, squaresB, tQuantile);
+  if (sumOfA.finite && std::isfinite(estimateA))
+    a = intervalFromSquares(estimateA, deviationsA, meanA, squaresA, tQuantile);
+  if (sumOfB.finite && std::isfinite(estimateB))
+    b = intervalFromSquares(estimateB, deviationsB, meanB, squaresB, tQuantile);
   return {a, b};
 }

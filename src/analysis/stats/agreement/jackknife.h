@@ -22,3 +22,15 @@ IntervalEstimate jackknifeIntervalOfDeviations(double estimate, std::span<const 
 std::pair<IntervalEstimate, IntervalEstimate> jackknifeIntervalsOfDeviations(
     double estimateA, std::span<const double> deviationsA, double estimateB,
     std::span<const double> deviationsB, double tQuantile);
+
+// The running sum of deviations in their order, and whether every one of them is finite.
+struct DeviationSum {
+  double sum = 0.0;
+  bool finite = true;
+};
+
+// jackknifeIntervalsOfDeviations from the sums of the deviations, taken where they were made.
+std::pair<IntervalEstimate, IntervalEstimate> jackknifeIntervalsFromSums(
+    double estimateA, std::span<const double> deviationsA, DeviationSum sumOfA,
+    double estimateB, std::span<const double> deviationsB, DeviationSum sumOfB,
+    double tQuantile);
