@@ -215,6 +215,9 @@ void downdatedLinesOneByOne(const Downdates& d, const SlopeForm& slopeOf, const 
 }
 
 #ifdef VELMORA_WRITTEN_VECTORS
+// GCC 12 takes the undefined first operand of its own _mm512_sqrt_pd for an uninitialized read.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 // downdatedLinesOneByOne eight points at a time in the lanes of 512-bit vectors: each lane
 // takes the operations of downdate and lineFromSums in their order (no product is fused), so
 // that its line is bit for bit theirs. A lane whose slope needs the covariance test near 0 or
@@ -340,6 +343,7 @@ VELMORA_WRITTEN_VECTORS_TARGET void downdatedLinesOnVectors(const Downdates& d,
     }
   }
 }
+#pragma GCC diagnostic pop
 #endif
 
 // The leave-one-out lines of downdatedLinesOneByOne, on vectors where the processor has them.
@@ -419,15 +423,14 @@ DemingJackknife limitsOfLines(const LineFit& full, std::span<const LineFit> leav
                           : IntervalEstimate::kNaN;
   DemingJackknife out;
   out.tQuantile = t;
+  out.slope.estimate = full.slope;
+  out.intercept.estimate = full.intercept;
   if (!isLine(full)) {
     out.missing = n < 3 ? LimitsReason::TooFewPoints : LimitsReason::LineNotDefined;
-  } else {
-    for (std::size_t i = 0; i < n && out.missing == LimitsReason::None; ++i)
-      if (!isLine(leaveOneOut[i])) {
-        out.missing = LimitsReason::LeaveOneOutNotDefined;
-        out.undefinedWithout = static_cast<int>(i);
-      }
-    if (n < 3) out.missing = LimitsReason::TooFewPoints;
+  } else if (n < 3) {
+    for (std::size_t i = 0; i < n && out.undefinedWithout < 0; ++i)
+      if (!isLine(leaveOneOut[i])) out.undefinedWithout = static_cast<int>(i);
+    out.missing = LimitsReason::TooFewPoints;
   }
   const bool centred = !std::isnan(full.meanX) && !std::isnan(full.meanY);
   // The shifts of a leave-one-out line's means from the full line's.
@@ -439,14 +442,13 @@ DemingJackknife limitsOfLines(const LineFit& full, std::span<const LineFit> leav
   thread_local std::vector<double> slopeDeviations, otherDeviations;
   slopeDeviations.resize(n);
   otherDeviations.resize(n);
-  out.slope.estimate = full.slope;
-  out.intercept.estimate = full.intercept;
   if (out.missing == LimitsReason::None) {
-    // b0 = ȳ − b1·x̄: Δb0 = Δȳ − Δb1·x̄₋ᵢ − b1·Δx̄.
-    // The deviations and their sums in one pass.
+    // The deviations, their sums and whether every line is defined, in one pass.
     DeviationSum slopeSum, interceptSum;
+    bool allLines = true;
     for (std::size_t i = 0; i < n; ++i) {
       const LineFit& f = leaveOneOut[i];
+      allLines = allLines & std::isfinite(f.slope) & std::isfinite(f.intercept);
       const double slopeDeviation = f.slope - full.slope;
       double interceptDeviation;
       if (!centred) {
@@ -458,14 +460,20 @@ DemingJackknife limitsOfLines(const LineFit& full, std::span<const LineFit> leav
       }
       slopeDeviations[i] = slopeDeviation;
       otherDeviations[i] = interceptDeviation;
-      slopeSum.finite = slopeSum.finite && std::isfinite(slopeDeviation);
-      interceptSum.finite = interceptSum.finite && std::isfinite(interceptDeviation);
+      slopeSum.finite = slopeSum.finite & std::isfinite(slopeDeviation);
+      interceptSum.finite = interceptSum.finite & std::isfinite(interceptDeviation);
       slopeSum.sum += slopeDeviation;
       interceptSum.sum += interceptDeviation;
     }
-    std::tie(out.slope, out.intercept) =
-        jackknifeIntervalsFromSums(full.slope, slopeDeviations, slopeSum, full.intercept,
-                                   otherDeviations, interceptSum, t);
+    if (!allLines) {
+      out.missing = LimitsReason::LeaveOneOutNotDefined;
+      for (std::size_t i = 0; i < n && out.undefinedWithout < 0; ++i)
+        if (!isLine(leaveOneOut[i])) out.undefinedWithout = static_cast<int>(i);
+    } else {
+      std::tie(out.slope, out.intercept) =
+          jackknifeIntervalsFromSums(full.slope, slopeDeviations, slopeSum, full.intercept,
+                                     otherDeviations, interceptSum, t);
+    }
   }
   for (const double level : decisionLevels) {
     // B = (ȳ − x̄) + (b1 − 1)(Xc − x̄): ΔB = (Δȳ − Δx̄) + Δb1·(Xc − x̄₋ᵢ) − (b1 − 1)·Δx̄.
