@@ -89,6 +89,7 @@ struct OdsParse {
   bool covered = false, isError = false;
   std::string valueType, value, stringValue, booleanValue;
   bool hasStringValue = false, hasFormula = false;
+  bool needText = true;  // the cell's text may be its content (not for a number with a value)
   int cellDepth = -1, paragraphDepth = 0, annotationDepth = 0, paragraphs = 0;
 };
 
@@ -160,6 +161,10 @@ void startCell(OdsParse& p, bool covered, const char** attributes) {
       p.isError = std::strcmp(value, "error") == 0;
     }
   }
+  const std::string& type = p.valueType;
+  const bool numberWithValue =
+      (type == "float" || type == "percentage" || type == "currency") && !p.value.empty();
+  p.needText = p.isError || !(numberWithValue || type == "date" || type == "time");
 }
 
 // The cell's content, from its value type and text, as a number or a label (or nothing).
@@ -324,21 +329,13 @@ void odsEnd(void* user, const char* name) {
 
 void odsText(void* user, const char* text, int length) {
   auto& p = *static_cast<OdsParse*>(user);
-  if (p.inCell && p.paragraphDepth > 0 && p.annotationDepth == 0)
+  if (p.inCell && p.needText && p.paragraphDepth > 0 && p.annotationDepth == 0)
     appendLabelText(p.cell.text, std::string_view(text, static_cast<std::size_t>(length)));
 }
 
-// Parses content.xml with feed, then picks the chosen table among those kept.
-template <typename Feed>
-bool readContent(const ReadOptions& options, Worksheet& sheet, std::string& reason, Feed feed) {
-  releaseWorksheet(sheet);
-  OdsParse parse;
-  parse.choice = &options.sheet;
-  parse.choiceNumber = sheetNumber(options.sheet);
-  parse.byNumber = options.sheetByNumber;
-  XmlParser parser({&parse, odsStart, odsEnd, odsText}, "content.xml");
-  parse.parser = &parser;
-  if (!feed(parser, reason)) return false;
+// Picks the chosen table among those the parse kept.
+bool finishContent(OdsParse& parse, const ReadOptions& options, Worksheet& sheet,
+                   std::string& reason) {
   if (parse.spreadsheetDepth == -1) {
     reason = "the OpenDocument file holds no spreadsheet";
     return false;
@@ -364,6 +361,33 @@ bool readContent(const ReadOptions& options, Worksheet& sheet, std::string& reas
   return false;
 }
 
+// Parses content.xml with feed (which reads it from its start each time it is called), then
+// picks the chosen table. The quick scanner goes first; when it gives up, or the part cannot
+// be read to its end, all it built is dropped and expat reads the part again, so that every
+// reason is expat's or the reader's at expat's position.
+template <typename Feed>
+bool readContent(const ReadOptions& options, Worksheet& sheet, std::string& reason, Feed feed) {
+  releaseWorksheet(sheet);
+  const auto parse = [&](XmlEngine engine, std::string& why) {
+    auto state = std::make_unique<OdsParse>();
+    state->choice = &options.sheet;
+    state->choiceNumber = sheetNumber(options.sheet);
+    state->byNumber = options.sheetByNumber;
+    XmlParser parser({state.get(), odsStart, odsEnd, odsText}, "content.xml", engine);
+    state->parser = &parser;
+    if (!feed(parser, why)) state.reset();
+    else state->parser = nullptr;  // the handlers are done with it
+    return state;
+  };
+  if (options.quickScan) {
+    std::string ignored;
+    if (const auto state = parse(XmlEngine::kQuickScan, ignored))
+      return finishContent(*state, options, sheet, reason);
+  }
+  const auto state = parse(XmlEngine::kExpat, reason);
+  return state != nullptr && finishContent(*state, options, sheet, reason);
+}
+
 }  // namespace
 
 bool readOdsArchive(ZipArchive& archive, const ReadOptions& options, Worksheet& sheet,
@@ -387,7 +411,10 @@ bool readOdsArchive(ZipArchive& archive, const ReadOptions& options, Worksheet& 
     reason = "the OpenDocument file has no content.xml";
     return false;
   }
-  return readContent(options, sheet, reason, [&archive](XmlParser& parser, std::string& why) {
+  // A second reading of the part counts against the expansion limit as the first did.
+  const uint64_t room = archive.room();
+  return readContent(options, sheet, reason, [&archive, room](XmlParser& parser, std::string& why) {
+    archive.setRoom(room);
     return parseMember(archive, "content.xml", parser, why);
   });
 }

@@ -7,6 +7,8 @@
 #include <utility>
 
 std::string_view resolvePrefix(std::string_view prefix, bool& found);
+bool prefixBoundTo(std::string_view prefix, std::string_view uri);
+XmlScanState* makeScanState();
 
 namespace {
 
@@ -21,10 +23,28 @@ struct CurrentParser {
 
 constexpr std::string_view kXmlNs = "http://www.w3.org/XML/1998/namespace";
 
+// Prefixes are short: a loop beats a call.
+bool samePrefix(const char* a, std::string_view b) {
+  for (std::size_t i = 0; i < b.size(); ++i)
+    if (a[i] != b[i]) return false;
+  return true;
+}
+
+// A name's prefix ends at its colon; the loop beats strchr on names this short.
+const char* colonIn(const char* name) {
+  for (; *name != '\0'; ++name)
+    if (*name == ':') return name;
+  return nullptr;
+}
+
 }  // namespace
 
-XmlParser::XmlParser(const XmlEvents& events, std::string partName)
+XmlParser::XmlParser(const XmlEvents& events, std::string partName, XmlEngine engine)
     : events_(events), partName_(std::move(partName)) {
+  if (engine == XmlEngine::kQuickScan) {
+    scan_.reset(makeScanState());
+    return;
+  }
   parser_ = XML_ParserCreate(nullptr);
   if (parser_ == nullptr) {
     reason_ = partName_ + ": there is not enough memory to parse it";
@@ -42,43 +62,114 @@ XmlParser::~XmlParser() {
 }
 
 void XmlParser::onStart(void* self, const char* name, const char** attributes) {
-  auto* parser = static_cast<XmlParser*>(self);
-  ++parser->depth_;
-  for (std::size_t i = 0; attributes[i] != nullptr; i += 2) {
-    const char* attribute = attributes[i];
-    if (std::strncmp(attribute, "xmlns", 5) != 0) continue;
-    if (attribute[5] == '\0')
-      parser->bindings_.push_back({std::string(), attributes[i + 1], parser->depth_});
-    else if (attribute[5] == ':')
-      parser->bindings_.push_back({std::string(attribute + 6), attributes[i + 1], parser->depth_});
-  }
-  const CurrentParser scope(parser);
-  if (parser->events_.start != nullptr) parser->events_.start(parser->events_.user, name, attributes);
+  static_cast<XmlParser*>(self)->beginElement(name, attributes);
 }
 
 void XmlParser::onEnd(void* self, const char* name) {
-  auto* parser = static_cast<XmlParser*>(self);
-  {
-    const CurrentParser scope(parser);
-    if (parser->events_.end != nullptr) parser->events_.end(parser->events_.user, name);
+  static_cast<XmlParser*>(self)->endElement(name);
+}
+
+void XmlParser::beginElement(const char* name, const char** attributes) {
+  ++depth_;
+  for (std::size_t i = 0; attributes[i] != nullptr; i += 2) {
+    const char* attribute = attributes[i];
+    if (attribute[0] != 'x' || std::memcmp(attribute, "xmlns", 5) != 0) continue;
+    if (attribute[5] == '\0')
+      bindings_.push_back({std::string(), attributes[i + 1], depth_});
+    else if (attribute[5] == ':')
+      bindings_.push_back({std::string(attribute + 6), attributes[i + 1], depth_});
+    else
+      continue;
+    ++bindingsVersion_;
   }
-  auto& bindings = parser->bindings_;
-  while (!bindings.empty() && bindings.back().depth == parser->depth_) bindings.pop_back();
-  --parser->depth_;
+  const CurrentParser scope(this);
+  if (events_.start != nullptr) events_.start(events_.user, name, attributes);
+}
+
+void XmlParser::endElement(const char* name) {
+  {
+    const CurrentParser scope(this);
+    if (events_.end != nullptr) events_.end(events_.user, name);
+  }
+  while (!bindings_.empty() && bindings_.back().depth == depth_) {
+    bindings_.pop_back();
+    ++bindingsVersion_;
+  }
+  --depth_;
 }
 
 // The namespace a prefix stands for in the current element's scope ("xml" is bound without a
 // declaration); found is false for a prefix that is not declared.
-std::string_view resolvePrefix(std::string_view prefix, bool& found) {
-  found = true;
-  if (current != nullptr) {
-    const auto& bindings = current->bindings_;
-    for (auto it = bindings.rbegin(); it != bindings.rend(); ++it)
-      if (it->prefix == prefix) return it->uri;
+std::string_view XmlParser::resolve(std::string_view prefix, bool& found) const {
+  Resolved* slot = nullptr;
+  if (prefix.size() < sizeof(Resolved::prefix)) {
+    const std::size_t hash = prefix.empty() ? 0 : (prefix.size() * 7 + static_cast<unsigned char>(prefix[0])) % 16;
+    slot = &resolved_[hash];
+    if (slot->version == bindingsVersion_ && slot->size == prefix.size() &&
+        samePrefix(slot->prefix, prefix)) {
+      found = slot->found;
+      return slot->uri;
+    }
   }
-  if (prefix == "xml") return kXmlNs;
-  found = prefix.empty();  // no default namespace: no namespace
-  return {};
+  std::string_view uri;
+  found = true;
+  bool bound = false;
+  for (auto it = bindings_.rbegin(); it != bindings_.rend(); ++it) {
+    if (it->prefix == prefix) {
+      uri = it->uri;
+      bound = true;
+      break;
+    }
+  }
+  if (!bound) {
+    if (prefix == "xml") uri = kXmlNs;
+    else found = prefix.empty();  // no default namespace: no namespace
+  }
+  if (slot != nullptr) {
+    std::memcpy(slot->prefix, prefix.data(), prefix.size());
+    for (const char*& compared : slot->compared) compared = nullptr;
+    slot->size = static_cast<uint8_t>(prefix.size());
+    slot->found = found;
+    slot->uri = uri;
+    slot->version = bindingsVersion_;
+  }
+  return uri;
+}
+
+// Whether the prefix is declared and stands for uri (a string that outlives the parser, as
+// the callers' namespace constants do).
+bool XmlParser::boundTo(std::string_view prefix, std::string_view uri) const {
+  bool found = false;
+  const std::string_view ns = resolve(prefix, found);
+  if (!found || ns.size() != uri.size()) return false;
+  if (uri.empty()) return true;
+  Resolved* slot = nullptr;
+  if (prefix.size() < sizeof(Resolved::prefix)) {
+    slot = &resolved_[prefix.empty() ? 0 : (prefix.size() * 7 + static_cast<unsigned char>(prefix[0])) % 16];
+    for (int i = 0; i < 4; ++i)
+      if (slot->compared[i] == uri.data()) return slot->same[i];
+  }
+  const bool same = ns == uri;
+  if (slot != nullptr) {
+    // resolve() just filled or confirmed the slot for this prefix.
+    const int i = slot->nextCompared++ % 4;
+    slot->compared[i] = uri.data();
+    slot->same[i] = same;
+  }
+  return same;
+}
+
+bool prefixBoundTo(std::string_view prefix, std::string_view uri) {
+  if (current != nullptr) return current->boundTo(prefix, uri);
+  bool found = false;
+  const std::string_view ns = resolvePrefix(prefix, found);
+  return found && ns == uri;
+}
+
+std::string_view resolvePrefix(std::string_view prefix, bool& found) {
+  if (current != nullptr) return current->resolve(prefix, found);
+  found = prefix.empty() || prefix == "xml";
+  return prefix == "xml" ? kXmlNs : std::string_view();
 }
 
 void XmlParser::onText(void* self, const char* text, int length) {
@@ -94,6 +185,10 @@ void XmlParser::onEntityDeclaration(void* self, const char*, int, const char*, i
 }
 
 void XmlParser::stop(const std::string& why) {
+  if (scan_ != nullptr) {
+    giveUp(why.c_str());
+    return;
+  }
   if (!reason_.empty() || parser_ == nullptr) return;
   reason_ = partName_ + ", line " + std::to_string(XML_GetCurrentLineNumber(parser_)) +
             ", column " + std::to_string(XML_GetCurrentColumnNumber(parser_) + 1) + ": " + why;
@@ -102,6 +197,7 @@ void XmlParser::stop(const std::string& why) {
 
 bool XmlParser::feed(const char* data, std::size_t size, bool last) {
   if (!reason_.empty()) return false;
+  if (scan_ != nullptr) return scanFeed(data, size, last);
   // expat takes lengths as int: a large piece goes in slices.
   constexpr std::size_t kSlice = std::size_t{1} << 30;
   do {
@@ -129,13 +225,11 @@ bool XmlParser::parse(std::string_view document) {
 namespace {
 
 std::string_view qualifiedLocalName(const char* name, std::string_view uri, bool attribute) {
-  const char* colon = std::strchr(name, ':');
+  const char* colon = colonIn(name);
   if (colon == nullptr && attribute) return uri.empty() ? std::string_view(name) : std::string_view();
   const std::string_view prefix =
       colon == nullptr ? std::string_view() : std::string_view(name, static_cast<std::size_t>(colon - name));
-  bool found = false;
-  const std::string_view ns = resolvePrefix(prefix, found);
-  if (!found || ns != uri) return {};
+  if (!prefixBoundTo(prefix, uri)) return {};
   return colon == nullptr ? std::string_view(name) : std::string_view(colon + 1);
 }
 

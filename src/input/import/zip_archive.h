@@ -36,6 +36,11 @@ class ZipArchive {
   bool stream(const std::string& name, const std::function<bool(const char*, std::size_t)>& consume,
               std::string& reason);
 
+  // What is left of the expansion limit; setRoom puts it back to such a figure, for a member
+  // streamed again from its start that is to count once.
+  uint64_t room() const { return left_; }
+  void setRoom(uint64_t room) { left_ = room < limit_ ? room : limit_; }
+
   // The member's first bytes, at most maxBytes of them, under the same rules.
   bool readPrefix(const std::string& name, std::size_t maxBytes, std::string& bytes,
                   std::string& reason);
