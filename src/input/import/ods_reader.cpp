@@ -138,28 +138,34 @@ void startCell(OdsParse& p, bool covered, const char** attributes) {
   p.stringValue.clear();
   p.booleanValue.clear();
   p.hasStringValue = p.isError = p.hasFormula = false;
-  if (!repeatCount(findAttribute(attributes, kTableNs, "number-columns-repeated"), p.cell.repeat)) {
+  // Each attribute's namespace is looked up only when its local name is one of interest.
+  const char* repeat = nullptr;
+  for (std::size_t i = 0; attributes[i] != nullptr; i += 2) {
+    const char* name = attributes[i];
+    const char* value = attributes[i + 1];
+    const std::string_view local = unprefixedName(name);
+    if (local == "value-type") {
+      if (isAttribute(name, kOfficeNs, local)) p.valueType = value;
+      else if (isAttribute(name, kCalcExtNs, local)) p.isError = std::strcmp(value, "error") == 0;
+    } else if (local == "value" || local == "date-value" || local == "time-value") {
+      if (isAttribute(name, kOfficeNs, local)) p.value = value;
+    } else if (local == "string-value") {
+      if (isAttribute(name, kOfficeNs, local)) {
+        p.stringValue.clear();
+        appendLabelText(p.stringValue, value);
+        p.hasStringValue = true;
+      }
+    } else if (local == "boolean-value") {
+      if (isAttribute(name, kOfficeNs, local)) p.booleanValue = value;
+    } else if (local == "formula") {
+      if (isAttribute(name, kTableNs, local)) p.hasFormula = true;
+    } else if (local == "number-columns-repeated") {
+      if (repeat == nullptr && isAttribute(name, kTableNs, local)) repeat = value;
+    }
+  }
+  if (!repeatCount(repeat, p.cell.repeat)) {
     p.parser->stop("a cell gives a repeat count that cannot be read");
     return;
-  }
-  for (std::size_t i = 0; attributes[i] != nullptr; i += 2) {
-    const char* value = attributes[i + 1];
-    const std::string_view office = attributeLocalName(attributes[i], kOfficeNs);
-    if (office == "value-type") {
-      p.valueType = value;
-    } else if (office == "value" || office == "date-value" || office == "time-value") {
-      p.value = value;
-    } else if (office == "string-value") {
-      p.stringValue.clear();
-      appendLabelText(p.stringValue, value);
-      p.hasStringValue = true;
-    } else if (office == "boolean-value") {
-      p.booleanValue = value;
-    } else if (attributeLocalName(attributes[i], kTableNs) == "formula") {
-      p.hasFormula = true;
-    } else if (attributeLocalName(attributes[i], kCalcExtNs) == "value-type") {
-      p.isError = std::strcmp(value, "error") == 0;
-    }
   }
   const std::string& type = p.valueType;
   const bool numberWithValue =
@@ -240,7 +246,7 @@ void finishRow(OdsParse& parse) {
 // Inside a cell: paragraphs and their spaces, tabs and line breaks make its text; comments
 // (annotations) are no part of it.
 void cellContentStart(OdsParse& p, const char* name) {
-  if (localName(name, kOfficeNs) == "annotation") {
+  if (isElement(name, kOfficeNs, "annotation")) {
     ++p.annotationDepth;
     return;
   }
@@ -307,7 +313,7 @@ void odsEnd(void* user, const char* name) {
       const int64_t repeat = p.cell.repeat;
       if (p.cell.kind != SheetBuilder::kNone) p.rowCells.push_back(std::move(p.cell));
       p.column = saturatedSum(p.column, repeat);
-    } else if (localName(name, kOfficeNs) == "annotation") {
+    } else if (isElement(name, kOfficeNs, "annotation")) {
       --p.annotationDepth;
     } else if (p.annotationDepth == 0) {
       const std::string_view text = localName(name, kTextNs);
@@ -315,7 +321,7 @@ void odsEnd(void* user, const char* name) {
     }
     return;
   }
-  if (p.inRow && localName(name, kTableNs) == "table-row") {
+  if (p.inRow && isElement(name, kTableNs, "table-row")) {
     p.inRow = false;
     finishRow(p);
     p.row = saturatedSum(p.row, p.rowRepeat);

@@ -248,8 +248,36 @@ std::string_view localName(const char* name, std::string_view uri, std::string_v
   return local.empty() ? localName(name, otherUri) : local;
 }
 
+namespace {
+
+bool isQualified(const char* name, std::string_view uri, std::string_view local, bool attribute) {
+  const char* colon = colonIn(name);
+  if (colon == nullptr) {
+    if (name != local) return false;
+    if (attribute) return uri.empty();
+    return prefixBoundTo({}, uri);
+  }
+  if (std::string_view(colon + 1) != local) return false;
+  return prefixBoundTo(std::string_view(name, static_cast<std::size_t>(colon - name)), uri);
+}
+
+}  // namespace
+
+bool isElement(const char* name, std::string_view uri, std::string_view local) {
+  return !local.empty() && isQualified(name, uri, local, false);
+}
+
+bool isAttribute(const char* name, std::string_view uri, std::string_view local) {
+  return !local.empty() && isQualified(name, uri, local, true);
+}
+
+std::string_view unprefixedName(const char* name) {
+  const char* colon = colonIn(name);
+  return colon == nullptr ? std::string_view(name) : std::string_view(colon + 1);
+}
+
 const char* findAttribute(const char** attributes, std::string_view uri, std::string_view local) {
   for (std::size_t i = 0; attributes[i] != nullptr; i += 2)
-    if (attributeLocalName(attributes[i], uri) == local) return attributes[i + 1];
+    if (isAttribute(attributes[i], uri, local)) return attributes[i + 1];
   return nullptr;
 }

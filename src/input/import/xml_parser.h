@@ -124,5 +124,14 @@ std::string_view localName(const char* name, std::string_view uri, std::string_v
 // The same for an attribute's name: an attribute without a prefix is in no namespace.
 std::string_view attributeLocalName(const char* name, std::string_view uri);
 
+// Whether the element's (attribute's) name is local in the namespace uri: the same as
+// comparing localName's (attributeLocalName's) answer with local, but the namespace is only
+// looked up when the local name matches.
+bool isElement(const char* name, std::string_view uri, std::string_view local);
+bool isAttribute(const char* name, std::string_view uri, std::string_view local);
+
+// The name after its prefix (the whole name when it has none).
+std::string_view unprefixedName(const char* name);
+
 // The value of the attribute with that namespace and local name, or nullptr.
 const char* findAttribute(const char** attributes, std::string_view uri, std::string_view local);

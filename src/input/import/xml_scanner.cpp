@@ -26,6 +26,13 @@
 
 #include "import/xml_parser.h"
 
+namespace {
+
+// Attributes of one element, at most.
+constexpr std::size_t kMaxAttributes = 256;
+
+}  // namespace
+
 struct XmlScanState {
   enum Phase { kStart, kProlog, kContent, kEpilog };
   Phase phase = kStart;
@@ -37,16 +44,15 @@ struct XmlScanState {
   // The start tag being delivered: the element's name, then each attribute's name and value,
   // each followed by a NUL; at holds where each begins.
   std::string scratch;
-  std::vector<std::size_t> at;
-  std::vector<const char*> attributes;
-  // The element's and its attributes' names: where each begins in scratch, its size and the
-  // size of its prefix (0 for none).
+  // The element's name (0) and its attributes' names (from 1 on): where each and its value
+  // begin in scratch, its size and the size of its prefix (0 for none), and its namespace.
   struct Name {
-    std::size_t at, size, prefixSize;
+    std::size_t at, size, prefixSize, valueAt;
   };
-  std::vector<Name> names;
-  // The namespace of each (an attribute without a prefix: none).
-  std::vector<std::string_view> uris;
+  std::size_t count = 0;  // attributes
+  Name names[kMaxAttributes + 1];
+  std::string_view uris[kMaxAttributes + 1];
+  const char* attributes[2 * kMaxAttributes + 1];
 };
 
 XmlScanState* makeScanState() { return new XmlScanState; }
@@ -66,9 +72,8 @@ constexpr std::size_t kMaxCarried = std::size_t{16} << 20;
 // A carried token is completed from the next piece this many bytes at a time (or as many as
 // it holds already), so that the piece itself is not copied.
 constexpr std::size_t kCarryStep = 4096;
-// Text handed to the handler at once, and attributes of one element, at most.
+// Text handed to the handler at once, at most.
 constexpr std::size_t kMaxTextRun = std::size_t{1} << 30;
-constexpr std::size_t kMaxAttributes = 256;
 
 constexpr std::string_view kXmlNamespace = "http://www.w3.org/XML/1998/namespace";
 constexpr std::string_view kXmlnsNamespace = "http://www.w3.org/2000/xmlns/";
@@ -418,9 +423,8 @@ int XmlParser::scanStartTag(const char* p, const char* end, const char*& next) {
   const auto nameSize = static_cast<std::size_t>(nameEnd - q);
   s.scratch.assign(q, nameSize);
   s.scratch.push_back('\0');
-  s.at.assign(1, 0);
-  s.names.clear();
-  s.names.push_back({0, nameSize, prefixSize});
+  s.count = 0;
+  s.names[0] = {0, nameSize, prefixSize, 0};
   q = nameEnd;
   bool empty = false;
   for (;;) {
@@ -440,9 +444,9 @@ int XmlParser::scanStartTag(const char* p, const char* end, const char*& next) {
     }
     if (q == blank || !is(*q, kNameStart)) return kFail;  // attributes are parted by blanks
     if (const int step = scanName(q, end, nameEnd, prefixSize); step != kDone) return step;
-    if (s.at.size() >= 2 * kMaxAttributes) return kFail;
-    s.names.push_back({s.scratch.size(), static_cast<std::size_t>(nameEnd - q), prefixSize});
-    s.at.push_back(s.scratch.size());
+    if (s.count == kMaxAttributes) return kFail;
+    XmlScanState::Name& attribute = s.names[++s.count];
+    attribute = {s.scratch.size(), static_cast<std::size_t>(nameEnd - q), prefixSize, 0};
     s.scratch.append(q, static_cast<std::size_t>(nameEnd - q));
     s.scratch.push_back('\0');
     q = nameEnd;
@@ -456,19 +460,21 @@ int XmlParser::scanStartTag(const char* p, const char* end, const char*& next) {
     const auto* close = static_cast<const char*>(
         std::memchr(q + 1, quote, static_cast<std::size_t>(end - q - 1)));
     if (close == nullptr) return kMore;
-    s.at.push_back(s.scratch.size());
+    attribute.valueAt = s.scratch.size();
     if (!appendValue(q + 1, close, s.scratch)) return kFail;
     s.scratch.push_back('\0');
     q = close + 1;
   }
-  s.attributes.clear();
-  for (std::size_t i = 1; i < s.at.size(); ++i) s.attributes.push_back(s.scratch.data() + s.at[i]);
-  s.attributes.push_back(nullptr);
+  for (std::size_t k = 1; k <= s.count; ++k) {
+    s.attributes[2 * k - 2] = s.scratch.data() + s.names[k].at;
+    s.attributes[2 * k - 1] = s.scratch.data() + s.names[k].valueAt;
+  }
+  s.attributes[2 * s.count] = nullptr;
   const char* name = s.scratch.data();
   if (!namespacesHold()) return kFail;
   next = q;
   if (empty) {
-    beginElement(name, s.attributes.data());
+    beginElement(name, s.attributes);
     if (reason_.empty()) endElement(name);
     s.phase = s.openAt.empty() ? XmlScanState::kEpilog : XmlScanState::kContent;
     return kDone;
@@ -476,7 +482,7 @@ int XmlParser::scanStartTag(const char* p, const char* end, const char*& next) {
   s.openAt.push_back(s.open.size());
   s.open.append(name, nameSize + 1);
   s.phase = XmlScanState::kContent;
-  beginElement(name, s.attributes.data());
+  beginElement(name, s.attributes);
   return kDone;
 }
 
@@ -565,7 +571,7 @@ int XmlParser::scanReference(const char* p, const char* end, const char*& next) 
 bool XmlParser::namespacesHold() const {
   XmlScanState& s = *scan_;
   const char* text = s.scratch.data();
-  const std::size_t count = s.names.size() - 1;
+  const std::size_t count = s.count;
   const auto nameOf = [&](std::size_t k) {
     return std::string_view(text + s.names[k].at, s.names[k].size);
   };
@@ -576,12 +582,14 @@ bool XmlParser::namespacesHold() const {
   const auto declares = [&](std::size_t k) { return prefixOf(k) == "xmlns"; };
   bool anyDeclaration = false;
   for (std::size_t k = 1; k <= count; ++k) {
+    const bool declaresDefault = nameOf(k) == "xmlns";
+    if (!declaresDefault && !declares(k)) continue;
     const std::string_view uri = valueOf(k);
     const bool special = uri == kXmlNamespace || uri == kXmlnsNamespace;
-    if (nameOf(k) == "xmlns") {
+    if (declaresDefault) {
       if (special) return false;
       anyDeclaration = true;
-    } else if (declares(k)) {
+    } else {
       const std::string_view prefix = nameOf(k).substr(6);
       if (prefix == "xml" || prefix == "xmlns" || uri.empty() || special) return false;
       anyDeclaration = true;
@@ -602,11 +610,18 @@ bool XmlParser::namespacesHold() const {
     return found;
   };
   if (prefixOf(0) == "xmlns") return false;
-  s.uris.assign(count + 1, std::string_view());
+  std::string_view last;  // the prefix looked up before, whose namespace is in s.uris[lastAt]
+  std::size_t lastAt = 0;
   for (std::size_t k = 0; k <= count; ++k) {
     const std::string_view prefix = prefixOf(k);
     if (prefix.empty() || (k > 0 && prefix == "xmlns")) continue;
+    if (!last.empty() && prefix == last) {
+      s.uris[k] = s.uris[lastAt];
+      continue;
+    }
     if (!lookUp(prefix, s.uris[k])) return false;
+    last = prefix;
+    lastAt = k;
   }
   for (std::size_t i = 1; i <= count; ++i) {
     const std::string_view a = nameOf(i);
