@@ -250,14 +250,21 @@ std::string_view localName(const char* name, std::string_view uri, std::string_v
 
 namespace {
 
+// Whether the C string text is local (without strlen: most names differ early).
+bool spells(const char* text, std::string_view local) {
+  for (const char c : local)
+    if (*text++ != c) return false;
+  return *text == '\0';
+}
+
 bool isQualified(const char* name, std::string_view uri, std::string_view local, bool attribute) {
   const char* colon = colonIn(name);
   if (colon == nullptr) {
-    if (name != local) return false;
+    if (!spells(name, local)) return false;
     if (attribute) return uri.empty();
     return prefixBoundTo({}, uri);
   }
-  if (std::string_view(colon + 1) != local) return false;
+  if (!spells(colon + 1, local)) return false;
   return prefixBoundTo(std::string_view(name, static_cast<std::size_t>(colon - name)), uri);
 }
 

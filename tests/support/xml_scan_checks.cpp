@@ -1,0 +1,178 @@
+#include "support/xml_scan_checks.h"
+
+#include <expat.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "import/ods_reader.h"
+
+namespace {
+
+struct Recorder {
+  XmlEventLog* log;
+  std::string text;
+
+  void flush() {
+    if (text.empty()) return;
+    log->events.push_back("text " + text);
+    text.clear();
+  }
+};
+
+void recordStart(void* user, const char* name, const char** attributes) {
+  auto& recorder = *static_cast<Recorder*>(user);
+  recorder.flush();
+  std::string event = "start " + std::string(name);
+  for (std::size_t i = 0; attributes[i] != nullptr; i += 2) {
+    const std::string attributeName = attributes[i], value = attributes[i + 1];
+    event += " " + std::to_string(attributeName.size()) + ":" + attributeName + "=" +
+             std::to_string(value.size()) + ":" + value;
+  }
+  recorder.log->events.push_back(event);
+}
+
+void recordEnd(void* user, const char* name) {
+  auto& recorder = *static_cast<Recorder*>(user);
+  recorder.flush();
+  recorder.log->events.push_back("end " + std::string(name));
+}
+
+void recordText(void* user, const char* text, int length) {
+  static_cast<Recorder*>(user)->text.append(text, static_cast<std::size_t>(length));
+}
+
+void append(std::string& out, const void* data, std::size_t size) {
+  out.append(static_cast<const char*>(data), size);
+}
+
+template <typename T>
+void appendValue(std::string& out, const T& value) {
+  append(out, &value, sizeof value);
+}
+
+void appendText(std::string& out, const std::string& text) {
+  appendValue(out, text.size());
+  out += text;
+}
+
+struct Read {
+  bool read = false;
+  std::string reason, sheet;
+};
+
+Read readOds(std::string_view document, bool quickScan) {
+  ReadOptions options;
+  options.maxExpandedBytes = std::size_t{64} << 20;
+  options.quickScan = quickScan;
+  Worksheet sheet;
+  Read result;
+  result.read = readOdsContentXml(document, options, sheet, result.reason);
+  result.sheet = worksheetFingerprint(sheet);
+  return result;
+}
+
+}  // namespace
+
+XmlEventLog recordXmlEvents(std::string_view document, XmlEngine engine, std::size_t pieceSize) {
+  XmlEventLog log;
+  Recorder recorder{&log, {}};
+  XmlParser parser({&recorder, recordStart, recordEnd, recordText}, "test.xml", engine);
+  if (pieceSize == 0) {
+    log.accepted = parser.parse(document);
+  } else {
+    bool going = true;
+    for (std::size_t at = 0; going && at < document.size(); at += pieceSize)
+      going = parser.feed(document.data() + at, std::min(pieceSize, document.size() - at), false);
+    log.accepted = going && parser.feed(nullptr, 0, true);
+  }
+  recorder.flush();
+  log.gaveUp = parser.gaveUp();
+  log.reason = parser.reason();
+  return log;
+}
+
+bool expatAcceptsWithNamespaces(std::string_view document) {
+  XML_Parser parser = XML_ParserCreateNS(nullptr, '\x01');
+  if (parser == nullptr) return false;
+  bool accepted = true;
+  std::size_t at = 0;
+  constexpr std::size_t kSlice = std::size_t{1} << 30;
+  do {
+    const std::size_t slice = std::min(kSlice, document.size() - at);
+    const bool last = at + slice == document.size();
+    accepted = XML_Parse(parser, document.data() + at, static_cast<int>(slice),
+                         last ? XML_TRUE : XML_FALSE) == XML_STATUS_OK;
+    at += slice;
+  } while (accepted && at < document.size());
+  XML_ParserFree(parser);
+  return accepted;
+}
+
+std::string worksheetFingerprint(const Worksheet& sheet) {
+  std::string out;
+  appendValue(out, sheet.rowCount);
+  appendValue(out, sheet.columnCount);
+  appendValue(out, sheet.values.size());
+  for (const auto& column : sheet.values) {
+    appendValue(out, column.size());
+    append(out, column.data(), column.size() * sizeof(double));
+  }
+  appendValue(out, sheet.columnNames.size());
+  for (const auto& name : sheet.columnNames) appendText(out, name);
+  appendValue(out, sheet.lastDataRow);
+  appendValue(out, sheet.lastLabelledColumn);
+  appendValue(out, sheet.selection.size());
+  append(out, sheet.selection.data(), sheet.selection.size() * sizeof(int16_t));
+  appendValue(out, sheet.worksheetAllocated);
+  appendValue(out, sheet.textCells.size());
+  for (const auto& cells : sheet.textCells) {
+    appendValue(out, cells.numberLike);
+    appendValue(out, cells.numbersAsText);
+    appendValue(out, cells.formulasWithoutValue);
+    for (const auto* examples : {&cells.numberLikeExamples, &cells.numbersAsTextExamples}) {
+      appendValue(out, examples->size());
+      for (const auto& example : *examples) appendText(out, example);
+    }
+  }
+  appendValue(out, sheet.workbookSheets.size());
+  for (const auto& workbookSheet : sheet.workbookSheets) {
+    appendText(out, workbookSheet.name);
+    appendValue(out, workbookSheet.hidden);
+  }
+  appendValue(out, sheet.sheetIndex);
+  appendValue(out, sheet.rowLabels.size());
+  for (const auto& label : sheet.rowLabels) {
+    appendValue(out, label.column);
+    appendText(out, label.text);
+  }
+  return out;
+}
+
+bool quickScanAgreesWithExpat(std::string_view document, std::size_t pieceSize, std::string* why) {
+  const auto broke = [why](const std::string& what) {
+    if (why != nullptr) *why = what;
+    return false;
+  };
+  const XmlEventLog quick = recordXmlEvents(document, XmlEngine::kQuickScan);
+  const XmlEventLog pieces = recordXmlEvents(document, XmlEngine::kQuickScan, pieceSize);
+  if (quick.accepted == quick.gaveUp) return broke("the scanner neither read nor gave up");
+  if (pieces.accepted != quick.accepted || (quick.accepted && pieces.events != quick.events))
+    return broke("the scanner in pieces of " + std::to_string(pieceSize) +
+                 " bytes differs from the scanner in one piece");
+  if (quick.accepted) {
+    const XmlEventLog expat = recordXmlEvents(document, XmlEngine::kExpat);
+    if (!expat.accepted) return broke("the scanner read what expat refuses: " + expat.reason);
+    if (expat.events != quick.events) return broke("the scanner gave other events than expat");
+    if (!expatAcceptsWithNamespaces(document))
+      return broke("the scanner read what breaks the namespace rules");
+  }
+  const Read withScanner = readOds(document, true);
+  const Read withExpat = readOds(document, false);
+  if (withScanner.read != withExpat.read || withScanner.reason != withExpat.reason ||
+      withScanner.sheet != withExpat.sheet) {
+    return broke("the ODS reader differs with the scanner: \"" + withScanner.reason +
+                 "\" against expat's \"" + withExpat.reason + "\"");
+  }
+  return true;
+}
