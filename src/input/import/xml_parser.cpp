@@ -126,7 +126,7 @@ std::string_view XmlParser::resolve(std::string_view prefix, bool& found) const 
     else found = prefix.empty();  // no default namespace: no namespace
   }
   if (slot != nullptr) {
-    std::memcpy(slot->prefix, prefix.data(), prefix.size());
+    if (!prefix.empty()) std::memcpy(slot->prefix, prefix.data(), prefix.size());
     for (const char*& compared : slot->compared) compared = nullptr;
     slot->size = static_cast<uint8_t>(prefix.size());
     slot->found = found;
