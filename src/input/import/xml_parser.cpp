@@ -98,64 +98,69 @@ void XmlParser::endElement(const char* name) {
   --depth_;
 }
 
+// The cache slot of a prefix, filled for the bindings in force; nullptr for a prefix too long
+// to be kept (resolved on each call).
+inline XmlParser::Resolved* XmlParser::slotFor(std::string_view prefix) const {
+  if (prefix.size() >= sizeof(Resolved::prefix)) return nullptr;
+  const std::size_t hash =
+      prefix.empty() ? 0 : (prefix.size() * 7 + static_cast<unsigned char>(prefix[0])) & 15;
+  Resolved* slot = &resolved_[hash];
+  if (slot->version == bindingsVersion_ && slot->size == prefix.size() &&
+      samePrefix(slot->prefix, prefix)) {
+    return slot;
+  }
+  return fillSlot(slot, prefix);
+}
+
+// The slow way: the slot taken over by the prefix.
+XmlParser::Resolved* XmlParser::fillSlot(Resolved* slot, std::string_view prefix) const {
+  bool found = false;
+  const std::string_view uri = lookUp(prefix, found);
+  if (!prefix.empty()) std::memcpy(slot->prefix, prefix.data(), prefix.size());
+  for (const char*& compared : slot->compared) compared = nullptr;
+  slot->size = static_cast<uint8_t>(prefix.size());
+  slot->found = found;
+  slot->uri = uri;
+  slot->version = bindingsVersion_;
+  return slot;
+}
+
 // The namespace a prefix stands for in the current element's scope ("xml" is bound without a
 // declaration); found is false for a prefix that is not declared.
-std::string_view XmlParser::resolve(std::string_view prefix, bool& found) const {
-  Resolved* slot = nullptr;
-  if (prefix.size() < sizeof(Resolved::prefix)) {
-    const std::size_t hash = prefix.empty() ? 0 : (prefix.size() * 7 + static_cast<unsigned char>(prefix[0])) % 16;
-    slot = &resolved_[hash];
-    if (slot->version == bindingsVersion_ && slot->size == prefix.size() &&
-        samePrefix(slot->prefix, prefix)) {
-      found = slot->found;
-      return slot->uri;
-    }
-  }
-  std::string_view uri;
+std::string_view XmlParser::lookUp(std::string_view prefix, bool& found) const {
   found = true;
-  bool bound = false;
-  for (auto it = bindings_.rbegin(); it != bindings_.rend(); ++it) {
-    if (it->prefix == prefix) {
-      uri = it->uri;
-      bound = true;
-      break;
-    }
+  for (auto it = bindings_.rbegin(); it != bindings_.rend(); ++it)
+    if (it->prefix == prefix) return it->uri;
+  if (prefix == "xml") return kXmlNs;
+  found = prefix.empty();  // no default namespace: no namespace
+  return {};
+}
+
+std::string_view XmlParser::resolve(std::string_view prefix, bool& found) const {
+  if (const Resolved* slot = slotFor(prefix)) {
+    found = slot->found;
+    return slot->uri;
   }
-  if (!bound) {
-    if (prefix == "xml") uri = kXmlNs;
-    else found = prefix.empty();  // no default namespace: no namespace
-  }
-  if (slot != nullptr) {
-    if (!prefix.empty()) std::memcpy(slot->prefix, prefix.data(), prefix.size());
-    for (const char*& compared : slot->compared) compared = nullptr;
-    slot->size = static_cast<uint8_t>(prefix.size());
-    slot->found = found;
-    slot->uri = uri;
-    slot->version = bindingsVersion_;
-  }
-  return uri;
+  return lookUp(prefix, found);
 }
 
 // Whether the prefix is declared and stands for uri (a string that outlives the parser, as
 // the callers' namespace constants do).
 bool XmlParser::boundTo(std::string_view prefix, std::string_view uri) const {
-  bool found = false;
-  const std::string_view ns = resolve(prefix, found);
-  if (!found || ns.size() != uri.size()) return false;
+  Resolved* slot = slotFor(prefix);
+  if (slot == nullptr) {
+    bool found = false;
+    const std::string_view ns = lookUp(prefix, found);
+    return found && ns == uri;
+  }
+  if (!slot->found || slot->uri.size() != uri.size()) return false;
   if (uri.empty()) return true;
-  Resolved* slot = nullptr;
-  if (prefix.size() < sizeof(Resolved::prefix)) {
-    slot = &resolved_[prefix.empty() ? 0 : (prefix.size() * 7 + static_cast<unsigned char>(prefix[0])) % 16];
-    for (int i = 0; i < 4; ++i)
-      if (slot->compared[i] == uri.data()) return slot->same[i];
-  }
-  const bool same = ns == uri;
-  if (slot != nullptr) {
-    // resolve() just filled or confirmed the slot for this prefix.
-    const int i = slot->nextCompared++ % 4;
-    slot->compared[i] = uri.data();
-    slot->same[i] = same;
-  }
+  for (int i = 0; i < 4; ++i)
+    if (slot->compared[i] == uri.data()) return slot->same[i];
+  const bool same = slot->uri == uri;
+  const int i = slot->nextCompared++ % 4;
+  slot->compared[i] = uri.data();
+  slot->same[i] = same;
   return same;
 }
 

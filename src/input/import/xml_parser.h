@@ -65,6 +65,10 @@ class XmlParser {
   void beginElement(const char* name, const char** attributes);
   void endElement(const char* name);
   std::string_view resolve(std::string_view prefix, bool& found) const;
+  std::string_view lookUp(std::string_view prefix, bool& found) const;
+  struct Resolved;
+  Resolved* slotFor(std::string_view prefix) const;
+  [[gnu::noinline]] Resolved* fillSlot(Resolved* slot, std::string_view prefix) const;
 
   // The quick scanner (xml_scanner.cpp).
   bool scanFeed(const char* data, std::size_t size, bool last);
