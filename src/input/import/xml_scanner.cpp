@@ -103,6 +103,27 @@ bool is(char c, ByteClass kind) { return (kClasses[static_cast<unsigned char>(c)
 
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n'; }
 
+// The runs of bytes that need no look: the number of bytes from p before the first that
+// needs one (or end). Names, values and text in spreadsheets are short: a plain loop is as
+// fast here as sixteen bytes at a time.
+std::size_t valueRun(const char* p, const char* end, char quote) {
+  const char* q = p;
+  while (q < end && is(*q, kValuePlain) && *q != quote) ++q;
+  return static_cast<std::size_t>(q - p);
+}
+
+std::size_t textRun(const char* p, const char* end) {
+  const char* q = p;
+  while (q < end && is(*q, kTextPlain)) ++q;
+  return static_cast<std::size_t>(q - p);
+}
+
+std::size_t nameRun(const char* p, const char* end) {
+  const char* q = p;
+  while (q < end && is(*q, kNameChar)) ++q;
+  return static_cast<std::size_t>(q - p);
+}
+
 bool isXmlChar(uint32_t c) {
   return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) ||
          (c >= 0xE000 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0x10FFFF);
@@ -208,9 +229,9 @@ int scanName(const char* p, const char* end, const char*& next, std::size_t& pre
   bool colon = false;
   prefixSize = 0;
   while (q < end) {
-    if (is(*q, kNameChar)) {
-      ++q;
-    } else if (*q == ':') {
+    q += nameRun(q, end);
+    if (q == end) break;
+    if (*q == ':') {
       if (colon) return kFail;
       if (q + 1 == end) return kMore;
       if (!is(q[1], kNameStart)) return kFail;
@@ -227,15 +248,20 @@ int scanName(const char* p, const char* end, const char*& next, std::size_t& pre
   return kDone;
 }
 
-// The value between from and to, normalised, appended to out.
-bool appendValue(const char* from, const char* to, std::string& out) {
-  const char* q = from;
-  while (q < to) {
+// The value from q (after its opening quote) to its closing quote, normalised, appended to
+// out with a NUL; q then follows the quote.
+int scanValue(const char*& q, const char* end, char quote, std::string& out) {
+  for (;;) {
     const char* run = q;
-    while (q < to && is(*q, kValuePlain)) ++q;
+    q += valueRun(q, end, quote);
     out.append(run, static_cast<std::size_t>(q - run));
-    if (q == to) break;
+    if (q == end) return kMore;
     const auto c = static_cast<unsigned char>(*q);
+    if (c == static_cast<unsigned char>(quote)) {
+      ++q;
+      out.push_back('\0');
+      return kDone;
+    }
     if (c == '\t' || c == '\n') {
       out.push_back(' ');
       ++q;
@@ -243,19 +269,20 @@ bool appendValue(const char* from, const char* to, std::string& out) {
       char character[4];
       int n = 0;
       const char* next = nullptr;
-      if (decodeReference(q, to, character, n, next) != kDone) return false;
+      // A reference cannot hold a quote: one that runs past the value is refused.
+      if (const int step = decodeReference(q, end, character, n, next); step != kDone) return step;
       out.append(character, static_cast<std::size_t>(n));
       q = next;
     } else if (c >= 0x80) {
-      const int n = utf8Char(q, to);
-      if (n <= 0) return false;
+      const int n = utf8Char(q, end);
+      if (n < 0) return kMore;
+      if (n == 0) return kFail;
       out.append(q, static_cast<std::size_t>(n));
       q += n;
     } else {
-      return false;  // '<', a carriage return or another control character
+      return kFail;  // '<', a carriage return or another control character
     }
   }
-  return true;
 }
 
 bool equalIgnoringCase(std::string_view a, std::string_view b) {
@@ -455,15 +482,10 @@ int XmlParser::scanStartTag(const char* p, const char* end, const char*& next) {
     if (*q++ != '=') return kFail;
     while (q < end && isBlank(*q)) ++q;
     if (q == end) return kMore;
-    const char quote = *q;
+    const char quote = *q++;
     if (quote != '"' && quote != '\'') return kFail;
-    const auto* close = static_cast<const char*>(
-        std::memchr(q + 1, quote, static_cast<std::size_t>(end - q - 1)));
-    if (close == nullptr) return kMore;
     attribute.valueAt = s.scratch.size();
-    if (!appendValue(q + 1, close, s.scratch)) return kFail;
-    s.scratch.push_back('\0');
-    q = close + 1;
+    if (const int step = scanValue(q, end, quote, s.scratch); step != kDone) return step;
   }
   for (std::size_t k = 1; k <= s.count; ++k) {
     s.attributes[2 * k - 2] = s.scratch.data() + s.names[k].at;
@@ -513,10 +535,8 @@ int XmlParser::scanText(const char* p, const char* end, bool last, const char*& 
   const char* q = p;
   int step = kDone;
   while (q < end) {
-    if (is(*q, kTextPlain)) {
-      ++q;
-      continue;
-    }
+    q += textRun(q, end);
+    if (q == end) break;
     const auto c = static_cast<unsigned char>(*q);
     if (c == '<' || c == '&') break;
     if (c == ']') {
