@@ -8,6 +8,7 @@
 
 std::string_view resolvePrefix(std::string_view prefix, bool& found);
 bool prefixBoundTo(std::string_view prefix, std::string_view uri);
+int scannedNamespaceOf(const char* name, std::string_view uri, std::string_view& local);
 XmlScanState* makeScanState();
 
 namespace {
@@ -164,6 +165,23 @@ bool XmlParser::boundTo(std::string_view prefix, std::string_view uri) const {
   return same;
 }
 
+// Whether the namespace ns (a uri in force, or declared on the element being started) is
+// uri (one of the callers' constants).
+bool XmlParser::sameNamespace(std::string_view ns, std::string_view uri) const {
+  if (ns.size() != uri.size()) return false;
+  if (uri.empty()) return true;
+  for (const Compared& c : compared_)
+    if (c.ns == ns.data() && c.uri == uri.data() && c.version == bindingsVersion_) return c.same;
+  const bool same = ns == uri;
+  compared_[nextCompared_++ % 8] = {ns.data(), uri.data(), bindingsVersion_, same};
+  return same;
+}
+
+int scannedNamespaceOf(const char* name, std::string_view uri, std::string_view& local) {
+  if (current == nullptr || current->scan_ == nullptr) return -1;
+  return current->scannedNamespace(name, uri, local);
+}
+
 bool prefixBoundTo(std::string_view prefix, std::string_view uri) {
   if (current != nullptr) return current->boundTo(prefix, uri);
   bool found = false;
@@ -230,6 +248,9 @@ bool XmlParser::parse(std::string_view document) {
 namespace {
 
 std::string_view qualifiedLocalName(const char* name, std::string_view uri, bool attribute) {
+  std::string_view local;
+  if (const int known = scannedNamespaceOf(name, uri, local); known >= 0)
+    return known == 1 ? local : std::string_view();
   const char* colon = colonIn(name);
   if (colon == nullptr && attribute) return uri.empty() ? std::string_view(name) : std::string_view();
   const std::string_view prefix =
@@ -263,6 +284,9 @@ bool spells(const char* text, std::string_view local) {
 }
 
 bool isQualified(const char* name, std::string_view uri, std::string_view local, bool attribute) {
+  std::string_view known;
+  if (const int bound = scannedNamespaceOf(name, uri, known); bound >= 0)
+    return bound == 1 && known == local;
   const char* colon = colonIn(name);
   if (colon == nullptr) {
     if (!spells(name, local)) return false;

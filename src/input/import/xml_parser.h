@@ -79,6 +79,9 @@ class XmlParser {
   int scanReference(const char* p, const char* end, const char*& next);
   int scanDeclaration(const char* p, const char* end, const char*& next);
   bool namespacesHold() const;
+  int scannedNamespace(const char* name, std::string_view uri, std::string_view& local) const;
+  bool sameNamespace(std::string_view ns, std::string_view uri) const;
+  friend int scannedNamespaceOf(const char* name, std::string_view uri, std::string_view& local);
   void giveUp(const char* why);
 
   // A namespace declaration in force: prefix (empty for the default namespace) and uri, and
@@ -116,6 +119,16 @@ class XmlParser {
   friend bool prefixBoundTo(std::string_view prefix, std::string_view uri);
   bool boundTo(std::string_view prefix, std::string_view uri) const;
   mutable Resolved resolved_[16];
+  // Namespace names compared with the callers' constants, by address, for the bindings in
+  // force (version).
+  struct Compared {
+    const char* ns = nullptr;
+    const char* uri = nullptr;
+    uint32_t version = 0;
+    bool same = false;
+  };
+  mutable Compared compared_[8];
+  mutable uint8_t nextCompared_ = 0;
   uint32_t bindingsVersion_ = 1;
 };
 

@@ -53,6 +53,10 @@ struct XmlScanState {
   Name names[kMaxAttributes + 1];
   std::string_view uris[kMaxAttributes + 1];
   const char* attributes[2 * kMaxAttributes + 1];
+  // The start tag declares namespaces; while its handler runs, resolved says that names and
+  // uris answer for its names (when it declares none, so that the uris stay where they are).
+  bool declares = false;
+  bool resolved = false;
 };
 
 XmlScanState* makeScanState() { return new XmlScanState; }
@@ -495,8 +499,10 @@ int XmlParser::scanStartTag(const char* p, const char* end, const char*& next) {
   const char* name = s.scratch.data();
   if (!namespacesHold()) return kFail;
   next = q;
+  s.resolved = !s.declares;
   if (empty) {
     beginElement(name, s.attributes);
+    s.resolved = false;
     if (reason_.empty()) endElement(name);
     s.phase = s.openAt.empty() ? XmlScanState::kEpilog : XmlScanState::kContent;
     return kDone;
@@ -505,7 +511,26 @@ int XmlParser::scanStartTag(const char* p, const char* end, const char*& next) {
   s.open.append(name, nameSize + 1);
   s.phase = XmlScanState::kContent;
   beginElement(name, s.attributes);
+  s.resolved = false;
   return kDone;
+}
+
+// For a handler of the start tag being delivered: whether name (the element's or one of its
+// attributes', as delivered, with a prefix) is in the namespace uri, and its local name; -1
+// when the scanner has no answer (the caller looks the prefix up then).
+int XmlParser::scannedNamespace(const char* name, std::string_view uri,
+                                std::string_view& local) const {
+  const XmlScanState& s = *scan_;
+  if (!s.resolved) return -1;
+  const char* text = s.scratch.data();
+  for (std::size_t k = 0; k <= s.count; ++k) {
+    const XmlScanState::Name& known = s.names[k];
+    if (text + known.at != name) continue;
+    if (known.prefixSize == 0) return -1;
+    local = std::string_view(name + known.prefixSize + 1, known.size - known.prefixSize - 1);
+    return sameNamespace(s.uris[k], uri) ? 1 : 0;
+  }
+  return -1;
 }
 
 int XmlParser::scanEndTag(const char* p, const char* end, const char*& next) {
@@ -601,6 +626,7 @@ bool XmlParser::namespacesHold() const {
   const auto valueOf = [&](std::size_t k) { return std::string_view(s.attributes[2 * k - 1]); };
   const auto declares = [&](std::size_t k) { return prefixOf(k) == "xmlns"; };
   bool anyDeclaration = false;
+  s.declares = false;
   for (std::size_t k = 1; k <= count; ++k) {
     const bool declaresDefault = nameOf(k) == "xmlns";
     if (!declaresDefault && !declares(k)) continue;
@@ -629,6 +655,7 @@ bool XmlParser::namespacesHold() const {
     uri = resolve(prefix, found);
     return found;
   };
+  s.declares = anyDeclaration;
   if (prefixOf(0) == "xmlns") return false;
   std::string_view last;  // the prefix looked up before, whose namespace is in s.uris[lastAt]
   std::size_t lastAt = 0;
