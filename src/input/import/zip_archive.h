@@ -15,6 +15,9 @@ struct zip;
 // (256 x 8192 cells, about 150 bytes of XML each in the wordiest format) fits with room.
 inline constexpr uint64_t kDefaultMaxExpandedBytes = uint64_t{512} << 20;
 
+// stream hands out pieces of at most this many bytes.
+inline constexpr std::size_t kZipPieceBytes = 256 * 1024;
+
 class ZipArchive {
  public:
   ZipArchive() = default;
