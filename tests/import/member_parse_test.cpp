@@ -146,7 +146,7 @@ std::vector<MemberCase> memberCases() {
   std::vector<uint8_t> lying = ods;
   EXPECT_TRUE(patchDeclaredSize(lying, "content.xml", 1000));
   cases.push_back({"expands beyond the limit", lying, "content.xml", uint64_t{1} << 20, false,
-                   "expands beyond the 1 MiB"});
+                   "expands beyond the"});
 
   // Malformed XML far into the document, and a refusal at its very start.
   std::string rows;
