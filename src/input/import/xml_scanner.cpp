@@ -87,12 +87,16 @@ enum ByteClass : unsigned char {
   kValuePlain = 2,  // the same for an attribute value (']' allowed, tab and line feed not)
   kNameStart = 4,   // ASCII letters and '_'
   kNameChar = 8,    // those, digits, '-' and '.'
+  kInDoubleQuotes = 16,  // kValuePlain but '"'
+  kInSingleQuotes = 32,  // kValuePlain but '\''
 };
 
 constexpr std::array<unsigned char, 256> kClasses = [] {
   std::array<unsigned char, 256> classes{};
   for (int c = 0x20; c < 0x80; ++c) {
     if (c != '<' && c != '&') classes[c] |= kValuePlain;
+    if (c != '<' && c != '&' && c != '"') classes[c] |= kInDoubleQuotes;
+    if (c != '<' && c != '&' && c != '\'') classes[c] |= kInSingleQuotes;
     if (c != '<' && c != '&' && c != ']') classes[c] |= kTextPlain;
     const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
     if (letter) classes[c] |= kNameStart | kNameChar;
@@ -111,19 +115,28 @@ bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n'; }
 // needs one (or end). Names, values and text in spreadsheets are short: a plain loop is as
 // fast here as sixteen bytes at a time.
 std::size_t valueRun(const char* p, const char* end, char quote) {
+  const ByteClass plain = quote == '"' ? kInDoubleQuotes : kInSingleQuotes;
   const char* q = p;
-  while (q < end && is(*q, kValuePlain) && *q != quote) ++q;
+  while (end - q >= 4 && is(q[0], plain) && is(q[1], plain) && is(q[2], plain) && is(q[3], plain))
+    q += 4;
+  while (q < end && is(*q, plain)) ++q;
   return static_cast<std::size_t>(q - p);
 }
 
 std::size_t textRun(const char* p, const char* end) {
   const char* q = p;
+  while (end - q >= 4 && is(q[0], kTextPlain) && is(q[1], kTextPlain) && is(q[2], kTextPlain) &&
+         is(q[3], kTextPlain))
+    q += 4;
   while (q < end && is(*q, kTextPlain)) ++q;
   return static_cast<std::size_t>(q - p);
 }
 
 std::size_t nameRun(const char* p, const char* end) {
   const char* q = p;
+  while (end - q >= 4 && is(q[0], kNameChar) && is(q[1], kNameChar) && is(q[2], kNameChar) &&
+         is(q[3], kNameChar))
+    q += 4;
   while (q < end && is(*q, kNameChar)) ++q;
   return static_cast<std::size_t>(q - p);
 }
