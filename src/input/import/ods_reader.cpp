@@ -143,24 +143,24 @@ void startCell(OdsParse& p, bool covered, const char** attributes) {
   for (std::size_t i = 0; attributes[i] != nullptr; i += 2) {
     const char* name = attributes[i];
     const char* value = attributes[i + 1];
-    const std::string_view local = unprefixedName(name);
-    if (local == "value-type") {
-      if (isAttribute(name, kOfficeNs, local)) p.valueType = value;
-      else if (isAttribute(name, kCalcExtNs, local)) p.isError = std::strcmp(value, "error") == 0;
-    } else if (local == "value" || local == "date-value" || local == "time-value") {
+    const char* local = unprefixedName(name);
+    if (spells(local, "value-type")) {
+      if (isAttribute(name, kOfficeNs, "value-type")) p.valueType = value;
+      else if (isAttribute(name, kCalcExtNs, "value-type")) p.isError = std::strcmp(value, "error") == 0;
+    } else if (spells(local, "value") || spells(local, "date-value") || spells(local, "time-value")) {
       if (isAttribute(name, kOfficeNs, local)) p.value = value;
-    } else if (local == "string-value") {
-      if (isAttribute(name, kOfficeNs, local)) {
+    } else if (spells(local, "string-value")) {
+      if (isAttribute(name, kOfficeNs, "string-value")) {
         p.stringValue.clear();
         appendLabelText(p.stringValue, value);
         p.hasStringValue = true;
       }
-    } else if (local == "boolean-value") {
-      if (isAttribute(name, kOfficeNs, local)) p.booleanValue = value;
-    } else if (local == "formula") {
-      if (isAttribute(name, kTableNs, local)) p.hasFormula = true;
-    } else if (local == "number-columns-repeated") {
-      if (repeat == nullptr && isAttribute(name, kTableNs, local)) repeat = value;
+    } else if (spells(local, "boolean-value")) {
+      if (isAttribute(name, kOfficeNs, "boolean-value")) p.booleanValue = value;
+    } else if (spells(local, "formula")) {
+      if (isAttribute(name, kTableNs, "formula")) p.hasFormula = true;
+    } else if (spells(local, "number-columns-repeated")) {
+      if (repeat == nullptr && isAttribute(name, kTableNs, "number-columns-repeated")) repeat = value;
     }
   }
   if (!repeatCount(repeat, p.cell.repeat)) {

@@ -276,13 +276,6 @@ std::string_view localName(const char* name, std::string_view uri, std::string_v
 
 namespace {
 
-// Whether the C string text is local (without strlen: most names differ early).
-bool spells(const char* text, std::string_view local) {
-  for (const char c : local)
-    if (*text++ != c) return false;
-  return *text == '\0';
-}
-
 bool isQualified(const char* name, std::string_view uri, std::string_view local, bool attribute) {
   std::string_view known;
   if (const int bound = scannedNamespaceOf(name, uri, known); bound >= 0)
@@ -307,9 +300,9 @@ bool isAttribute(const char* name, std::string_view uri, std::string_view local)
   return !local.empty() && isQualified(name, uri, local, true);
 }
 
-std::string_view unprefixedName(const char* name) {
+const char* unprefixedName(const char* name) {
   const char* colon = colonIn(name);
-  return colon == nullptr ? std::string_view(name) : std::string_view(colon + 1);
+  return colon == nullptr ? name : colon + 1;
 }
 
 const char* findAttribute(const char** attributes, std::string_view uri, std::string_view local) {

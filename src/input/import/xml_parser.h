@@ -148,7 +148,14 @@ bool isElement(const char* name, std::string_view uri, std::string_view local);
 bool isAttribute(const char* name, std::string_view uri, std::string_view local);
 
 // The name after its prefix (the whole name when it has none).
-std::string_view unprefixedName(const char* name);
+const char* unprefixedName(const char* name);
+
+// Whether the C string text is word (without strlen: most names differ early).
+inline bool spells(const char* text, std::string_view word) {
+  for (const char c : word)
+    if (*text++ != c) return false;
+  return *text == '\0';
+}
 
 // The value of the attribute with that namespace and local name, or nullptr.
 const char* findAttribute(const char** attributes, std::string_view uri, std::string_view local);
