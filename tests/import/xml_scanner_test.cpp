@@ -244,6 +244,9 @@ TEST(XmlQuickScan, EveryFuzzSeedAndRegressionAgrees) {
       std::string why;
       EXPECT_TRUE(quickScanAgreesWithExpat(document, 1 + document.size() % 61, &why))
           << entry.path() << ": " << why;
+      const std::string scripted = xmlFromScript(document);
+      EXPECT_TRUE(quickScanAgreesWithExpat(scripted, 1 + scripted.size() % 37, &why))
+          << entry.path() << " as a script: " << why;
       seeds += std::string(kind) == "corpus";
     }
   }

@@ -176,3 +176,75 @@ bool quickScanAgreesWithExpat(std::string_view document, std::size_t pieceSize, 
   }
   return true;
 }
+
+std::string xmlFromScript(std::string_view script) {
+  static constexpr std::string_view kNames[] = {"p", "a:x", "b:y", "t:x", "q", "a:table-cell",
+                                                "xml:z", "c:w", "r"};
+  static constexpr std::string_view kAttributes[] = {
+      "v", "a:v", "b:v", "t:v", "xml:lang", "xmlns:c", "xmlns", "w", "c:v", "xmlns:a"};
+  static constexpr std::string_view kValues[] = {
+      "1", "urn:u3", "", "x &amp; y", "&#65;&#x20AC;", "tab\there", "line\nbreak", "it's",
+      "\xC3\xA9\xF0\x9F\x98\x80", "&lt;&gt;&quot;&apos;", "]]>", "urn:u1"};
+  static constexpr std::string_view kTexts[] = {
+      "text", " ", "\n", "\t", "&lt;", "&amp;", "&#x20AC;", "&#10;", "\xC3\xA9", "]]", "]", ">",
+      "1.25", "\xE2\x82\xAC\xF0\x9F\x98\x80", "&#13;", "'\""};
+  static constexpr std::string_view kBlanks[] = {" ", "  ", "\n", "\t", " \n "};
+  static constexpr std::string_view kRaw[] = {"<", "&", "\r", "\x01", "\xC3", "<!-- c -->",
+                                              "<![CDATA[x]]>", "<?pi?>", "\"", "'", "/", "="};
+  std::size_t at = 0;
+  const auto next = [&]() -> unsigned {
+    return at < script.size() ? static_cast<unsigned char>(script[at++]) : 0u;
+  };
+  std::string xml = (next() & 1) ? "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" : "";
+  xml += "<r xmlns:a=\"urn:u1\" xmlns:b=\"urn:u2\" xmlns:t=\"urn:u1\">";
+  std::vector<std::string> open{"r"};
+  while (at < script.size() && open.size() < 24) {
+    const unsigned op = next();
+    switch (op % 8) {
+      case 0:
+      case 1: {
+        const std::string name(kNames[next() % std::size(kNames)]);
+        xml += "<" + name;
+        const unsigned count = next() % 4;
+        for (unsigned i = 0; i < count; ++i) {
+          const char quote = (next() & 1) ? '"' : '\'';
+          xml += std::string(kBlanks[next() % std::size(kBlanks)]) +
+                 std::string(kAttributes[next() % std::size(kAttributes)]) +
+                 ((op & 16) ? " = " : "=") + quote;
+          std::string value(kValues[next() % std::size(kValues)]);
+          for (char& c : value)
+            if (c == quote) c = '_';
+          xml += value + quote;
+        }
+        if (op & 8) {
+          xml += (op & 32) ? " />" : "/>";
+        } else {
+          xml += ">";
+          open.push_back(name);
+        }
+        break;
+      }
+      case 2:
+      case 3:
+        if (open.size() > 1) {
+          xml += "</" + open.back() + ((op & 8) ? " >" : ">");
+          open.pop_back();
+        }
+        break;
+      case 4:
+      case 5:
+      case 6:
+        xml += std::string(kTexts[next() % std::size(kTexts)]);
+        break;
+      default:
+        if (op & 0x80) xml += std::string(kRaw[next() % std::size(kRaw)]);
+        else xml += std::string(kTexts[next() % std::size(kTexts)]);
+        break;
+    }
+  }
+  while (!open.empty()) {
+    xml += "</" + open.back() + ">";
+    open.pop_back();
+  }
+  return xml;
+}

@@ -36,3 +36,9 @@ std::string worksheetFingerprint(const Worksheet& sheet);
 // with the scanner as with expat alone. False with what broke in why.
 bool quickScanAgreesWithExpat(std::string_view document, std::size_t pieceSize,
                               std::string* why = nullptr);
+
+// A document made from the bytes as from a script: start and end tags with names, prefixes,
+// namespace declarations and attributes from small sets, text with references and characters
+// beyond ASCII, so that most of them are well-formed (and the rest break one rule); for the
+// fuzzer, whose raw inputs seldom are.
+std::string xmlFromScript(std::string_view script);
