@@ -178,10 +178,12 @@ bool quickScanAgreesWithExpat(std::string_view document, std::size_t pieceSize, 
 }
 
 std::string xmlFromScript(std::string_view script) {
+  // The prefix c is never declared, and a and t stand for one namespace: names with c, and
+  // a:v beside t:v, break the namespace rules.
   static constexpr std::string_view kNames[] = {"p", "a:x", "b:y", "t:x", "q", "a:table-cell",
-                                                "xml:z", "c:w", "r"};
+                                                "xml:z", "r", "c:w"};
   static constexpr std::string_view kAttributes[] = {
-      "v", "a:v", "b:v", "t:v", "xml:lang", "xmlns:c", "xmlns", "w", "c:v", "xmlns:a"};
+      "v", "a:v", "b:v", "xml:lang", "xmlns:d", "xmlns", "w", "xmlns:a", "t:v", "c:v"};
   static constexpr std::string_view kValues[] = {
       "1", "urn:u3", "", "x &amp; y", "&#65;&#x20AC;", "tab\there", "line\nbreak", "it's",
       "\xC3\xA9\xF0\x9F\x98\x80", "&lt;&gt;&quot;&apos;", "]]>", "urn:u1"};
@@ -203,14 +205,20 @@ std::string xmlFromScript(std::string_view script) {
     switch (op % 8) {
       case 0:
       case 1: {
-        const std::string name(kNames[next() % std::size(kNames)]);
+        const unsigned pick = next();
+        const std::string name(kNames[pick % (pick < 8 ? std::size(kNames) : std::size(kNames) - 1)]);
         xml += "<" + name;
         const unsigned count = next() % 4;
+        unsigned used = 0;  // attributes of this tag (one of each, mostly)
         for (unsigned i = 0; i < count; ++i) {
+          const unsigned pick = next();
+          // The last two (t:v, c:v) only now and then: each breaks a rule.
+          const unsigned attribute = pick % (pick < 16 ? std::size(kAttributes) : std::size(kAttributes) - 2);
+          if ((used & (1u << attribute)) != 0 && pick != 255) continue;
+          used |= 1u << attribute;
           const char quote = (next() & 1) ? '"' : '\'';
           xml += std::string(kBlanks[next() % std::size(kBlanks)]) +
-                 std::string(kAttributes[next() % std::size(kAttributes)]) +
-                 ((op & 16) ? " = " : "=") + quote;
+                 std::string(kAttributes[attribute]) + ((op & 16) ? " = " : "=") + quote;
           std::string value(kValues[next() % std::size(kValues)]);
           for (char& c : value)
             if (c == quote) c = '_';
@@ -237,8 +245,9 @@ std::string xmlFromScript(std::string_view script) {
         xml += std::string(kTexts[next() % std::size(kTexts)]);
         break;
       default:
-        if (op & 0x80) xml += std::string(kRaw[next() % std::size(kRaw)]);
-        else xml += std::string(kTexts[next() % std::size(kTexts)]);
+        // Now and then a byte or a form the scanner leaves to expat.
+        if (op == 0xFF) xml += std::string(kRaw[next() % std::size(kRaw)]);
+        else xml += std::string(kBlanks[next() % std::size(kBlanks)]);
         break;
     }
   }
