@@ -41,6 +41,18 @@ struct XmlScanState {
   // The open elements' names, each followed by a NUL, and where each begins.
   std::string open;
   std::vector<std::size_t> openAt;
+  // The namespace of each open element with a prefix, as resolved at its start, and the
+  // version of the bindings then: while they have not changed, it answers for its end tag.
+  struct OpenNamespace {
+    std::string_view uri;
+    uint32_t version = 0;
+    bool known = false;
+  };
+  std::vector<OpenNamespace> openNamespaces;
+  // The end tag being delivered, when its namespace is known so.
+  const char* endName = nullptr;
+  std::size_t endPrefixSize = 0;
+  std::string_view endUri;
   // The start tag being delivered: the element's name, then each attribute's name and value,
   // each followed by a NUL; at holds where each begins.
   std::string scratch;
@@ -524,6 +536,8 @@ int XmlParser::scanStartTag(const char* p, const char* end, const char*& next) {
   s.open.append(name, nameSize + 1);
   s.phase = XmlScanState::kContent;
   beginElement(name, s.attributes);
+  // Known at the end tag only when the start declared nothing and the name has a prefix.
+  s.openNamespaces.push_back({s.uris[0], bindingsVersion_, s.resolved && prefixSize > 0});
   s.resolved = false;
   return kDone;
 }
@@ -534,6 +548,10 @@ int XmlParser::scanStartTag(const char* p, const char* end, const char*& next) {
 int XmlParser::scannedNamespace(const char* name, std::string_view uri,
                                 std::string_view& local) const {
   const XmlScanState& s = *scan_;
+  if (name == s.endName) {
+    local = std::string_view(name + s.endPrefixSize + 1);
+    return sameNamespace(s.endUri, uri) ? 1 : 0;
+  }
   if (!s.resolved) return -1;
   const char* text = s.scratch.data();
   for (std::size_t k = 0; k <= s.count; ++k) {
@@ -562,9 +580,17 @@ int XmlParser::scanEndTag(const char* p, const char* end, const char*& next) {
   const std::size_t top = s.openAt.back();
   if (std::string_view(s.open.data() + top, s.open.size() - top - 1) != name) return kFail;
   next = q + 1;
+  const XmlScanState::OpenNamespace known = s.openNamespaces.back();
+  if (known.known && known.version == bindingsVersion_) {
+    s.endName = s.open.data() + top;
+    s.endPrefixSize = prefixSize;
+    s.endUri = known.uri;
+  }
   endElement(s.open.data() + top);
+  s.endName = nullptr;
   s.open.resize(top);
   s.openAt.pop_back();
+  s.openNamespaces.pop_back();
   if (s.openAt.empty()) s.phase = XmlScanState::kEpilog;
   return kDone;
 }
