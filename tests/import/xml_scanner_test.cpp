@@ -43,7 +43,8 @@ std::vector<Form> acceptedForms() {
       {"references in a value",
        "<a x=\"&lt;&gt;&amp;&quot;&apos;&#65;&#x42;&#x0a;&#9;&#0000067;\"/>"},
       {"references in text", "<a>x &amp; y &lt;z&gt; &#x20AC;&#128512;&#xD;&#xd7ff;</a>"},
-      {"UTF-8 text of every length", "<a>\x7F\xC2\x80\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\xF4\x8F\xBF\xBD\xEF\xBF\xBD</a>"},
+      {"UTF-8 text of every length",
+       "<a>\x7F\xC2\x80\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\xF4\x8F\xBF\xBD\xEF\xBF\xBD</a>"},
       {"UTF-8 in a value", "<a x=\"\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\"/>"},
       {"brackets that do not close a section", "<a>]] ]>]]x]</a>"},
       {"'>' in text and values", "<a x='>'>></a>"},
@@ -54,12 +55,14 @@ std::vector<Form> acceptedForms() {
        "<a xmlns=\"urn:x\"><b xmlns=\"urn:y\"/><c xmlns=\"\"/></a>"},
       {"prefixes declared on the element itself and around it",
        "<p:a xmlns:p=\"urn:x\" p:x=\"1\"><q:b xmlns:q=\"urn:y\" p:y=\"2\" q:y=\"3\"/></p:a>"},
-      {"one local name in two namespaces", "<r xmlns:a=\"u1\" xmlns:b=\"u2\"><e a:x=\"1\" b:x=\"2\" x=\"3\"/></r>"},
+      {"one local name in two namespaces",
+       "<r xmlns:a=\"u1\" xmlns:b=\"u2\"><e a:x=\"1\" b:x=\"2\" x=\"3\"/></r>"},
       {"a prefix rebound inside", "<p:a xmlns:p=\"u1\"><p:b xmlns:p=\"u2\"/><p:c/></p:a>"},
       {"the xml prefix without a declaration", "<a xml:lang=\"en\" xml:space='preserve'/>"},
-      {"a content.xml as written", ods(kNumber + "<table:table-cell office:value-type=\"string\" "
-                                       "calcext:value-type=\"string\"><text:p>Dose &amp; "
-                                       "time<text:s text:c=\"2\"/>(h)</text:p></table:table-cell>")},
+      {"a content.xml as written",
+       ods(kNumber + "<table:table-cell office:value-type=\"string\" "
+                     "calcext:value-type=\"string\"><text:p>Dose &amp; "
+                     "time<text:s text:c=\"2\"/>(h)</text:p></table:table-cell>")},
   };
 }
 
@@ -105,7 +108,8 @@ std::vector<Form> refusedForms() {
       {"a prefix declared on a sibling only", "<a><b xmlns:p='u'/><p:c/></a>"},
       {"the xmlns prefix on an element", "<xmlns:a/>"},
       {"the xml prefix rebound", "<a xmlns:xml='urn:x'/>"},
-      {"a prefix bound to the xml namespace", "<a xmlns:p='http://www.w3.org/XML/1998/namespace'/>"},
+      {"a prefix bound to the xml namespace",
+       "<a xmlns:p='http://www.w3.org/XML/1998/namespace'/>"},
       {"a prefix undeclared", "<a xmlns:p=''/>"},
       {"a duplicate attribute", "<a x='1' x='2'/>"},
       {"a duplicate attribute by namespace", "<a xmlns:p='u' xmlns:q='u' p:x='1' q:x='2'/>"},

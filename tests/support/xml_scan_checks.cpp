@@ -206,14 +206,16 @@ std::string xmlFromScript(std::string_view script) {
       case 0:
       case 1: {
         const unsigned pick = next();
-        const std::string name(kNames[pick % (pick < 8 ? std::size(kNames) : std::size(kNames) - 1)]);
+        const std::size_t names = pick < 8 ? std::size(kNames) : std::size(kNames) - 1;
+        const std::string name(kNames[pick % names]);
         xml += "<" + name;
         const unsigned count = next() % 4;
         unsigned used = 0;  // attributes of this tag (one of each, mostly)
         for (unsigned i = 0; i < count; ++i) {
           const unsigned pick = next();
           // The last two (t:v, c:v) only now and then: each breaks a rule.
-          const unsigned attribute = pick % (pick < 16 ? std::size(kAttributes) : std::size(kAttributes) - 2);
+          const std::size_t kinds = pick < 16 ? std::size(kAttributes) : std::size(kAttributes) - 2;
+          const auto attribute = static_cast<unsigned>(pick % kinds);
           if ((used & (1u << attribute)) != 0 && pick != 255) continue;
           used |= 1u << attribute;
           const char quote = (next() & 1) ? '"' : '\'';

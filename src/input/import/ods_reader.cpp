@@ -146,8 +146,10 @@ void startCell(OdsParse& p, bool covered, const char** attributes) {
     const char* local = unprefixedName(name);
     if (spells(local, "value-type")) {
       if (isAttribute(name, kOfficeNs, "value-type")) p.valueType = value;
-      else if (isAttribute(name, kCalcExtNs, "value-type")) p.isError = std::strcmp(value, "error") == 0;
-    } else if (spells(local, "value") || spells(local, "date-value") || spells(local, "time-value")) {
+      else if (isAttribute(name, kCalcExtNs, "value-type"))
+        p.isError = std::strcmp(value, "error") == 0;
+    } else if (spells(local, "value") || spells(local, "date-value") ||
+               spells(local, "time-value")) {
       if (isAttribute(name, kOfficeNs, local)) p.value = value;
     } else if (spells(local, "string-value")) {
       if (isAttribute(name, kOfficeNs, "string-value")) {
@@ -160,7 +162,8 @@ void startCell(OdsParse& p, bool covered, const char** attributes) {
     } else if (spells(local, "formula")) {
       if (isAttribute(name, kTableNs, "formula")) p.hasFormula = true;
     } else if (spells(local, "number-columns-repeated")) {
-      if (repeat == nullptr && isAttribute(name, kTableNs, "number-columns-repeated")) repeat = value;
+      if (repeat == nullptr && isAttribute(name, kTableNs, "number-columns-repeated"))
+        repeat = value;
     }
   }
   if (!repeatCount(repeat, p.cell.repeat)) {

@@ -252,9 +252,11 @@ std::string_view qualifiedLocalName(const char* name, std::string_view uri, bool
   if (const int known = scannedNamespaceOf(name, uri, local); known >= 0)
     return known == 1 ? local : std::string_view();
   const char* colon = colonIn(name);
-  if (colon == nullptr && attribute) return uri.empty() ? std::string_view(name) : std::string_view();
+  if (colon == nullptr && attribute)
+    return uri.empty() ? std::string_view(name) : std::string_view();
   const std::string_view prefix =
-      colon == nullptr ? std::string_view() : std::string_view(name, static_cast<std::size_t>(colon - name));
+      colon == nullptr ? std::string_view()
+                       : std::string_view(name, static_cast<std::size_t>(colon - name));
   if (!prefixBoundTo(prefix, uri)) return {};
   return colon == nullptr ? std::string_view(name) : std::string_view(colon + 1);
 }

@@ -315,10 +315,9 @@ int scanValue(const char*& q, const char* end, char quote, std::string& out) {
 }
 
 bool equalIgnoringCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-           return lower(x) == lower(y);
-         });
+  const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
 }
 
 }  // namespace
@@ -636,7 +635,8 @@ int XmlParser::scanText(const char* p, const char* end, bool last, const char*& 
   }
   const auto length = static_cast<std::size_t>(q - p);
   if (length > kMaxTextRun) return kFail;
-  if (length > 0 && events_.text != nullptr) events_.text(events_.user, p, static_cast<int>(length));
+  if (length > 0 && events_.text != nullptr)
+    events_.text(events_.user, p, static_cast<int>(length));
   next = q;
   return step;
 }
