@@ -212,11 +212,11 @@ std::string xmlFromScript(std::string_view script) {
         const unsigned count = next() % 4;
         unsigned used = 0;  // attributes of this tag (one of each, mostly)
         for (unsigned i = 0; i < count; ++i) {
-          const unsigned pick = next();
+          const unsigned which = next();
           // The last two (t:v, c:v) only now and then: each breaks a rule.
-          const std::size_t kinds = pick < 16 ? std::size(kAttributes) : std::size(kAttributes) - 2;
-          const auto attribute = static_cast<unsigned>(pick % kinds);
-          if ((used & (1u << attribute)) != 0 && pick != 255) continue;
+          const std::size_t kinds = which < 16 ? std::size(kAttributes) : std::size(kAttributes) - 2;
+          const auto attribute = static_cast<unsigned>(which % kinds);
+          if ((used & (1u << attribute)) != 0 && which != 255) continue;
           used |= 1u << attribute;
           const char quote = (next() & 1) ? '"' : '\'';
           xml += std::string(kBlanks[next() % std::size(kBlanks)]) +
