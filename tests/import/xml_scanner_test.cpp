@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "import/ods_reader.h"
 #include "import/worksheet_reader.h"
+#include "import/zip_archive.h"
 #include "support/wk1_builder.h"
 #include "support/workbook_builder.h"
 #include "support/workbook_reading.h"
@@ -255,4 +257,58 @@ TEST(XmlQuickScan, EveryFuzzSeedAndRegressionAgrees) {
     }
   }
   EXPECT_GT(seeds, 0) << "the seed corpus is missing";
+}
+
+// Every ODS fixture, every sheet of it, and a sheet of many rows read from the archive give
+// the same worksheet with the scanner as with expat alone (and the scanner reads them all).
+TEST(XmlQuickScan, EveryOdsFixtureReadsAsWithExpatAlone) {
+  TestTable table;
+  for (int c = 0; c < 12; ++c) table.names.push_back("Column " + std::to_string(c));
+  for (int r = 0; r < 2000; ++r) {
+    std::vector<std::optional<double>> row;
+    for (int c = 0; c < 12; ++c) {
+      if ((r + c) % 7 == 0) row.emplace_back();
+      else row.emplace_back(r * 0.37 - c * 11.25);
+    }
+    table.rows.push_back(row);
+  }
+  const std::string formats = std::string(VELMORA_SOURCE_DIR) + "/tests/fixtures/formats/";
+  const std::vector<std::pair<std::string, std::vector<uint8_t>>> files = {
+      {"lab.ods", readBytesFromFile(formats + "lab.ods")},
+      {"sheets.ods", readBytesFromFile(formats + "sheets.ods")},
+      {"2000 rows", tableAsOds(table)},
+  };
+  for (const auto& [what, bytes] : files) {
+    for (const std::string choice : {"", "1", "2", "3"}) {
+      SCOPED_TRACE(what + ", sheet \"" + choice + "\"");
+      std::string fingerprints[2], reasons[2];
+      bool read[2] = {};
+      for (const bool quickScan : {true, false}) {
+        ReadOptions options;
+        options.sheet = choice;
+        options.quickScan = quickScan;
+        Worksheet sheet;
+        read[quickScan] = readWorkbookBytes(bytes, options, sheet, reasons[quickScan]);
+        fingerprints[quickScan] = worksheetFingerprint(sheet);
+      }
+      EXPECT_EQ(read[true], read[false]);
+      EXPECT_EQ(reasons[true], reasons[false]);
+      EXPECT_EQ(fingerprints[true], fingerprints[false]);
+      if (choice.empty()) {
+        EXPECT_TRUE(read[true]) << reasons[true];
+      }
+    }
+    // The scanner itself reads the file's content.xml to its end.
+    ZipArchive archive;
+    std::string reason;
+    ASSERT_TRUE(archive.open(bytes.data(), bytes.size(), kDefaultMaxExpandedBytes, reason));
+    std::string content;
+    const auto keep = [&content](const char* data, std::size_t size) {
+      content.append(data, size);
+      return true;
+    };
+    ASSERT_TRUE(archive.stream("content.xml", keep, reason));
+    const XmlEventLog quick = recordXmlEvents(content, XmlEngine::kQuickScan);
+    EXPECT_TRUE(quick.accepted) << quick.reason;
+  }
 }
