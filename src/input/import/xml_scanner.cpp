@@ -17,6 +17,10 @@
 // declaration, a byte order mark, a carriage return, names beyond ASCII, other encodings, and
 // every error. The input arrives in pieces: a token cut by the end of a piece is carried over
 // (only that token is copied) and scanned again with the next piece.
+//
+// The namespaces the checks resolve serve the handlers too: while a start tag's handler runs
+// (and its end tag's, while no binding changed), localName, isElement and isAttribute take
+// them for the tag's own names instead of looking the prefixes up again.
 #include <algorithm>
 #include <array>
 #include <cstring>
