@@ -1,18 +1,25 @@
 // Hostile Excel 97-2003 workbooks: every truncation of a workbook saved by gnumeric, sheets
 // that declare more cells than any worksheet holds, a shared string table that declares more
-// strings than it holds, and damaged containers. Each is refused with a reason, or read into
-// a sound worksheet, and none costs more than a worksheet's memory.
+// strings than it holds, damaged containers, and names, texts and streams whose lengths run
+// past the bytes that hold them. Each is refused with a reason, or read into a sound
+// worksheet, and none costs more than a worksheet's memory. Workbooks as gnumeric saves them,
+// shared strings split over CONTINUE records included, read as before.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "import/worksheet_reader.h"
 #include "support/test_directory.h"
+#include "support/wk1_builder.h"
 #include "support/worksheet_checks.h"
 
 namespace {
+
+namespace fs = std::filesystem;
 
 std::vector<uint8_t> fixture(const char* name) {
   const std::string text = fileText(VELMORA_SOURCE_DIR "/tests/fixtures/formats/" +
@@ -33,6 +40,40 @@ int declareRange(std::vector<uint8_t>& bytes, uint32_t rows, uint16_t columns) {
   }
   return patched;
 }
+
+uint16_t le16(const std::vector<uint8_t>& bytes, std::size_t at) {
+  return static_cast<uint16_t>(bytes[at] | (bytes[at + 1] << 8));
+}
+void put16(std::vector<uint8_t>& bytes, std::size_t at, uint16_t v) {
+  bytes[at] = static_cast<uint8_t>(v);
+  bytes[at + 1] = static_cast<uint8_t>(v >> 8);
+}
+void put32(std::vector<uint8_t>& bytes, std::size_t at, uint32_t v) {
+  for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+// gnumeric writes the workbook stream (and the mini stream that holds a small one) from the
+// first sector on, in order: the file offset of the nth record of the type in it.
+std::size_t recordAt(const std::vector<uint8_t>& bytes, uint16_t type, int nth = 0) {
+  for (std::size_t at = 512; at + 4 <= bytes.size(); at += 4 + std::size_t{le16(bytes, at + 2)})
+    if (le16(bytes, at) == type && nth-- == 0) return at;
+  return 0;
+}
+
+// The offset of the directory entry of the name (its UTF-16 characters).
+std::size_t entryAt(const std::vector<uint8_t>& bytes, const std::string& name) {
+  std::vector<uint8_t> wide;
+  for (const char ch : name) {
+    wide.push_back(static_cast<uint8_t>(ch));
+    wide.push_back(0);
+  }
+  for (std::size_t at = 512; at + 128 <= bytes.size(); at += 128)
+    if (std::equal(wide.begin(), wide.end(), bytes.begin() + static_cast<std::ptrdiff_t>(at)))
+      return at;
+  return 0;
+}
+
+const std::string kCannotRead = "the file is an Excel 97-2003 workbook (.XLS) that cannot be read: ";
 
 }  // namespace
 
@@ -119,4 +160,156 @@ TEST(XlsReader, DamagedContainersAreRefused) {
     EXPECT_EQ(reason, c.reason);
     EXPECT_EQ(sheet.worksheetAllocated, 0);
   }
+}
+
+// Each form would have FreeXL read a name, a text or a stream past the bytes that hold it (or
+// loop over its allocation table for ever): each is refused, naming what is damaged, before
+// FreeXL is given the file.
+TEST(XlsReader, LengthsBeyondTheirBytesAreRefusedBeforeFreeXlReadsThem) {
+  const std::vector<uint8_t> lab = fixture("lab.xls"), sheets = fixture("sheets.xls"),
+                             strings = fixture("strings.xls");
+  // The records patched below, where gnumeric put them.
+  const std::size_t boundSheet = recordAt(sheets, 0x0085), format = recordAt(lab, 0x041E),
+                    labSst = recordAt(lab, 0x00FC), sst = recordAt(strings, 0x00FC),
+                    calcMode = recordAt(lab, 0x000D);
+  ASSERT_EQ(recordAt(lab, 0x0809), 512u);
+  ASSERT_EQ(boundSheet, 512u + 1544);
+  ASSERT_EQ(format, 512u + 388);
+  ASSERT_EQ(labSst, 512u + 1633);
+  ASSERT_EQ(sst, 512u + 1665);
+  ASSERT_EQ(le16(strings, sst + 2), 8224);
+  ASSERT_EQ(recordAt(strings, 0x003C), 512u + 9893);
+  ASSERT_EQ(calcMode, 512u + 1765);
+  const std::size_t labWorkbook = entryAt(lab, "Workbook"), labRoot = entryAt(lab, "Root Entry"),
+                    stringsWorkbook = entryAt(strings, "Workbook");
+  ASSERT_NE(labWorkbook, 0u);
+  ASSERT_NE(labRoot, 0u);
+  ASSERT_NE(stringsWorkbook, 0u);
+
+  struct Case {
+    const char* why;
+    std::vector<uint8_t> bytes;
+    std::string reason;
+  };
+  std::vector<Case> cases;
+  const auto add = [&](const char* why, std::vector<uint8_t> bytes, const std::string& reason) {
+    cases.push_back({why, std::move(bytes), reason});
+  };
+  {
+    std::vector<uint8_t> b = lab;
+    put16(b, labWorkbook + 64, 8384);
+    add("a directory entry whose name runs 8384 bytes, past the directory sector", b,
+        kCannotRead + "its directory entry 1 declares a name of 8384 bytes, longer than the entry");
+  }
+  {
+    // The workbook (2577 bytes) lies in the mini stream, now 2570 bytes: its last record
+    // would be read past the mini stream's buffer.
+    std::vector<uint8_t> b = lab;
+    ASSERT_EQ(b[labRoot + 120] | (b[labRoot + 121] << 8), 2880);
+    put32(b, labRoot + 120, 2570);
+    add("a workbook stream longer than the mini stream that holds it", b,
+        kCannotRead + "its workbook stream is longer than the mini stream that holds it");
+  }
+  {
+    std::vector<uint8_t> b = strings;
+    put32(b, stringsWorkbook + 120, 5000);
+    add("a workbook stream whose sector chain runs on past its size", b,
+        kCannotRead + "the sector chain of its workbook stream runs on past the stream's size");
+  }
+  {
+    // One more sector, free but for its last entry, which names the sector itself as the next
+    // of the DIFAT chain; the header declares the most DIFAT sectors there can be.
+    std::vector<uint8_t> b = lab;
+    const uint32_t self = static_cast<uint32_t>(b.size() / 512 - 1);
+    b.resize(b.size() + 512, 0xFF);
+    put32(b, b.size() - 4, self);
+    put32(b, 0x44, self);
+    put32(b, 0x48, 0xFFFFFFFF);
+    add("a DIFAT chain that leads back to itself", b,
+        kCannotRead + "its chain of allocation table sectors loops");
+  }
+  {
+    std::vector<uint8_t> b = sheets;
+    b[boundSheet + 4 + 6] = 200;
+    add("a sheet name of 200 characters in a record of 13 bytes", b,
+        kCannotRead + "the record 0x0085 at byte 1544 of its workbook stream holds a text that "
+                      "runs past the record");
+  }
+  {
+    std::vector<uint8_t> b = sheets;
+    b[boundSheet + 4 + 7] = 0x08;
+    add("a sheet name whose flags are neither 8-bit nor UTF-16", b,
+        kCannotRead + "the record 0x0085 at byte 1544 of its workbook stream gives a text flags "
+                      "no text has");
+  }
+  {
+    std::vector<uint8_t> b = lab;
+    put16(b, format + 4 + 2, 0x7FFF);
+    add("a number format of 32767 characters in a record of 22 bytes", b,
+        kCannotRead + "the record 0x041E at byte 388 of its workbook stream holds a text that "
+                      "runs past the record");
+  }
+  {
+    std::vector<uint8_t> b = lab;
+    b[labSst + 4 + 8 + 2] |= 0x40;
+    add("a shared string whose flags set a reserved bit", b,
+        kCannotRead + "the record 0x00FC at byte 1633 of its workbook stream gives a text flags "
+                      "no text has");
+  }
+  {
+    // The first shared string made 65535 characters long: it does not fit the SST record,
+    // and the CONTINUE record after it holds far fewer than the rest.
+    std::vector<uint8_t> b = strings;
+    put16(b, sst + 4 + 8, 0xFFFF);
+    add("a shared string longer than its record and the record that continues it", b,
+        kCannotRead + "the record 0x003C at byte 9893 of its workbook stream does not hold the "
+                      "rest of a shared string that the record before it began");
+  }
+  {
+    // A record of two bytes taken for DIMENSIONS: FreeXL would take the range from whatever
+    // the record before it left in its buffer.
+    std::vector<uint8_t> b = lab;
+    put16(b, calcMode, 0x0200);
+    add("a DIMENSIONS record of two bytes", b,
+        kCannotRead + "the record 0x0200 at byte 1765 of its workbook stream is shorter than its "
+                      "fields");
+  }
+
+  const fs::path dir = freshTestDirectory("vxls");
+  int k = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    const std::string path = (dir / ("damaged" + std::to_string(k++) + ".xls")).string();
+    ASSERT_TRUE(writeBytesToFile(path, c.bytes));
+    Worksheet sheet;
+    std::string reason;
+    EXPECT_FALSE(readWorksheetFile(path, {}, sheet, reason));
+    EXPECT_EQ(reason, c.reason);
+    EXPECT_EQ(sheet.worksheetAllocated, 0);
+  }
+  fs::remove_all(dir);
+}
+
+// gnumeric's shared string table for 400 sample names runs over two CONTINUE records, with a
+// UTF-16 and an 8-bit string split across them: the workbook reads as the text it was saved
+// from, every name, label and number alike.
+TEST(XlsReader, SharedStringsSplitOverContinueRecordsReadAsSaved) {
+  const std::string dir = VELMORA_SOURCE_DIR "/tests/fixtures/formats/";
+  Worksheet xls, csv;
+  std::string reason;
+  ASSERT_TRUE(readWorksheetFile(dir + "strings.xls", {}, xls, reason)) << reason;
+  ASSERT_TRUE(readWorksheetFile(dir + "strings.csv", {}, csv, reason)) << reason;
+  ASSERT_EQ(xls.rowCount, 401);
+  ASSERT_EQ(xls.columnCount, csv.columnCount);
+  for (int c = 0; c < csv.columnCount; ++c) {
+    EXPECT_EQ(shownColumnName(xls, c), shownColumnName(csv, c));
+    EXPECT_EQ(xls.values[static_cast<std::size_t>(c)], csv.values[static_cast<std::size_t>(c)]);
+  }
+  int greek = 0;
+  for (int r = 1; r <= 400; ++r) {
+    const std::string label = sampleLabel(xls, r);
+    EXPECT_EQ(label, sampleLabel(csv, r)) << r;
+    greek += label.find("\xCE") != std::string::npos;
+  }
+  EXPECT_GT(greek, 200);
 }

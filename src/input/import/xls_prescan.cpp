@@ -261,10 +261,14 @@ class RecordWalk {
         dimensions_ = true;
         return Step::Go;
       }
-      case kFormat: return biff8_ ? biff8String(body, length, 2, 4) : format5(body, length);
+      case kFormat:
+        return biff8_ ? biff8String(body, length, 2, 4, true) : format5(body, length);
       case kLabel:
+        // FreeXL reads a label's text only once its sheet's range is known (on a second pass
+        // over the stream for a sheet without DIMENSIONS): an empty one does not end the
+        // first pass.
         if (!cell(body, length)) return shortRecord();
-        return biff8_ ? biff8String(body, length, 6, 8) : label5(body, length);
+        return biff8_ ? biff8String(body, length, 6, 8, false) : label5(body, length);
       case kLabelSst:
         if (!biff8_) return Step::Go;
         [[fallthrough]];
@@ -343,14 +347,15 @@ class RecordWalk {
   }
 
   // A BIFF8 string within its record: the 16-bit count at countAt, the flags at flagsAt, the
-  // optional run count and extended size, the characters.
+  // optional run count and extended size, the characters. FreeXL refuses an empty one, and
+  // reads no further when emptyStops.
   Step biff8String(const uint8_t* body, std::size_t length, std::size_t countAt,
-                   std::size_t flagsAt) {
+                   std::size_t flagsAt, bool emptyStops) {
     if (length < flagsAt + 1) return shortRecord();
     const std::size_t count = le16(body + countAt);
     const uint8_t flags = body[flagsAt];
     if ((flags & ~kStringFlags) != 0) return badFlags();
-    if (count == 0) return Step::Stop;
+    if (count == 0) return emptyStops ? Step::Stop : Step::Go;
     const std::size_t header = flagsAt + 1 + ((flags & kRich) ? 2 : 0) +
                                ((flags & kExtended) ? 4 : 0);
     return header + count * ((flags & kWide) ? 2 : 1) > length ? pastRecord() : Step::Go;
@@ -461,11 +466,8 @@ bool prescanXls(const uint8_t* bytes, std::size_t size, XlsPrescan& found, std::
     const uint16_t type = le16(stream.data() + at), length = le16(stream.data() + at + 2);
     // Where FreeXL ends the stream, or refuses it.
     if (mini ? length >= 8192 : (length > 8224 || (type == 0 && length == 0))) break;
-    if (at + 4 + length > stream.size()) {
-      if (mini) break;
-      reason = kCannotRead + "its last record runs past the end of its workbook stream";
-      return false;
-    }
+    // FreeXL ends the stream at a record that runs past it (in the mini stream it refuses it).
+    if (at + 4 + length > stream.size()) break;
     const Step step = walk.record(type, stream.data() + at + 4, length, at);
     if (step == Step::Refuse) {
       reason = walk.reason();
