@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <initializer_list>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -74,6 +75,110 @@ std::size_t entryAt(const std::vector<uint8_t>& bytes, const std::string& name) 
 }
 
 const std::string kCannotRead = "the file is an Excel 97-2003 workbook (.XLS) that cannot be read: ";
+
+struct Record {
+  uint16_t type;
+  std::vector<uint8_t> body;
+};
+
+// A compound file of 512-byte sectors holding a BIFF8 workbook stream of the records: the
+// allocation table's sectors first, then the directory (root and Workbook), then the stream.
+std::vector<uint8_t> compoundFile(const std::vector<Record>& records) {
+  std::vector<uint8_t> stream;
+  for (const Record& r : records) {
+    const std::size_t at = stream.size();
+    stream.resize(at + 4);
+    put16(stream, at, r.type);
+    put16(stream, at + 2, static_cast<uint16_t>(r.body.size()));
+    stream.insert(stream.end(), r.body.begin(), r.body.end());
+  }
+  const uint32_t streamSectors = static_cast<uint32_t>((stream.size() + 511) / 512);
+  uint32_t fatSectors = 1;
+  while (fatSectors * 128 < fatSectors + 1 + streamSectors) ++fatSectors;
+  std::vector<uint8_t> file(512 * (1 + fatSectors + 1 + streamSectors), 0);
+  const uint8_t magic[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
+  std::copy(magic, magic + 8, file.begin());
+  put16(file, 0x1A, 3);
+  put16(file, 0x1C, 0xFFFE);
+  put16(file, 0x1E, 9);
+  put16(file, 0x20, 6);
+  put32(file, 0x2C, fatSectors);
+  put32(file, 0x30, fatSectors);  // the directory
+  put32(file, 0x38, 4096);
+  put32(file, 0x3C, 0xFFFFFFFE);
+  put32(file, 0x44, 0xFFFFFFFE);
+  for (uint32_t i = 0; i < 109; ++i) put32(file, 0x4C + 4 * i, i < fatSectors ? i : 0xFFFFFFFF);
+  const auto fat = [&](uint32_t s, uint32_t next) { put32(file, 512 + 4 * std::size_t{s}, next); };
+  for (uint32_t s = 0; s < fatSectors * 128; ++s) fat(s, 0xFFFFFFFF);
+  for (uint32_t s = 0; s < fatSectors; ++s) fat(s, 0xFFFFFFFD);
+  fat(fatSectors, 0xFFFFFFFE);
+  const uint32_t first = fatSectors + 1;
+  for (uint32_t s = 0; s < streamSectors; ++s)
+    fat(first + s, s + 1 == streamSectors ? 0xFFFFFFFE : first + s + 1);
+  const std::size_t directory = 512 * std::size_t{fatSectors + 1};
+  const auto entry = [&](std::size_t at, const std::string& name, uint8_t type, uint32_t start,
+                         uint32_t size) {
+    for (std::size_t i = 0; i < name.size(); ++i) file[at + 2 * i] = static_cast<uint8_t>(name[i]);
+    put16(file, at + 64, static_cast<uint16_t>(2 * name.size() + 2));
+    file[at + 66] = type;
+    put32(file, at + 68, 0xFFFFFFFF);
+    put32(file, at + 72, 0xFFFFFFFF);
+    put32(file, at + 76, type == 5 ? 1 : 0xFFFFFFFF);
+    put32(file, at + 116, start);
+    put32(file, at + 120, size);
+  };
+  entry(directory, "Root Entry", 5, 0xFFFFFFFE, 0);
+  entry(directory + 128, "Workbook", 2, first, static_cast<uint32_t>(stream.size()));
+  for (std::size_t e = 2; e < 4; ++e) {
+    put32(file, directory + 128 * e + 68, 0xFFFFFFFF);
+    put32(file, directory + 128 * e + 72, 0xFFFFFFFF);
+    put32(file, directory + 128 * e + 76, 0xFFFFFFFF);
+  }
+  std::copy(stream.begin(), stream.end(), file.begin() + 512 * std::ptrdiff_t{first + 1});
+  return file;
+}
+
+std::vector<uint8_t> le(std::initializer_list<uint32_t> values, int width) {
+  std::vector<uint8_t> bytes;
+  for (const uint32_t v : values)
+    for (int i = 0; i < width; ++i) bytes.push_back(static_cast<uint8_t>(v >> (8 * i)));
+  return bytes;
+}
+std::vector<uint8_t> operator+(std::vector<uint8_t> a, const std::vector<uint8_t>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+// A workbook of one sheet: the globals' records, the sheet (at the stream offset its BOUNDSHEET
+// gives), its DIMENSIONS, then the sheet's records.
+std::vector<uint8_t> workbookOf(std::vector<Record> globals, const std::vector<Record>& cells,
+                                int rows, int columns) {
+  const std::vector<uint8_t> bof = le({0x0600, 0x0005, 0x2775, 0x07CD}, 2) + le({0, 0}, 4);
+  std::vector<Record> records = {{0x0809, bof}};
+  records.insert(records.end(), globals.begin(), globals.end());
+  std::size_t sheetAt = 0;
+  for (const Record& r : records) sheetAt += 4 + r.body.size();
+  sheetAt += 4 + 12 + 4;  // the BOUNDSHEET and EOF records that follow
+  records.push_back({0x0085, le({static_cast<uint32_t>(sheetAt)}, 4) + std::vector<uint8_t>{
+                                 0, 0, 4, 0, 'D', 'a', 't', 'a'}});
+  records.push_back({0x000A, {}});
+  std::vector<uint8_t> sheetBof = bof;
+  sheetBof[2] = 0x10;
+  records.push_back({0x0809, sheetBof});
+  records.push_back({0x0200, le({0, static_cast<uint32_t>(rows)}, 4) +
+                                 le({0, static_cast<uint32_t>(columns), 0}, 2)});
+  records.insert(records.end(), cells.begin(), cells.end());
+  records.push_back({0x000A, {}});
+  return compoundFile(records);
+}
+
+std::vector<uint8_t> numberCell(uint16_t row, uint16_t column, uint16_t xf, double value) {
+  std::vector<uint8_t> body = le({row, column, xf}, 2);
+  uint64_t bits = 0;
+  std::memcpy(&bits, &value, 8);
+  for (int i = 0; i < 8; ++i) body.push_back(static_cast<uint8_t>(bits >> (8 * i)));
+  return body;
+}
 
 }  // namespace
 
@@ -312,4 +417,58 @@ TEST(XlsReader, SharedStringsSplitOverContinueRecordsReadAsSaved) {
     greek += label.find("\xCE") != std::string::npos;
   }
   EXPECT_GT(greek, 200);
+}
+
+// Workbooks built record by record: one that is sound reads, and each damaged form is refused
+// before FreeXL reads past its buffers.
+TEST(XlsReader, BuiltWorkbooksReadOrAreRefusedBeforeFreeXlReadsPastTheirRecords) {
+  const auto label = [](uint16_t row, uint16_t column, uint16_t count, std::string text) {
+    return Record{0x0204, le({row, column, 0, count}, 2) + std::vector<uint8_t>{0} +
+                              std::vector<uint8_t>(text.begin(), text.end())};
+  };
+  const std::vector<Record> cells = {label(0, 0, 1, "x"), label(0, 1, 1, "y"),
+                                     {0x0203, numberCell(1, 0, 0, 2.5)},
+                                     {0x0203, numberCell(1, 1, 0, 3.5)}};
+  const std::vector<Record> oneFormat = {{0x00E0, le({0, 0}, 2)}};
+  const fs::path dir = freshTestDirectory("vxlsb");
+  {
+    const std::string path = (dir / "sound.xls").string();
+    ASSERT_TRUE(writeBytesToFile(path, workbookOf(oneFormat, cells, 2, 2)));
+    Worksheet sheet;
+    std::string reason;
+    ASSERT_TRUE(readWorksheetFile(path, {}, sheet, reason)) << reason;
+    EXPECT_EQ(shownColumnName(sheet, 0), "x");
+    EXPECT_EQ(shownColumnName(sheet, 1), "y");
+    EXPECT_EQ(sheet.values[0][1], 2.5);
+    EXPECT_EQ(sheet.values[1][1], 3.5);
+  }
+
+  struct Case {
+    const char* why;
+    std::vector<uint8_t> bytes;
+    std::string reason;
+  } cases[] = {
+      // The stream: BOF (20 bytes), the XF records (8 each), BOUNDSHEET (16), EOF (4), the
+      // sheet's BOF (20) and DIMENSIONS (18): with one XF the first cell is at byte 86; of
+      // 8193 XF records the last is at byte 20 + 8 * 8192.
+      {"8193 cell formats, one more than FreeXL's table holds",
+       workbookOf(std::vector<Record>(8193, {0x00E0, le({0, 0}, 2)}), cells, 2, 2),
+       kCannotRead + "the record 0x00E0 at byte 65556 of its workbook stream is the cell format "
+                     "8193; at most 8192 can be read"},
+      {"a label of 50 characters in a record of 12 bytes",
+       workbookOf(oneFormat, {label(0, 0, 50, "xyz")}, 2, 2),
+       kCannotRead + "the record 0x0204 at byte 86 of its workbook stream holds a text that "
+                     "runs past the record"},
+  };
+  int k = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    const std::string path = (dir / ("damaged" + std::to_string(k++) + ".xls")).string();
+    ASSERT_TRUE(writeBytesToFile(path, c.bytes));
+    Worksheet sheet;
+    std::string reason;
+    EXPECT_FALSE(readWorksheetFile(path, {}, sheet, reason));
+    EXPECT_EQ(reason, c.reason);
+  }
+  fs::remove_all(dir);
 }

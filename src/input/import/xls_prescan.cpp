@@ -212,7 +212,12 @@ enum class Step { Go, Stop, Refuse };
 constexpr uint16_t kBof = 0x0809, kEof = 0x000A, kContinue = 0x003C, kBoundSheet = 0x0085,
                    kDimensions = 0x0200, kSst = 0x00FC, kFormat = 0x041E, kLabel = 0x0204,
                    kLabelSst = 0x00FD, kNumber = 0x0203, kRk = 0x027E, kMulRk = 0x00BD,
-                   kBoolErr = 0x0205;
+                   kBoolErr = 0x0205, kXf = 0x00E0;
+
+// FreeXL keeps the number formats of this many cell formats (XF records); it looks up a cell's
+// format by its index among every XF record of the workbook, past that table for the ones
+// beyond it.
+constexpr std::size_t kMaxCellFormats = 8192;
 
 // The flags of a BIFF8 string: high bytes, rich-text runs, extended data; the other bits are
 // reserved.
@@ -254,6 +259,11 @@ class RecordWalk {
         if (length < 8) return shortRecord();
         return sstStarted_ ? sstContinue(body, length) : sstStart(body, length);
       case kBoundSheet: return boundSheet(body, length);
+      case kXf:
+        if (++cellFormats_ > kMaxCellFormats)
+          return refuse("is the cell format " + std::to_string(cellFormats_) + "; at most " +
+                        std::to_string(kMaxCellFormats) + " can be read");
+        return Step::Go;
       case kDimensions: {
         if (length < (biff8_ ? 12u : 8u)) return shortRecord();
         found_.cells += biff8_ ? uint64_t{le32(body + 4)} * le16(body + 10)
@@ -440,6 +450,7 @@ class RecordWalk {
   std::string reason_;
   std::size_t at_ = 0, streamLength_ = 0;
   uint16_t type_ = 0, previous_ = 0;
+  std::size_t cellFormats_ = 0;
   int bof_ = -1;
   bool biff8_ = true;
   bool sheet_ = false, dimensions_ = false;
