@@ -82,8 +82,9 @@ struct Record {
 };
 
 // A compound file of 512-byte sectors holding a BIFF8 workbook stream of the records: the
-// allocation table's sectors first, then the directory (root and Workbook), then the stream.
-std::vector<uint8_t> compoundFile(const std::vector<Record>& records) {
+// allocation table's sectors first, then the directory (root and Workbook), then the stream,
+// whose directory entry gives its size (or declaredSize).
+std::vector<uint8_t> compoundFile(const std::vector<Record>& records, uint32_t declaredSize = 0) {
   std::vector<uint8_t> stream;
   for (const Record& r : records) {
     const std::size_t at = stream.size();
@@ -128,7 +129,8 @@ std::vector<uint8_t> compoundFile(const std::vector<Record>& records) {
     put32(file, at + 120, size);
   };
   entry(directory, "Root Entry", 5, 0xFFFFFFFE, 0);
-  entry(directory + 128, "Workbook", 2, first, static_cast<uint32_t>(stream.size()));
+  entry(directory + 128, "Workbook", 2, first,
+        declaredSize != 0 ? declaredSize : static_cast<uint32_t>(stream.size()));
   for (std::size_t e = 2; e < 4; ++e) {
     put32(file, directory + 128 * e + 68, 0xFFFFFFFF);
     put32(file, directory + 128 * e + 72, 0xFFFFFFFF);
@@ -152,7 +154,7 @@ std::vector<uint8_t> operator+(std::vector<uint8_t> a, const std::vector<uint8_t
 // A workbook of one sheet: the globals' records, the sheet (at the stream offset its BOUNDSHEET
 // gives), its DIMENSIONS, then the sheet's records.
 std::vector<uint8_t> workbookOf(std::vector<Record> globals, const std::vector<Record>& cells,
-                                int rows, int columns) {
+                                int rows, int columns, bool lastRecordPastTheSize = false) {
   const std::vector<uint8_t> bof = le({0x0600, 0x0005, 0x2775, 0x07CD}, 2) + le({0, 0}, 4);
   std::vector<Record> records = {{0x0809, bof}};
   records.insert(records.end(), globals.begin(), globals.end());
@@ -167,9 +169,20 @@ std::vector<uint8_t> workbookOf(std::vector<Record> globals, const std::vector<R
   records.push_back({0x0809, sheetBof});
   records.push_back({0x0200, le({0, static_cast<uint32_t>(rows)}, 4) +
                                  le({0, static_cast<uint32_t>(columns), 0}, 2)});
-  records.insert(records.end(), cells.begin(), cells.end());
-  records.push_back({0x000A, {}});
-  return compoundFile(records);
+  records.insert(records.end(), cells.begin(), cells.end() - (lastRecordPastTheSize ? 1 : 0));
+  if (!lastRecordPastTheSize) {
+    records.push_back({0x000A, {}});
+    return compoundFile(records);
+  }
+  // A filler record, so that the last record's header ends a sector; the stream's size ends
+  // one byte into the next, its last: the last record's fields lie past the size, in the
+  // sector's slack.
+  std::size_t at = 0;
+  for (const Record& r : records) at += 4 + r.body.size();
+  const std::size_t filler = (512 - (at + 4 + 4) % 512) % 512;
+  records.push_back({0x00EF, std::vector<uint8_t>(filler, 0)});
+  records.push_back(cells.back());
+  return compoundFile(records, static_cast<uint32_t>(at + 4 + filler + 4 + 1));
 }
 
 std::vector<uint8_t> numberCell(uint16_t row, uint16_t column, uint16_t xf, double value) {
@@ -455,6 +468,11 @@ TEST(XlsReader, BuiltWorkbooksReadOrAreRefusedBeforeFreeXlReadsPastTheirRecords)
        workbookOf(std::vector<Record>(8193, {0x00E0, le({0, 0}, 2)}), cells, 2, 2),
        kCannotRead + "the record 0x00E0 at byte 65556 of its workbook stream is the cell format "
                      "8193; at most 8192 can be read"},
+      // FreeXL reads a record whose header lies within the stream's size to its end, from the
+      // chain's next sector whole: a DIMENSIONS record there declares 32768 x 256 cells.
+      {"a DIMENSIONS record whose fields lie past the stream's size, in its last sector",
+       workbookOf(oneFormat, {{0x0200, le({0, 32768}, 4) + le({0, 256, 0}, 2)}}, 2, 2, true),
+       "the workbook's sheets declare 8388612 cells; at most 4194304 can be read"},
       {"a label of 50 characters in a record of 12 bytes",
        workbookOf(oneFormat, {label(0, 0, 50, "xyz")}, 2, 2),
        kCannotRead + "the record 0x0204 at byte 86 of its workbook stream holds a text that "

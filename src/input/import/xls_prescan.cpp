@@ -78,8 +78,8 @@ class Container {
 
   // The bytes of the workbook stream FreeXL parses; found is false when FreeXL finds no such
   // stream (and then refuses the file itself). miniStream tells which way it reads records.
-  bool workbookStream(std::vector<uint8_t>& stream, bool& found, bool& miniStream,
-                      std::string& reason) {
+  bool workbookStream(std::vector<uint8_t>& stream, std::size_t& streamSize, bool& found,
+                      bool& miniStream, std::string& reason) {
     reason = kDamagedContainer;
     found = false;
     const uint8_t* directory = sector(le32(bytes_ + 0x30));
@@ -114,7 +114,10 @@ class Container {
     }
     if (!found) return true;
     miniStream = length <= miniCutoff_;
-    if (miniStream) return readMiniStream(root, rootStart, rootLength, length, stream, reason);
+    if (miniStream) {
+      streamSize = length;
+      return readMiniStream(root, rootStart, rootLength, length, stream, reason);
+    }
     // The sectors the stream's size needs (FreeXL reads the first in any case); a chain that
     // runs on past them has FreeXL read past the stream's end into whatever follows.
     const uint64_t needed = std::max<uint64_t>(1, (uint64_t{length} + sectorSize_ - 1) / sectorSize_);
@@ -135,7 +138,9 @@ class Container {
       if (fat_[s] == kEndOfChain) break;
       s = fat_[s];
     }
-    stream.resize(std::min<std::size_t>(stream.size(), length));
+    // FreeXL takes a record's header only within the stream's size, but the rest of a record
+    // that runs on into a following sector from that sector whole: the chain's bytes stay.
+    streamSize = length;
     return true;
   }
 
@@ -467,17 +472,19 @@ bool prescanXls(const uint8_t* bytes, std::size_t size, XlsPrescan& found, std::
   Container file(bytes, size);
   if (!file.open(reason)) return false;
   std::vector<uint8_t> stream;
+  std::size_t streamSize = 0;
   bool workbook = false, mini = false;
-  if (!file.workbookStream(stream, workbook, mini, reason)) return false;
+  if (!file.workbookStream(stream, streamSize, workbook, mini, reason)) return false;
   reason.clear();
   if (!workbook) return true;
   RecordWalk walk(found);
   walk.setStreamLength(stream.size());
-  for (std::size_t at = 0; at + 4 <= stream.size();) {
+  for (std::size_t at = 0; at + 4 <= std::min(stream.size(), streamSize);) {
     const uint16_t type = le16(stream.data() + at), length = le16(stream.data() + at + 2);
     // Where FreeXL ends the stream, or refuses it.
     if (mini ? length >= 8192 : (length > 8224 || (type == 0 && length == 0))) break;
-    // FreeXL ends the stream at a record that runs past it (in the mini stream it refuses it).
+    // FreeXL ends the stream at a record that runs past the bytes it has (in the mini stream
+    // it refuses it).
     if (at + 4 + length > stream.size()) break;
     const Step step = walk.record(type, stream.data() + at + 4, length, at);
     if (step == Step::Refuse) {
