@@ -428,8 +428,9 @@ class RecordWalk {
       if ((flags & ~kStringFlags) != 0) return badFlags();
       const uint64_t header = 3 + ((flags & kRich) ? 2 : 0) + ((flags & kExtended) ? 4 : 0);
       if (p + header > length) return refuse("holds a shared string whose header runs past the record");
-      uint64_t skip = 0;
-      if (flags & kRich) skip += uint64_t{le16(body + p + 3)} * 4;
+      // FreeXL adds the two in 32 bits, and keeps what runs past the record in 32 bits.
+      uint32_t skip = 0;
+      if (flags & kRich) skip += uint32_t{le16(body + p + 3)} * 4;
       if (flags & kExtended) skip += le32(body + p + 3 + ((flags & kRich) ? 2 : 0));
       p += header;
       const uint64_t bytes = uint64_t{count} * ((flags & kWide) ? 2 : 1);
@@ -442,7 +443,7 @@ class RecordWalk {
       }
       if (count == 0) return Step::Stop;
       p += bytes + skip;
-      if (p >= length) nextSkip_ = p - length;
+      if (p >= length) nextSkip_ = static_cast<uint32_t>(p - length);
     }
     return Step::Go;
   }
@@ -462,7 +463,7 @@ class RecordWalk {
   uint32_t maxRow_ = 0, maxColumn_ = 0;
   bool sstStarted_ = false;
   uint32_t sstCount_ = 0, sstIndex_ = 0, pendingLength_ = 0, pendingDone_ = 0;
-  uint64_t pendingSkip_ = 0, nextSkip_ = 0;
+  uint32_t pendingSkip_ = 0, nextSkip_ = 0;
 };
 
 }  // namespace
