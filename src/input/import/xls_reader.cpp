@@ -95,9 +95,10 @@ bool dateSerial(const FreeXL_CellValue& cell, const CivilDate& nullDate, double&
 
 // ---- FreeXL, in a process of its own ----
 //
-// FreeXL trusts the lengths a file gives its strings (a damaged file makes it write outside its
-// buffers), so it reads the workbook in a child process: whatever a hostile file does to that
-// process, the program gets the cells the child wrote into a pipe, or a refusal.
+// FreeXL trusts the lengths a file gives its names and strings. The pre-scan refuses the
+// damaged forms known to make it read past its buffers; for whatever else a hostile file may do,
+// FreeXL reads the workbook in a child process, and the program gets the cells the child wrote
+// into a pipe, or a refusal.
 
 // What the child tells, as records: a kind byte, then its fields.
 enum Message : uint8_t { kRefused = 'E', kSheets = 'S', kNumber = 'N', kLabel = 'L', kText = 'T' };
