@@ -153,6 +153,7 @@ BENCHMARK(BM_CalcAllTable)
     ->Args({256, 1, 0})
     ->Args({256, 0, 0})
     ->Args({256, 0, 1})
+    ->Args({32, 1, 1})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

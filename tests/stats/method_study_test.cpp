@@ -14,6 +14,7 @@
 
 #include "method_study_reference.h"
 #include "stats/agreement/agreement.h"
+#include "stats/agreement/pairwise_slopes.h"
 
 namespace {
 
@@ -383,6 +384,47 @@ TEST(KendallTau, CountsAgreeWithEveryPairOnRandomSheetsWithTies) {
   const std::vector<double> constant(8, 1.0), rising = {1, 2, 3, 4, 5, 6, 7, 8};
   EXPECT_TRUE(std::isnan(kendallTau(constant, rising).tau));
   EXPECT_TRUE(std::isnan(kendallTau(constant, rising).p));
+}
+
+// Points already in order of x, then y (as Passing-Bablok's workspace leaves them) give the
+// counts and the very bits of a sheet in any order: sheets with ties, -0 and +0, and shuffles.
+TEST(KendallTau, OrderedPointsGiveTheFiguresOfAnyOrder) {
+  std::mt19937_64 random(31);
+  const auto same = [](double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+  for (int sheet = 0; sheet < 30; ++sheet) {
+    const int n = 3 + sheet * 7;
+    std::uniform_int_distribution<int> level(-2, 2 + sheet % 5);
+    std::vector<double> x(n), y(n);
+    for (int i = 0; i < n; ++i) {
+      x[i] = 0.25 * level(random);
+      y[i] = sheet % 2 == 0 ? 1.5 * level(random) : std::ldexp(x[i] + level(random), sheet);
+      if (x[i] == 0.0 && random() % 2 == 0) x[i] = -0.0;
+      if (y[i] == 0.0 && random() % 2 == 0) y[i] = -0.0;
+    }
+    std::vector<std::size_t> order(static_cast<std::size_t>(n));
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+      return x[a] < x[b] || (x[a] == x[b] && y[a] < y[b]);
+    });
+    std::vector<double> xs, ys;
+    for (const std::size_t i : order) {
+      xs.push_back(x[i]);
+      ys.push_back(y[i]);
+    }
+    const KendallTau given = kendallTau(x, y), ordered = kendallTauOfOrderedPoints(xs, ys);
+    SCOPED_TRACE("sheet " + std::to_string(sheet));
+    EXPECT_EQ(ordered.concordant, given.concordant);
+    EXPECT_EQ(ordered.discordant, given.discordant);
+    EXPECT_EQ(ordered.tiedX, given.tiedX);
+    EXPECT_EQ(ordered.tiedY, given.tiedY);
+    EXPECT_TRUE(same(ordered.tau, given.tau) && same(ordered.z, given.z) &&
+                same(ordered.p, given.p));
+    // And the order Passing-Bablok's workspace leaves.
+    const PairwiseSlopes slopes = preparePairwiseSlopes(x, y);
+    const KendallTau fromWorkspace = kendallTauOfOrderedPoints(slopes.x, slopes.y);
+    EXPECT_EQ(fromWorkspace.discordant, given.discordant);
+    EXPECT_TRUE(same(fromWorkspace.tau, given.tau) && same(fromWorkspace.p, given.p));
+  }
 }
 
 // --- the bootstrap ---------------------------------------------------------------------------

@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
+#include <csignal>
+#include <fstream>
 #include <numbers>
 #include <ostream>
 #include <random>
@@ -308,5 +313,102 @@ TEST(PassingBablok, NothingWithoutAngles) {
   EXPECT_EQ(r.angleCount, 0);
   EXPECT_TRUE(std::isnan(r.slope.estimate));
 }
+
+// With no room for a listing every bracket is selected by passes over the pairs: each rank,
+// and the line, must still be those of all slopes sorted.
+TEST(PairwiseSlopes, SelectionByPassesEqualsTheSortedSlopes) {
+  std::mt19937_64 g(17);
+  for (const auto& [x, y] : hardSheets()) {
+    std::vector<double> all;
+    for (std::size_t i = 0; i < x.size(); ++i)
+      for (std::size_t j = i + 1; j < x.size(); ++j)
+        if (x[i] != x[j]) all.push_back(pairSlope(x[i], y[i], x[j], y[j]));
+    std::sort(all.begin(), all.end());
+    PairwiseSlopes slopes;
+    slopes.listingRoomPerPoint = 0;
+    preparePairwiseSlopes(x, y, slopes);
+    for (int k = 0; k < 6; ++k) {
+      const auto rank = static_cast<int64_t>(1 + g() % all.size());
+      // The rank, then its neighbour from the same bracket.
+      for (const int64_t r : {rank, std::min<int64_t>(rank + 1, static_cast<int64_t>(all.size()))})
+        ASSERT_EQ(selectSlope(slopes, r), all[static_cast<std::size_t>(r - 1)]) << r;
+    }
+    EXPECT_EQ(slopes.largestListing, 0u);
+    PairwiseSlopes unlisted;
+    unlisted.listingRoomPerPoint = 0;
+    expectEqualLines(passingBablok(x, y, unlisted), allPairsPassingBablok(x, y));
+  }
+}
+
+// Sheets whose slopes lie below the smallest double or in the subnormals, where the counts by
+// key order cannot part the slopes: the line must be found (or given up) in bounded time and
+// memory. Each runs in a child process under a limit of address space and of time.
+struct ExtremeSheet {
+  const char* name;
+  double xScale, yScale;
+  bool integers, signs;
+};
+
+void PrintTo(const ExtremeSheet& sheet, std::ostream* out) { *out << sheet.name; }
+
+class PassingBablokExtremes : public testing::TestWithParam<ExtremeSheet> {};
+
+// The child's exit codes.
+constexpr int kBoundsHeld = 0, kListingTooLarge = 2, kTooManyCounts = 3;
+
+int boundedPassingBablok(const ExtremeSheet& sheet) {
+  std::mt19937_64 g(23);
+  std::normal_distribution<double> noise(0.0, 1.0);
+  const std::size_t n = 500;
+  std::vector<double> x(n), y(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    const double t = sheet.signs ? noise(g) : 10.0 + 2.0 * noise(g);
+    double u = t + 0.5 * noise(g), v = t + 0.5 * noise(g);
+    if (sheet.integers) {
+      u = std::round(u);
+      v = std::round(v);
+    }
+    x[i] = sheet.xScale * u;
+    y[i] = sheet.yScale * v;
+  }
+  PairwiseSlopes workspace;
+  const PassingBablok line = passingBablok(x, y, workspace);
+  (void)line;
+  if (workspace.largestListing > listingRoom(workspace)) return kListingTooLarge;
+  // Each search counts at most some thousands of values.
+  if (workspace.counts.size() > 20000) return kTooManyCounts;
+  return kBoundsHeld;
+}
+
+TEST_P(PassingBablokExtremes, EndsInBoundedTimeAndMemory) {
+  long pages = 0;
+  std::ifstream("/proc/self/statm") >> pages;
+  const rlim_t room = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) +
+                      (rlim_t{512} << 20);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const rlimit limit{room, room};
+    setrlimit(RLIMIT_AS, &limit);
+    alarm(60);
+    _exit(boundedPassingBablok(GetParam()));
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status)
+                                 << " (SIGALRM: out of time; SIGABRT: out of memory)";
+  EXPECT_EQ(WEXITSTATUS(status), kBoundsHeld)
+      << "2: a listing beyond its room, 3: too many counts, else out of memory";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sheets, PassingBablokExtremes,
+    testing::Values(ExtremeSheet{"slopesUnderflow", 1e300, 1e-300, false, false},
+                    ExtremeSheet{"subnormalY", 1e300, 5e-320, false, false},
+                    ExtremeSheet{"subnormalSlopes", 1e150, 1e-160, false, false},
+                    ExtremeSheet{"integersUnderflow", 1e300, 1e-300, true, false},
+                    ExtremeSheet{"signedUnderflow", 1e300, 1e-300, false, true},
+                    ExtremeSheet{"signedSubnormalSlopes", 1e150, 1e-160, false, true}),
+    [](const testing::TestParamInfo<ExtremeSheet>& row) { return row.param.name; });
 
 }  // namespace

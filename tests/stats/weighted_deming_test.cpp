@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -157,6 +158,80 @@ TEST(WeightedMomentSeries, MatchesDirectSumsWhereItAccepts) {
   // Far away the series refuses rather than answer roughly.
   WeightedSums s;
   EXPECT_FALSE(evaluateMomentSeries(series, {at.theta0 + 5.0, at.theta1}, s));
+}
+
+// Evaluated side by side in vector lanes, each parameter gets the very sums (and the same
+// refusal) of its single evaluation, for any number of lanes and orders that differ by lane.
+TEST(WeightedMomentSeries, LanesGiveTheBitsOfSingleEvaluations) {
+  std::vector<double> x, y;
+  proportionalErrors(300, 9u, x, y);
+  const WeightParameters at{0.03, 0.98};
+  const MomentSeries series = buildMomentSeries(x, y, at, 41.0, 40.0, 12);
+  std::mt19937_64 g(3);
+  std::uniform_real_distribution<double> exponent(-9.0, 0.5);
+  const auto same = [](double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+  int accepted = 0, refused = 0;
+  for (std::size_t lanes = 1; lanes <= kSeriesLanes; ++lanes) {
+    for (int trial = 0; trial < 20; ++trial) {
+      std::vector<WeightParameters> to(lanes);
+      for (WeightParameters& p : to)
+        p = {at.theta0 + std::pow(10.0, exponent(g)) * (g() % 2 ? 1 : -1),
+             at.theta1 + std::pow(10.0, exponent(g)) * (g() % 2 ? 1 : -1)};
+      std::vector<WeightedSums> sums(lanes, WeightedSums{-1, -1, -1, -1, -1, -1});
+      bool evaluated[kSeriesLanes] = {};
+      evaluateMomentSeries(series, to, sums, std::span<bool>(evaluated, lanes));
+      for (std::size_t l = 0; l < lanes; ++l) {
+        WeightedSums single{-1, -1, -1, -1, -1, -1};
+        const bool ok = evaluateMomentSeries(series, to[l], single);
+        ASSERT_EQ(evaluated[l], ok) << lanes << " lanes, lane " << l;
+        (ok ? accepted : refused) += 1;
+        EXPECT_TRUE(same(sums[l].w, single.w) && same(sums[l].x, single.x) &&
+                    same(sums[l].y, single.y) && same(sums[l].xx, single.xx) &&
+                    same(sums[l].yy, single.yy) && same(sums[l].xy, single.xy))
+            << lanes << " lanes, lane " << l;
+      }
+    }
+  }
+  // Both kinds of lane, and so orders that differ by lane, were met.
+  EXPECT_GT(accepted, 100);
+  EXPECT_GT(refused, 20);
+}
+
+// The single evaluation is the series as defined: degree by degree, (k+1)(−1)ᵏ·C(k, r)·c1ʳ·
+// c2ᵏ⁻ʳ times the moments, the binomials built along each row.
+TEST(WeightedMomentSeries, EvaluationIsTheSeriesTermByTerm) {
+  std::vector<double> x, y;
+  proportionalErrors(120, 5u, x, y);
+  const WeightParameters at{0.01, 1.02};
+  const MomentSeries series = buildMomentSeries(x, y, at, 39.0, 40.5, 12);
+  const auto same = [](double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+  int evaluations = 0;
+  for (const double step : {1e-9, -3e-7, 2e-5, -1e-4, 6e-4, 2e-3}) {
+    const WeightParameters to{at.theta0 + step, at.theta1 - 0.7 * step};
+    WeightedSums s;
+    if (!evaluateMomentSeries(series, to, s)) continue;
+    ++evaluations;
+    const int order = seriesOrderFor(seriesChange(series, to));
+    const double c1 = (to.theta1 - at.theta1) * series.scaleEta;
+    const double c2 = (to.theta0 - at.theta0) * series.scaleZeta;
+    double expected[6] = {};
+    const double* m = series.moments.data();
+    for (int k = 0; k <= order; ++k) {
+      const double sign = (k % 2 == 0 ? 1.0 : -1.0) * (k + 1);
+      double binomial = 1.0;
+      for (int r = 0; r <= k; ++r, m += 6) {
+        double c1r = 1.0, c2s = 1.0;
+        for (int i = 0; i < r; ++i) c1r *= c1;
+        for (int i = 0; i < k - r; ++i) c2s *= c2;
+        for (int j = 0; j < 6; ++j) expected[j] += sign * binomial * c1r * c2s * m[j];
+        binomial = binomial * (k - r) / (r + 1);
+      }
+    }
+    EXPECT_TRUE(same(s.w, expected[0]) && same(s.x, expected[1]) && same(s.y, expected[2]) &&
+                same(s.xx, expected[3]) && same(s.yy, expected[4]) && same(s.xy, expected[5]))
+        << step;
+  }
+  EXPECT_GE(evaluations, 4);
 }
 
 }  // namespace

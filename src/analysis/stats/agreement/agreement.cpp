@@ -77,7 +77,8 @@ AgreementResult analyseAgreement(std::span<const double> x, std::span<const doub
   out.blandAltman = blandAltman(x, y, DifferenceScale::Absolute);
   if (options.percent) out.blandAltmanPercent = blandAltman(x, y, DifferenceScale::Percent);
   out.concordance = concordance(x, y);
-  out.kendall = kendallTau(x, y);
+  // Passing-Bablok left the points in its workspace in order of x, then y.
+  out.kendall = kendallTauOfOrderedPoints(workspace.x, workspace.y);
   out.limits = differenceLimits(x, y, DifferenceScale::Absolute, options.confidence);
   if (options.percent)
     out.limitsPercent = differenceLimits(x, y, DifferenceScale::Percent, options.confidence);

@@ -16,11 +16,15 @@
 #include "stats/agreement/difference_limits.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cmath>
 #include <numbers>
 #include <vector>
 
+#include "stats/agreement/answer_table.h"
 #include "stats/agreement/exact_distributions.h"
+#include "stats/kernels/key_sort.h"
 
 namespace {
 
@@ -72,40 +76,59 @@ RegressionLimits regressionOf(const std::vector<double>& m, const std::vector<do
   return out;
 }
 
+// The ranks of the distribution-free interval of the p quantile of n values: l the largest
+// rank with P(Bin(n, p) <= l − 1) <= tail, u the smallest with P(Bin(n, p) <= u − 1) >=
+// 1 − tail (0 where none), and the coverage between them. They depend on n, p and the
+// confidence only, so each thread keeps the last answers.
+struct PercentileRanks {
+  long long low = 0, high = 0;
+  double coverage = kNaN;
+};
+
+PercentileRanks percentileRanks(long long n, double p, double confidence) {
+  thread_local AnswerTable<PercentileRanks, 2048> answers;
+  return answers(static_cast<double>(n), p, confidence, [&] {
+    PercentileRanks out;
+    const double tail = (1.0 - confidence) / 2.0;
+    // The binomial distribution function rises with k.
+    {
+      long long lo = 1, hi = n;  // search the largest l in 1..n with F(l − 1) <= tail
+      while (lo <= hi) {
+        const long long mid = lo + (hi - lo) / 2;
+        if (binomialProbability(mid - 1, n, p) <= tail) {
+          out.low = mid;
+          lo = mid + 1;
+        } else {
+          hi = mid - 1;
+        }
+      }
+    }
+    {
+      long long lo = 1, hi = n;  // the smallest u in 1..n with F(u − 1) >= 1 − tail
+      while (lo <= hi) {
+        const long long mid = lo + (hi - lo) / 2;
+        if (binomialProbability(mid - 1, n, p) >= 1.0 - tail) {
+          out.high = mid;
+          hi = mid - 1;
+        } else {
+          lo = mid + 1;
+        }
+      }
+    }
+    if (out.low >= 1 && out.high >= 1)
+      out.coverage =
+          binomialProbability(out.high - 1, n, p) - binomialProbability(out.low - 1, n, p);
+    return out;
+  });
+}
+
 PercentileLimit percentileLimit(const std::vector<double>& sorted, double p, double confidence) {
   PercentileLimit out;
   out.fraction = p;
   const long long n = static_cast<long long>(sorted.size());
   out.value.estimate = percentileOf(sorted, p);
-  const double tail = (1.0 - confidence) / 2.0;
-  // l: the largest rank with P(Bin(n, p) <= l − 1) <= tail; u: the smallest with
-  // P(Bin(n, p) <= u − 1) >= 1 − tail. The binomial distribution function rises with k.
-  long long l = 0;
-  {
-    long long lo = 1, hi = n;  // search the largest l in 1..n with F(l − 1) <= tail
-    while (lo <= hi) {
-      const long long mid = lo + (hi - lo) / 2;
-      if (binomialProbability(mid - 1, n, p) <= tail) {
-        l = mid;
-        lo = mid + 1;
-      } else {
-        hi = mid - 1;
-      }
-    }
-  }
-  long long u = 0;
-  {
-    long long lo = 1, hi = n;  // the smallest u in 1..n with F(u − 1) >= 1 − tail
-    while (lo <= hi) {
-      const long long mid = lo + (hi - lo) / 2;
-      if (binomialProbability(mid - 1, n, p) >= 1.0 - tail) {
-        u = mid;
-        hi = mid - 1;
-      } else {
-        lo = mid + 1;
-      }
-    }
-  }
+  const PercentileRanks ranks = percentileRanks(n, p, confidence);
+  const long long l = ranks.low, u = ranks.high;
   if (l >= 1) {
     out.lowRank = static_cast<int>(l);
     out.value.low = sorted[static_cast<std::size_t>(l - 1)];
@@ -114,8 +137,7 @@ PercentileLimit percentileLimit(const std::vector<double>& sorted, double p, dou
     out.highRank = static_cast<int>(u);
     out.value.high = sorted[static_cast<std::size_t>(u - 1)];
   }
-  if (l >= 1 && u >= 1)
-    out.coverage = binomialProbability(u - 1, n, p) - binomialProbability(l - 1, n, p);
+  if (l >= 1 && u >= 1) out.coverage = ranks.coverage;
   return out;
 }
 
@@ -140,6 +162,29 @@ double percentileOf(std::span<const double> sorted, double p) {
 
 namespace {
 
+// Sorts finite values ascending. Without a -0 among them values that compare equal have the
+// same bits, so every sort leaves the same array: here the vectorized sort of their images
+// under the order-preserving map of the bits. With a -0 (equal to +0, and either may come
+// first) the comparison sort decides, as it always did.
+void sortAscending(std::vector<double>& values) {
+  if (std::any_of(values.begin(), values.end(),
+                  [](double v) { return v == 0.0 && std::signbit(v); })) {
+    std::sort(values.begin(), values.end());
+    return;
+  }
+  constexpr uint64_t kSign = uint64_t{1} << 63;
+  thread_local KeySorter sorter;
+  thread_local std::vector<uint64_t> keys;
+  keys.resize(values.size());
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    const auto bits = std::bit_cast<uint64_t>(values[i]);
+    keys[i] = (bits & kSign) != 0 ? ~bits : bits | kSign;
+  }
+  sorter.sort(keys);
+  for (std::size_t i = 0; i < values.size(); ++i)
+    values[i] = std::bit_cast<double>((keys[i] & kSign) != 0 ? keys[i] & ~kSign : ~keys[i]);
+}
+
 // The means and differences of the scale; false when fewer than two or one is not finite.
 bool usableDifferences(std::span<const double> x, std::span<const double> y,
                        DifferenceScale scale, std::vector<double>& m, std::vector<double>& d) {
@@ -163,7 +208,7 @@ NonparametricLimits nonparametricLimits(std::span<const double> x, std::span<con
   std::vector<double> m, d;
   if (!usableDifferences(x, y, scale, m, d) || !(confidence > 0.0 && confidence < 1.0))
     return out;
-  std::sort(d.begin(), d.end());
+  sortAscending(d);
   out.defined = true;
   out.lower = percentileLimit(d, 0.025, confidence);
   out.upper = percentileLimit(d, 0.975, confidence);

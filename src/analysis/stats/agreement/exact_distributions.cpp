@@ -6,6 +6,10 @@
 // NOTES
 //   The error policy returns NaN (or the limit) instead of throwing: the engine has no
 //   exceptions, and a value without an answer is decided here, once.
+//   The quantiles are pure functions of their arguments and the analyses of a sheet ask for
+//   the same few again and again (one per number of points), so each thread keeps the last
+//   answers, keyed by the arguments' bits: an answer from there is the very value a new
+//   evaluation would give.
 // REFERENCE
 //   Boost.Math documentation, "Students t Distribution", "Noncentral T Distribution",
 //   "Normal Distribution" and "Binomial Distribution".
@@ -18,6 +22,8 @@
 #include <boost/math/distributions/non_central_t.hpp>
 #include <boost/math/distributions/normal.hpp>
 #include <boost/math/distributions/students_t.hpp>
+
+#include "stats/agreement/answer_table.h"
 
 namespace {
 
@@ -37,14 +43,20 @@ bool isProbability(double p) { return p > 0.0 && p < 1.0; }
 
 double studentQuantile(double p, double df) {
   if (!isProbability(p) || !(df > 0.0)) return kNaN;
-  const boost::math::students_t_distribution<double, QuietPolicy> t(df);
-  return boost::math::quantile(t, p);
+  thread_local AnswerTable<double, 2048> answers;
+  return answers(p, df, 0.0, [&] {
+    const boost::math::students_t_distribution<double, QuietPolicy> t(df);
+    return boost::math::quantile(t, p);
+  });
 }
 
 double normalQuantile(double p) {
   if (!isProbability(p)) return kNaN;
-  const boost::math::normal_distribution<double, QuietPolicy> z(0.0, 1.0);
-  return boost::math::quantile(z, p);
+  thread_local AnswerTable<double, 16> answers;
+  return answers(p, 0.0, 0.0, [&] {
+    const boost::math::normal_distribution<double, QuietPolicy> z(0.0, 1.0);
+    return boost::math::quantile(z, p);
+  });
 }
 
 double studentTwoTailedProbability(double t, double df) {
@@ -64,8 +76,11 @@ double normalProbability(double z) {
 
 double noncentralStudentQuantile(double p, double df, double delta) {
   if (!isProbability(p) || !(df > 0.0) || !std::isfinite(delta)) return kNaN;
-  const boost::math::non_central_t_distribution<double, QuietPolicy> dist(df, delta);
-  return boost::math::quantile(dist, p);
+  thread_local AnswerTable<double, 4096> answers;
+  return answers(p, df, delta, [&] {
+    const boost::math::non_central_t_distribution<double, QuietPolicy> dist(df, delta);
+    return boost::math::quantile(dist, p);
+  });
 }
 
 double binomialProbability(long long k, long long n, double p) {

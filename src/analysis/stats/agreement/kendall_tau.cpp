@@ -1,6 +1,7 @@
 // DESCRIPTION
-//   Knight's O(n log n) count: the pairs sorted by x then y, the ties counted along the runs,
-//   and the discordant pairs as the exchanges of a merge sort by y.
+//   Knight's O(n log n) count: the pairs sorted by x then y (two stable radix passes), the ties
+//   counted along the runs, and the discordant pairs as the exchanges a sort by y makes (the
+//   pairs a stable order by y puts against the x order, counted over a Fenwick tree).
 // REFERENCE
 //   Knight WR (1966), A computer method for calculating Kendall's tau with ungrouped data,
 //   J Am Stat Assoc 61:436-439; Kendall MG (1970), Rank Correlation Methods, 4th ed., Griffin,
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "stats/agreement/exact_distributions.h"
+#include "stats/kernels/radix_order.h"
 
 namespace {
 
@@ -32,27 +34,31 @@ void addRun(TieSums& s, int64_t t) {
   s.c += d * (d - 1.0);
 }
 
-// Exchanges of a stable merge sort of v (the pairs i < j with v[i] > v[j]).
-int64_t exchanges(std::vector<double>& v) {
+// The pairs i < j with v[i] > v[j], and v sorted ascending into sorted: a stable order of v
+// (equal values keep their places, so no pair of them is counted) and the pairs it puts
+// against the given order, counted over a Fenwick tree of the places.
+int64_t exchanges(std::span<const double> v, std::vector<double>& sorted) {
   const std::size_t n = v.size();
-  std::vector<double> buffer(n);
+  thread_local RadixSpace space;
+  thread_local std::vector<int32_t> order, places, tree;
+  order.resize(n);
+  std::iota(order.begin(), order.end(), int32_t{0});
+  stableOrderByValue(v, order, space);
+  places.resize(n);
+  sorted.resize(n);
+  for (std::size_t t = 0; t < n; ++t) {
+    places[static_cast<std::size_t>(order[t])] = static_cast<int32_t>(t);
+    sorted[t] = v[static_cast<std::size_t>(order[t])];
+  }
+  tree.assign(n + 1, 0);
   int64_t count = 0;
-  for (std::size_t width = 1; width < n; width *= 2) {
-    for (std::size_t lo = 0; lo < n; lo += 2 * width) {
-      const std::size_t mid = std::min(lo + width, n), hi = std::min(lo + 2 * width, n);
-      std::size_t i = lo, j = mid, k = lo;
-      while (i < mid && j < hi) {
-        if (v[j] < v[i]) {
-          count += static_cast<int64_t>(mid - i);
-          buffer[k++] = v[j++];
-        } else {
-          buffer[k++] = v[i++];
-        }
-      }
-      while (i < mid) buffer[k++] = v[i++];
-      while (j < hi) buffer[k++] = v[j++];
-    }
-    v.swap(buffer);
+  const auto size = static_cast<int32_t>(n);
+  for (int32_t i = 0; i < size; ++i) {
+    const int32_t place = places[static_cast<std::size_t>(i)] + 1;
+    int64_t before = 0;  // earlier values placed before this one
+    for (int32_t k = place; k > 0; k -= k & -k) before += tree[static_cast<std::size_t>(k)];
+    count += i - before;
+    for (int32_t k = place; k <= size; k += k & -k) ++tree[static_cast<std::size_t>(k)];
   }
   return count;
 }
@@ -60,32 +66,48 @@ int64_t exchanges(std::vector<double>& v) {
 }  // namespace
 
 KendallTau kendallTau(std::span<const double> x, std::span<const double> y) {
+  const std::size_t n = std::min(x.size(), y.size());
+  if (n < 3) return kendallTauOfOrderedPoints(x.first(n), y.first(n));
+  // By x, then y: stable orders by y, then by x (-0 and +0 are equal in both, as they are to
+  // the comparisons of the count; points equal in both keep their place, and swapping such
+  // points changes none of the counts).
+  thread_local RadixSpace space;
+  thread_local std::vector<int32_t> order;
+  thread_local std::vector<double> xs, ys;
+  order.resize(n);
+  std::iota(order.begin(), order.end(), int32_t{0});
+  stableOrderByValue(y.first(n), order, space);
+  stableOrderByValue(x.first(n), order, space);
+  xs.resize(n);
+  ys.resize(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    xs[i] = x[order[i]];
+    ys[i] = y[order[i]];
+  }
+  return kendallTauOfOrderedPoints(xs, ys);
+}
+
+KendallTau kendallTauOfOrderedPoints(std::span<const double> x, std::span<const double> y) {
   KendallTau out;
   const std::size_t n = std::min(x.size(), y.size());
   out.n = static_cast<int>(n);
   if (n < 3) return out;
-  std::vector<std::size_t> order(n);
-  std::iota(order.begin(), order.end(), std::size_t{0});
-  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-    return x[a] < x[b] || (x[a] == x[b] && y[a] < y[b]);
-  });
   TieSums tx, ty;
   int64_t tiedBoth = 0;
   for (std::size_t i = 0; i < n;) {
     std::size_t j = i + 1;
-    while (j < n && x[order[j]] == x[order[i]]) ++j;
+    while (j < n && x[j] == x[i]) ++j;
     addRun(tx, static_cast<int64_t>(j - i));
     for (std::size_t k = i; k < j;) {
       std::size_t m = k + 1;
-      while (m < j && y[order[m]] == y[order[k]]) ++m;
+      while (m < j && y[m] == y[k]) ++m;
       tiedBoth += static_cast<int64_t>((m - k) * (m - k - 1) / 2);
       k = m;
     }
     i = j;
   }
-  std::vector<double> ys(n);
-  for (std::size_t i = 0; i < n; ++i) ys[i] = y[order[i]];
-  const int64_t swaps = exchanges(ys);  // ys is now sorted
+  thread_local std::vector<double> ys;
+  const int64_t swaps = exchanges(y.first(n), ys);
   for (std::size_t i = 0; i < n;) {
     std::size_t j = i + 1;
     while (j < n && ys[j] == ys[i]) ++j;

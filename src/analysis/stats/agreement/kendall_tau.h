@@ -21,3 +21,7 @@ struct KendallTau {
 //   + Σt(t−1)(t−2)·Σu(u−1)(u−2)/(9n(n−1)(n−2)) + Σt(t−1)·Σu(u−1)/(2n(n−1))
 // (t, u the sizes of the groups of ties in x, y; Kendall 1970, ch. 4), for n >= 3 pairs.
 KendallTau kendallTau(std::span<const double> x, std::span<const double> y);
+
+// The same of points given in order of x, then of y within equal x (as a sort by those keys
+// leaves them, -0 and +0 equal): no sort is made.
+KendallTau kendallTauOfOrderedPoints(std::span<const double> x, std::span<const double> y);

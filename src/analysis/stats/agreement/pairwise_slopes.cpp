@@ -9,6 +9,9 @@
 //   order at v counts at v′ in O(n + those pairs), and its swaps are those pairs. A rank is
 //   found by narrowing a bracket (lo, hi) from the slopes of random pairs and by interpolation
 //   until about n slopes lie inside; they are then listed by the insertion sort from lo to hi.
+//   A listing never holds more than 16 slopes a point: where rounding defeats the counts (slopes
+//   in the subnormals) and more lie inside, the rank is selected among them by passes over
+//   every pair, each counting against two slopes of a sample that straddle it.
 // NOTES
 //   Every count must agree with the slopes as one double division computes them, or the
 //   result would differ from a sort of all slopes. The key of a point is rounded and the slope
@@ -507,8 +510,9 @@ double nextValue(const PairwiseSlopes& s, int64_t rank, const Bracket& b, int64_
 }
 
 // The slopes strictly inside (b.low, b.high): the pairs the key orders at low and at high
-// disagree on, and the close pairs at either end (each pair once).
-void listBracket(PairwiseSlopes& s, const Bracket& b, std::vector<double>& inside) {
+// disagree on, and the close pairs at either end (each pair once). False (the listing
+// incomplete) when more than room of them are found.
+bool listBracket(PairwiseSlopes& s, const Bracket& b, std::size_t room, std::vector<double>& inside) {
   const KeyOrder& low = orderAt(s, b.low);
   const std::size_t n = s.x.size();
   std::vector<int32_t>& placeLow = s.places;
@@ -525,10 +529,13 @@ void listBracket(PairwiseSlopes& s, const Bracket& b, std::vector<double>& insid
   const double widthLow = 2.0 * keyGuard(s, b.low), widthHigh = 2.0 * keyGuard(s, b.high);
 
   inside.clear();
+  bool complete = true;
   const auto consider = [&](int32_t p, int32_t q) {
     if (s.x[p] == s.x[q]) return;
     const double slope = slopeOf(s, p, q);
-    if (b.low < slope && slope < b.high) inside.push_back(slope);
+    if (!(b.low < slope && slope < b.high)) return;
+    if (inside.size() < room) inside.push_back(slope);
+    else complete = false;
   };
   const auto disagree = [&](int32_t p, int32_t q) {
     const bool pFirstHigh = keyHigh[p] < keyHigh[q] || (keyHigh[p] == keyHigh[q] && p < q);
@@ -543,17 +550,96 @@ void listBracket(PairwiseSlopes& s, const Bracket& b, std::vector<double>& insid
     if (disagree(p, q) || std::fabs(keyLow[p] - keyLow[q]) <= widthLow) return;
     consider(p, q);
   });
+  s.largestListing = std::max(s.largestListing, inside.size());
+  return complete;
 }
 
-// The same slopes found by computing every slope: the check behind listBracket.
-void scanBracket(const PairwiseSlopes& s, const Bracket& b, std::vector<double>& inside) {
-  inside.clear();
+// Every slope of a pair of different x, as visit(slope).
+template <typename Visit>
+void forEachSlope(const PairwiseSlopes& s, Visit visit) {
   const std::vector<int32_t> end = sameXRunEnds(s);
-  for (int32_t i = 0; i < static_cast<int32_t>(s.x.size()); ++i)
-    for (int32_t j = end[i]; j < static_cast<int32_t>(s.x.size()); ++j) {
-      const double slope = slopeOf(s, i, j);
-      if (b.low < slope && slope < b.high) inside.push_back(slope);
+  const auto n = static_cast<int32_t>(s.x.size());
+  for (int32_t i = 0; i < n; ++i)
+    for (int32_t j = end[i]; j < n; ++j) visit(slopeOf(s, i, j));
+}
+
+// How many slopes lie strictly inside (low, high), found by computing every slope.
+int64_t slopesInside(const PairwiseSlopes& s, double low, double high) {
+  int64_t count = 0;
+  forEachSlope(s, [&](double slope) { count += low < slope && slope < high; });
+  return count;
+}
+
+// The same slopes found by computing every slope: the check behind listBracket, for brackets
+// that fit a listing.
+void scanBracket(PairwiseSlopes& s, double low, double high, std::vector<double>& inside) {
+  inside.clear();
+  forEachSlope(s, [&](double slope) {
+    if (low < slope && slope < high) inside.push_back(slope);
+  });
+  s.largestListing = std::max(s.largestListing, inside.size());
+}
+
+// The rank-th smallest (1-based) of the count slopes strictly inside (low, high), in memory
+// O(listingRoom): while they do not fit a listing, two slopes of a sample of them that
+// straddle the rank are counted against in a pass over every pair, which either answers the
+// rank (a slope equal to one of them) or leaves one of the three parts between them to search.
+double selectUnlisted(PairwiseSlopes& s, double low, double high, int64_t rank, int64_t count) {
+  const std::size_t room = listingRoom(s);
+  uint64_t state = 0x5eed5eed;
+  std::vector<double> sample;
+  while (count > static_cast<int64_t>(room)) {
+    // A uniform sample of the slopes inside (reservoir sampling over one pass).
+    const std::size_t size = kLargestSample;
+    sample.clear();
+    int64_t seen = 0;
+    forEachSlope(s, [&](double slope) {
+      if (!(low < slope && slope < high)) return;
+      ++seen;
+      if (sample.size() < size) {
+        sample.push_back(slope);
+      } else {
+        const int64_t k = randomBelow(state, seen);
+        if (k < static_cast<int64_t>(size)) sample[static_cast<std::size_t>(k)] = slope;
+      }
+    });
+    std::sort(sample.begin(), sample.end());
+    const double m = static_cast<double>(sample.size());
+    const double at = static_cast<double>(rank) / static_cast<double>(count) * m;
+    const double spread = 3.0 * std::sqrt(m);
+    const auto place = [&](double p) {
+      return static_cast<std::size_t>(std::clamp(p, 0.0, m - 1.0));
+    };
+    const double a = sample[place(at - spread)], b = sample[place(at + spread)];
+    int64_t belowA = 0, atA = 0, belowB = 0, atB = 0;
+    forEachSlope(s, [&](double slope) {
+      if (!(low < slope && slope < high)) return;
+      belowA += slope < a;
+      atA += slope == a;
+      belowB += slope < b;
+      atB += slope == b;
+    });
+    if (rank <= belowA) {
+      high = a;
+      count = belowA;
+    } else if (rank <= belowA + atA) {
+      return a;
+    } else if (rank <= belowB) {
+      low = a;
+      rank -= belowA + atA;
+      count = belowB - belowA - atA;
+    } else if (rank <= belowB + atB) {
+      return b;
+    } else {
+      low = b;
+      rank -= belowB + atB;
+      count -= belowB + atB;
     }
+  }
+  scanBracket(s, low, high, sample);
+  const auto place = sample.begin() + (rank - 1);
+  std::nth_element(sample.begin(), place, sample.end());
+  return *place;
 }
 
 }  // namespace
@@ -577,6 +663,8 @@ void preparePairwiseSlopes(std::span<const double> x, std::span<const double> y,
   s.allSlopes.clear();
   s.bracket.clear();
   s.bracketBase = -1;
+  s.unlistedSize = -1;
+  s.largestListing = 0;
   s.randomState = PairwiseSlopes{}.randomState;
   const std::size_t n = std::min(x.size(), y.size());
   // Sorted by x, then y: stable orders by y, then by x.
@@ -616,6 +704,12 @@ void preparePairwiseSlopes(std::span<const double> x, std::span<const double> y,
   s.beyondRange = s.finitePairs > 0 && !slopesWithinRange(s);
 }
 
+std::size_t listingRoom(const PairwiseSlopes& s) {
+  // A search ends with about one slope per point inside its bracket.
+  return static_cast<std::size_t>(std::max<int64_t>(s.listingRoomPerPoint, 0) *
+                                  std::max(kFewestListed, pointCount(s)));
+}
+
 SlopeCount countSlopes(PairwiseSlopes& s, double v) {
   for (const auto& cached : s.counts)
     if (cached.value == v) return cached.count;
@@ -627,8 +721,12 @@ SlopeCount countSlopes(PairwiseSlopes& s, double v) {
 
 double selectSlope(PairwiseSlopes& s, int64_t rank) {
   if (rank < 1 || rank > s.finitePairs) return std::numeric_limits<double>::quiet_NaN();
-  if (s.bracketBase >= 0 && rank > s.bracketBase &&
-      rank <= s.bracketBase + static_cast<int64_t>(s.bracket.size())) {
+  if (s.bracketBase >= 0 && s.unlistedSize >= 0) {
+    if (rank > s.bracketBase && rank <= s.bracketBase + s.unlistedSize)
+      return selectUnlisted(s, s.unlistedLow, s.unlistedHigh, rank - s.bracketBase,
+                            s.unlistedSize);
+  } else if (s.bracketBase >= 0 && rank > s.bracketBase &&
+             rank <= s.bracketBase + static_cast<int64_t>(s.bracket.size())) {
     const auto place = s.bracket.begin() + (rank - s.bracketBase - 1);
     std::nth_element(s.bracket.begin(), place, s.bracket.end());
     return *place;
@@ -658,10 +756,31 @@ double selectSlope(PairwiseSlopes& s, int64_t rank) {
     if (tryValue(s, rank, v, b, answer)) return answer;
     history.push_back({v, static_cast<double>(countSlopes(s, v).less)});
   }
-  listBracket(s, b, s.bracket);
   // The counts and the listing agree by construction; should rounding ever defeat the guard,
-  // the bracket is taken again from every slope.
-  if (static_cast<int64_t>(s.bracket.size()) != b.size()) scanBracket(s, b, s.bracket);
+  // the bracket is taken again from every slope, and when more slopes lie inside than a
+  // listing holds it is kept by its ends and count.
+  const std::size_t room = listingRoom(s);
+  s.unlistedSize = -1;
+  if (b.size() > static_cast<int64_t>(room) || !listBracket(s, b, room, s.bracket) ||
+      static_cast<int64_t>(s.bracket.size()) != b.size()) {
+    const int64_t inside = slopesInside(s, b.low, b.high);
+    if (inside <= static_cast<int64_t>(room)) {
+      scanBracket(s, b.low, b.high, s.bracket);
+    } else {
+      s.bracket.clear();
+      // Counts that rounding defeated (slopes in the subnormals) may leave the rank outside
+      // the slopes inside: that order statistic cannot be told.
+      if (rank - b.cLow < 1 || rank - b.cLow > inside) {
+        s.bracketBase = -1;
+        return std::numeric_limits<double>::quiet_NaN();
+      }
+      s.bracketBase = b.cLow;
+      s.unlistedLow = b.low;
+      s.unlistedHigh = b.high;
+      s.unlistedSize = inside;
+      return selectUnlisted(s, b.low, b.high, rank - b.cLow, inside);
+    }
+  }
   // Counts that rounding defeated (slopes in the subnormals) leave the rank outside the
   // listing: that order statistic cannot be told.
   if (rank - b.cLow < 1 || rank - b.cLow > static_cast<int64_t>(s.bracket.size())) {

@@ -61,6 +61,15 @@ struct PairwiseSlopes {
   std::vector<double> allSlopes; // every slope, ascending, when there are few
   std::vector<double> bracket;   // the slopes strictly inside the last bracket listed
   int64_t bracketBase = -1;      // slopes at or below its low end; -1: none listed
+  // A bracket with more slopes inside than a listing may hold (counts that rounding defeated)
+  // is kept by its ends and its count only, and its order statistics are selected by passes
+  // over the pairs; -1 while the bracket is listed.
+  double unlistedLow = 0, unlistedHigh = 0;
+  int64_t unlistedSize = -1;
+  std::size_t largestListing = 0;  // the most slopes any listing held: at most listingRoom()
+  // A setting, kept from preparation to preparation: a listing holds at most this many slopes
+  // per point (at least 64 points' worth); 0 selects every bracket by passes over the pairs.
+  int64_t listingRoomPerPoint = 16;
   uint64_t randomState = 0x5eed;  // of the pairs drawn for the sample
 };
 
@@ -74,6 +83,9 @@ void preparePairwiseSlopes(std::span<const double> x, std::span<const double> y,
 // The slopes of pairs of different x that lie below v and that equal v, exactly as pairSlope
 // computes them.
 SlopeCount countSlopes(PairwiseSlopes& slopes, double v);
+
+// The most slopes a listing holds: O(n) for n points, whatever the counts.
+std::size_t listingRoom(const PairwiseSlopes& slopes);
 
 // The rank-th smallest slope (1-based, 1 <= rank <= finitePairs) of the pairs of different x,
 // the same value a sort of all of them would give; NaN for a rank outside that range.

@@ -18,10 +18,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 #include "stats/agreement/power_of_two_scale.h"
 #include "stats/agreement/weighted_moment_series.h"
+#include "stats/kernels/widest_vectors.h"
 
 namespace {
 
@@ -76,10 +78,88 @@ LineFit lineFromSums(const WeightedSums& s, double cx, double cy, double lambda,
   return fit;
 }
 
+// lineFromSums of the sums less one point's term (pointSums at its parameters), for several
+// lanes at once in vectors of four: every lane's operations are those of the scalar forms, in
+// their order, so each line is bit for bit theirs (a lane whose slope needs hypot takes the
+// scalar demingSlope).
+VELMORA_WIDEST_VECTORS void linesWithoutPoints(std::size_t count, const WeightedSums* all,
+                                               const double* pointX, const double* pointY,
+                                               const WeightParameters* to, double cx, double cy,
+                                               double lambda, const DataScale& d,
+                                               LineFit* lines) {
+  using Lanes = double __attribute__((vector_size(32)));
+  using Mask = int64_t __attribute__((vector_size(32)));
+  constexpr std::size_t kWidth = 4;
+  const double rootLambda = std::sqrt(lambda);
+  for (std::size_t start = 0; start < count; start += kWidth) {
+    Lanes sw{}, sx{}, sy{}, sxx{}, syy{}, sxy{}, px{}, py{}, t0{}, t1{};
+    const std::size_t width = std::min(kWidth, count - start);
+    for (std::size_t l = 0; l < kWidth; ++l) {
+      // Unused lanes repeat the first, so that they compute nothing out of range.
+      const std::size_t a = start + (l < width ? l : 0);
+      sw[l] = all[a].w;
+      sx[l] = all[a].x;
+      sy[l] = all[a].y;
+      sxx[l] = all[a].xx;
+      syy[l] = all[a].yy;
+      sxy[l] = all[a].xy;
+      px[l] = pointX[a];
+      py[l] = pointY[a];
+      t0[l] = to[a].theta0;
+      t1[l] = to[a].theta1;
+    }
+    // pointSums: w = 1/(a·a) with a = x + θ1·y + θ0, and the products with the deviations.
+    const Lanes level = px + t1 * py + t0;
+    const Lanes w = 1.0 / (level * level);
+    const Lanes dx = px - cx, dy = py - cy;
+    // minus: the sums less the term.
+    sw -= w;
+    sx -= w * dx;
+    sy -= w * dy;
+    sxx -= w * dx * dx;
+    syy -= w * dy * dy;
+    sxy -= w * dx * dy;
+    // lineFromSums.
+    const Lanes u = sxx - sx * sx / sw;
+    const Lanes q = syy - sy * sy / sw;
+    const Lanes p = sxy - sx * sy / sw;
+    // demingSlope without a count.
+    const Lanes a = lambda * q - u;
+    const Lanes b = 2.0 * rootLambda * p;
+    const Lanes fa = a < 0.0 ? -a : a, fb = b < 0.0 ? -b : b;
+    const Lanes larger = fa < fb ? fb : fa;
+    const Mask plainRoot = (larger < 1e150) & (larger > 1e-150);
+    const Lanes squares = a * a + b * b;
+    Lanes root;
+    for (std::size_t l = 0; l < kWidth; ++l) root[l] = std::sqrt(squares[l]);
+    const Lanes upper = (a + root) / (2.0 * lambda * p);
+    const Lanes lower = 2.0 * p / (root - a);
+    Lanes slope = a >= 0.0 ? upper : lower;
+    const Lanes meanX = cx + sx / sw, meanY = cy + sy / sw;
+    const Lanes shiftX = (cx - d.refX) + sx / sw, shiftY = (cy - d.refY) + sy / sw;
+    for (std::size_t l = 0; l < width; ++l) {
+      if (!plainRoot[l]) {
+        slope[l] = demingSlope(u[l], q[l], p[l], lambda);
+      } else if (a[l] >= 0.0 && p[l] == 0.0) {
+        slope[l] = IntervalEstimate::kNaN;
+      }
+      LineFit& fit = lines[start + l];
+      fit = LineFit{};
+      fit.slope = slope[l];
+      fit.meanX = meanX[l];
+      fit.meanY = meanY[l];
+      fit.shiftX = shiftX[l];
+      fit.shiftY = shiftY[l];
+      fit.intercept = fit.meanY - fit.slope * fit.meanX;
+    }
+  }
+}
+
 bool settled(const LineFit& before, const LineFit& after, const DataScale& d) {
   const double b0 = after.intercept - before.intercept, b1 = after.slope - before.slope;
   const double allowed = kSettled * d.yLargest;
-  return std::fabs(b0 + b1 * d.xLow) <= allowed && std::fabs(b0 + b1 * d.xHigh) <= allowed;
+  // Both ends are taken (no branch between them: the outcome is hard to foresee).
+  return (std::fabs(b0 + b1 * d.xLow) <= allowed) & (std::fabs(b0 + b1 * d.xHigh) <= allowed);
 }
 
 bool isLine(const LineFit& f) { return std::isfinite(f.slope) && std::isfinite(f.intercept); }
@@ -186,6 +266,25 @@ class ExpandedLeaveOneOut {
     return lineFromSums(minus(atFull_, term), centreX_, centreY_, lambda_, scale_);
   }
 
+  // The same for the points of places (at most kSeriesLanes) into firsts (by point), in
+  // vector lanes: bit for bit the lines of firstRefit.
+  void firstRefits(std::span<const std::size_t> places, std::span<LineFit> firsts) const {
+    const std::size_t count = std::min(places.size(), kSeriesLanes);
+    WeightedSums all[kSeriesLanes];
+    double pointX[kSeriesLanes], pointY[kSeriesLanes];
+    WeightParameters at[kSeriesLanes];
+    LineFit lines[kSeriesLanes];
+    for (std::size_t l = 0; l < count; ++l) {
+      all[l] = atFull_;
+      pointX[l] = x_[places[l]];
+      pointY[l] = y_[places[l]];
+      at[l] = at_;
+    }
+    linesWithoutPoints(count, all, pointX, pointY, at, centreX_, centreY_, lambda_, scale_,
+                       lines);
+    for (std::size_t l = 0; l < count; ++l) firsts[places[l]] = lines[l];
+  }
+
   // Builds the series for later rounds, of the order their farthest first refit needs.
   void prepareSeries(double farthestChange) {
     const int order = seriesOrderFor(1.5 * farthestChange);
@@ -200,33 +299,87 @@ class ExpandedLeaveOneOut {
            std::fabs(to.theta0 - at_.theta0) * scaleZeta;
   }
 
-  // The iteration without point i, whose first refit gave first.
-  WeightedDemingIteration iterate(std::size_t i, const LineFit& first) const {
-    WeightedDemingIteration it;
-    it.line = first;
-    it.rounds = 1;
-    if (!isLine(first)) return it;
-    it.converged = settled(full_, first, scale_);
-    while (!it.converged && it.rounds < kMostRounds) {
-      const WeightParameters to = parametersOf(it.line, lambda_);
-      if (!std::isfinite(to.theta0) || !std::isfinite(to.theta1) ||
-          (familyFactor(it.line, lambda_) > 0.0) != (factor_ > 0.0))
-        return it;  // the true values could change sign: not defined here
-      WeightedSums all;
-      if (!evaluateMomentSeries(series_, to, all)) {
-        all = directSums(x_, y_, to, centreX_, centreY_);
-        if (!positiveLevels(to)) return it;
+  // The iterations without each point of points, whose first refits are in firsts (by
+  // point), into out (by place in points), kSeriesLanes side by side: a round of each in turn,
+  // the series evaluated for all of them at once, so that their independent chains of
+  // divisions and sums overlap; a lane whose iteration ends takes the next point. Each
+  // iteration is the one it would be alone.
+  void iterate(std::span<const std::size_t> points, std::span<const LineFit> firsts,
+               std::span<WeightedDemingIteration> out) const {
+    std::size_t next = 0;
+    // The next place whose iteration needs rounds beyond its first refit (the others end
+    // here), or points.size().
+    const auto nextToRun = [&]() {
+      while (next < points.size()) {
+        const std::size_t k = next++;
+        WeightedDemingIteration& it = out[k];
+        it = {};
+        it.line = firsts[points[k]];
+        it.rounds = 1;
+        if (!isLine(it.line)) continue;
+        it.converged = settled(full_, it.line, scale_);
+        if (!it.converged && it.rounds < kMostRounds) return k;
+        it.defined = true;
       }
-      const LineFit next =
-          lineFromSums(minus(all, pointSums(x_[i], y_[i], to, centreX_, centreY_)), centreX_,
-                       centreY_, lambda_, scale_);
-      ++it.rounds;
-      if (!isLine(next)) return it;
-      it.converged = settled(it.line, next, scale_);
-      it.line = next;
+      return points.size();
+    };
+    std::size_t lane[kSeriesLanes];  // the places the lanes iterate
+    std::size_t lanes = 0;
+    for (; lanes < kSeriesLanes; ++lanes)
+      if ((lane[lanes] = nextToRun()) == points.size()) break;
+    WeightParameters to[kSeriesLanes];
+    WeightedSums all[kSeriesLanes];
+    bool evaluated[kSeriesLanes];
+    double pointX[kSeriesLanes], pointY[kSeriesLanes];
+    LineFit lines[kSeriesLanes];
+    while (lanes > 0) {
+      // The lanes whose true values could change sign end: not defined there.
+      std::size_t count = 0;
+      for (std::size_t l = 0; l < lanes; ++l) {
+        const WeightedDemingIteration& it = out[lane[l]];
+        const WeightParameters p = parametersOf(it.line, lambda_);
+        if (!std::isfinite(p.theta0) || !std::isfinite(p.theta1) ||
+            (familyFactor(it.line, lambda_) > 0.0) != (factor_ > 0.0))
+          continue;
+        to[count] = p;
+        lane[count++] = lane[l];
+      }
+      evaluateMomentSeries(series_, std::span<const WeightParameters>(to, count),
+                           std::span<WeightedSums>(all, count), std::span<bool>(evaluated, count));
+      // Where the series refused, the direct sums; their true values must stay positive.
+      std::size_t usable = 0;
+      for (std::size_t a = 0; a < count; ++a) {
+        if (!evaluated[a]) {
+          all[a] = directSums(x_, y_, to[a], centreX_, centreY_);
+          if (!positiveLevels(to[a])) continue;
+        }
+        const std::size_t i = points[lane[a]];
+        lane[usable] = lane[a];
+        to[usable] = to[a];
+        all[usable] = all[a];
+        pointX[usable] = x_[i];
+        pointY[usable] = y_[i];
+        ++usable;
+      }
+      linesWithoutPoints(usable, all, pointX, pointY, to, centreX_, centreY_, lambda_, scale_,
+                         lines);
+      std::size_t kept = 0;
+      for (std::size_t a = 0; a < usable; ++a) {
+        WeightedDemingIteration& it = out[lane[a]];
+        const LineFit& line = lines[a];
+        ++it.rounds;
+        if (!isLine(line)) continue;
+        it.converged = settled(it.line, line, scale_);
+        it.line = line;
+        const bool done = it.converged | (it.rounds >= kMostRounds);
+        it.defined = done;
+        lane[kept] = lane[a];
+        kept += !done;
+      }
+      lanes = kept;
+      for (; lanes < kSeriesLanes; ++lanes)
+        if ((lane[lanes] = nextToRun()) == points.size()) break;
     }
-    it.defined = true;
-    return it;
   }
 
   // The largest |y/a| and |1/a| over the points at the full line.
@@ -313,22 +466,33 @@ WeightedDeming unscaledWeightedDeming(std::span<const double> x, std::span<const
       std::vector<LineFit> first(n);
       std::vector<bool> subtract(n);
       double farthest = 0.0;
+      std::size_t batch[kSeriesLanes];
+      std::size_t batched = 0;
+      const auto refitBatch = [&] {
+        expanded.firstRefits(std::span<const std::size_t>(batch, batched), first);
+        for (std::size_t b = 0; b < batched; ++b) {
+          const LineFit& f = first[batch[b]];
+          if (isLine(f)) farthest = std::max(farthest, expanded.changeTo(f, scaleEta, scaleZeta));
+        }
+        batched = 0;
+      };
       for (std::size_t i = 0; i < n; ++i) {
-        const WeightedSums term = expanded.termAtFull(i);
-        subtract[i] = expanded.canSubtract(term);
+        subtract[i] = expanded.canSubtract(expanded.termAtFull(i));
         if (!subtract[i]) continue;
-        first[i] = expanded.firstRefit(term);
-        if (isLine(first[i]))
-          farthest = std::max(farthest, expanded.changeTo(first[i], scaleEta, scaleZeta));
+        batch[batched++] = i;
+        if (batched == kSeriesLanes) refitBatch();
       }
+      refitBatch();
       expanded.prepareSeries(farthest);
       // Where the series gives up (the weight family's factor changes sign on the way), the
       // direct iteration below decides whether the line without the point is defined.
+      std::vector<std::size_t> points;
       for (std::size_t i = 0; i < n; ++i)
-        if (subtract[i]) {
-          const WeightedDemingIteration it = expanded.iterate(i, first[i]);
-          if (it.defined) note(i, it);
-        }
+        if (subtract[i]) points.push_back(i);
+      std::vector<WeightedDemingIteration> its(points.size());
+      expanded.iterate(points, first, its);
+      for (std::size_t k = 0; k < points.size(); ++k)
+        if (its[k].defined) note(points[k], its[k]);
     }
   }
   for (std::size_t i = 0; i < n; ++i)

@@ -14,6 +14,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
+
+#include "stats/kernels/widest_vectors.h"
 
 namespace {
 
@@ -48,6 +51,22 @@ constexpr std::array<double, kLargestOrder + 1> largestChanges() {
 }
 
 constexpr std::array<double, kLargestOrder + 1> kLargestChange = largestChanges();
+
+// (k+1)(−1)ᵏ·C(k, r) for r <= k <= kLargestOrder: small integers, exact in a double.
+constexpr std::array<std::array<double, kLargestOrder + 1>, kLargestOrder + 1> signedBinomials() {
+  std::array<std::array<double, kLargestOrder + 1>, kLargestOrder + 1> out{};
+  for (int k = 0; k <= kLargestOrder; ++k) {
+    long long binomial = 1;
+    for (int r = 0; r <= k; ++r) {
+      out[static_cast<std::size_t>(k)][static_cast<std::size_t>(r)] =
+          static_cast<double>((k % 2 == 0 ? 1 : -1) * (k + 1) * binomial);
+      binomial = binomial * (k - r) / (r + 1);
+    }
+  }
+  return out;
+}
+
+constexpr auto kSignedBinomials = signedBinomials();
 
 void addScaled(WeightedSums& s, const double* m, double factor) {
   s.w += factor * m[0];
@@ -87,10 +106,23 @@ WeightedSums directSums(std::span<const double> x, std::span<const double> y,
   return s;
 }
 
+// A higher order allows a larger change.
+constexpr bool risingChanges() {
+  for (int k = 1; k <= kLargestOrder; ++k)
+    if (!(kLargestChange[static_cast<std::size_t>(k)] >
+          kLargestChange[static_cast<std::size_t>(k - 1)]))
+      return false;
+  return true;
+}
+static_assert(risingChanges());
+
 int seriesOrderFor(double tau) {
+  // The first order whose change holds tau is the number of orders whose change does not
+  // (the changes rise), counted without branches; a NaN is held by none.
+  int order = 0;
   for (int k = 0; k <= kLargestOrder; ++k)
-    if (tau <= kLargestChange[static_cast<std::size_t>(k)]) return k;
-  return -1;
+    order += !(tau <= kLargestChange[static_cast<std::size_t>(k)]);
+  return order > kLargestOrder ? -1 : order;
 }
 
 MomentSeries buildMomentSeries(std::span<const double> x, std::span<const double> y,
@@ -156,7 +188,7 @@ bool evaluateMomentSeries(const MomentSeries& series, const WeightParameters& to
   const double c2 = (to.theta0 - series.at.theta0) * series.scaleZeta;
   WeightedSums s;
   const double* m = series.moments.data();
-  // Degree k: (k+1)(−1)ᵏ Σᵣ C(k,r) c1ʳ c2ᵏ⁻ʳ M[r][k−r], the binomials built along the row.
+  // Degree k: (k+1)(−1)ᵏ Σᵣ C(k,r) c1ʳ c2ᵏ⁻ʳ M[r][k−r].
   double c1Power[kLargestOrder + 1], c2Power[kLargestOrder + 1];
   c1Power[0] = c2Power[0] = 1.0;
   for (int k = 1; k <= order; ++k) {
@@ -164,13 +196,80 @@ bool evaluateMomentSeries(const MomentSeries& series, const WeightParameters& to
     c2Power[k] = c2Power[k - 1] * c2;
   }
   for (int k = 0; k <= order; ++k) {
-    const double sign = (k % 2 == 0 ? 1.0 : -1.0) * (k + 1);
-    double binomial = 1.0;
-    for (int r = 0; r <= k; ++r, m += 6) {
-      addScaled(s, m, sign * binomial * c1Power[r] * c2Power[k - r]);
-      binomial = binomial * (k - r) / (r + 1);
-    }
+    const double* coefficient = kSignedBinomials[static_cast<std::size_t>(k)].data();
+    for (int r = 0; r <= k; ++r, m += 6)
+      addScaled(s, m, coefficient[r] * c1Power[r] * c2Power[k - r]);
   }
   sums = s;
   return true;
+}
+
+VELMORA_WIDEST_VECTORS void evaluateMomentSeries(const MomentSeries& series,
+                                                  std::span<const WeightParameters> to,
+                                                  std::span<WeightedSums> sums,
+                                                  std::span<bool> evaluated) {
+  // Four lanes a vector; a lane's sums take its terms in the order of the single evaluation
+  // (the products and sums of each lane are those of addScaled), lanes past their order keep
+  // their sums.
+  using Lanes = double __attribute__((vector_size(32)));
+  using Mask = int64_t __attribute__((vector_size(32)));
+  constexpr std::size_t kWidth = 4, kGroups = kSeriesLanes / kWidth;
+  const std::size_t lanes = std::min({to.size(), sums.size(), evaluated.size(), kSeriesLanes});
+  const std::size_t groups = (lanes + kWidth - 1) / kWidth;
+  Mask order[kGroups];
+  Lanes c1[kGroups], c2[kGroups];
+  int deepest = -1;
+  for (std::size_t g = 0; g < groups; ++g) {
+    c1[g] = c2[g] = Lanes{};
+    for (std::size_t w = 0; w < kWidth; ++w) {
+      const std::size_t l = g * kWidth + w;
+      order[g][w] = -1;
+      if (l >= lanes) continue;
+      const int k = seriesOrderFor(seriesChange(series, to[l]));
+      evaluated[l] = k >= 0 && k <= series.order;
+      if (!evaluated[l]) continue;
+      order[g][w] = k;
+      c1[g][w] = (to[l].theta1 - series.at.theta1) * series.scaleEta;
+      c2[g][w] = (to[l].theta0 - series.at.theta0) * series.scaleZeta;
+      deepest = std::max(deepest, k);
+    }
+  }
+  Lanes c1Power[kGroups][kLargestOrder + 1], c2Power[kGroups][kLargestOrder + 1];
+  for (std::size_t g = 0; g < groups; ++g) {
+    c1Power[g][0] = c2Power[g][0] = Lanes{} + 1.0;
+    for (int k = 1; k <= deepest; ++k) {
+      c1Power[g][k] = c1Power[g][k - 1] * c1[g];
+      c2Power[g][k] = c2Power[g][k - 1] * c2[g];
+    }
+  }
+  Lanes s[kGroups][6];
+  for (std::size_t g = 0; g < groups; ++g) {
+    Lanes w{}, x{}, y{}, xx{}, yy{}, xy{};
+    const double* row = series.moments.data();
+    for (int k = 0; k <= deepest; row += 6 * (k + 1), ++k) {
+      const double* coefficient = kSignedBinomials[static_cast<std::size_t>(k)].data();
+      const Mask taking = Mask{} + k <= order[g];
+      const double* m = row;
+      for (int r = 0; r <= k; ++r, m += 6) {
+        const Lanes f = coefficient[r] * c1Power[g][r] * c2Power[g][k - r];
+        w = taking ? w + f * m[0] : w;
+        x = taking ? x + f * m[1] : x;
+        y = taking ? y + f * m[2] : y;
+        xx = taking ? xx + f * m[3] : xx;
+        yy = taking ? yy + f * m[4] : yy;
+        xy = taking ? xy + f * m[5] : xy;
+      }
+    }
+    s[g][0] = w;
+    s[g][1] = x;
+    s[g][2] = y;
+    s[g][3] = xx;
+    s[g][4] = yy;
+    s[g][5] = xy;
+  }
+  for (std::size_t l = 0; l < lanes; ++l) {
+    if (!evaluated[l]) continue;
+    const std::size_t g = l / kWidth, w = l % kWidth;
+    sums[l] = {s[g][0][w], s[g][1][w], s[g][2][w], s[g][3][w], s[g][4][w], s[g][5][w]};
+  }
 }

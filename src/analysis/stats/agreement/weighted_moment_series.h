@@ -3,6 +3,7 @@
 // (θ0, θ1) cost O(1), to full double precision.
 #pragma once
 
+#include <cstddef>
 #include <span>
 #include <vector>
 
@@ -45,6 +46,15 @@ MomentSeries buildMomentSeries(std::span<const double> x, std::span<const double
 // beyond its order could change a weight by more than 1e-16 of itself there.
 bool evaluateMomentSeries(const MomentSeries& series, const WeightParameters& to,
                           WeightedSums& sums);
+
+// The most parameters evaluated side by side.
+inline constexpr std::size_t kSeriesLanes = 8;
+
+// The same at several parameters (the first kSeriesLanes of to), their terms interleaved so
+// that the independent sums advance together: sums[l] and evaluated[l] are those of the single
+// evaluation at to[l], bit for bit.
+void evaluateMomentSeries(const MomentSeries& series, std::span<const WeightParameters> to,
+                          std::span<WeightedSums> sums, std::span<bool> evaluated);
 
 // The smallest order whose remainder stays below 1e-16 for a relative change tau of every
 // point's x + θ1·y + θ0; -1 when none up to the largest supported order does.
