@@ -72,16 +72,12 @@ for entry in "${targets[@]}"; do
   seeds=("$root/$corpus")
   [ -d "$root/$regressionDir" ] && seeds+=("$root/$regressionDir")
   log=$dir/fuzz.log
-  # FreeXL reads XLS files in a child process that a damaged file may make it corrupt (the
-  # child is then refused); under AddressSanitizer each such child writes a report, which
-  # unsymbolized takes a third of the time. Replay an artifact to see its symbols.
-  fuzzEnv=()
-  case $name in
-    xls_reader|workbook) fuzzEnv=(env "ASAN_OPTIONS=$ASAN_OPTIONS:symbolize=0") ;;
-  esac
+  # FreeXL reads XLS files in a child process: the reader refuses a file whose child dies, and
+  # the XLS targets keep the fuzzer's own death report (and its crash-* file) out of children,
+  # so only a fault of the fuzzer's process fails the run.
   # An input runs in milliseconds; the time bound on one input catches a hang, and is wide
   # enough that a machine busy with other work does not pass for one.
-  if ! "${fuzzEnv[@]}" "$dir/fuzzer" -max_total_time="$seconds" -rss_limit_mb=512 -timeout=25 \
+  if ! "$dir/fuzzer" -max_total_time="$seconds" -rss_limit_mb=512 -timeout=25 \
     -max_len="$maxLen" "${dict[@]}" -print_final_stats=1 -artifact_prefix="$dir/" \
     "$dir/corpus" "${seeds[@]}" >"$log" 2>&1; then
     tail -n 60 "$log"
@@ -89,7 +85,8 @@ for entry in "${targets[@]}"; do
     status=1
     continue
   fi
-  runs=$(grep -m1 -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$' || true)
+  # The fuzzer's final count (a child process that died may have printed one before it).
+  runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | tail -n 1 | grep -o '[0-9]*$' || true)
   echo "test-fuzz: $name: ${runs:-?} inputs in ${seconds} s, no fault"
 done
 exit $status
