@@ -31,9 +31,18 @@ struct LineTo { int x, y; };
 struct SetPen { Pen pen; };
 struct SetAlign { uint16_t align; };
 struct SetTextColor { Rgb color; };
-struct DrawText { int x, y; std::string text; FontRequest font; };
-struct DrawPolygon { std::vector<SurfacePoint> points; Pen outline; std::optional<Rgb> fill; };
+struct TextCall { int x, y; std::string text; FontRequest font; };
+struct PolygonCall { std::vector<SurfacePoint> points; Pen outline; std::optional<Rgb> fill; };
+// The texts and polygons are kept aside, so that a call of the many lines takes 16 bytes.
+struct DrawText { uint32_t index; };
+struct DrawPolygon { uint32_t index; };
 using Call = std::variant<MoveTo, LineTo, SetPen, SetAlign, SetTextColor, DrawText, DrawPolygon>;
+
+struct Recording {
+  std::vector<Call> calls;
+  std::vector<TextCall> texts;
+  std::vector<PolygonCall> polygons;
+};
 
 class RecordingSurface : public Surface {
  public:
@@ -42,66 +51,70 @@ class RecordingSurface : public Surface {
   int width() const override { return width_; }
   int height() const override { return height_; }
   int defaultFontHeight() const override { return fontHeight_; }
-  void moveTo(int x, int y) override { calls.emplace_back(MoveTo{x, y}); }
-  void lineTo(int x, int y) override { calls.emplace_back(LineTo{x, y}); }
+  void moveTo(int x, int y) override { recorded.calls.emplace_back(MoveTo{x, y}); }
+  void lineTo(int x, int y) override { recorded.calls.emplace_back(LineTo{x, y}); }
   Pen pen() const override { return pen_; }
   void setPen(const Pen& pen) override {
     pen_ = pen;
-    calls.emplace_back(SetPen{pen});
+    recorded.calls.emplace_back(SetPen{pen});
   }
-  void setTextAlign(uint16_t align) override { calls.emplace_back(SetAlign{align}); }
-  void setTextColor(Rgb color) override { calls.emplace_back(SetTextColor{color}); }
+  void setTextAlign(uint16_t align) override { recorded.calls.emplace_back(SetAlign{align}); }
+  void setTextColor(Rgb color) override { recorded.calls.emplace_back(SetTextColor{color}); }
   void drawText(int x, int y, const std::string& text, const FontRequest& font) override {
-    calls.emplace_back(DrawText{x, y, text, font});
+    recorded.calls.emplace_back(DrawText{static_cast<uint32_t>(recorded.texts.size())});
+    recorded.texts.push_back({x, y, text, font});
   }
   void drawPolygon(const std::vector<SurfacePoint>& points, const Pen& outline,
                    const Rgb* fill) override {
-    calls.emplace_back(DrawPolygon{points, outline, fill ? std::optional<Rgb>(*fill) : std::nullopt});
+    recorded.calls.emplace_back(DrawPolygon{static_cast<uint32_t>(recorded.polygons.size())});
+    recorded.polygons.push_back(
+        {points, outline, fill ? std::optional<Rgb>(*fill) : std::nullopt});
   }
 
-  std::vector<Call> calls;
+  Recording recorded;
 
  private:
   int width_, height_, fontHeight_;
   Pen pen_{};
 };
 
-void replay(const std::vector<Call>& calls, Surface& surface) {
-  for (const Call& call : calls) {
+void replay(const Recording& recorded, Surface& surface) {
+  for (const Call& call : recorded.calls) {
     if (const auto* move = std::get_if<MoveTo>(&call)) surface.moveTo(move->x, move->y);
     else if (const auto* line = std::get_if<LineTo>(&call)) surface.lineTo(line->x, line->y);
     else if (const auto* pen = std::get_if<SetPen>(&call)) surface.setPen(pen->pen);
     else if (const auto* align = std::get_if<SetAlign>(&call)) surface.setTextAlign(align->align);
     else if (const auto* color = std::get_if<SetTextColor>(&call)) surface.setTextColor(color->color);
-    else if (const auto* text = std::get_if<DrawText>(&call))
-      surface.drawText(text->x, text->y, text->text, text->font);
-    else if (const auto* polygon = std::get_if<DrawPolygon>(&call))
-      surface.drawPolygon(polygon->points, polygon->outline,
-                          polygon->fill ? &*polygon->fill : nullptr);
+    else if (const auto* drawText = std::get_if<DrawText>(&call)) {
+      const TextCall& text = recorded.texts[drawText->index];
+      surface.drawText(text.x, text.y, text.text, text.font);
+    } else if (const auto* drawPolygon = std::get_if<DrawPolygon>(&call)) {
+      const PolygonCall& polygon = recorded.polygons[drawPolygon->index];
+      surface.drawPolygon(polygon.points, polygon.outline, polygon.fill ? &*polygon.fill : nullptr);
+    }
   }
 }
 
 // Whether the writer below writes every call as the generator does: texts of plain printable
 // ASCII in a font of a given pixel size, upright or turned a quarter either way; lines of
 // some length and polygons of three corners or more.
-bool writable(const std::vector<Call>& calls) {
+bool writable(const Recording& recorded) {
+  for (const PolygonCall& polygon : recorded.polygons)
+    if (polygon.points.size() < 3) return false;
+  for (const TextCall& text : recorded.texts) {
+    if (text.font.height == 0 || text.text.empty()) return false;
+    if (text.font.escapement != 0 && text.font.escapement != 900 && text.font.escapement != -900)
+      return false;
+    for (const char c : text.text)
+      if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7e) return false;
+  }
   SurfacePoint current;
-  for (const Call& call : calls) {
+  for (const Call& call : recorded.calls) {
     if (const auto* move = std::get_if<MoveTo>(&call)) current = {move->x, move->y};
     if (const auto* line = std::get_if<LineTo>(&call)) {
       if (current == SurfacePoint{line->x, line->y}) return false;
       current = {line->x, line->y};
     }
-    if (const auto* polygon = std::get_if<DrawPolygon>(&call))
-      if (polygon->points.size() < 3) return false;
-    const auto* text = std::get_if<DrawText>(&call);
-    if (!text) continue;
-    if (text->font.height == 0 || text->text.empty()) return false;
-    if (text->font.escapement != 0 && text->font.escapement != 900 &&
-        text->font.escapement != -900)
-      return false;
-    for (const char c : text->text)
-      if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7e) return false;
   }
   return true;
 }
@@ -421,7 +434,7 @@ class FontCache {
   std::vector<std::unique_ptr<TextFont>> fonts_;
 };
 
-void writeDocument(const std::vector<Call>& calls, int width, int height,
+void writeDocument(const Recording& recorded, int width, int height,
                    const Calibration& known, std::string& out) {
   QSvgGenerator device;
   device.setSize(QSize(width, height));
@@ -434,7 +447,7 @@ void writeDocument(const std::vector<Call>& calls, int width, int height,
   uint16_t align = TextAlign::kLeft | TextAlign::kTop;
   Rgb textColor{};
   writer.setPen(enginePen(Pen{}));
-  for (const Call& call : calls) {
+  for (const Call& call : recorded.calls) {
     if (const auto* moveCall = std::get_if<MoveTo>(&call)) {
       const MoveTo& move = *moveCall;
       currentX = move.x;
@@ -464,7 +477,7 @@ void writeDocument(const std::vector<Call>& calls, int width, int height,
       continue;
     }
     if (const auto* polygonCall = std::get_if<DrawPolygon>(&call)) {
-      const DrawPolygon& polygon = *polygonCall;
+      const PolygonCall& polygon = recorded.polygons[polygonCall->index];
       writer.save();
       writer.setPen(enginePen(polygon.outline));
       writer.setBrush(polygon.fill);
@@ -473,7 +486,7 @@ void writeDocument(const std::vector<Call>& calls, int width, int height,
       continue;
     }
     if (const auto* textCall = std::get_if<DrawText>(&call)) {
-      const DrawText& text = *textCall;
+      const TextCall& text = recorded.texts[textCall->index];
       const TextFont& font = fonts.font(text.font);
       const double advance = fonts.advance(font, text.text);
       double left = 0;
@@ -521,12 +534,12 @@ bool renderSvgDocument(int width, int height, const std::function<void(Surface&)
   const Calibration& known = calibration();
   RecordingSurface recording(width, height, known.defaultFontHeight);
   draw(recording);
-  if (!known.ok || !writable(recording.calls))
+  if (!known.ok || !writable(recording.recorded))
     return renderToImageBytes(
-        "svg", width, height, [&](Surface& surface) { replay(recording.calls, surface); }, svg,
+        "svg", width, height, [&](Surface& surface) { replay(recording.recorded, surface); }, svg,
         error);
   svg.clear();
-  writeDocument(recording.calls, width, height, known, svg);
+  writeDocument(recording.recorded, width, height, known, svg);
   written = true;
   return true;
 }
