@@ -4,7 +4,8 @@
 # input: the WK1 reader, the CSV reader (every text dialect), the XLSX and ODS readers on their
 # XML, the XLS reader (the compound file, its declarations and FreeXL), the one reader
 # interface on whole files (the zip container above all), the reader of the settings file, and
-# the whole way from WK1 bytes to the results file and PIC graphs. Exits nonzero when an input
+# the whole way from WK1 bytes to the results file and PIC graphs; and the quick XML scanner
+# against expat on the same bytes. Exits nonzero when an input
 # crashes, leaks, hangs or breaks the readers' promises; the input is then left in
 # fuzz-build/<target>/ (crash-*, timeout-*, oom-*): add it to the target's regressions folder
 # once fixed. VELMORA_FUZZ_SECONDS sets the run time of each target (default 12).
@@ -30,6 +31,7 @@ sources=("$root"/src/base/*/*.cpp "$root"/src/input/*/*.cpp "$root"/src/analysis
          "$root"/src/analysis/stats/*/*.cpp "$root"/src/output/*/*.cpp
          "$root/src/logic/app/settings_text.cpp" "$root/src/logic/app/pair_pipeline.cpp"
          "$root/tests/support/worksheet_checks.cpp" "$root/tests/support/fuzz_targets.cpp"
+         "$root/tests/support/xml_scan_checks.cpp"
          "$root/tests/support/recording_surface.cpp")
 printf '%s\n' "${sources[@]}" | xargs -P "$jobs" -I{} sh -c \
   'clang++ "$@" -fsanitize=fuzzer-no-link -c "$0" -o "'"$out"'/obj/$(echo "$0" | tr / _).o"' \
@@ -45,6 +47,7 @@ targets=(
   "xls_reader fuzz/xls_reader/corpus fuzz/xls_reader/regressions 16384"
   "settings_file fuzz/settings_file/corpus fuzz/settings_file/regressions 256"
   "pipeline fuzz/corpus fuzz/pipeline/regressions 8192"
+  "xml_scan fuzz/xml_scan/corpus fuzz/xml_scan/regressions 16384"
 )
 
 shopt -s nullglob
