@@ -4,20 +4,18 @@
 #include <cmath>
 #include <memory>
 #include <mutex>
-#include <tuple>
 #include <optional>
+#include <tuple>
 #include <utility>
 #include <variant>
 #include <vector>
 
 #include <QFont>
 #include <QFontDatabase>
-#include <QFontInfo>
 #include <QFontMetricsF>
 #include <QSvgGenerator>
 
 #include "platform/qt/qt_painter_surface.h"
-#include "platform/qt/qt_text.h"
 
 namespace {
 
@@ -37,6 +35,7 @@ struct PolygonCall { std::vector<SurfacePoint> points; Pen outline; std::optiona
 struct DrawText { uint32_t index; };
 struct DrawPolygon { uint32_t index; };
 using Call = std::variant<MoveTo, LineTo, SetPen, SetAlign, SetTextColor, DrawText, DrawPolygon>;
+static_assert(sizeof(Call) <= 16);
 
 struct Recording {
   std::vector<Call> calls;
