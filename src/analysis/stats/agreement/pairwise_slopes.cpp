@@ -115,6 +115,81 @@ VELMORA_WIDEST_VECTORS int64_t inversionsOf(const std::vector<int32_t>& places,
   return inversions;
 }
 
+// The image of a float as an unsigned integer of the same order (-0 taken as +0).
+uint32_t orderedFloatBits(float f) {
+  if (f == 0.0f) f = 0.0f;
+  const auto u = std::bit_cast<uint32_t>(f);
+  return (u >> 31) != 0 ? ~u : (u | 0x80000000u);
+}
+
+// The stable ascending order of s.keys (equal keys, -0 and +0 among them, in point order) into
+// points: the keys scaled by a power of two (exact) so that the largest is near 1 and rounded
+// to floats, whose images travel with their points through three stable passes of 11-bit
+// digits; rounding is monotone, so only keys of the same float can be out of order, and an
+// insertion on the doubles, moving a point only past strictly larger keys, settles them.
+// Where keys are not finite or crowd within float steps the general sort of the kernels
+// decides; the order is the same either way, since a stable order is unique.
+void stableKeyOrder(PairwiseSlopes& s, std::vector<int32_t>& points) {
+  const std::vector<double>& keys = s.keys;
+  const std::size_t n = keys.size();
+  double largest = 0.0;
+  bool finite = true;
+  for (const double k : keys) {
+    largest = std::max(largest, std::fabs(k));
+    finite &= std::isfinite(k);
+  }
+  const auto general = [&] {
+    for (std::size_t p = 0; p < n; ++p) points[p] = static_cast<int32_t>(p);
+    stableOrderByValue(keys, points, s.radix);
+  };
+  if (!finite || n < 2) return general();
+  int exponent = 0;
+  std::frexp(largest, &exponent);
+  const double scale = std::ldexp(1.0, -exponent);
+  constexpr int kDigitBits = 11;
+  constexpr std::size_t kDigits = std::size_t{1} << kDigitBits;
+  std::vector<uint64_t>& packed = s.packedKeys;
+  std::vector<uint64_t>& spare = s.spareKeys;
+  packed.resize(n);
+  spare.resize(n);
+  uint32_t count[3][kDigits] = {};
+  for (std::size_t p = 0; p < n; ++p) {
+    const uint32_t bits = orderedFloatBits(static_cast<float>(keys[p] * scale));
+    packed[p] = (uint64_t{bits} << 32) | p;
+    ++count[0][bits & (kDigits - 1)];
+    ++count[1][(bits >> kDigitBits) & (kDigits - 1)];
+    ++count[2][bits >> (2 * kDigitBits)];
+  }
+  for (int pass = 0; pass < 3; ++pass) {
+    const int shift = 32 + pass * kDigitBits;
+    uint32_t* start = count[pass];
+    // A digit every key shares moves nothing.
+    if (start[(packed[0] >> shift) & (kDigits - 1)] == n) continue;
+    uint32_t sum = 0;
+    for (std::size_t d = 0; d < kDigits; ++d) {
+      const uint32_t here = start[d];
+      start[d] = sum;
+      sum += here;
+    }
+    for (std::size_t p = 0; p < n; ++p) spare[start[(packed[p] >> shift) & (kDigits - 1)]++] = packed[p];
+    packed.swap(spare);
+  }
+  for (std::size_t t = 0; t < n; ++t) points[t] = static_cast<int32_t>(packed[t] & 0xffffffffu);
+  // The insertion on the doubles, bounded.
+  const std::size_t mostMoves = 8 * n + 64;
+  std::size_t moves = 0;
+  for (std::size_t t = 1; t < n; ++t) {
+    const int32_t point = points[t];
+    const double k = keys[point];
+    std::size_t j = t;
+    for (; j > 0 && keys[points[j - 1]] > k; --j) {
+      points[j] = points[j - 1];
+      if (++moves > mostMoves) return general();
+    }
+    points[j] = point;
+  }
+}
+
 // The key order at v, sorted afresh: a stable radix sort of the keys of the points in x order
 // (so equal keys stay in x order), then the pairs it puts against the x order counted with a
 // Fenwick tree over the places: point p in x order has p − #{earlier points placed before it}
@@ -123,11 +198,8 @@ void orderBySort(PairwiseSlopes& s, double v, KeyOrder& out) {
   const std::size_t n = s.x.size();
   s.keys.resize(n);
   out.points.resize(n);
-  for (std::size_t p = 0; p < n; ++p) {
-    s.keys[p] = keyOf(s, v, static_cast<int32_t>(p));
-    out.points[p] = static_cast<int32_t>(p);
-  }
-  stableOrderByValue(s.keys, out.points, s.radix);
+  for (std::size_t p = 0; p < n; ++p) s.keys[p] = keyOf(s, v, static_cast<int32_t>(p));
+  stableKeyOrder(s, out.points);
   s.places.resize(n);
   out.keys.resize(n);
   for (std::size_t t = 0; t < n; ++t) {
@@ -354,11 +426,12 @@ const KeyOrder& orderAt(PairwiseSlopes& s, double v) {
       nearest = &o;
     }
   }
-  // A sort costs about as much as this many swaps of an insertion.
-  const double sortCost = 10.0 * static_cast<double>(pointCount(s));
+  // A sort costs about as much as this many swaps of an insertion. The estimate of the slopes
+  // between often falls short, so an insertion that needs more swaps than a sort is abandoned.
+  const double sortCost = 3.0 * static_cast<double>(pointCount(s));
   KeyOrder& order = freeOrder(s, nearest);
   if (nearest == nullptr || fewest > sortCost ||
-      !orderByInsertion(s, *nearest, v, static_cast<int64_t>(2.0 * sortCost), order,
+      !orderByInsertion(s, *nearest, v, static_cast<int64_t>(sortCost), order,
                         [](int32_t, int32_t) {}))
     orderBySort(s, v, order);
   return order;
