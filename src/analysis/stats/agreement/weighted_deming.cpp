@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "stats/agreement/power_of_two_scale.h"
@@ -164,23 +165,56 @@ bool settled(const LineFit& before, const LineFit& after, const DataScale& d) {
 
 bool isLine(const LineFit& f) { return std::isfinite(f.slope) && std::isfinite(f.intercept); }
 
-// One refit: the weights of the line, then the weighted Deming line; false when a weight is
-// not defined (an estimated true value that is not positive).
-bool refit(std::span<const double> x, std::span<const double> y, double lambda,
-           std::size_t skip, const DataScale& scale, LineFit& line, std::vector<double>& w) {
-  const double b0 = line.intercept, b1 = line.slope;
+// The weight of every point but skip for the line b0 + b1·x: the inverse square of its
+// estimated true value, in vector lanes (each lane's operations those of one point, in their
+// order); false when a true value is not positive. w[skip] is left undefined.
+VELMORA_WIDEST_VECTORS bool weightsOfLine(std::span<const double> x, std::span<const double> y,
+                                          double lambda, std::size_t skip, double b0, double b1,
+                                          double* w) {
   const double shrink = 1.0 + lambda * b1 * b1;
   const std::size_t n = x.size();
-  w.resize(n);
-  double sw = 0.0, swx = 0.0, swy = 0.0;
-  for (std::size_t j = 0; j < n; ++j) {
+  using Lanes = double __attribute__((vector_size(32)));
+  using Mask = int64_t __attribute__((vector_size(32)));
+  constexpr std::size_t kWidth = 4;
+  Mask positive = Mask{} - 1;
+  std::size_t j = 0;
+  for (; j + kWidth <= n; j += kWidth) {
+    Lanes xv, yv;
+    std::memcpy(&xv, x.data() + j, sizeof xv);
+    std::memcpy(&yv, y.data() + j, sizeof yv);
+    const Lanes d = yv - (b0 + b1 * xv);
+    const Lanes xHat = xv + lambda * b1 * d / shrink;
+    const Lanes yHat = yv - d / shrink;
+    const Lanes level = (xHat + lambda * yHat) / (1.0 + lambda);
+    const Lanes weight = 1.0 / (level * level);
+    std::memcpy(w + j, &weight, sizeof weight);
+    const Mask index = Mask{0, 1, 2, 3} + static_cast<int64_t>(j);
+    positive &= (level > 0.0) | (index == static_cast<int64_t>(skip));
+  }
+  bool all = true;
+  for (std::size_t l = 0; l < kWidth; ++l) all &= positive[l] != 0;
+  for (; j < n; ++j) {
     if (j == skip) continue;
     const double d = y[j] - (b0 + b1 * x[j]);
     const double xHat = x[j] + lambda * b1 * d / shrink;
     const double yHat = y[j] - d / shrink;
     const double level = (xHat + lambda * yHat) / (1.0 + lambda);
-    if (!(level > 0.0)) return false;
+    all &= level > 0.0;
     w[j] = 1.0 / (level * level);
+  }
+  return all;
+}
+
+// One refit: the weights of the line, then the weighted Deming line; false when a weight is
+// not defined (an estimated true value that is not positive).
+bool refit(std::span<const double> x, std::span<const double> y, double lambda,
+           std::size_t skip, const DataScale& scale, LineFit& line, std::vector<double>& w) {
+  const std::size_t n = x.size();
+  w.resize(n);
+  if (!weightsOfLine(x, y, lambda, skip, line.intercept, line.slope, w.data())) return false;
+  double sw = 0.0, swx = 0.0, swy = 0.0;
+  for (std::size_t j = 0; j < n; ++j) {
+    if (j == skip) continue;
     sw += w[j];
     swx += w[j] * (x[j] - scale.refX);
     swy += w[j] * (y[j] - scale.refY);
