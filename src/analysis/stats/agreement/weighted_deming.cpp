@@ -80,20 +80,20 @@ LineFit lineFromSums(const WeightedSums& s, double cx, double cy, double lambda,
 }
 
 // lineFromSums of the sums less one point's term (pointSums at its parameters), for several
-// lanes at once in vectors of four: every lane's operations are those of the scalar forms, in
-// their order, so each line is bit for bit theirs (a lane whose slope needs hypot takes the
-// scalar demingSlope).
+// lanes at once, kSeriesLanes in one vector: every lane's operations are those of the scalar
+// forms, in their order, so each line is bit for bit theirs (a lane whose slope needs hypot
+// takes the scalar demingSlope; of the slope's two quotients only the one taken is divided).
 VELMORA_WIDEST_VECTORS void linesWithoutPoints(std::size_t count, const WeightedSums* all,
                                                const double* pointX, const double* pointY,
                                                const WeightParameters* to, double cx, double cy,
                                                double lambda, const DataScale& d,
                                                LineFit* lines) {
-  using Lanes = double __attribute__((vector_size(32)));
-  using Mask = int64_t __attribute__((vector_size(32)));
-  constexpr std::size_t kWidth = 4;
+  using Lanes = double __attribute__((vector_size(8 * kSeriesLanes)));
+  using Mask = int64_t __attribute__((vector_size(8 * kSeriesLanes)));
+  constexpr std::size_t kWidth = kSeriesLanes;
   const double rootLambda = std::sqrt(lambda);
   for (std::size_t start = 0; start < count; start += kWidth) {
-    Lanes sw{}, sx{}, sy{}, sxx{}, syy{}, sxy{}, px{}, py{}, t0{}, t1{};
+    Lanes sw, sx, sy, sxx, syy, sxy, px, py, t0, t1;
     const std::size_t width = std::min(kWidth, count - start);
     for (std::size_t l = 0; l < kWidth; ++l) {
       // Unused lanes repeat the first, so that they compute nothing out of range.
@@ -133,9 +133,11 @@ VELMORA_WIDEST_VECTORS void linesWithoutPoints(std::size_t count, const Weighted
     const Lanes squares = a * a + b * b;
     Lanes root;
     for (std::size_t l = 0; l < kWidth; ++l) root[l] = std::sqrt(squares[l]);
-    const Lanes upper = (a + root) / (2.0 * lambda * p);
-    const Lanes lower = 2.0 * p / (root - a);
-    Lanes slope = a >= 0.0 ? upper : lower;
+    // (a + root)/(2λp) for a >= 0, else 2p/(root − a).
+    const Mask upper = a >= 0.0;
+    const Lanes numerator = upper ? a + root : 2.0 * p;
+    const Lanes denominator = upper ? 2.0 * lambda * p : root - a;
+    Lanes slope = numerator / denominator;
     const Lanes meanX = cx + sx / sw, meanY = cy + sy / sw;
     const Lanes shiftX = (cx - d.refX) + sx / sw, shiftY = (cy - d.refY) + sy / sw;
     for (std::size_t l = 0; l < width; ++l) {
