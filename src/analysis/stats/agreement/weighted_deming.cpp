@@ -83,7 +83,7 @@ LineFit lineFromSums(const WeightedSums& s, double cx, double cy, double lambda,
 // lanes at once, kSeriesLanes in one vector: every lane's operations are those of the scalar
 // forms, in their order, so each line is bit for bit theirs (a lane whose slope needs hypot
 // takes the scalar demingSlope; of the slope's two quotients only the one taken is divided).
-VELMORA_WIDEST_VECTORS void linesWithoutPoints(std::size_t count, const WeightedSums* all,
+VELMORA_WIDEST_VECTORS void linesWithoutPoints(std::size_t count, const SumColumns& all,
                                                const double* pointX, const double* pointY,
                                                const WeightParameters* to, double cx, double cy,
                                                double lambda, const DataScale& d,
@@ -92,69 +92,76 @@ VELMORA_WIDEST_VECTORS void linesWithoutPoints(std::size_t count, const Weighted
   using Mask = int64_t __attribute__((vector_size(8 * kSeriesLanes)));
   constexpr std::size_t kWidth = kSeriesLanes;
   const double rootLambda = std::sqrt(lambda);
-  for (std::size_t start = 0; start < count; start += kWidth) {
-    Lanes sw, sx, sy, sxx, syy, sxy, px, py, t0, t1;
-    const std::size_t width = std::min(kWidth, count - start);
-    for (std::size_t l = 0; l < kWidth; ++l) {
-      // Unused lanes repeat the first, so that they compute nothing out of range.
-      const std::size_t a = start + (l < width ? l : 0);
-      sw[l] = all[a].w;
-      sx[l] = all[a].x;
-      sy[l] = all[a].y;
-      sxx[l] = all[a].xx;
-      syy[l] = all[a].yy;
-      sxy[l] = all[a].xy;
-      px[l] = pointX[a];
-      py[l] = pointY[a];
-      t0[l] = to[a].theta0;
-      t1[l] = to[a].theta1;
+  if (count == 0) return;
+  Lanes sw, sx, sy, sxx, syy, sxy, px, py, t0, t1;
+  const std::size_t width = std::min(kWidth, count);
+  std::memcpy(&sw, all.w, sizeof sw);
+  std::memcpy(&sx, all.x, sizeof sx);
+  std::memcpy(&sy, all.y, sizeof sy);
+  std::memcpy(&sxx, all.xx, sizeof sxx);
+  std::memcpy(&syy, all.yy, sizeof syy);
+  std::memcpy(&sxy, all.xy, sizeof sxy);
+  for (std::size_t l = 0; l < kWidth; ++l) {
+    // Unused lanes repeat the first, so that they compute nothing out of range.
+    const std::size_t a = l < width ? l : 0;
+    if (a != l) {
+      sw[l] = sw[0];
+      sx[l] = sx[0];
+      sy[l] = sy[0];
+      sxx[l] = sxx[0];
+      syy[l] = syy[0];
+      sxy[l] = sxy[0];
     }
-    // pointSums: w = 1/(a·a) with a = x + θ1·y + θ0, and the products with the deviations.
-    const Lanes level = px + t1 * py + t0;
-    const Lanes w = 1.0 / (level * level);
-    const Lanes dx = px - cx, dy = py - cy;
-    // minus: the sums less the term.
-    sw -= w;
-    sx -= w * dx;
-    sy -= w * dy;
-    sxx -= w * dx * dx;
-    syy -= w * dy * dy;
-    sxy -= w * dx * dy;
-    // lineFromSums.
-    const Lanes u = sxx - sx * sx / sw;
-    const Lanes q = syy - sy * sy / sw;
-    const Lanes p = sxy - sx * sy / sw;
-    // demingSlope without a count.
-    const Lanes a = lambda * q - u;
-    const Lanes b = 2.0 * rootLambda * p;
-    const Lanes fa = a < 0.0 ? -a : a, fb = b < 0.0 ? -b : b;
-    const Lanes larger = fa < fb ? fb : fa;
-    const Mask plainRoot = (larger < 1e150) & (larger > 1e-150);
-    const Lanes squares = a * a + b * b;
-    Lanes root;
-    for (std::size_t l = 0; l < kWidth; ++l) root[l] = std::sqrt(squares[l]);
-    // (a + root)/(2λp) for a >= 0, else 2p/(root − a).
-    const Mask upper = a >= 0.0;
-    const Lanes numerator = upper ? a + root : 2.0 * p;
-    const Lanes denominator = upper ? 2.0 * lambda * p : root - a;
-    Lanes slope = numerator / denominator;
-    const Lanes meanX = cx + sx / sw, meanY = cy + sy / sw;
-    const Lanes shiftX = (cx - d.refX) + sx / sw, shiftY = (cy - d.refY) + sy / sw;
-    for (std::size_t l = 0; l < width; ++l) {
-      if (!plainRoot[l]) {
-        slope[l] = demingSlope(u[l], q[l], p[l], lambda);
-      } else if (a[l] >= 0.0 && p[l] == 0.0) {
-        slope[l] = IntervalEstimate::kNaN;
-      }
-      LineFit& fit = lines[start + l];
-      fit = LineFit{};
-      fit.slope = slope[l];
-      fit.meanX = meanX[l];
-      fit.meanY = meanY[l];
-      fit.shiftX = shiftX[l];
-      fit.shiftY = shiftY[l];
-      fit.intercept = fit.meanY - fit.slope * fit.meanX;
+    px[l] = pointX[a];
+    py[l] = pointY[a];
+    t0[l] = to[a].theta0;
+    t1[l] = to[a].theta1;
+  }
+  // pointSums: w = 1/(a·a) with a = x + θ1·y + θ0, and the products with the deviations.
+  const Lanes level = px + t1 * py + t0;
+  const Lanes w = 1.0 / (level * level);
+  const Lanes dx = px - cx, dy = py - cy;
+  // minus: the sums less the term.
+  sw -= w;
+  sx -= w * dx;
+  sy -= w * dy;
+  sxx -= w * dx * dx;
+  syy -= w * dy * dy;
+  sxy -= w * dx * dy;
+  // lineFromSums.
+  const Lanes u = sxx - sx * sx / sw;
+  const Lanes q = syy - sy * sy / sw;
+  const Lanes p = sxy - sx * sy / sw;
+  // demingSlope without a count.
+  const Lanes a = lambda * q - u;
+  const Lanes b = 2.0 * rootLambda * p;
+  const Lanes fa = a < 0.0 ? -a : a, fb = b < 0.0 ? -b : b;
+  const Lanes larger = fa < fb ? fb : fa;
+  const Mask plainRoot = (larger < 1e150) & (larger > 1e-150);
+  const Lanes squares = a * a + b * b;
+  Lanes root;
+  for (std::size_t l = 0; l < kWidth; ++l) root[l] = std::sqrt(squares[l]);
+  // (a + root)/(2λp) for a >= 0, else 2p/(root − a).
+  const Mask upper = a >= 0.0;
+  const Lanes numerator = upper ? a + root : 2.0 * p;
+  const Lanes denominator = upper ? 2.0 * lambda * p : root - a;
+  Lanes slope = numerator / denominator;
+  const Lanes meanX = cx + sx / sw, meanY = cy + sy / sw;
+  const Lanes shiftX = (cx - d.refX) + sx / sw, shiftY = (cy - d.refY) + sy / sw;
+  for (std::size_t l = 0; l < width; ++l) {
+    if (!plainRoot[l]) {
+      slope[l] = demingSlope(u[l], q[l], p[l], lambda);
+    } else if (a[l] >= 0.0 && p[l] == 0.0) {
+      slope[l] = IntervalEstimate::kNaN;
     }
+    LineFit& fit = lines[l];
+    fit = LineFit{};
+    fit.slope = slope[l];
+    fit.meanX = meanX[l];
+    fit.meanY = meanY[l];
+    fit.shiftX = shiftX[l];
+    fit.shiftY = shiftY[l];
+    fit.intercept = fit.meanY - fit.slope * fit.meanX;
   }
 }
 
@@ -306,12 +313,12 @@ class ExpandedLeaveOneOut {
   // vector lanes: bit for bit the lines of firstRefit.
   void firstRefits(std::span<const std::size_t> places, std::span<LineFit> firsts) const {
     const std::size_t count = std::min(places.size(), kSeriesLanes);
-    WeightedSums all[kSeriesLanes];
+    SumColumns all;
     double pointX[kSeriesLanes], pointY[kSeriesLanes];
     WeightParameters at[kSeriesLanes];
     LineFit lines[kSeriesLanes];
     for (std::size_t l = 0; l < count; ++l) {
-      all[l] = atFull_;
+      all.set(l, atFull_);
       pointX[l] = x_[places[l]];
       pointY[l] = y_[places[l]];
       at[l] = at_;
@@ -364,7 +371,7 @@ class ExpandedLeaveOneOut {
     for (; lanes < kSeriesLanes; ++lanes)
       if ((lane[lanes] = nextToRun()) == points.size()) break;
     WeightParameters to[kSeriesLanes];
-    WeightedSums all[kSeriesLanes];
+    SumColumns all;
     bool evaluated[kSeriesLanes];
     double pointX[kSeriesLanes], pointY[kSeriesLanes];
     LineFit lines[kSeriesLanes];
@@ -380,19 +387,21 @@ class ExpandedLeaveOneOut {
         to[count] = p;
         lane[count++] = lane[l];
       }
-      evaluateMomentSeries(series_, std::span<const WeightParameters>(to, count),
-                           std::span<WeightedSums>(all, count), std::span<bool>(evaluated, count));
+      evaluateMomentSeries(series_, std::span<const WeightParameters>(to, count), all,
+                           std::span<bool>(evaluated, count));
       // Where the series refused, the direct sums; their true values must stay positive.
       std::size_t usable = 0;
       for (std::size_t a = 0; a < count; ++a) {
         if (!evaluated[a]) {
-          all[a] = directSums(x_, y_, to[a], centreX_, centreY_);
+          all.set(a, directSums(x_, y_, to[a], centreX_, centreY_));
           if (!positiveLevels(to[a])) continue;
         }
         const std::size_t i = points[lane[a]];
-        lane[usable] = lane[a];
-        to[usable] = to[a];
-        all[usable] = all[a];
+        if (usable != a) {
+          lane[usable] = lane[a];
+          to[usable] = to[a];
+          all.set(usable, all.get(a));
+        }
         pointX[usable] = x_[i];
         pointY[usable] = y_[i];
         ++usable;

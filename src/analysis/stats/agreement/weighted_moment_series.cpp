@@ -15,6 +15,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #include "stats/kernels/widest_vectors.h"
 
@@ -204,17 +205,25 @@ bool evaluateMomentSeries(const MomentSeries& series, const WeightParameters& to
   return true;
 }
 
+void evaluateMomentSeries(const MomentSeries& series, std::span<const WeightParameters> to,
+                          std::span<WeightedSums> sums, std::span<bool> evaluated) {
+  SumColumns columns;
+  const std::size_t lanes = std::min({to.size(), sums.size(), evaluated.size(), kSeriesLanes});
+  evaluateMomentSeries(series, to.first(lanes), columns, evaluated.first(lanes));
+  for (std::size_t l = 0; l < lanes; ++l)
+    if (evaluated[l]) sums[l] = columns.get(l);
+}
+
 VELMORA_WIDEST_VECTORS void evaluateMomentSeries(const MomentSeries& series,
                                                   std::span<const WeightParameters> to,
-                                                  std::span<WeightedSums> sums,
-                                                  std::span<bool> evaluated) {
+                                                  SumColumns& sums, std::span<bool> evaluated) {
   // All lanes in one vector; a lane's sums take its terms in the order of the single
   // evaluation (the products and sums of each lane are those of addScaled), lanes past their
   // order keep their sums. Up to the lowest order of the lanes every lane takes every term.
   using Lanes = double __attribute__((vector_size(8 * kSeriesLanes)));
   using Mask = int64_t __attribute__((vector_size(8 * kSeriesLanes)));
   constexpr std::size_t kWidth = kSeriesLanes;
-  const std::size_t lanes = std::min({to.size(), sums.size(), evaluated.size(), kSeriesLanes});
+  const std::size_t lanes = std::min({to.size(), evaluated.size(), kSeriesLanes});
   Mask order;
   Lanes c1{}, c2{};
   int deepest = -1, shallowest = kLargestOrder + 1;
@@ -264,9 +273,10 @@ VELMORA_WIDEST_VECTORS void evaluateMomentSeries(const MomentSeries& series,
       xy = taking ? xy + f * m[5] : xy;
     }
   }
-  const Lanes s[6] = {w, x, y, xx, yy, xy};
-  for (std::size_t l = 0; l < lanes; ++l) {
-    if (!evaluated[l]) continue;
-    sums[l] = {s[0][l], s[1][l], s[2][l], s[3][l], s[4][l], s[5][l]};
-  }
+  std::memcpy(sums.w, &w, sizeof w);
+  std::memcpy(sums.x, &x, sizeof x);
+  std::memcpy(sums.y, &y, sizeof y);
+  std::memcpy(sums.xx, &xx, sizeof xx);
+  std::memcpy(sums.yy, &yy, sizeof yy);
+  std::memcpy(sums.xy, &xy, sizeof xy);
 }
