@@ -49,8 +49,9 @@ std::vector<uint8_t> wideWorksheet(int columns, int16_t rows = kRows) {
 }
 
 // A worksheet of that many columns and rows read into a new program state set for Calc All
-// without graphs on that many threads (0: one per hardware thread, 1: the plain loop), its
-// results file in dir; null (the benchmark skipped) when it cannot be read.
+// without graphs on that many threads (0: one per hardware thread; 1: one worker beside the
+// writing thread), its results file in dir; null (the benchmark skipped) when it cannot be
+// read.
 std::unique_ptr<AppState> calcAllState(benchmark::State& state, const std::string& dir,
                                        int columns, int16_t rows, int threads) {
   std::filesystem::create_directories(dir);
@@ -77,7 +78,7 @@ void countPairs(benchmark::State& state, int columns) {
       pairs, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
-// Arguments: the columns, the threads (0: one per hardware thread, 1: the plain loop), the
+// Arguments: the columns, the threads (0: one per hardware thread, 1: one worker), the
 // rows.
 void BM_CalcAllNoGraphs(benchmark::State& state) {
   const int columns = static_cast<int>(state.range(0));

@@ -1,11 +1,15 @@
 // The study report of a 20-column worksheet, each pair with its pair and Bland-Altman graphs
 // as SVG, from the loaded worksheet to the page on disk, as velmora-batch report and the
 // desktop's Report command write it: the 19 pairs of each column against the first (target:
-// under 1 s and 2 MB at 60 rows), and with every pair asked for, 190 (under 2 s and 15 MB).
-// The first argument is the number of rows, the second 1 for every pair.
+// under 1 s and 2 MB at 60 rows), and with every pair asked for, 190 (under 2 s and 15 MB);
+// at 4095 rows every pair (a page of 180 MB) under 1 s on all threads, the process under
+// 200 MiB at its peak. The first argument is the number of rows, the second 1 for every pair,
+// the third the threads (0: one per hardware thread).
 #include <benchmark/benchmark.h>
 
 #include <QGuiApplication>
+
+#include <sys/resource.h>
 
 #include <cmath>
 #include <filesystem>
@@ -41,9 +45,17 @@ class SvgWindowSystem : public ScriptedWindowSystem {
   bool drawSvgPicture(int width, int height, const std::function<void(Surface&)>& draw,
                       std::string& svg) override {
     std::string error;
-  return renderToImageBytes("svg", width, height, draw, svg, error);
+    return renderToImageBytes("svg", width, height, draw, svg, error);
   }
+  bool drawsSvgPicturesOnAnyThread() const override { return true; }
 };
+
+// The process's largest resident size so far, in MiB.
+double peakMiB() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
 
 void BM_StudyReport(benchmark::State& bench) {
   const auto rows = static_cast<int16_t>(bench.range(0));
@@ -63,6 +75,7 @@ void BM_StudyReport(benchmark::State& bench) {
   request.writtenAt = localTimeText();
   request.program = reportProgramText();
   request.allPairs = bench.range(1) != 0;
+  request.threads = static_cast<int>(bench.range(2));
   const std::string out = (dir / "study.html").string();
   for (auto _ : bench) {
     if (!writeStudyReport(ws, *state, kNoWindow, request, out, reason)) {
@@ -75,14 +88,28 @@ void BM_StudyReport(benchmark::State& bench) {
   bench.counters["pairs"] = pairs;
   bench.counters["MiB"] = bytes / (1 << 20);
   bench.counters["kB/pair"] = bytes / 1000.0 / pairs;
+  bench.counters["peak MiB"] = peakMiB();  // of the process, this case and those before it
   std::filesystem::remove_all(dir);
 }
+// The large page first, so that the process's peak is its own.
 BENCHMARK(BM_StudyReport)
-    ->Args({60, 0})
-    ->Args({60, 1})
-    ->Args({500, 0})
+    ->Args({4095, 1, 0})
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(3);
+    ->Iterations(3)
+    ->UseRealTime();
+BENCHMARK(BM_StudyReport)
+    ->Args({4095, 1, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime();
+BENCHMARK(BM_StudyReport)
+    ->Args({60, 0, 0})
+    ->Args({60, 1, 0})
+    ->Args({500, 0, 0})
+    ->Args({60, 1, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime();
 
 }  // namespace
 

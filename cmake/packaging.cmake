@@ -2,6 +2,12 @@
 # and its completion (installed beside their targets), and how cpack makes the package:
 # `cpack -G DEB` in a build folder, or scripts/make-package.sh for a Release build.
 
+# cpack and the install step take what the build made and build nothing again: a package is made
+# right after its build (scripts/make-package.sh), and the package test packs the very build whose
+# programs the other tests are running; a relink under them (the build date moves at midnight)
+# would pull the programs from under those tests.
+set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY TRUE)
+
 # The desktop program's manual page, with the version and build date of this build; both
 # manual pages are installed compressed, as man finds them.
 string(TIMESTAMP VELMORA_MAN_DATE "%B %Y" UTC)

@@ -4,6 +4,12 @@
 #include <cstdlib>
 
 #include "support/fuzz_targets.h"
+#include "xls_child.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  forgetFuzzerDeathReportInChildren();
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!worksheetReaderKeepsItsPromise(data, size)) std::abort();

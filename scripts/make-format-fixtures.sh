@@ -84,4 +84,22 @@ PY
 cp "$work/sheets.ods" "$out/sheets.ods"
 ssconvert "$work/sheets.ods" "$out/sheets.xls" 2>/dev/null
 ssconvert "$work/sheets.ods" "$out/sheets.xlsx" 2>/dev/null
+
+# Sample names in Greek and Latin letters, enough of them that the XLS shared string table runs
+# over several CONTINUE records, with strings of both widths split across them.
+python3 - "$out/strings.csv" <<'PY'
+import random, sys
+random.seed(11)
+greek = "\u03b1\u03b2\u03b3\u03b4\u03b5\u03b6\u03b7\u03b8\u03b9\u03ba\u03bb\u03bc"
+rows = ["Sample,Analyte,Reference,Analyser A"]
+for i in range(1, 401):
+    if i % 3 == 0:
+        name = "Sample %03d lot %s" % (i, "x" * random.randint(0, 40))
+    else:
+        name = "Sample %03d %s" % (i, "".join(random.choice(greek) for _ in range(random.randint(4, 24))))
+    rows.append('%d,"%s",%.2f,%.2f' % (i, name, 5 + i * 0.25, 5.1 + i * 0.25))
+with open(sys.argv[1], "w", encoding="utf-8") as f:
+    f.write("\n".join(rows) + "\n")
+PY
+ssconvert "$out/strings.csv" "$out/strings.xls" 2>/dev/null
 ls -l "$out"

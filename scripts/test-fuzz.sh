@@ -4,7 +4,8 @@
 # input: the WK1 reader, the CSV reader (every text dialect), the XLSX and ODS readers on their
 # XML, the XLS reader (the compound file, its declarations and FreeXL), the one reader
 # interface on whole files (the zip container above all), the reader of the settings file, and
-# the whole way from WK1 bytes to the results file and PIC graphs. Exits nonzero when an input
+# the whole way from WK1 bytes to the results file and PIC graphs; and the quick XML scanner
+# against expat on the same bytes. Exits nonzero when an input
 # crashes, leaks, hangs or breaks the readers' promises; the input is then left in
 # fuzz-build/<target>/ (crash-*, timeout-*, oom-*): add it to the target's regressions folder
 # once fixed. VELMORA_FUZZ_SECONDS sets the run time of each target (default 12).
@@ -30,6 +31,7 @@ sources=("$root"/src/base/*/*.cpp "$root"/src/input/*/*.cpp "$root"/src/analysis
          "$root"/src/analysis/stats/*/*.cpp "$root"/src/output/*/*.cpp
          "$root/src/logic/app/settings_text.cpp" "$root/src/logic/app/pair_pipeline.cpp"
          "$root/tests/support/worksheet_checks.cpp" "$root/tests/support/fuzz_targets.cpp"
+         "$root/tests/support/xml_scan_checks.cpp"
          "$root/tests/support/recording_surface.cpp")
 printf '%s\n' "${sources[@]}" | xargs -P "$jobs" -I{} sh -c \
   'clang++ "$@" -fsanitize=fuzzer-no-link -c "$0" -o "'"$out"'/obj/$(echo "$0" | tr / _).o"' \
@@ -45,6 +47,7 @@ targets=(
   "xls_reader fuzz/xls_reader/corpus fuzz/xls_reader/regressions 16384"
   "settings_file fuzz/settings_file/corpus fuzz/settings_file/regressions 256"
   "pipeline fuzz/corpus fuzz/pipeline/regressions 8192"
+  "xml_scan fuzz/xml_scan/corpus fuzz/xml_scan/regressions 16384"
 )
 
 shopt -s nullglob
@@ -69,16 +72,12 @@ for entry in "${targets[@]}"; do
   seeds=("$root/$corpus")
   [ -d "$root/$regressionDir" ] && seeds+=("$root/$regressionDir")
   log=$dir/fuzz.log
-  # FreeXL reads XLS files in a child process that a damaged file may make it corrupt (the
-  # child is then refused); under AddressSanitizer each such child writes a report, which
-  # unsymbolized takes a third of the time. Replay an artifact to see its symbols.
-  fuzzEnv=()
-  case $name in
-    xls_reader|workbook) fuzzEnv=(env "ASAN_OPTIONS=$ASAN_OPTIONS:symbolize=0") ;;
-  esac
+  # FreeXL reads XLS files in a child process: the reader refuses a file whose child dies, and
+  # the XLS targets keep the fuzzer's own death report (and its crash-* file) out of children,
+  # so only a fault of the fuzzer's process fails the run.
   # An input runs in milliseconds; the time bound on one input catches a hang, and is wide
   # enough that a machine busy with other work does not pass for one.
-  if ! "${fuzzEnv[@]}" "$dir/fuzzer" -max_total_time="$seconds" -rss_limit_mb=512 -timeout=25 \
+  if ! "$dir/fuzzer" -max_total_time="$seconds" -rss_limit_mb=512 -timeout=25 \
     -max_len="$maxLen" "${dict[@]}" -print_final_stats=1 -artifact_prefix="$dir/" \
     "$dir/corpus" "${seeds[@]}" >"$log" 2>&1; then
     tail -n 60 "$log"
@@ -86,7 +85,8 @@ for entry in "${targets[@]}"; do
     status=1
     continue
   fi
-  runs=$(grep -m1 -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$' || true)
+  # The fuzzer's final count (a child process that died may have printed one before it).
+  runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | tail -n 1 | grep -o '[0-9]*$' || true)
   echo "test-fuzz: $name: ${runs:-?} inputs in ${seconds} s, no fault"
 done
 exit $status

@@ -5,12 +5,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cctype>
 #include <filesystem>
+#include <memory>
+#include <mutex>
 #include <fstream>
 #include <regex>
 #include <span>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/main_window.h"
@@ -314,6 +319,173 @@ TEST_F(StudyReportTest, WorksheetFileGoneSinceLoadIsTold) {
             std::string::npos);
   EXPECT_FALSE(fs::exists(dir_ / "x.html"));
 }
+
+// Draws as the scripted window system does, from any thread. The first pictures take longest,
+// so that the pairs after them are done first and the page must wait for the earlier ones; a
+// picture that shows the text failOn cannot be drawn.
+class ThreadedPictures : public ScriptedWindowSystem {
+ public:
+  explicit ThreadedPictures(std::string failOn = {}) : failOn_(std::move(failOn)) {}
+  bool drawSvgPicture(int width, int height, const std::function<void(Surface&)>& draw,
+                      std::string& svg) override {
+    const int call = calls_++;
+    if (call < 3) std::this_thread::sleep_for(std::chrono::milliseconds(60 * (3 - call)));
+    const std::lock_guard lock(mutex_);
+    return ScriptedWindowSystem::drawSvgPicture(width, height, draw, svg) &&
+           (failOn_.empty() || svg.find(failOn_) == std::string::npos);
+  }
+  bool drawsSvgPicturesOnAnyThread() const override { return true; }
+
+ private:
+  std::atomic<int> calls_{0};
+  std::mutex mutex_;
+  std::string failOn_;
+};
+
+// Five columns of 12 rows; the fourth has only three numbers, so its pairs have too few points.
+std::vector<uint8_t> fiveColumnSheet() {
+  Wk1Builder b;
+  b.beginningOfFile().range(4, kRows);
+  const char* const names[] = {"'Ref", "'A", "'B", "'Sparse", "'Cee"};
+  for (int16_t c = 0; c < 5; ++c) b.labelCell(c, 0, names[c]);
+  for (int16_t r = 1; r <= kRows; ++r) {
+    b.numberCell(0, r, r * 1.5);
+    b.numberCell(1, r, r * 1.6 + (r % 3) * 0.2);
+    b.numberCell(2, r, 20.0 - r + (r % 2) * 0.5);
+    if (r <= 3) b.numberCell(3, r, r);
+    b.numberCell(4, r, r * 1.45 + (r % 4) * 0.3 + (r == 7 ? 9.0 : 0.0));
+  }
+  return b.endOfFile().bytes;
+}
+
+struct StreamedCase {
+  const char* what;
+  int threads;
+  int16_t switchAxes, percent;
+};
+
+class StreamedReport : public ::testing::TestWithParam<StreamedCase> {
+ protected:
+  void SetUp() override {
+    dir_ = freshTestDirectory("streamed");
+    sheetPath_ = (dir_ / "FIVE.WK1").string();
+    ASSERT_TRUE(writeBytesToFile(sheetPath_, fiveColumnSheet()));
+  }
+  // The worksheet loaded afresh, every pair of its columns asked for.
+  std::unique_ptr<AppState> loaded() {
+    auto state = std::make_unique<AppState>();
+    std::string reason;
+    EXPECT_TRUE(readWk1File(sheetPath_, state->worksheet, reason)) << reason;
+    state->flags.dataLoaded = 1;
+    state->flags.currentFileName = sheetPath_;
+    state->settings.switchAxes = GetParam().switchAxes;
+    state->settings.percentDifferences = GetParam().percent;
+    for (int16_t c = 0; c < 5; ++c) state->worksheet.selection[static_cast<size_t>(c)] = c;
+    return state;
+  }
+  StudyReportRequest request() const {
+    StudyReportRequest r;
+    r.writtenAt = "2026-12-24 08:00:00 +0000";
+    r.program = "Velmora test";
+    r.threads = GetParam().threads;
+    r.allPairs = true;
+    return r;
+  }
+  // The files of the folder but the worksheet.
+  std::vector<std::string> written() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir_))
+      if (entry.path().filename() != "FIVE.WK1") names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  fs::path dir_;
+  std::string sheetPath_;
+};
+
+TEST_P(StreamedReport, ThePageIsTheOnePairAfterTheOtherPageWhateverTheThreads) {
+  ScriptedWindowSystem oneByOne;
+  ReportContent content;
+  std::string reason;
+  auto reference = loaded();
+  ASSERT_TRUE(buildStudyReport(oneByOne, *reference, kNoWindow, request(), content, reason))
+      << reason;
+  ASSERT_EQ(content.pairs.size(), 10u);
+  const std::string expected = htmlReport(content);
+
+  ThreadedPictures ws;
+  auto state = loaded();
+  const std::string out = (dir_ / "study.html").string();
+  std::vector<int> told;
+  StudyReportRequest threaded = request();
+  const std::thread::id caller = std::this_thread::get_id();
+  threaded.progress = [&](int done, int total) {
+    EXPECT_EQ(total, 10);
+    EXPECT_EQ(std::this_thread::get_id(), caller) << "progress is told on the calling thread";
+    told.push_back(done);
+    return true;
+  };
+  ReportContent figures;
+  ASSERT_TRUE(writeStudyReport(ws, *state, kNoWindow, threaded, out, reason, &figures))
+      << reason;
+  const std::string page = fileText(out);
+  ASSERT_EQ(page.size(), expected.size());
+  EXPECT_TRUE(page == expected) << "the first difference at byte "
+                                << std::mismatch(page.begin(), page.end(), expected.begin())
+                                           .first - page.begin();
+  EXPECT_EQ(told, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
+  // The program's records are those of the last pair, as the one-by-one run leaves them.
+  EXPECT_EQ(state->layout.xColumn, reference->layout.xColumn);
+  EXPECT_EQ(state->layout.yColumn, reference->layout.yColumn);
+  EXPECT_EQ(state->result.nPairs, reference->result.nPairs);
+  EXPECT_EQ(state->sample.pointCount, reference->sample.pointCount);
+  EXPECT_EQ(state->desktop.agreement.size(), reference->desktop.agreement.size());
+  ASSERT_EQ(figures.pairs.size(), 10u);
+  EXPECT_EQ(figures.pairs[9].xNumber, 4);
+  EXPECT_EQ(figures.pairs[9].yNumber, 5);
+  EXPECT_EQ(written(), std::vector<std::string>{"study.html"});
+}
+
+TEST_P(StreamedReport, ACancelledOrFailedReportLeavesTheEarlierFileAndNoOther) {
+  const std::string out = (dir_ / "study.html").string();
+  struct Stop {
+    const char* what;
+    int cancelAt;        // the progress answers false at this pair; -1 never
+    const char* failOn;  // the pictures that show this cannot be drawn
+    const char* reason;
+  } stops[] = {
+      {"cancelled at the first pair", 0, "", "cancelled"},
+      {"cancelled at the sixth pair", 5, "", "cancelled"},
+      {"cancelled at the last pair", 9, "", "cancelled"},
+      {"the fifth column's graphs fail", -1, "Cee",
+       "the graphs of columns 1 and 5 could not be drawn"},
+  };
+  for (const Stop& stop : stops) {
+    SCOPED_TRACE(stop.what);
+    ASSERT_TRUE(writeBytesToFile(out, {'o', 'l', 'd'}));
+    ThreadedPictures ws(stop.failOn);
+    auto state = loaded();
+    StudyReportRequest r = request();
+    r.progress = [&stop](int done, int) { return done != stop.cancelAt; };
+    std::string reason;
+    EXPECT_FALSE(writeStudyReport(ws, *state, kNoWindow, r, out, reason));
+    EXPECT_EQ(reason, stop.reason);
+    EXPECT_EQ(fileText(out), "old");
+    EXPECT_EQ(written(), std::vector<std::string>{"study.html"}) << "no part of the page is left";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Threads, StreamedReport,
+    ::testing::Values(StreamedCase{"one thread", 1, 0, 0}, StreamedCase{"two threads", 2, 0, 0},
+                      StreamedCase{"four threads, axes switched", 4, 1, 0},
+                      StreamedCase{"three threads, percent differences", 3, 0, 1},
+                      StreamedCase{"as many as pairs", 10, 0, 0}),
+    [](const auto& info) {
+      std::string name = info.param.what;
+      for (char& c : name) c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+      return name;
+    });
 
 TEST(ReportButton, SitsBelowEveryOtherControlWithItsOwnIdAndAccelerator) {
   const DialogTemplate& panel = knoppenDialog();

@@ -372,6 +372,30 @@ TEST_F(ReportCommand, AberrantResultsAreNamedAndTheirRowsMarkedWhenExcluded) {
   }
 }
 
+// The page without the lines that name the moment it was written and the command line.
+std::string withoutTimeAndCommand(const std::string& page) {
+  static const std::regex moment(
+      "<tr><th>(Written|Command)</th><td[^>]*>[^<]*</td></tr>|\"writtenAt\": \"[^\"]*\"");
+  return std::regex_replace(page, moment, "");
+}
+
+TEST_F(ReportCommand, ThePageIsTheSameBytesOnAnyNumberOfThreads) {
+  const BatchRun one =
+      runBatch("report LAB.WK1 --all-pairs --percent --jobs 1 --out one.html", dir_);
+  ASSERT_EQ(one.exitCode, 0) << one.err;
+  const std::string expected = withoutTimeAndCommand(fileText(dir_ / "one.html"));
+  ASSERT_NE(expected.find("<section class=\"pair\" id=\"pair-4-5\">"), std::string::npos);
+  for (const char* jobs : {"2", "3", "16"}) {
+    SCOPED_TRACE(jobs);
+    const BatchRun run = runBatch(
+        std::string("report LAB.WK1 --all-pairs --percent --jobs ") + jobs + " --out many.html",
+        dir_);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.err, std::regex_replace(one.err, std::regex("one\\.html"), "many.html"));
+    EXPECT_TRUE(withoutTimeAndCommand(fileText(dir_ / "many.html")) == expected);
+  }
+}
+
 TEST_F(ReportCommand, FailuresHaveTheirExitCodesAndLeaveNoFile) {
   struct Case {
     const char* what;

@@ -2,6 +2,11 @@
 // document a .svg graph file holds.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -36,6 +41,38 @@ TEST(QtReportOutput, SvgPictureIsTheSvgFileDocument) {
   EXPECT_NE(svg.find("viewBox=\"0 0 320 240\""), std::string::npos);
   EXPECT_NE(svg.find("A&lt;B &amp; \xC3\xA9"), std::string::npos) << "the text, escaped";
   EXPECT_FALSE(ws.drawSvgPicture(0, 240, drawSomething, svg)) << "no picture without a size";
+}
+
+// The study report draws its pairs' pictures on several threads at once: each picture is the
+// one the calling thread draws, texts and their measured boxes included.
+TEST(QtReportOutput, PicturesDrawnOnManyThreadsAtOnceAreThoseOfTheCallingThread) {
+  QtWindowSystem ws;
+  ASSERT_TRUE(ws.drawsSvgPicturesOnAnyThread());
+  constexpr int kPictures = 48, kThreads = 6;
+  const auto picture = [](int k) {
+    return [k](Surface& surface) {
+      surface.setPen({{0, 0, static_cast<uint8_t>(k)}, 1 + k % 3});
+      for (int i = 0; i < 40; ++i) {
+        surface.moveTo(10 + i, 10 + k);
+        surface.lineTo(300 - i, 200 - k);
+      }
+      surface.setTextColor({128, 0, 0});
+      surface.drawText(20, 40 + k, "Pair " + std::to_string(k) + " A<B",
+                       FontRequest{-(12 + k % 9), 0, k % 4 ? 0 : 900});
+    };
+  };
+  std::vector<std::string> expected(kPictures), drawn(kPictures);
+  for (int k = 0; k < kPictures; ++k) ASSERT_TRUE(ws.drawSvgPicture(320, 240, picture(k), expected[k]));
+  std::vector<std::thread> threads;
+  std::atomic<int> failures{0};
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([&, t] {
+      for (int k = t; k < kPictures; k += kThreads)
+        if (!ws.drawSvgPicture(320, 240, picture(k), drawn[k])) ++failures;
+    });
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(failures, 0);
+  for (int k = 0; k < kPictures; ++k) EXPECT_TRUE(drawn[k] == expected[k]) << "picture " << k;
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -238,6 +239,54 @@ TEST(HtmlReport, PageIsAsciiAndRefersOnlyToItself) {
   // The listed row of the Calc All table and every pair's line of the summary link to the
   // pair's section.
   EXPECT_EQ(hrefs, 1u + sampleContent(TestMode::Regression).pairs.size());
+}
+
+}  // namespace
+
+namespace {
+
+// The page made in its parts, for each pair at once, is the page.
+TEST(HtmlReport, ThePartsInOrderAreThePage) {
+  const ReportContent content = sampleContent(TestMode::Regression);
+  std::string parts;
+  appendReportOpening(parts, content);
+  for (size_t i = 0; i < content.pairs.size(); ++i)
+    appendReportPair(parts, content, content.pairs[i], i);
+  appendRawDataOpening(parts);
+  for (size_t i = 0; i < content.pairs.size(); ++i)
+    appendRawDataPair(parts, content, content.pairs[i], i);
+  appendReportClosing(parts, content);
+  EXPECT_TRUE(parts == htmlReport(content));
+}
+
+// A worksheet cell in the raw data: printf's %.6g of it, worked for each value by printf
+// itself; ties, the smallest and largest doubles, and values at the edge of the notations.
+TEST(HtmlReport, RawDataCellsHaveSixSignificantDigitsAsPrintfWritesThem) {
+  std::vector<double> values = {0.0,     -0.0,    1.0,       123456.5,   1234565.0, 0.0001,
+                                0.00001, 999999.5, 9999995.0, 1e300,     -1e-300,   5e-324,
+                                1.7976931348623157e308, 0.1 + 0.2, 2.5, -2.0000005};
+  std::mt19937_64 random(7);
+  std::uniform_real_distribution<double> mantissa(1.0, 10.0);
+  std::uniform_int_distribution<int> exponent(-12, 12);
+  for (int i = 0; i < 600; ++i)
+    values.push_back((i % 2 ? -1.0 : 1.0) * mantissa(random) * std::pow(10.0, exponent(random)));
+  ReportContent content;
+  ReportPair pair;
+  pair.xNumber = 1;
+  pair.yNumber = 2;
+  pair.xName = "x";
+  pair.yName = "y";
+  for (size_t i = 0; i < values.size(); ++i)
+    pair.rows.push_back({static_cast<int>(i) + 2, "", values[i], 1.0, "", true});
+  content.pairs = {pair};
+  std::string raw;
+  appendRawDataPair(raw, content, content.pairs[0], 0);
+  for (size_t i = 0; i < values.size(); ++i) {
+    char expected[64];
+    std::snprintf(expected, sizeof expected, "%.6g", values[i]);
+    const std::string row = "<tr><td>" + std::to_string(i + 2) + "</td><td>" + expected + "</td>";
+    EXPECT_NE(raw.find(row), std::string::npos) << row;
+  }
 }
 
 }  // namespace

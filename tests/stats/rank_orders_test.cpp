@@ -18,18 +18,19 @@ namespace {
 
 struct Order {
   ColumnSummary summary;
-  std::vector<int16_t> runStart, runEnd, positions;
-  ColumnOrder view() const { return {summary.sortedRows, runStart, runEnd, positions}; }
+  std::vector<int16_t> startOfRow, endOfRow;
+  ColumnOrder view() const { return {summary.sortedRows, startOfRow, endOfRow}; }
 };
 
 Order orderOf(const std::vector<double>& cells) {
   Order o;
   EXPECT_TRUE(refreshColumnSummary(cells, static_cast<int16_t>(cells.size()), o.summary));
-  o.runStart.resize(o.summary.sorted.size());
-  o.runEnd.resize(o.summary.sorted.size());
-  findEqualRuns(o.summary.sorted, o.runStart, o.runEnd);
-  o.positions.resize(cells.size());
-  findPositions(o.summary.sortedRows, o.positions);
+  std::vector<int16_t> runStart(o.summary.sorted.size()), runEnd(o.summary.sorted.size());
+  findEqualRuns(o.summary.sorted, runStart, runEnd);
+  // Stale entries, which the runs of the rows must overwrite.
+  o.startOfRow.assign(cells.size(), 77);
+  o.endOfRow.assign(cells.size(), 77);
+  findRunsOfRows(o.summary.sortedRows, runStart, runEnd, o.startOfRow, o.endOfRow);
   return o;
 }
 
@@ -82,9 +83,9 @@ TEST(RankOrders, SameSumsAsRankingTheSortedKeptPairs) {
             x.push_back(a[r]);
             y.push_back(b[r]);
           }
-          std::vector<int32_t> prefix(rows + 1), twiceRanks(rows, 999999);  // stale entries
+          std::vector<int32_t> prefixX(rows + 1, 999999), prefixY(rows + 1, 999999);  // stale
           const KeptRankSums sums =
-              keptRankSums(orderA.view(), orderB.view(), kept, prefix, twiceRanks);
+              keptRankSums(orderA.view(), orderB.view(), kept, prefixX, prefixY);
           const Reference expected = bySorting(x, y);
           const std::string where = std::to_string(rows) + " rows, " + cellKindName(kindX) +
                                     " / " + cellKindName(kindY) + ", kept " +

@@ -339,6 +339,14 @@ void pairedTTest(std::span<const double> x, std::span<const double> y, const Pai
                  PairResult& result) {
   // Each sum runs over the pairs in order, as meanAndVariance forms it: the first pass is the
   // one that made the sums of the pairs.
+  PairedCorrectedSums corrected(sums);
+  const std::size_t count = static_cast<std::size_t>(sums.pointCount);
+  for (std::size_t i = 0; i < count; ++i) corrected.add(x[i], y[i]);
+  pairedTTest(x, y, sums, corrected, result);
+}
+
+void pairedTTest(std::span<const double> x, std::span<const double> y, const PairSums& sums,
+                 const PairedCorrectedSums& corrected, PairResult& result) {
   const int16_t n = sums.pointCount;
   const std::size_t count = static_cast<std::size_t>(n);
   const double size = static_cast<double>(count);
@@ -346,14 +354,10 @@ void pairedTTest(std::span<const double> x, std::span<const double> y, const Pai
   extent.largest = sums.largest;
   extent.equalDifferences = sums.equalDifferences;
   extent.finiteCells = sums.finite;
-  const double meanX = sums.sumX / size;
-  const double meanY = sums.sumY / size;
-  double squaresX = 0.0, squaresY = 0.0, products = 0.0;
-  for (std::size_t i = 0; i < count; ++i) {
-    squaresX += (x[i] - meanX) * (x[i] - meanX);
-    squaresY += (y[i] - meanY) * (y[i] - meanY);
-    products += (x[i] - meanX) * (y[i] - meanY);
-  }
+  const double meanX = corrected.meanX;
+  const double meanY = corrected.meanY;
+  const double squaresX = corrected.squaresX, squaresY = corrected.squaresY,
+               products = corrected.products;
   const double varianceX = squaresX / (size - 1.0);
   const double varianceY = squaresY / (size - 1.0);
   const double covariance = products / (n - 1);

@@ -2,6 +2,7 @@
 // (Welch) t-test on the two whole worksheet columns. Every p is two-tailed.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 
@@ -17,6 +18,28 @@ void pairedTTest(std::span<const double> x, std::span<const double> y, int16_t n
 // that only the pass about the means is left.
 void pairedTTest(std::span<const double> x, std::span<const double> y, const PairSums& sums,
                  PairResult& result);
+
+// The paired t-test's pass about the means: the corrected sums of squares and products of the
+// kept pairs about meanX = sumX / n and meanY = sumY / n, each added in the order of the pairs.
+struct PairedCorrectedSums {
+  double meanX = 0.0, meanY = 0.0;
+  double squaresX = 0.0, squaresY = 0.0, products = 0.0;
+
+  explicit PairedCorrectedSums(const PairSums& sums) {
+    const double size = static_cast<double>(static_cast<std::size_t>(sums.pointCount));
+    meanX = sums.sumX / size;
+    meanY = sums.sumY / size;
+  }
+  void add(double x, double y) {
+    squaresX += (x - meanX) * (x - meanX);
+    squaresY += (y - meanY) * (y - meanY);
+    products += (x - meanX) * (y - meanY);
+  }
+};
+
+// The same with that pass already made (over x and y, which it may still read again).
+void pairedTTest(std::span<const double> x, std::span<const double> y, const PairSums& sums,
+                 const PairedCorrectedSums& corrected, PairResult& result);
 
 // unpairedT, unpairedP (Welch-Satterthwaite df), unpairedNx and unpairedNy from the non-empty
 // cells of rows 0 .. rows-1; work arrays of at least rows entries each.

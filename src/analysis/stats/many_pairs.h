@@ -6,6 +6,7 @@
 // extractPair and computePairStatistics give the same pair.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -22,8 +23,8 @@
 struct SharedColumn {
   std::vector<double> sorted;    // the non-empty cells, ascending
   std::vector<int16_t> rows;     // the row of each
-  std::vector<int16_t> runStart, runEnd;  // per sorted position, its run of equal values
-  std::vector<int16_t> positions;          // per row, its sorted position (0: no number)
+  // Per row, the sorted positions [start, end) of its run of equal values (0, 0: no number).
+  std::vector<int16_t> runStartOfRow, runEndOfRow;
   double mean = 0.0, variance = 0.0;      // meanAndVariance of the cells in row order
   bool holdsNaN = false;
   int tableIndex = -1;  // the column's place in the rank-sum table; -1: merged pair by pair
@@ -35,7 +36,7 @@ struct ManyPairsColumns {
 
   ColumnOrder order(std::size_t column) const {
     const SharedColumn& c = columns[column];
-    return {c.rows, c.runStart, c.runEnd, c.positions};
+    return {c.rows, c.runStartOfRow, c.runEndOfRow};
   }
 };
 
@@ -48,7 +49,7 @@ bool prepareManyPairs(const Worksheet& sheet, std::span<const int16_t> columns, 
 struct PairWorkspace {
   std::vector<double> pointX, pointY;      // the kept pairs
   std::vector<int32_t> kept;               // 1 for a row of a kept pair, else 0
-  std::vector<int32_t> prefix, twiceRanks;  // the rank correlation from the columns' orders
+  std::vector<int32_t> prefixX, prefixY;   // the rank correlation from the columns' orders
   // The Wilcoxon keys and their sort; the sorts of the rank correlation of transformed values.
   StatisticsWorkspace statistics;
 };
@@ -65,3 +66,12 @@ StatisticsOutcome computePairOnWorkspace(const Worksheet& sheet, const ManyPairs
                                          PairWorkspace& workspace, int16_t xColumn,
                                          int16_t yColumn, PairResult& result,
                                          bool lineLimits = true);
+
+// Two pairs at once, each on its own workspace, with the results computePairOnWorkspace gives
+// each (the same bits): the long loops of the two are taken side by side, which keeps more of
+// the processor busy.
+std::array<StatisticsOutcome, 2> computeTwoPairsOnWorkspaces(
+    const Worksheet& sheet, const ManyPairsColumns& shared, const AnalysisSettings& settings,
+    std::array<PairWorkspace*, 2> workspaces, std::array<int16_t, 2> xColumns,
+    std::array<int16_t, 2> yColumns, std::array<PairResult*, 2> results,
+    bool lineLimits = true);

@@ -89,6 +89,7 @@ struct OdsParse {
   bool covered = false, isError = false;
   std::string valueType, value, stringValue, booleanValue;
   bool hasStringValue = false, hasFormula = false;
+  bool needText = true;  // the cell's text may be its content (not for a number with a value)
   int cellDepth = -1, paragraphDepth = 0, annotationDepth = 0, paragraphs = 0;
 };
 
@@ -137,29 +138,42 @@ void startCell(OdsParse& p, bool covered, const char** attributes) {
   p.stringValue.clear();
   p.booleanValue.clear();
   p.hasStringValue = p.isError = p.hasFormula = false;
-  if (!repeatCount(findAttribute(attributes, kTableNs, "number-columns-repeated"), p.cell.repeat)) {
+  // Each attribute's namespace is looked up only when its local name is one of interest.
+  const char* repeat = nullptr;
+  for (std::size_t i = 0; attributes[i] != nullptr; i += 2) {
+    const char* name = attributes[i];
+    const char* value = attributes[i + 1];
+    const char* local = unprefixedName(name);
+    if (spells(local, "value-type")) {
+      if (isAttribute(name, kOfficeNs, "value-type")) p.valueType = value;
+      else if (isAttribute(name, kCalcExtNs, "value-type"))
+        p.isError = std::strcmp(value, "error") == 0;
+    } else if (spells(local, "value") || spells(local, "date-value") ||
+               spells(local, "time-value")) {
+      if (isAttribute(name, kOfficeNs, local)) p.value = value;
+    } else if (spells(local, "string-value")) {
+      if (isAttribute(name, kOfficeNs, "string-value")) {
+        p.stringValue.clear();
+        appendLabelText(p.stringValue, value);
+        p.hasStringValue = true;
+      }
+    } else if (spells(local, "boolean-value")) {
+      if (isAttribute(name, kOfficeNs, "boolean-value")) p.booleanValue = value;
+    } else if (spells(local, "formula")) {
+      if (isAttribute(name, kTableNs, "formula")) p.hasFormula = true;
+    } else if (spells(local, "number-columns-repeated")) {
+      if (repeat == nullptr && isAttribute(name, kTableNs, "number-columns-repeated"))
+        repeat = value;
+    }
+  }
+  if (!repeatCount(repeat, p.cell.repeat)) {
     p.parser->stop("a cell gives a repeat count that cannot be read");
     return;
   }
-  for (std::size_t i = 0; attributes[i] != nullptr; i += 2) {
-    const char* value = attributes[i + 1];
-    const std::string_view office = attributeLocalName(attributes[i], kOfficeNs);
-    if (office == "value-type") {
-      p.valueType = value;
-    } else if (office == "value" || office == "date-value" || office == "time-value") {
-      p.value = value;
-    } else if (office == "string-value") {
-      p.stringValue.clear();
-      appendLabelText(p.stringValue, value);
-      p.hasStringValue = true;
-    } else if (office == "boolean-value") {
-      p.booleanValue = value;
-    } else if (attributeLocalName(attributes[i], kTableNs) == "formula") {
-      p.hasFormula = true;
-    } else if (attributeLocalName(attributes[i], kCalcExtNs) == "value-type") {
-      p.isError = std::strcmp(value, "error") == 0;
-    }
-  }
+  const std::string& type = p.valueType;
+  const bool numberWithValue =
+      (type == "float" || type == "percentage" || type == "currency") && !p.value.empty();
+  p.needText = p.isError || !(numberWithValue || type == "date" || type == "time");
 }
 
 // The cell's content, from its value type and text, as a number or a label (or nothing).
@@ -235,7 +249,7 @@ void finishRow(OdsParse& parse) {
 // Inside a cell: paragraphs and their spaces, tabs and line breaks make its text; comments
 // (annotations) are no part of it.
 void cellContentStart(OdsParse& p, const char* name) {
-  if (localName(name, kOfficeNs) == "annotation") {
+  if (isElement(name, kOfficeNs, "annotation")) {
     ++p.annotationDepth;
     return;
   }
@@ -302,7 +316,7 @@ void odsEnd(void* user, const char* name) {
       const int64_t repeat = p.cell.repeat;
       if (p.cell.kind != SheetBuilder::kNone) p.rowCells.push_back(std::move(p.cell));
       p.column = saturatedSum(p.column, repeat);
-    } else if (localName(name, kOfficeNs) == "annotation") {
+    } else if (isElement(name, kOfficeNs, "annotation")) {
       --p.annotationDepth;
     } else if (p.annotationDepth == 0) {
       const std::string_view text = localName(name, kTextNs);
@@ -310,7 +324,7 @@ void odsEnd(void* user, const char* name) {
     }
     return;
   }
-  if (p.inRow && localName(name, kTableNs) == "table-row") {
+  if (p.inRow && isElement(name, kTableNs, "table-row")) {
     p.inRow = false;
     finishRow(p);
     p.row = saturatedSum(p.row, p.rowRepeat);
@@ -324,21 +338,13 @@ void odsEnd(void* user, const char* name) {
 
 void odsText(void* user, const char* text, int length) {
   auto& p = *static_cast<OdsParse*>(user);
-  if (p.inCell && p.paragraphDepth > 0 && p.annotationDepth == 0)
+  if (p.inCell && p.needText && p.paragraphDepth > 0 && p.annotationDepth == 0)
     appendLabelText(p.cell.text, std::string_view(text, static_cast<std::size_t>(length)));
 }
 
-// Parses content.xml with feed, then picks the chosen table among those kept.
-template <typename Feed>
-bool readContent(const ReadOptions& options, Worksheet& sheet, std::string& reason, Feed feed) {
-  releaseWorksheet(sheet);
-  OdsParse parse;
-  parse.choice = &options.sheet;
-  parse.choiceNumber = sheetNumber(options.sheet);
-  parse.byNumber = options.sheetByNumber;
-  XmlParser parser({&parse, odsStart, odsEnd, odsText}, "content.xml");
-  parse.parser = &parser;
-  if (!feed(parser, reason)) return false;
+// Picks the chosen table among those the parse kept.
+bool finishContent(OdsParse& parse, const ReadOptions& options, Worksheet& sheet,
+                   std::string& reason) {
   if (parse.spreadsheetDepth == -1) {
     reason = "the OpenDocument file holds no spreadsheet";
     return false;
@@ -364,6 +370,33 @@ bool readContent(const ReadOptions& options, Worksheet& sheet, std::string& reas
   return false;
 }
 
+// Parses content.xml with feed (which reads it from its start each time it is called), then
+// picks the chosen table. The quick scanner goes first; when it gives up, or the part cannot
+// be read to its end, all it built is dropped and expat reads the part again, so that every
+// reason is expat's or the reader's at expat's position.
+template <typename Feed>
+bool readContent(const ReadOptions& options, Worksheet& sheet, std::string& reason, Feed feed) {
+  releaseWorksheet(sheet);
+  const auto parse = [&](XmlEngine engine, std::string& why) {
+    auto state = std::make_unique<OdsParse>();
+    state->choice = &options.sheet;
+    state->choiceNumber = sheetNumber(options.sheet);
+    state->byNumber = options.sheetByNumber;
+    XmlParser parser({state.get(), odsStart, odsEnd, odsText}, "content.xml", engine);
+    state->parser = &parser;
+    if (!feed(parser, why)) state.reset();
+    else state->parser = nullptr;  // the handlers are done with it
+    return state;
+  };
+  if (options.quickScan) {
+    std::string ignored;
+    if (const auto state = parse(XmlEngine::kQuickScan, ignored))
+      return finishContent(*state, options, sheet, reason);
+  }
+  const auto state = parse(XmlEngine::kExpat, reason);
+  return state != nullptr && finishContent(*state, options, sheet, reason);
+}
+
 }  // namespace
 
 bool readOdsArchive(ZipArchive& archive, const ReadOptions& options, Worksheet& sheet,
@@ -387,7 +420,10 @@ bool readOdsArchive(ZipArchive& archive, const ReadOptions& options, Worksheet& 
     reason = "the OpenDocument file has no content.xml";
     return false;
   }
-  return readContent(options, sheet, reason, [&archive](XmlParser& parser, std::string& why) {
+  // A second reading of the part counts against the expansion limit as the first did.
+  const uint64_t room = archive.room();
+  return readContent(options, sheet, reason, [&archive, room](XmlParser& parser, std::string& why) {
+    archive.setRoom(room);
     return parseMember(archive, "content.xml", parser, why);
   });
 }

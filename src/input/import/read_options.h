@@ -15,4 +15,7 @@ struct ReadOptions {
   bool sheetByNumber = false;
   // At most this many bytes are inflated from a workbook's archive; more is refused.
   uint64_t maxExpandedBytes = kDefaultMaxExpandedBytes;
+  // An OpenDocument content.xml is read by the quick scanner first (expat only where it
+  // gives up); false reads it with expat alone, which gives the same sheet or reason, slower.
+  bool quickScan = true;
 };

@@ -102,7 +102,12 @@ bool SheetBuilder::place(int64_t row, int64_t column, Kind kind, double value) {
     values.resize(c + 1);
     kinds.resize(c + 1);
   }
-  if (values[c].size() <= r) {
+  if (values[c].size() == r) {  // the next row of the column, as rows come in order
+    values[c].push_back(value);
+    kinds[c].push_back(kind);
+    return true;
+  }
+  if (values[c].size() < r) {
     values[c].resize(r + 1, kEmptyCell);
     kinds[c].resize(r + 1, kNone);
   }

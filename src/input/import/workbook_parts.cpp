@@ -2,6 +2,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
 namespace {
 
@@ -18,14 +23,97 @@ std::string sheetList(const std::vector<std::string>& names) {
 
 }  // namespace
 
-bool parseMember(ZipArchive& archive, const std::string& member, XmlParser& parser,
-                 std::string& reason) {
+bool parseMemberInTurn(ZipArchive& archive, const std::string& member, XmlParser& parser,
+                       std::string& reason) {
   std::string archiveReason;
   const bool streamed = archive.stream(
       member, [&parser](const char* data, std::size_t size) { return parser.feed(data, size, false); },
       archiveReason);
   if (streamed && parser.feed(nullptr, 0, true)) return true;
   reason = parser.reason().empty() ? archiveReason : parser.reason();
+  return false;
+}
+
+// The member inflates on a thread of its own while the parser reads the pieces already
+// inflated: the parser sees the same bytes in the same order as when both run in turn, and at
+// most kPiecesAhead pieces wait between them, so the memory stays bounded. When the parser
+// refuses the document the inflating stops at its next piece.
+bool parseMember(ZipArchive& archive, const std::string& member, XmlParser& parser,
+                 std::string& reason) {
+  struct Pieces {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::deque<std::string> ready;
+    std::vector<std::string> spare;
+    bool done = false, streamed = false, stopped = false;
+    std::string reason;
+  } pieces;
+  constexpr std::size_t kPiecesAhead = 4;
+  pieces.spare.resize(kPiecesAhead);
+  for (auto& piece : pieces.spare) piece.reserve(kZipPieceBytes);
+
+  const auto inflate = [&archive, &member, &pieces] {
+    std::string why;
+    const bool streamed = archive.stream(
+        member,
+        [&pieces](const char* data, std::size_t size) {
+          std::unique_lock lock(pieces.mutex);
+          pieces.changed.wait(lock, [&] { return pieces.stopped || !pieces.spare.empty(); });
+          if (pieces.stopped) return false;
+          std::string piece = std::move(pieces.spare.back());
+          pieces.spare.pop_back();
+          lock.unlock();
+          piece.assign(data, size);
+          lock.lock();
+          pieces.ready.push_back(std::move(piece));
+          pieces.changed.notify_all();
+          return true;
+        },
+        why);
+    const std::lock_guard lock(pieces.mutex);
+    pieces.done = true;
+    pieces.streamed = streamed;
+    pieces.reason = std::move(why);
+    pieces.changed.notify_all();
+  };
+
+  std::thread inflater;
+  try {
+    inflater = std::thread(inflate);
+  } catch (const std::system_error&) {
+    return parseMemberInTurn(archive, member, parser, reason);  // no thread to be had
+  }
+
+  bool parsed = true;
+  const auto stopInflating = [&pieces, &inflater] {
+    {
+      const std::lock_guard lock(pieces.mutex);
+      pieces.stopped = true;
+      pieces.changed.notify_all();
+    }
+    inflater.join();
+  };
+  try {
+    std::unique_lock lock(pieces.mutex);
+    for (;;) {
+      pieces.changed.wait(lock, [&] { return pieces.done || !pieces.ready.empty(); });
+      if (pieces.ready.empty()) break;  // done, and every piece parsed
+      std::string piece = std::move(pieces.ready.front());
+      pieces.ready.pop_front();
+      lock.unlock();
+      parsed = parser.feed(piece.data(), piece.size(), false);
+      lock.lock();
+      pieces.spare.push_back(std::move(piece));
+      pieces.changed.notify_all();
+      if (!parsed) break;
+    }
+  } catch (...) {
+    stopInflating();
+    throw;
+  }
+  stopInflating();
+  if (parsed && pieces.streamed && parser.feed(nullptr, 0, true)) return true;
+  reason = parser.reason().empty() ? pieces.reason : parser.reason();
   return false;
 }
 

@@ -11,9 +11,14 @@
 #include "import/zip_archive.h"
 
 // Streams the member through the parser to the document's end. False with the parser's or
-// the archive's reason.
+// the archive's reason. The member inflates on a second thread while the parser runs.
 bool parseMember(ZipArchive& archive, const std::string& member, XmlParser& parser,
                  std::string& reason);
+
+// The same on one thread: each piece is parsed as soon as it is inflated. parseMember gives
+// the parser the same pieces and ends with the same result and reason.
+bool parseMemberInTurn(ZipArchive& archive, const std::string& member, XmlParser& parser,
+                       std::string& reason);
 
 // The index into names of the sheet that choice names: empty for firstDefault; a name (exact,
 // else without regard to case); else a 1-based number. False with a reason listing the sheets.

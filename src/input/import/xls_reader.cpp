@@ -16,6 +16,7 @@
 #include "import/serial_date.h"
 #include "import/sheet_builder.h"
 #include "import/workbook_parts.h"
+#include "import/xls_prescan.h"
 
 namespace {
 
@@ -61,189 +62,8 @@ class Workbook {
   const void* handle_ = nullptr;
 };
 
-// ---- what FreeXL would allocate, read before it is given the file ----
-//
-// FreeXL allocates the cells of every sheet's declared range (its DIMENSIONS record) and the
-// shared string table's declared count as it opens a workbook, however few cells the file
-// holds: a file of a few hundred bytes can ask for gigabytes. The workbook stream is read here
-// first, through the compound file's sector chains, and a workbook whose declarations exceed
-// what a worksheet can use is refused before FreeXL sees it.
-
 // At most this many cells over all sheets: two worksheets of the largest size.
 constexpr uint64_t kMaxDeclaredCells = uint64_t{2} * kMaxWorksheetRows * kMaxWorksheetColumns;
-
-uint16_t le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-uint32_t le32(const uint8_t* p) {
-  return uint32_t{p[0]} | (uint32_t{p[1]} << 8) | (uint32_t{p[2]} << 16) | (uint32_t{p[3]} << 24);
-}
-
-constexpr uint32_t kEndOfChain = 0xFFFFFFFE;
-
-class CompoundFile {
- public:
-  CompoundFile(const uint8_t* bytes, std::size_t size) : bytes_(bytes), size_(size) {}
-
-  // Reads the header, the FAT and the directory. False for a damaged container.
-  bool open() {
-    if (size_ < 512) return false;
-    const uint16_t shift = le16(bytes_ + 0x1E), miniShift = le16(bytes_ + 0x20);
-    if ((shift != 9 && shift != 12) || miniShift != 6) return false;
-    sector_ = std::size_t{1} << shift;
-    miniCutoff_ = le32(bytes_ + 0x38);
-    std::vector<uint32_t> fatSectors;
-    for (std::size_t i = 0; i < 109; ++i) {
-      const uint32_t s = le32(bytes_ + 0x4C + 4 * i);
-      if (s >= 0xFFFFFFFA) continue;
-      fatSectors.push_back(s);
-    }
-    uint32_t difat = le32(bytes_ + 0x44);
-    for (std::size_t guard = 0; difat < 0xFFFFFFFA && guard < sectorCount(); ++guard) {
-      const uint8_t* p = sectorData(difat);
-      if (p == nullptr) return false;
-      for (std::size_t i = 0; i + 1 < sector_ / 4; ++i) {
-        const uint32_t s = le32(p + 4 * i);
-        if (s < 0xFFFFFFFA) fatSectors.push_back(s);
-      }
-      difat = le32(p + sector_ - 4);
-    }
-    for (const uint32_t s : fatSectors) {
-      const uint8_t* p = sectorData(s);
-      if (p == nullptr) return false;
-      for (std::size_t i = 0; i < sector_ / 4; ++i) fat_.push_back(le32(p + 4 * i));
-      if (fat_.size() > sectorCount() + sector_) break;
-    }
-    if (!chain(fat_, le32(bytes_ + 0x30), directory_)) return false;
-    if (!chain(fat_, le32(bytes_ + 0x3C), miniFatBytes_)) return false;
-    for (std::size_t i = 0; i + 4 <= miniFatBytes_.size(); i += 4)
-      miniFat_.push_back(le32(miniFatBytes_.data() + i));
-    if (directory_.size() >= 128 && directory_[66] == 5) {
-      std::vector<uint8_t> root;
-      if (!chain(fat_, le32(directory_.data() + 116), root)) return false;
-      miniStream_ = std::move(root);
-    }
-    return true;
-  }
-
-  // Every stream named Workbook or Book (as FreeXL looks for them), appended in turn.
-  template <typename Visit>
-  bool forEachWorkbookStream(Visit visit) {
-    for (std::size_t at = 0; at + 128 <= directory_.size(); at += 128) {
-      const uint8_t* entry = directory_.data() + at;
-      if (entry[66] != 2) continue;
-      const uint16_t nameBytes = std::min<uint16_t>(le16(entry + 64), 64);
-      std::string name;
-      for (std::size_t i = 0; i + 1 < nameBytes; i += 2)
-        if (entry[i] != 0) name.push_back(static_cast<char>(entry[i] | (entry[i + 1] << 8)));
-      if (name != "Workbook" && name != "Book" && name != "WORKBOOK" && name != "BOOK") continue;
-      const uint32_t start = le32(entry + 116);
-      const uint64_t length = le32(entry + 120);
-      std::vector<uint8_t> data;
-      const bool read = length < miniCutoff_ ? miniChain(start, data) : chain(fat_, start, data);
-      if (!read) return false;
-      data.resize(std::min<uint64_t>(data.size(), length));
-      visit(data);
-    }
-    return true;
-  }
-
- private:
-  std::size_t sectorCount() const { return size_ / sector_; }
-  const uint8_t* sectorData(uint32_t s) const {
-    const uint64_t offset = (uint64_t{s} + 1) * sector_;
-    return offset + sector_ <= size_ ? bytes_ + offset : nullptr;
-  }
-  bool chain(const std::vector<uint32_t>& fat, uint32_t s, std::vector<uint8_t>& out) const {
-    out.clear();
-    for (std::size_t guard = 0; s != kEndOfChain; ++guard) {
-      const uint8_t* p = sectorData(s);
-      if (p == nullptr || guard > sectorCount() || s >= fat.size()) return s == kEndOfChain;
-      out.insert(out.end(), p, p + sector_);
-      s = fat[s];
-    }
-    return true;
-  }
-  bool miniChain(uint32_t s, std::vector<uint8_t>& out) const {
-    out.clear();
-    for (std::size_t guard = 0; s != kEndOfChain; ++guard) {
-      const uint64_t offset = uint64_t{s} * 64;
-      if (offset + 64 > miniStream_.size() || guard > miniFat_.size() || s >= miniFat_.size())
-        return false;
-      out.insert(out.end(), miniStream_.begin() + static_cast<std::ptrdiff_t>(offset),
-                 miniStream_.begin() + static_cast<std::ptrdiff_t>(offset + 64));
-      s = miniFat_[s];
-    }
-    return true;
-  }
-
-  const uint8_t* bytes_;
-  std::size_t size_;
-  std::size_t sector_ = 512;
-  uint32_t miniCutoff_ = 4096;
-  std::vector<uint32_t> fat_, miniFat_;
-  std::vector<uint8_t> directory_, miniFatBytes_, miniStream_;
-};
-
-void appendUtf8(std::string& out, uint32_t code) {
-  if (code < 0x80) {
-    out.push_back(static_cast<char>(code));
-  } else if (code < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (code >> 6)));
-    out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xE0 | (code >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-  }
-}
-
-// The name of a BOUNDSHEET record (BIFF8: a character count, a flags byte, 8-bit or UTF-16LE
-// characters; BIFF5: a count and 8-bit characters) in UTF-8, 8-bit characters as Latin-1.
-std::string boundSheetName(const uint8_t* body, std::size_t length, bool biff8) {
-  std::string name;
-  if (length < 7) return name;
-  const std::size_t count = body[6];
-  const bool wide = biff8 && length >= 8 && (body[7] & 0x01) != 0;
-  const std::size_t start = biff8 ? 8 : 7;
-  for (std::size_t i = 0; i < count; ++i) {
-    const std::size_t at = start + (wide ? 2 * i : i);
-    if (at + (wide ? 2 : 1) > length) break;
-    appendUtf8(name, wide ? le16(body + at) : body[at]);
-  }
-  return name;
-}
-
-// The cells the workbook's DIMENSIONS records declare, whether a shared string table declares
-// more strings than its stream could hold, and the names of the sheets the BOUNDSHEET records
-// hide; false when the container is damaged.
-bool declaredSizes(const uint8_t* bytes, std::size_t size, uint64_t& cells, bool& stringsBomb,
-                   std::vector<std::string>& hiddenSheets) {
-  CompoundFile file(bytes, size);
-  if (!file.open()) return false;
-  cells = 0;
-  stringsBomb = false;
-  hiddenSheets.clear();
-  return file.forEachWorkbookStream([&](const std::vector<uint8_t>& stream) {
-    bool biff8 = true;
-    for (std::size_t at = 0; at + 4 <= stream.size();) {
-      const uint16_t type = le16(stream.data() + at), length = le16(stream.data() + at + 2);
-      const uint8_t* body = stream.data() + at + 4;
-      const std::size_t left = stream.size() - at - 4;
-      if (at == 0 && (type == 0x0809 || type == 0x0009) && length >= 2 && left >= 2)
-        biff8 = le16(body) == 0x0600;
-      if (type == 0x0085 && length >= 7 && left >= length) {
-        if ((body[4] & 0x03) != 0) hiddenSheets.push_back(boundSheetName(body, length, biff8));
-      } else if (type == 0x0200 && length >= 14 && left >= 14) {
-        cells += uint64_t{le32(body + 4)} * le16(body + 10);
-      } else if (type == 0x0200 && length >= 10 && left >= 10) {
-        cells += uint64_t{le16(body + 2)} * le16(body + 6);
-      } else if (type == 0x00FC && length >= 8 && left >= 8) {
-        // A string takes at least three bytes of the stream.
-        if (le32(body + 4) > stream.size() / 3 + 1) stringsBomb = true;
-      }
-      at += 4 + std::size_t{length};
-    }
-  });
-}
 
 std::string freexlReason(int code) {
   switch (code) {
@@ -275,9 +95,10 @@ bool dateSerial(const FreeXL_CellValue& cell, const CivilDate& nullDate, double&
 
 // ---- FreeXL, in a process of its own ----
 //
-// FreeXL trusts the lengths a file gives its strings (a damaged file makes it write outside its
-// buffers), so it reads the workbook in a child process: whatever a hostile file does to that
-// process, the program gets the cells the child wrote into a pipe, or a refusal.
+// FreeXL trusts the lengths a file gives its names and strings. The pre-scan refuses the
+// damaged forms known to make it read past its buffers; for whatever else a hostile file may do,
+// FreeXL reads the workbook in a child process, and the program gets the cells the child wrote
+// into a pipe, or a refusal.
 
 // What the child tells, as records: a kind byte, then its fields.
 enum Message : uint8_t { kRefused = 'E', kSheets = 'S', kNumber = 'N', kLabel = 'L', kText = 'T' };
@@ -521,24 +342,14 @@ constexpr rlim_t kChildSeconds = 30;
 bool readXlsBytes(const uint8_t* bytes, std::size_t size, const ReadOptions& options,
                   Worksheet& sheet, std::string& reason) {
   releaseWorksheet(sheet);
-  uint64_t cells = 0;
-  bool stringsBomb = false;
-  std::vector<std::string> hiddenSheets;
-  if (!declaredSizes(bytes, size, cells, stringsBomb, hiddenSheets)) {
-    reason = "the file is an Excel 97-2003 workbook (.XLS) that cannot be read: its compound "
-             "file structure is damaged";
+  XlsPrescan declared;
+  if (!prescanXls(bytes, size, declared, reason)) return false;
+  if (declared.cells > kMaxDeclaredCells) {
+    reason = "the workbook's sheets declare " + std::to_string(declared.cells) +
+             " cells; at most " + std::to_string(kMaxDeclaredCells) + " can be read";
     return false;
   }
-  if (cells > kMaxDeclaredCells) {
-    reason = "the workbook's sheets declare " + std::to_string(cells) + " cells; at most " +
-             std::to_string(kMaxDeclaredCells) + " can be read";
-    return false;
-  }
-  if (stringsBomb) {
-    reason = "the file is an Excel 97-2003 workbook (.XLS) that cannot be read: its shared "
-             "string table declares more strings than it holds";
-    return false;
-  }
+  const std::vector<std::string>& hiddenSheets = declared.hiddenSheets;
   const MemoryFile file(bytes, size);
   int fds[2] = {-1, -1};
   if (!file.ok() || pipe2(fds, O_CLOEXEC) != 0) {

@@ -10,7 +10,7 @@ namespace {
 
 // Pieces handed to the consumer: large enough that libzip's and the parser's per-call costs
 // vanish, small enough to stay in the cache.
-constexpr std::size_t kPieceBytes = 256 * 1024;
+constexpr std::size_t kPieceBytes = kZipPieceBytes;
 
 std::string mebibytes(uint64_t bytes) {
   return std::to_string((bytes + (uint64_t{1} << 20) - 1) >> 20) + " MiB";

@@ -15,6 +15,9 @@ struct zip;
 // (256 x 8192 cells, about 150 bytes of XML each in the wordiest format) fits with room.
 inline constexpr uint64_t kDefaultMaxExpandedBytes = uint64_t{512} << 20;
 
+// stream hands out pieces of at most this many bytes.
+inline constexpr std::size_t kZipPieceBytes = 256 * 1024;
+
 class ZipArchive {
  public:
   ZipArchive() = default;
@@ -35,6 +38,11 @@ class ZipArchive {
   // limit leaves, or when consume returns false (consume gives the reason then).
   bool stream(const std::string& name, const std::function<bool(const char*, std::size_t)>& consume,
               std::string& reason);
+
+  // What is left of the expansion limit; setRoom puts it back to such a figure, for a member
+  // streamed again from its start that is to count once.
+  uint64_t room() const { return left_; }
+  void setRoom(uint64_t room) { left_ = room < limit_ ? room : limit_; }
 
   // The member's first bytes, at most maxBytes of them, under the same rules.
   bool readPrefix(const std::string& name, std::size_t maxBytes, std::string& bytes,

@@ -241,6 +241,10 @@ class WindowSystem {
                               std::string& /*svg*/) {
     return false;
   }
+  // Whether drawSvgPicture may be called on other threads than the caller's, several at once
+  // (the study report then draws its pairs' graphs on threads); false: on the calling thread
+  // only.
+  virtual bool drawsSvgPicturesOnAnyThread() const { return false; }
   // The Study dialog: shows the form's fields for the user to fill in. True, with the form as
   // the user left it, on OK; false, with the form untouched, on Cancel.
   virtual bool editStudy(WindowHandle /*owner*/, StudyForm& /*form*/) { return false; }

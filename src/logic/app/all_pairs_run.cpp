@@ -1,6 +1,7 @@
 #include "app/all_pairs_run.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <new>
 #include <span>
@@ -74,9 +75,11 @@ struct ChunkResult {
   std::vector<std::size_t> preparedEnd;
 };
 
+// Each worker computes two pairs at a time (their long loops side by side), each on its own
+// workspace.
 struct Worker {
-  PairWorkspace workspace;
-  PairResult result;
+  std::array<PairWorkspace, 2> workspaces;
+  std::array<PairResult, 2> results;
 };
 
 // One Calc All on threads: the workers compute a chunk of pairs at a time and format their
@@ -134,7 +137,8 @@ class ThreadedAllPairs {
   bool prepareWorkers() {
     workers_ = std::vector<Worker>(static_cast<std::size_t>(threads_));
     for (Worker& w : workers_)
-      if (!preparePairWorkspace(state_.worksheet, w.workspace)) return false;
+      for (PairWorkspace& workspace : w.workspaces)
+        if (!preparePairWorkspace(state_.worksheet, workspace)) return false;
     chunks_.resize(static_cast<std::size_t>(window_));
     for (ChunkResult& c : chunks_) {
       c.rows.reserve(static_cast<std::size_t>(kPairsPerChunk) * 160);
@@ -159,29 +163,47 @@ class ThreadedAllPairs {
     const int64_t end = std::min(order_.count(), first + kPairsPerChunk);
     int a = 0, b = 0;
     order_.entries(first, a, b);
-    for (int64_t p = first; p < end; ++p, order_.advance(a, b)) {
-      PairDone done;
-      done.a = static_cast<int16_t>(a);
-      done.b = static_cast<int16_t>(b);
-      const int16_t entryA = selectionEntry(sheet, a), entryB = selectionEntry(sheet, b);
-      done.xColumn = settings.switchAxes ? entryB : entryA;
-      done.yColumn = settings.switchAxes ? entryA : entryB;
-      done.outcome = computePairOnWorkspace(sheet, shared_, settings, w.workspace, done.xColumn,
-                                            done.yColumn, w.result, state_.lineLimitsWanted);
-      const PairResult& r = w.result;
-      if (resultRowIsListed(settings, r)) {
-        appendResultRow(out.rows, sheet, r, settings, done.a, done.b);
-        if (prepares) {
-          const auto n = static_cast<std::size_t>(std::max(r.nPairs, 0.0));
-          out.prepared += results.rowPrepared(
-              sheet, r, settings, done.a, done.b, std::span(w.workspace.pointX).first(n),
-              std::span(w.workspace.pointY).first(n));
-        }
+    // The pairs two at a time (the last alone when the chunk has an odd number).
+    for (int64_t p = first; p < end; p += 2) {
+      std::array<PairDone, 2> done;
+      const std::size_t taken = p + 1 < end ? 2 : 1;
+      for (std::size_t k = 0; k < taken; ++k, order_.advance(a, b)) {
+        done[k].a = static_cast<int16_t>(a);
+        done[k].b = static_cast<int16_t>(b);
+        const int16_t entryA = selectionEntry(sheet, a), entryB = selectionEntry(sheet, b);
+        done[k].xColumn = settings.switchAxes ? entryB : entryA;
+        done[k].yColumn = settings.switchAxes ? entryA : entryB;
       }
-      done.rowEnd = out.rows.size();
-      out.preparedEnd.push_back(out.prepared.size());
-      done.result = r;
-      out.pairs.push_back(done);
+      if (taken == 2) {
+        const std::array<StatisticsOutcome, 2> outcomes = computeTwoPairsOnWorkspaces(
+            sheet, shared_, settings, {&w.workspaces[0], &w.workspaces[1]},
+            {done[0].xColumn, done[1].xColumn}, {done[0].yColumn, done[1].yColumn},
+            {&w.results[0], &w.results[1]}, state_.lineLimitsWanted);
+        done[0].outcome = outcomes[0];
+        done[1].outcome = outcomes[1];
+      } else {
+        done[0].outcome = computePairOnWorkspace(sheet, shared_, settings, w.workspaces[0],
+                                                 done[0].xColumn, done[0].yColumn,
+                                                 w.results[0], state_.lineLimitsWanted);
+      }
+      for (std::size_t k = 0; k < taken; ++k) {
+        const PairResult& r = w.results[k];
+        const PairWorkspace& workspace = w.workspaces[k];
+        PairDone& pair = done[k];
+        if (resultRowIsListed(settings, r)) {
+          appendResultRow(out.rows, sheet, r, settings, pair.a, pair.b);
+          if (prepares) {
+            const auto n = static_cast<std::size_t>(std::max(r.nPairs, 0.0));
+            out.prepared += results.rowPrepared(sheet, r, settings, pair.a, pair.b,
+                                                std::span(workspace.pointX).first(n),
+                                                std::span(workspace.pointY).first(n));
+          }
+        }
+        pair.rowEnd = out.rows.size();
+        out.preparedEnd.push_back(out.prepared.size());
+        pair.result = r;
+        out.pairs.push_back(pair);
+      }
     }
   }
 

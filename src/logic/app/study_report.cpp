@@ -4,11 +4,14 @@
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
+#include <memory>
+#include <string_view>
 #include <utility>
 
 #include "app/graph_window.h"
 #include "app/pair_pipeline.h"
 #include "app/pair_run.h"
+#include "app/parallel_run.h"
 #include "app/study_dialog.h"
 #include "core/build_identity.h"
 #include "core/format_text.h"
@@ -97,44 +100,75 @@ void markExcludedRows(ReportPair& pair) {
   }
 }
 
-// Extracts and computes the pair of selection entries a and b as Calc All does; a pair with
-// the points for them gets its agreement figures, its pair graph and its Bland-Altman graph.
-bool reportPair(WindowSystem& ws, AppState& state, WindowHandle owner,
-                const StudyReportRequest& request, int a, int b, ReportPair& pair,
-                std::string& reason) {
-  const AnalysisSettings& settings = state.settings;
+// The columns of the pair of selection entries a and b, as the page names them.
+void identifyPair(const AppState& state, int a, int b, ReportPair& pair) {
   const int16_t first = selectionEntry(state.worksheet, a);
   const int16_t second = selectionEntry(state.worksheet, b);
-  const int16_t x = settings.switchAxes ? second : first;
-  const int16_t y = settings.switchAxes ? first : second;
   pair.xNumber = first + 1;
   pair.yNumber = second + 1;
   pair.xName = shownColumnName(state.worksheet, first);
   pair.yName = shownColumnName(state.worksheet, second);
-  pair.axesSwitched = settings.switchAxes != 0;
+  pair.axesSwitched = state.settings.switchAxes != 0;
+}
 
+// The worksheet columns of the pair's x and y.
+int16_t pairX(const ReportPair& pair) {
+  return static_cast<int16_t>((pair.axesSwitched ? pair.yNumber : pair.xNumber) - 1);
+}
+int16_t pairY(const ReportPair& pair) {
+  return static_cast<int16_t>((pair.axesSwitched ? pair.xNumber : pair.yNumber) - 1);
+}
+
+// Extracts and computes the pair as Calc All does; a pair with the points for them gets its
+// agreement figures. The pair's records in state are its own afterwards.
+StatisticsOutcome analyseReportPair(AppState& state, ReportPair& pair) {
   state.layout.plotKind = PlotKind::PairGraph;
-  pair.rows = pairRows(state, x, y);
-  reportStatisticsOutcome(ws, owner, analysePair(state, x, y));
+  const StatisticsOutcome outcome = analysePair(state, pairX(pair), pairY(pair));
   pair.pointCount = static_cast<int>(state.result.nPairs);
   pair.result = state.result;
-  pair.listed = resultRowIsListed(settings, state.result);
-  if (!pairHasGraph(state)) return true;
-
-  const AgreementOptions options = agreementOptions(settings);
+  pair.listed = resultRowIsListed(state.settings, state.result);
+  if (!pairHasGraph(state)) return outcome;
+  const AgreementOptions options = agreementOptions(state.settings);
   pair.analysis = analyseAgreement(keptX(state), keptY(state), options);
   pair.agreement = agreementFigures(pair.analysis, options);
+  return outcome;
+}
+
+// The pair's raw data, the rows the outlier test excluded marked.
+void fillPairRows(const AppState& state, ReportPair& pair) {
+  pair.rows = pairRows(state, pairX(pair), pairY(pair));
   markExcludedRows(pair);
-  state.desktop.agreement[{x, y}] = pair.agreement;
-  const bool drawn = drawReportGraph(ws, state, request, PlotKind::PairGraph,
-                                     pair.pairGraphSvg) &&
-                     drawReportGraph(ws, state, request, PlotKind::BlandAltman,
-                                     pair.blandAltmanSvg);
+}
+
+// The pair graph and the Bland-Altman graph of the pair analysed in state; made inline as each
+// is drawn when asked, so that no more than one document is held at a time.
+bool drawPairGraphs(WindowSystem& ws, AppState& state, const StudyReportRequest& request,
+                    ReportPair& pair, std::string& reason, bool inlineEach = false) {
+  const auto draw = [&](PlotKind kind, std::string& svg, bool blandAltman) {
+    if (!drawReportGraph(ws, state, request, kind, svg)) return false;
+    if (inlineEach) inlineReportGraph(pair, blandAltman);
+    return true;
+  };
+  const bool drawn = draw(PlotKind::PairGraph, pair.pairGraphSvg, false) &&
+                     draw(PlotKind::BlandAltman, pair.blandAltmanSvg, true);
   state.layout.plotKind = PlotKind::PairGraph;
   if (!drawn)
     reason = "the graphs of columns " + std::to_string(pair.xNumber) + " and " +
              std::to_string(pair.yNumber) + " could not be drawn";
   return drawn;
+}
+
+// Extracts and computes the pair of selection entries a and b as Calc All does; a pair with
+// the points for them gets its agreement figures, its pair graph and its Bland-Altman graph.
+bool reportPair(WindowSystem& ws, AppState& state, WindowHandle owner,
+                const StudyReportRequest& request, int a, int b, ReportPair& pair,
+                std::string& reason) {
+  identifyPair(state, a, b, pair);
+  reportStatisticsOutcome(ws, owner, analyseReportPair(state, pair));
+  fillPairRows(state, pair);
+  if (!pairHasGraph(state)) return true;
+  state.desktop.agreement[{pairX(pair), pairY(pair)}] = pair.agreement;
+  return drawPairGraphs(ws, state, request, pair, reason);
 }
 
 bool fillHeader(const AppState& state, const StudyReportRequest& request,
@@ -226,9 +260,13 @@ std::vector<ReportSetting> reportSettings(const AnalysisSettings& s,
   };
 }
 
-bool buildStudyReport(WindowSystem& ws, AppState& state, WindowHandle owner,
-                      const StudyReportRequest& request, ReportContent& content,
-                      std::string& reason) {
+namespace {
+
+// The page's header and options and the pairs reportPairPlan takes, not yet computed. False,
+// with the reason, when there is no pair or the worksheet file cannot be read.
+bool prepareStudyReport(AppState& state, const StudyReportRequest& request,
+                        ReportContent& content, std::vector<std::pair<int, int>>& plan,
+                        std::string& reason) {
   Worksheet& sheet = state.worksheet;
   if (fewerThanTwoSelected(sheet) && !selectNumericColumns(sheet)) {
     reason = "fewer than two columns of the worksheet hold numbers, so there is no pair to report";
@@ -243,7 +281,105 @@ bool buildStudyReport(WindowSystem& ws, AppState& state, WindowHandle owner,
   content.percent = state.settings.percentDifferences != 0;
   content.modeLegend = resultsLegendLines(state.settings.testMode);
   content.pairs.clear();
-  const std::vector<std::pair<int, int>> plan = reportPairPlan(last, request.allPairs);
+  plan = reportPairPlan(last, request.allPairs);
+  return true;
+}
+
+// A thread's own records for the report's pairs: the settings, the worksheet's names and
+// labels with the cells of the pairs' columns (no other column's), and the records a pair
+// starts from; column summaries and scratch of its own.
+std::unique_ptr<AppState> pairWorkerState(const AppState& state,
+                                          const std::vector<ReportPair>& pairs) {
+  auto worker = std::make_unique<AppState>();
+  worker->settings = state.settings;
+  const Worksheet& sheet = state.worksheet;
+  Worksheet& own = worker->worksheet;
+  own.rowCount = sheet.rowCount;
+  own.columnCount = sheet.columnCount;
+  own.columnNames = sheet.columnNames;
+  own.lastDataRow = sheet.lastDataRow;
+  own.lastLabelledColumn = sheet.lastLabelledColumn;
+  own.selection = sheet.selection;
+  own.worksheetAllocated = sheet.worksheetAllocated;
+  own.textCells = sheet.textCells;
+  own.workbookSheets = sheet.workbookSheets;
+  own.sheetIndex = sheet.sheetIndex;
+  own.rowLabels = sheet.rowLabels;
+  own.values.resize(sheet.values.size());
+  for (const ReportPair& pair : pairs)
+    for (const int16_t column : {pairX(pair), pairY(pair)}) {
+      const auto c = static_cast<size_t>(column);
+      if (c < sheet.values.size() && own.values[c].empty()) own.values[c] = sheet.values[c];
+    }
+  worker->perturbation = state.perturbation;
+  worker->flags = state.flags;
+  worker->layout = state.layout;
+  worker->drawing = state.drawing;
+  worker->run = state.run;
+  worker->lineLimitsWanted = state.lineLimitsWanted;
+  return worker;
+}
+
+// The records of the pair last computed in from, taken over by the program's own state.
+void adoptPairRecords(AppState& state, const AppState& from) {
+  state.sample = from.sample;
+  state.perturbation = from.perturbation;
+  state.result = from.result;
+  state.layout = from.layout;
+  state.drawing = from.drawing;
+  state.run = from.run;
+  state.desktop.deleted = from.desktop.deleted;
+  state.desktop.deletedXColumn = from.desktop.deletedXColumn;
+  state.desktop.deletedYColumn = from.desktop.deletedYColumn;
+  state.desktop.recordsPerturbed = from.desktop.recordsPerturbed;
+}
+
+// Where the page goes: a file through a temporary one, part by part; standard output and the
+// other files written directly get it whole once it is complete, so that a report that fails
+// on the way writes nothing there either.
+class PageSink {
+ public:
+  bool open(const std::string& path, OutputFailure& failure) {
+    return output_.open(path, failure);
+  }
+  void write(std::string_view bytes) {
+    if (output_.isDirect()) {
+      held_ += bytes;
+      return;
+    }
+    // In pieces the output's buffer holds, so that it never takes a copy of a large part.
+    constexpr size_t kPiece = 32 * 1024;
+    for (size_t at = 0; at < bytes.size(); at += kPiece) output_.write(bytes.substr(at, kPiece));
+  }
+  bool commit(OutputFailure& failure) {
+    if (output_.isDirect()) {
+      output_.write(held_);
+      std::string().swap(held_);
+    }
+    return output_.commit(failure);
+  }
+  void abandon() { output_.abandon(); }
+
+ private:
+  SafeOutput output_;
+  std::string held_;
+};
+
+// What a thread made of one pair for the page: its part, or why it could not be made.
+struct PairPart {
+  std::string text;
+  bool failed = false;
+  std::string reason;
+  StatisticsOutcome outcome{};
+};
+
+}  // namespace
+
+bool buildStudyReport(WindowSystem& ws, AppState& state, WindowHandle owner,
+                      const StudyReportRequest& request, ReportContent& content,
+                      std::string& reason) {
+  std::vector<std::pair<int, int>> plan;
+  if (!prepareStudyReport(state, request, content, plan, reason)) return false;
   const int total = static_cast<int>(plan.size());
   content.pairs.reserve(plan.size());
   int done = 0;
@@ -260,13 +396,147 @@ bool buildStudyReport(WindowSystem& ws, AppState& state, WindowHandle owner,
 
 bool writeStudyReport(WindowSystem& ws, AppState& state, WindowHandle owner,
                       const StudyReportRequest& request, const std::string& path,
-                      std::string& reason) {
+                      std::string& reason, ReportContent* figures,
+                      OutputFailure* outputFailure) {
   ReportContent content;
-  if (!buildStudyReport(ws, state, owner, request, content, reason)) return false;
+  std::vector<std::pair<int, int>> plan;
+  if (!prepareStudyReport(state, request, content, plan, reason)) return false;
+  const int total = static_cast<int>(plan.size());
+  content.pairs.resize(plan.size());
+  for (int k = 0; k < total; ++k)
+    identifyPair(state, plan[static_cast<size_t>(k)].first, plan[static_cast<size_t>(k)].second,
+                 content.pairs[static_cast<size_t>(k)]);
+
+  int threads = request.threads > 0 ? request.threads
+                                     : std::min(defaultThreadCount(), kReportThreadsAtMost);
+  if (!ws.drawsSvgPicturesOnAnyThread()) threads = 1;
+  threads = std::clamp(threads, 1, std::max(total, 1));
+  std::vector<std::unique_ptr<AppState>> workers;
+  for (int w = 0; w < threads; ++w) workers.push_back(pairWorkerState(state, content.pairs));
+  // Every pair starts from the same records, whichever thread takes it.
+  const PlotLayout startLayout = state.layout;
+  const DrawingState startDrawing = state.drawing;
+  const PairRunState startRun = state.run;
+  const auto startPair = [&](AppState& worker) {
+    worker.layout = startLayout;
+    worker.drawing = startDrawing;
+    worker.run = startRun;
+  };
+  // At most this many pairs' parts are made ahead of the one written.
+  const int window = threads + 2;
+  std::vector<PairPart> parts(static_cast<size_t>(threads > 1 ? window : 1));
+
+  // The figures of every pair first: the page opens with all of them.
+  runOrdered(
+      threads, total, window,
+      [&](int k, int slot, int worker) {
+        AppState& own = *workers[static_cast<size_t>(worker)];
+        startPair(own);
+        ReportPair& pair = content.pairs[static_cast<size_t>(k)];
+        parts[static_cast<size_t>(slot)].outcome = analyseReportPair(own, pair);
+        // Kept until the page is written: what grows with the points goes once the pair's
+        // figures are made (the page shows neither the line without each point nor the bias
+        // band's points).
+        std::vector<LineFit>().swap(pair.analysis.deming.leaveOneOut);
+        std::vector<BiasBandPoint>().swap(pair.analysis.demingBand.points);
+        std::vector<BiasBandPoint>().swap(pair.analysis.weightedDemingBand.points);
+      },
+      [&](int k, int slot) {
+        reportStatisticsOutcome(ws, owner, parts[static_cast<size_t>(slot)].outcome);
+        const ReportPair& pair = content.pairs[static_cast<size_t>(k)];
+        if (pair.pointCount >= kFewestReportPoints)
+          state.desktop.agreement[{pairX(pair), pairY(pair)}] = pair.agreement;
+        return true;
+      });
+
+  PageSink sink;
   OutputFailure failure;
-  if (writeFileSafely(path, htmlReport(content), failure)) return true;
-  reason = failure.text();
-  return false;
+  if (!sink.open(path, failure)) {
+    reason = failure.text();
+    if (outputFailure) *outputFailure = failure;
+    return false;
+  }
+  std::string text;
+  appendReportOpening(text, content);
+  sink.write(text);
+  std::string().swap(text);
+
+  // Each pair's section with its graphs, written in order as they are done.
+  int lastWorker = 0;
+  bool cancelled = false;
+  const bool sectionsWritten = runOrdered(
+      threads, total, window,
+      [&](int k, int slot, int worker) {
+        AppState& own = *workers[static_cast<size_t>(worker)];
+        PairPart& part = parts[static_cast<size_t>(slot)];
+        part.text.clear();
+        part.failed = false;
+        startPair(own);
+        ReportPair pair = content.pairs[static_cast<size_t>(k)];
+        own.layout.plotKind = PlotKind::PairGraph;
+        analysePair(own, pairX(pair), pairY(pair));
+        fillPairRows(own, pair);
+        if (pairHasGraph(own) && !drawPairGraphs(ws, own, request, pair, part.reason, true))
+          part.failed = true;
+        else
+          appendReportPair(part.text, content, pair, static_cast<size_t>(k));
+        if (k == total - 1) lastWorker = worker;
+      },
+      [&](int k, int slot) {
+        if (request.progress && !request.progress(k, total)) {
+          cancelled = true;
+          return false;
+        }
+        const PairPart& part = parts[static_cast<size_t>(slot)];
+        if (part.failed) {
+          reason = part.reason;
+          return false;
+        }
+        sink.write(part.text);
+        return true;
+      });
+  if (!sectionsWritten) {
+    sink.abandon();
+    if (cancelled) reason = "cancelled";
+    return false;
+  }
+  if (total > 0) adoptPairRecords(state, *workers[static_cast<size_t>(lastWorker)]);
+
+  // Every pair's rows, in order.
+  text.clear();
+  appendRawDataOpening(text);
+  sink.write(text);
+  runOrdered(
+      threads, total, window,
+      [&](int k, int slot, int worker) {
+        const AppState& own = *workers[static_cast<size_t>(worker)];
+        PairPart& part = parts[static_cast<size_t>(slot)];
+        part.text.clear();
+        const ReportPair& figured = content.pairs[static_cast<size_t>(k)];
+        ReportPair pair;
+        pair.xNumber = figured.xNumber;
+        pair.yNumber = figured.yNumber;
+        pair.xName = figured.xName;
+        pair.yName = figured.yName;
+        pair.axesSwitched = figured.axesSwitched;
+        pair.analysis.excluded = figured.analysis.excluded;
+        fillPairRows(own, pair);
+        appendRawDataPair(part.text, content, pair, static_cast<size_t>(k));
+      },
+      [&](int, int slot) {
+        sink.write(parts[static_cast<size_t>(slot)].text);
+        return true;
+      });
+  text.clear();
+  appendReportClosing(text, content);
+  sink.write(text);
+  if (!sink.commit(failure)) {
+    reason = failure.text();
+    if (outputFailure) *outputFailure = failure;
+    return false;
+  }
+  if (figures) *figures = std::move(content);
+  return true;
 }
 
 std::string reportProgramText() {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/app_state.h"
+#include "core/safe_output.h"
 #include "platform/window_system.h"
 #include "report/html_report.h"
 
@@ -23,13 +24,23 @@ struct StudyReportRequest {
   std::string program;      // name and version
   int graphWidth = kReportGraphWidth, graphHeight = kReportGraphHeight;  // of every graph
   std::vector<ReportSetting> extraSettings;  // options beyond the panel's, listed after them
-  // Told before each pair (done of total); answering false stops the report, which then
-  // fails with the reason "cancelled". Null: the report runs to its end.
+  // Told before each pair (done of total), on the calling thread; answering false stops the
+  // report, which then fails with the reason "cancelled". Null: the report runs to its end.
   std::function<bool(int done, int total)> progress;
+  // Threads that make the written page's pairs: 0 one per hardware thread up to
+  // kReportThreadsAtMost, 1 one pair after the other on the calling thread. The page is the
+  // same bytes with any number. A window system that draws its pictures on its own thread only
+  // makes them there.
+  int threads = 0;
   bool allPairs = false;  // every pair of the columns, however many there are
   StudyDescription study;  // what the study is, as the page names it
   PrimaryMethod primary = PrimaryMethod::kDeming;  // the line of the findings and summary
 };
+
+// The threads a report takes when none are asked for. The painter's SVG writer formats every
+// number through one locale that all threads share, so that beyond about ten threads they wait
+// for each other more than they draw, and each takes memory for its pictures.
+inline constexpr int kReportThreadsAtMost = 10;
 
 // Above this many pairs, a report that takes every pair (nothing selected, or every pair asked
 // for) asks first.
@@ -63,11 +74,19 @@ bool buildStudyReport(WindowSystem& ws, AppState& state, WindowHandle owner,
                       const StudyReportRequest& request, ReportContent& content,
                       std::string& reason);
 
-// Builds the report and writes the page to path (never half-written). False, with the
-// reason, when it could not be made or written; an earlier file at path is then kept.
+// Builds the report and writes the page to path (never half-written), the page that
+// htmlReport makes of buildStudyReport's content. The pairs are made on the request's threads,
+// each pair's section written once it and those before it are done, so that the memory it
+// takes does not grow with the number of pairs (standard output and other files that are
+// written directly get the page whole, at the end). False, with the reason, when it could not
+// be made or written, or was cancelled; an earlier file at path is then kept, and no part of
+// the page is left. The current pair's records are left as the last pair leaves them. When
+// figures is given it gets the page's content without the pairs' graphs and rows; when
+// outputFailure is given and the page could not be written, it gets why.
 bool writeStudyReport(WindowSystem& ws, AppState& state, WindowHandle owner,
                       const StudyReportRequest& request, const std::string& path,
-                      std::string& reason);
+                      std::string& reason, ReportContent* figures = nullptr,
+                      OutputFailure* outputFailure = nullptr);
 
 // The program's name and build as the report names them:
 // Velmora 1.2 (built 2027-01-03, revision 0123456789ab).

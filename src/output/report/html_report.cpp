@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <utility>
@@ -102,10 +103,20 @@ std::string cellText(const char* format, double value) {
   return first == std::string_view::npos ? std::string() : std::string(view.substr(first));
 }
 
+// A finite value as printf's %.6g writes it: to_chars with that precision is defined to write
+// the same characters, without printf's locale and formatting machinery.
+std::string sixDigitText(double value) {
+  char text[32];
+  const auto [end, error] =
+      std::to_chars(text, text + sizeof text, value, std::chars_format::general, 6);
+  if (error != std::errc()) return cellText("%.6g", value);
+  return std::string(text, end);
+}
+
 std::string countText(int value) {
   char text[16];
-  std::snprintf(text, sizeof text, "%d", value);
-  return text;
+  const auto [end, error] = std::to_chars(text, text + sizeof text, value);
+  return std::string(text, end);
 }
 
 std::string pairId(const ReportPair& pair) {
@@ -117,7 +128,7 @@ bool hasStatistics(const ReportPair& pair) { return pair.pointCount >= kFewestRe
 // Appends markup pieces; text() escapes, raw() does not.
 class Page {
  public:
-  explicit Page(size_t reserve) { out_.reserve(reserve); }
+  explicit Page(std::string& out) : out_(out) {}
   Page& raw(std::string_view markup) {
     out_ += markup;
     return *this;
@@ -136,10 +147,9 @@ class Page {
     return *this;
   }
   Page& number(double value) { return cell("td", shortestNumberText(value), "num"); }
-  std::string& str() { return out_; }
 
  private:
-  std::string out_;
+  std::string& out_;
 };
 
 // Text as a CSS string's content: every character but letters, digits and spaces as a
@@ -497,24 +507,36 @@ std::string pairTitle(const ReportPair& pair) {
          pair.xName + " and " + pair.yName;
 }
 
-void writeGraph(Page& page, const char* cls, const std::string& svg, const std::string& title,
-                const std::string& caption) {
+// The accessible names of the pair's graphs.
+std::string graphTitle(const ReportPair& pair, bool blandAltman) {
+  const std::string& x = pair.axesSwitched ? pair.yName : pair.xName;
+  const std::string& y = pair.axesSwitched ? pair.xName : pair.yName;
+  return (blandAltman ? "Bland-Altman graph of " : "Pair graph of ") + x + " and " + y;
+}
+
+bool hasGraph(const ReportPair& pair, bool blandAltman) {
+  return blandAltman ? pair.blandAltmanInline || !pair.blandAltmanSvg.empty()
+                     : pair.pairGraphInline || !pair.pairGraphSvg.empty();
+}
+
+void writeGraph(Page& page, const char* cls, const std::string& svg, bool inlined,
+                const std::string& title, const std::string& caption) {
   page.raw("<figure class=\"").raw(cls).raw("\">\n");
-  page.raw(inlineSvg(svg, title));
+  page.raw(inlined ? svg : inlineSvg(svg, title));
   page.raw("\n<figcaption>").text(caption).raw("</figcaption>\n</figure>\n");
 }
 
 void writeGraphs(Page& page, const ReportContent& content, const ReportPair& pair) {
-  if (pair.pairGraphSvg.empty() && pair.blandAltmanSvg.empty()) return;
+  if (!hasGraph(pair, false) && !hasGraph(pair, true)) return;
   const std::string& x = pair.axesSwitched ? pair.yName : pair.xName;
   const std::string& y = pair.axesSwitched ? pair.xName : pair.yName;
   page.raw("<div class=\"graphs\">\n");
-  if (!pair.pairGraphSvg.empty())
-    writeGraph(page, "pair-graph", pair.pairGraphSvg, "Pair graph of " + x + " and " + y,
-               "Pair graph: " + y + " against " + x + ".");
-  if (!pair.blandAltmanSvg.empty())
-    writeGraph(page, "bland-altman", pair.blandAltmanSvg,
-               "Bland-Altman graph of " + x + " and " + y,
+  if (hasGraph(pair, false))
+    writeGraph(page, "pair-graph", pair.pairGraphSvg, pair.pairGraphInline,
+               graphTitle(pair, false), "Pair graph: " + y + " against " + x + ".");
+  if (hasGraph(pair, true))
+    writeGraph(page, "bland-altman", pair.blandAltmanSvg, pair.blandAltmanInline,
+               graphTitle(pair, true),
                content.percent
                    ? "Bland-Altman graph: the percent difference 100 (" + y + " - " + x +
                          ") / mean against the mean of " + x + " and " + y + "."
@@ -529,7 +551,7 @@ void writeAgreement(Page& page, const ReportPair& pair) {
   // Six significant digits for reading; the figures block has them at full precision.
   // A figure that does not exist shows the substitute "-", an unbounded limit says so.
   const auto figure = [&page](double value) {
-    page.cell("td", std::isfinite(value) ? cellText("%.6g", value)
+    page.cell("td", std::isfinite(value) ? sixDigitText(value)
                                          : (std::isinf(value) ? "unbounded" : "-"),
               "num");
   };
@@ -553,7 +575,7 @@ void writeAgreement(Page& page, const ReportPair& pair) {
 std::string readableFigure(std::string_view name, double value) {
   if (!std::isfinite(value)) return std::string();
   const bool pValue = name.size() > 1 && name.back() == 'P';
-  return cellText(pValue ? "%.3G" : "%.6g", value);
+  return pValue ? cellText("%.3G", value) : sixDigitText(value);
 }
 
 // Every figure of the pair, three name-value columns per row.
@@ -584,7 +606,7 @@ void writeAllFigures(Page& page, const ReportPair& pair) {
 // A worksheet value as the raw data show it: six significant digits; empty for no number.
 std::string cellValue(double value) {
   return value == kEmptyCell || !std::isfinite(value) ? std::string()
-                                                            : cellText("%.6g", value);
+                                                            : sixDigitText(value);
 }
 
 double median(std::vector<double> values) {
@@ -638,45 +660,46 @@ void writeSamples(Page& page, const ReportPair& pair) {
   page.raw(".</p>\n");
 }
 
-// Every row of every pair: the cells, their mean and difference (and percent difference), the
-// rows left out marked with the reason.
-void writeRawData(Page& page, const ReportContent& content) {
+// The raw data's heading; every pair's rows follow it.
+void writeRawDataOpening(Page& page) {
   page.raw("<section class=\"raw-data\" id=\"raw-data\">\n<h2>Raw data</h2>\n<p class=\"legend\">"
            "Every worksheet row with a number in either cell of the pair, as the worksheet holds "
            "it (six significant digits); rows left out of the analyses are grey, with the "
            "reason.</p>\n");
-  for (size_t i = 0; i < content.pairs.size(); ++i) {
-    const ReportPair& pair = content.pairs[i];
-    const std::string& x = pair.axesSwitched ? pair.yName : pair.xName;
-    const std::string& y = pair.axesSwitched ? pair.xName : pair.yName;
-    char position[32];
-    std::snprintf(position, sizeof position, "Pair %zu. ", i + 1);
-    const bool labelled = std::any_of(pair.rows.begin(), pair.rows.end(),
-                                      [](const ReportRow& row) { return !row.label.empty(); });
-    page.raw("<h3>").text(position).text(pairTitle(pair)).raw("</h3>\n<table class=\"raw\">\n"
-             "<tr><th>Row</th>");
-    if (labelled) page.raw("<th class=\"sample\">Sample</th>");
-    page.raw("<th>x: ").text(x).raw("</th><th>y: ").text(y).raw("</th><th>Mean</th><th>y - x</th>");
-    if (content.percent) page.raw("<th>% difference</th>");
-    page.raw("<th>Left out</th></tr>\n");
-    for (const ReportRow& row : pair.rows) {
-      // The numbers are right-aligned by the table's style, so the cells need no class.
-      page.raw(row.leftOut.empty() ? "<tr>" : "<tr class=\"out\">")
-          .cell("td", countText(row.row));
-      if (labelled) page.cell("td", row.label, "sample");
-      page.cell("td", cellValue(row.x))
-          .cell("td", cellValue(row.y));
-      const bool both = row.x != kEmptyCell && row.y != kEmptyCell;
-      const double mean = (row.x + row.y) / 2.0, difference = row.y - row.x;
-      page.cell("td", both ? cellValue(mean) : std::string())
-          .cell("td", both ? cellValue(difference) : std::string());
-      if (content.percent)
-        page.cell("td", both && mean > 0.0 ? cellValue(100.0 * difference / mean) : std::string());
-      page.cell("td", row.leftOut).raw("</tr>\n");
-    }
-    page.raw("</table>\n");
+}
+
+// Every row of the pair at place i: the cells, their mean and difference (and percent
+// difference), the rows left out marked with the reason.
+void writeRawDataPair(Page& page, const ReportContent& content, const ReportPair& pair,
+                      size_t i) {
+  const std::string& x = pair.axesSwitched ? pair.yName : pair.xName;
+  const std::string& y = pair.axesSwitched ? pair.xName : pair.yName;
+  char position[32];
+  std::snprintf(position, sizeof position, "Pair %zu. ", i + 1);
+  const bool labelled = std::any_of(pair.rows.begin(), pair.rows.end(),
+                                    [](const ReportRow& row) { return !row.label.empty(); });
+  page.raw("<h3>").text(position).text(pairTitle(pair)).raw("</h3>\n<table class=\"raw\">\n"
+           "<tr><th>Row</th>");
+  if (labelled) page.raw("<th class=\"sample\">Sample</th>");
+  page.raw("<th>x: ").text(x).raw("</th><th>y: ").text(y).raw("</th><th>Mean</th><th>y - x</th>");
+  if (content.percent) page.raw("<th>% difference</th>");
+  page.raw("<th>Left out</th></tr>\n");
+  for (const ReportRow& row : pair.rows) {
+    // The numbers are right-aligned by the table's style, so the cells need no class.
+    page.raw(row.leftOut.empty() ? "<tr>" : "<tr class=\"out\">")
+        .cell("td", countText(row.row));
+    if (labelled) page.cell("td", row.label, "sample");
+    page.cell("td", cellValue(row.x))
+        .cell("td", cellValue(row.y));
+    const bool both = row.x != kEmptyCell && row.y != kEmptyCell;
+    const double mean = (row.x + row.y) / 2.0, difference = row.y - row.x;
+    page.cell("td", both ? cellValue(mean) : std::string())
+        .cell("td", both ? cellValue(difference) : std::string());
+    if (content.percent)
+      page.cell("td", both && mean > 0.0 ? cellValue(100.0 * difference / mean) : std::string());
+    page.cell("td", row.leftOut).raw("</tr>\n");
   }
-  page.raw("</section>\n");
+  page.raw("</table>\n");
 }
 
 // "column 2, Reference (Hexokinase on the lab analyser)": a column with its procedure.
@@ -748,25 +771,25 @@ constexpr std::string_view kDefaultAttributes[] = {
     " vector-effect=\"none\"", " transform=\"matrix(1,0,0,1,0,0)\"", " stroke-opacity=\"1\"",
     " fill-opacity=\"1\""};
 
-// The markup without those attributes. Attribute values and texts hold no raw quotes, so the
-// patterns can only match attributes.
-std::string withoutDefaultAttributes(std::string_view markup) {
-  std::string kept;
-  kept.reserve(markup.size());
-  for (size_t i = 0; i < markup.size();) {
+// Leaves those attributes out of the markup, in place. Attribute values and texts hold no raw
+// quotes, so the patterns can only match attributes.
+void dropDefaultAttributes(std::string& markup) {
+  const std::string_view text(markup);
+  size_t kept = 0;
+  for (size_t i = 0; i < text.size();) {
     bool dropped = false;
-    if (markup[i] == ' ') {
+    if (text[i] == ' ') {
       for (std::string_view attribute : kDefaultAttributes) {
-        if (markup.compare(i, attribute.size(), attribute) == 0) {
+        if (text.compare(i, attribute.size(), attribute) == 0) {
           i += attribute.size();
           dropped = true;
           break;
         }
       }
     }
-    if (!dropped) kept += markup[i++];
+    if (!dropped) markup[kept++] = text[i++];
   }
-  return kept;
+  markup.resize(kept);
 }
 
 // Skips an element named name (start tag to its end tag) at text[i], if one begins there.
@@ -795,6 +818,14 @@ bool skipEmptyGroup(const std::string& text, size_t& i) {
 
 }  // namespace
 
+void inlineReportGraph(ReportPair& pair, bool blandAltman) {
+  std::string& svg = blandAltman ? pair.blandAltmanSvg : pair.pairGraphSvg;
+  bool& inlined = blandAltman ? pair.blandAltmanInline : pair.pairGraphInline;
+  if (inlined || svg.empty()) return;
+  svg = inlineSvg(svg, graphTitle(pair, blandAltman));
+  inlined = true;
+}
+
 std::string inlineSvg(const std::string& document, const std::string& title) {
   const size_t root = document.find("<svg");
   const size_t rootEnd = root == std::string::npos ? root : svgTagEnd(document, root);
@@ -804,9 +835,9 @@ std::string inlineSvg(const std::string& document, const std::string& title) {
   out += " role=\"img\"><title>";
   appendMarkupText(out, title);
   out += "</title>";
-  out.reserve(close - rootEnd + out.size() + 8);
   // The drawing between the root's tags, less what is skipped, written compactly as ASCII.
   std::string drawing;
+  drawing.reserve(close - rootEnd);
   size_t run = rootEnd + 1;
   for (size_t i = rootEnd + 1; i < close;) {
     const size_t at = i;
@@ -819,16 +850,17 @@ std::string inlineSvg(const std::string& document, const std::string& title) {
     ++i;
   }
   drawing.append(document, run, close - run);
-  appendAsciiMarkup(out, compactSvgDrawing(withoutDefaultAttributes(drawing)));
+  dropDefaultAttributes(drawing);
+  std::string compact = compactSvgDrawing(drawing);
+  std::string().swap(drawing);
+  out.reserve(out.size() + compact.size() + 8);
+  appendAsciiMarkup(out, compact);
   out += "</svg>";
   return out;
 }
 
-std::string htmlReport(const ReportContent& content) {
-  size_t graphs = 0;
-  for (const ReportPair& pair : content.pairs)
-    graphs += pair.pairGraphSvg.size() + pair.blandAltmanSvg.size();
-  Page page(graphs + 8192 + 6144 * content.pairs.size());
+void appendReportOpening(std::string& out, const ReportContent& content) {
+  Page page(out);
   page.raw("<!DOCTYPE html>\n<html xmlns=\"http://www.w3.org/1999/xhtml\" lang=\"en\">\n<head>\n"
            "<meta charset=\"utf-8\"/>\n"
            "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\"/>\n<title>Method comparison: ")
@@ -838,10 +870,44 @@ std::string htmlReport(const ReportContent& content) {
       .raw(printedIdentityRule(content))
       .raw("</style>\n</head>\n<body>\n");
   writeSummary(page, content);
-  for (size_t i = 0; i < content.pairs.size(); ++i)
-    writePair(page, content, content.pairs[i], i, content.pairs.size());
-  writeRawData(page, content);
+}
+
+void appendReportPair(std::string& out, const ReportContent& content, const ReportPair& pair,
+                      size_t index) {
+  Page page(out);
+  writePair(page, content, pair, index, content.pairs.size());
+}
+
+void appendRawDataOpening(std::string& out) {
+  Page page(out);
+  writeRawDataOpening(page);
+}
+
+void appendRawDataPair(std::string& out, const ReportContent& content, const ReportPair& pair,
+                       size_t index) {
+  Page page(out);
+  writeRawDataPair(page, content, pair, index);
+}
+
+void appendReportClosing(std::string& out, const ReportContent& content) {
+  Page page(out);
+  page.raw("</section>\n");
   writeSignOff(page, content.study);
   page.raw("</body>\n</html>\n");
-  return std::move(page.str());
+}
+
+std::string htmlReport(const ReportContent& content) {
+  size_t graphs = 0;
+  for (const ReportPair& pair : content.pairs)
+    graphs += pair.pairGraphSvg.size() + pair.blandAltmanSvg.size();
+  std::string out;
+  out.reserve(graphs + 8192 + 6144 * content.pairs.size());
+  appendReportOpening(out, content);
+  for (size_t i = 0; i < content.pairs.size(); ++i)
+    appendReportPair(out, content, content.pairs[i], i);
+  appendRawDataOpening(out);
+  for (size_t i = 0; i < content.pairs.size(); ++i)
+    appendRawDataPair(out, content, content.pairs[i], i);
+  appendReportClosing(out, content);
+  return out;
 }

@@ -7,6 +7,7 @@
 // the page and no reference to anything outside it. Printed, each pair takes a page of its own.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -62,6 +63,8 @@ struct ReportPair {
   bool listed = false;            // the Calc All table has a row for it (n > 3, p <= max p)
   std::string pairGraphSvg;       // SVG document of the pair graph; empty: none drawn
   std::string blandAltmanSvg;     // SVG document of the difference plot; empty: none drawn
+  // The graph above already holds the markup the page shows (inlineReportGraph), not a document.
+  bool pairGraphInline = false, blandAltmanInline = false;
   std::vector<ReportFigure> agreement;  // empty: no agreement analysis was made
   std::vector<ReportRow> rows;          // the pair's rows in worksheet order
   AgreementResult analysis;             // the analyses behind agreement (n 0: none made)
@@ -82,6 +85,24 @@ inline constexpr int kFewestReportPoints = 4;
 
 // The whole page.
 std::string htmlReport(const ReportContent& content);
+
+// The page in its parts, in order, for a writer that streams it: the opening, every pair's
+// section, the raw data's opening, every pair's raw data and the closing; together they are
+// htmlReport's bytes. The opening takes every pair's figures but none of their graphs or rows
+// (content.pairs may leave them empty); a pair's parts take that pair whole (its index in
+// content.pairs, which gives the pairs' count) and append nothing of any other, so they can be
+// made for different pairs at once.
+void appendReportOpening(std::string& out, const ReportContent& content);
+void appendReportPair(std::string& out, const ReportContent& content, const ReportPair& pair,
+                      size_t index);
+void appendRawDataOpening(std::string& out);
+void appendRawDataPair(std::string& out, const ReportContent& content, const ReportPair& pair,
+                       size_t index);
+void appendReportClosing(std::string& out, const ReportContent& content);
+
+// Replaces the pair's graph document (the Bland-Altman graph's, or the pair graph's) by the
+// markup the page shows of it, so that its document need not be kept until the page is made.
+void inlineReportGraph(ReportPair& pair, bool blandAltman);
 
 // An SVG document (as a file holds it) made fit to stand inside the page: the XML
 // declaration, the document's own title and description and its fixed size are dropped, so

@@ -1,6 +1,7 @@
 #include "report/svg_compaction.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -20,7 +21,10 @@ struct Node {
   std::vector<std::unique_ptr<Node>> children;
   bool selfClosing = true;             // of a leaf
   std::string content;                 // of a leaf that is not self-closing, with its end tag
-  std::string polylinePoints;          // of a leaf that is a plain unfilled polyline
+  // Of a leaf that is a plain unfilled polyline: its points as path data, the polylines
+  // that follow it in its group joined on as further subpaths.
+  std::string polylinePoints;
+  bool emptyPolyline = false;          // a plain polyline whose points make no path data
 };
 
 // The properties that children inherit, so that a group's value equal to its parent's can go.
@@ -74,8 +78,39 @@ bool parseAttributes(std::string_view inside, Attributes& out) {
   }
 }
 
-// A number written with at most `decimals` decimals: "-6.03906" -> "-6.04" at two.
-std::string roundedNumber(std::string_view text, int decimals = 2) {
+// Whether a start tag's inside is exactly fill="none" points="...", as the attributes of
+// parseAttributes: 1 with the points, 0 for other attributes, -1 for what it does not read.
+int plainPolylinePoints(std::string_view inside, std::string_view& points) {
+  size_t i = 0;
+  int count = 0;
+  bool plain = true;
+  while (true) {
+    while (i < inside.size() && (inside[i] == ' ' || inside[i] == '\n' || inside[i] == '\t' ||
+                                 inside[i] == '\r'))
+      ++i;
+    if (i >= inside.size() || inside[i] == '/') return plain && count == 2 ? 1 : 0;
+    const size_t equals = inside.find('=', i);
+    if (equals == std::string_view::npos || equals + 1 >= inside.size() ||
+        inside[equals + 1] != '"')
+      return -1;
+    const size_t close = inside.find('"', equals + 2);
+    if (close == std::string_view::npos) return -1;
+    const std::string_view name = inside.substr(i, equals - i);
+    const std::string_view value = inside.substr(equals + 2, close - equals - 2);
+    if (count == 0)
+      plain = plain && name == "fill" && value == "none";
+    else if (count == 1)
+      plain = plain && name == "points";
+    if (count == 1) points = value;
+    ++count;
+    i = close + 1;
+  }
+}
+
+// A number written with at most `decimals` decimals: "-6.03906" -> "-6.04" at two. The
+// conversions of strtod and printf's %.*f, by which this is defined (and which a text they do
+// not read whole, or a value beyond what a buffer holds, still takes).
+std::string roundedNumberByPrintf(std::string_view text, int decimals) {
   const std::string copy(text);
   char* end = nullptr;
   const double value = std::strtod(copy.c_str(), &end);
@@ -90,22 +125,50 @@ std::string roundedNumber(std::string_view text, int decimals = 2) {
   return rounded;
 }
 
-// Every number of a coordinate list ("153,653 972,653 " or "M1.5,2 L3,4") rounded.
-std::string roundedNumbers(std::string_view text, int decimals = 2) {
-  std::string out;
+// Appends the number rounded as roundedNumberByPrintf rounds it. from_chars reads a decimal
+// as strtod does (both round correctly to the nearest double) and to_chars with a precision
+// writes what printf writes for it, without their locale and formatting machinery.
+void appendRoundedNumber(std::string& out, std::string_view text, int decimals) {
+  double value = 0;
+  const char* const last = text.data() + text.size();
+  const auto [end, error] = std::from_chars(text.data(), last, value);
+  char digits[47];  // printf's buffer above holds 47 characters and its end
+  const auto [stop, tooLong] =
+      error == std::errc() && end == last
+          ? std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, decimals)
+          : std::to_chars_result{digits, std::errc::invalid_argument};
+  if (tooLong != std::errc()) {
+    out += roundedNumberByPrintf(text, decimals);
+    return;
+  }
+  std::string_view rounded(digits, static_cast<size_t>(stop - digits));
+  while (!rounded.empty() && rounded.back() == '0') rounded.remove_suffix(1);
+  if (!rounded.empty() && rounded.back() == '.') rounded.remove_suffix(1);
+  if (rounded == "-0") rounded = "0";
+  out += rounded;
+}
+
+// Every number of a coordinate list ("153,653 972,653 " or "M1.5,2 L3,4") rounded, appended.
+void appendRoundedNumbers(std::string& out, std::string_view text, int decimals = 2) {
   size_t i = 0;
   while (i < text.size()) {
     const char c = text[i];
     if ((c >= '0' && c <= '9') || c == '-' || c == '.') {
       size_t j = i + 1;
       while (j < text.size() && ((text[j] >= '0' && text[j] <= '9') || text[j] == '.')) ++j;
-      out += roundedNumber(text.substr(i, j - i), decimals);
+      appendRoundedNumber(out, text.substr(i, j - i), decimals);
       i = j;
     } else {
       out += c;
       ++i;
     }
   }
+}
+
+std::string roundedNumbers(std::string_view text, int decimals = 2) {
+  std::string out;
+  out.reserve(text.size());
+  appendRoundedNumbers(out, text, decimals);
   return out;
 }
 
@@ -120,7 +183,7 @@ std::string pathOfPoints(std::string_view points) {
     size_t j = points.find(' ', i);
     if (j == std::string_view::npos) j = points.size();
     d += first ? 'M' : 'L';
-    d += roundedNumbers(points.substr(i, j - i));
+    appendRoundedNumbers(d, points.substr(i, j - i));
     first = false;
     i = j;
   }
@@ -177,6 +240,33 @@ bool parseDrawing(std::string_view text, Node& root) {
       continue;
     }
     if (name.empty() || name[0] == '/' || name[0] == '!' || name[0] == '?') return false;
+    if (name == "polyline" && selfClosing) {
+      // A plain polyline becomes path data at once, joined onto the one before it in its
+      // group; one whose points make none joins as nothing (or stands as it is after anything
+      // else).
+      std::string_view points;
+      const int plain = plainPolylinePoints(inside, points);
+      if (plain < 0) return false;
+      if (plain == 1 && !points.empty()) {
+        Node& parent = *open.back();
+        Node* previous = parent.children.empty() ? nullptr : parent.children.back().get();
+        const bool joinable = previous && !previous->group && !previous->polylinePoints.empty();
+        std::string d = pathOfPoints(points);
+        if (joinable) {
+          previous->polylinePoints += d;
+          i = end + 1;
+          continue;
+        }
+        if (!d.empty()) {
+          node->name = name;
+          node->polylinePoints = std::move(d);
+          parent.children.push_back(std::move(node));
+          i = end + 1;
+          continue;
+        }
+        node->emptyPolyline = true;
+      }
+    }
     node->name = name;
     node->selfClosing = selfClosing;
     if (!parseAttributes(inside, node->attributes)) return false;
@@ -205,10 +295,6 @@ bool parseDrawing(std::string_view text, Node& root) {
                            [](const auto& a) { return a.first == "xml:space"; }),
             node->attributes.end());
     }
-    const Attributes& a = node->attributes;
-    if (name == "polyline" && selfClosing && a.size() == 2 && a[0].first == "fill" &&
-        a[0].second == "none" && a[1].first == "points")
-      node->polylinePoints = a[1].second;
     open.back()->children.push_back(std::move(node));
     i = after;
   }
@@ -238,7 +324,7 @@ void dropInheritedValues(Node& node, const Attributes& inheritedValues) {
   for (auto& child : node.children) {
     if (child->group) {
       dropInheritedValues(*child, values);
-    } else if (child->polylinePoints.empty()) {
+    } else if (child->polylinePoints.empty() && !child->emptyPolyline) {
       // A leaf's value equal to its group's goes too (a text repeats the group's font).
       Attributes leafKept;
       for (const auto& attribute : child->attributes) {
@@ -306,13 +392,10 @@ void mergeSiblings(Node& node) {
   std::vector<std::unique_ptr<Node>> joined;
   for (auto& child : node.children) {
     if (child->group) mergeSiblings(*child);
-    if (!child->polylinePoints.empty()) {
-      const std::string d = pathOfPoints(child->polylinePoints);
-      if (!joined.empty() && !joined.back()->group && !joined.back()->polylinePoints.empty()) {
-        joined.back()->polylinePoints += d;
-        continue;
-      }
-      child->polylinePoints = d;
+    if ((!child->polylinePoints.empty() || child->emptyPolyline) && !joined.empty() &&
+        !joined.back()->group && !joined.back()->polylinePoints.empty()) {
+      joined.back()->polylinePoints += child->polylinePoints;
+      continue;
     }
     joined.push_back(std::move(child));
   }

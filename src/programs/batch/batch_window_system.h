@@ -87,6 +87,8 @@ class BatchWindowSystem : public WindowSystem {
   CalendarDate today() override;
   bool drawSvgPicture(int width, int height, const std::function<void(Surface&)>& draw,
                       std::string& svg) override;
+  // Painting on an SVG document needs no window: any thread may draw one.
+  bool drawsSvgPicturesOnAnyThread() const override { return true; }
 
   // Called after every pair of an all-pairs run, with the state as the pair left it.
   void setPairObserver(std::function<void()> observer) { pairObserver_ = std::move(observer); }

@@ -38,6 +38,7 @@ struct ReportOptions {
   StudyDescription studyFields;  // the study options, each over the file's field
   std::string out;
   int width = kReportGraphWidth, height = kReportGraphHeight;
+  int jobs = 0;  // threads for the pairs; 0: one per hardware thread
 };
 
 // The command line as a POSIX shell would take it back: words of plain characters as they
@@ -157,16 +158,18 @@ int runReportCommand(const ReportOptions& options, const std::vector<std::string
   BatchAnswers answers;
   answers.drawsSvgPictures = true;  // the report's graphs
   BatchWindowSystem ws(*state, answers);
+  request.threads = options.jobs;
   ReportContent content;
   std::string reason;
-  if (!buildStudyReport(ws, *state, kNoWindow, request, content, reason)) {
+  OutputFailure failure;
+  if (!writeStudyReport(ws, *state, kNoWindow, request, options.out, reason, &content,
+                        &failure)) {
+    if (!failure.reason.empty()) {
+      printError(outputFailureText(failure));
+      return kExitOutputFailed;
+    }
     printError(reason);
     return kExitUnusableInput;
-  }
-  OutputFailure failure;
-  if (!writeFileSafely(options.out, htmlReport(content), failure)) {
-    printError(outputFailureText(failure));
-    return kExitOutputFailed;
   }
   warnAboutLeftOutRows(*state, content, options.pair.given);
   const size_t pairs = content.pairs.size();
@@ -225,6 +228,10 @@ void addReportCommand(CLI::App& app, BatchResult& result) {
   addMethodStudyOptions(*cmd, options->study);
   cmd->add_option("--out", options->out, "the report file, for example study.html; - for stdout")
       ->required();
+  cmd->add_option("--jobs", options->jobs,
+                  "threads that make the pairs' graphs and sections (default: one per hardware "
+                  "thread, at most 10; 1: one pair after the other); the page is the same bytes")
+      ->check(CLI::Range(1, 1024));
   cmd->add_option("--width", options->width,
                   "graph width in pixels (default " + std::to_string(kReportGraphWidth) + ")")
       ->check(CLI::Range(16, 32767));

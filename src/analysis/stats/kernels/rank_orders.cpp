@@ -7,70 +7,66 @@
 
 namespace {
 
-// prefix[k] := how many of the rows at sorted positions before k are kept.
-void countKeptBefore(const int16_t* __restrict rows, std::size_t n,
-                     const int32_t* __restrict kept, int32_t* __restrict prefix) {
-  int32_t count = 0;
-  prefix[0] = 0;
-  for (std::size_t k = 0; k < n; ++k) {
-    count += kept[rows[k]];
-    prefix[k + 1] = count;
+// prefixX[k] and prefixY[k] := how many of the rows at sorted positions before k are kept, for
+// both columns in one loop: two chains of additions, each waiting on its gathered mark, which
+// run side by side.
+void countKeptBeforeBoth(const int16_t* __restrict rowsX, std::size_t nx,
+                         const int16_t* __restrict rowsY, std::size_t ny,
+                         const int32_t* __restrict kept, int32_t* __restrict prefixX,
+                         int32_t* __restrict prefixY) {
+  int32_t countX = 0, countY = 0;
+  prefixX[0] = 0;
+  prefixY[0] = 0;
+  const std::size_t both = std::min(nx, ny);
+  std::size_t k = 0;
+  for (; k < both; ++k) {
+    countX += kept[rowsX[k]];
+    countY += kept[rowsY[k]];
+    prefixX[k + 1] = countX;
+    prefixY[k + 1] = countY;
+  }
+  for (std::size_t j = k; j < nx; ++j) {
+    countX += kept[rowsX[j]];
+    prefixX[j + 1] = countX;
+  }
+  for (std::size_t j = k; j < ny; ++j) {
+    countY += kept[rowsY[j]];
+    prefixY[j + 1] = countY;
   }
 }
 
-// twiceRanks[k] := the doubled rank of x's sorted position k among the kept rows; returns x's
-// tie sum. Every kept member of a run of t adds t^2 - 1, so the run adds t^3 - t.
-// Independent positions, gathered on vectors.
-VELMORA_WIDEST_VECTORS int64_t rankPositions(const int16_t* __restrict rows,
-                                             const int16_t* __restrict runStart,
-                                             const int16_t* __restrict runEnd, std::size_t n,
-                                             const int32_t* __restrict prefix,
-                                             const int32_t* __restrict kept,
-                                             int32_t* __restrict twiceRanks) {
-  int64_t ties = 0;
-  for (std::size_t k = 0; k < n; ++k) {
-    const int32_t before = prefix[runStart[k]];
-    const int32_t through = prefix[runEnd[k]];
-    const int32_t t = through - before;  // at most 32767, so t^2 fits
-    twiceRanks[k] = before + through + 1;
-    ties += kept[rows[k]] * (t * t - 1);
+// Both columns' tie sums and the sum of the squared differences of doubled ranks over the
+// kept rows, each row's doubled ranks P(s) + P(e) + 1 read through its run bounds in x and in
+// y (the two + 1 cancel in the difference). Every member of a run of t kept values adds
+// t^2 - 1, so the run adds t^3 - t. A row that is not kept (its bounds may be 0) is masked
+// out. Independent rows, gathered on vectors.
+VELMORA_WIDEST_VECTORS void compareRowRanks(const int16_t* __restrict startX,
+                                            const int16_t* __restrict endX,
+                                            const int16_t* __restrict startY,
+                                            const int16_t* __restrict endY, std::size_t rows,
+                                            const int32_t* __restrict prefixX,
+                                            const int32_t* __restrict prefixY,
+                                            const int32_t* __restrict kept, KeptRankSums& sums) {
+  int64_t tiesX = 0, tiesY = 0, squares = 0;
+  for (std::size_t r = 0; r < rows; ++r) {
+    const int32_t beforeX = prefixX[startX[r]];
+    const int32_t throughX = prefixX[endX[r]];
+    const int32_t beforeY = prefixY[startY[r]];
+    const int32_t throughY = prefixY[endY[r]];
+    const int32_t keep = kept[r];
+    const int32_t tX = throughX - beforeX;  // at most 32767, so t^2 fits
+    const int32_t tY = throughY - beforeY;
+    const int64_t difference = keep * ((beforeX + throughX) - (beforeY + throughY));
+    tiesX += keep * (tX * tX - 1);
+    tiesY += keep * (tY * tY - 1);
+    squares += difference * difference;
   }
-  return ties;
-}
-
-// y's tie sum and the sum of the squared differences of doubled ranks over the kept rows,
-// x's rank of a row found through its sorted position in x. A row kept for the pair has
-// numbers in both columns, so x ranked it; any other row is masked out.
-VELMORA_WIDEST_VECTORS void compareRanks(const int16_t* __restrict rows,
-                                         const int16_t* __restrict runStart,
-                                         const int16_t* __restrict runEnd, std::size_t n,
-                                         const int32_t* __restrict prefix,
-                                         const int32_t* __restrict kept,
-                                         const int16_t* __restrict positionsX,
-                                         const int32_t* __restrict twiceRanksX, int64_t& ties,
-                                         int64_t& squares) {
-  int64_t tieSum = 0, squareSum = 0;
-  for (std::size_t k = 0; k < n; ++k) {
-    const int32_t before = prefix[runStart[k]];
-    const int32_t through = prefix[runEnd[k]];
-    const int32_t t = through - before;
-    const int32_t keep = kept[rows[k]];
-    const int32_t rankX = twiceRanksX[positionsX[rows[k]]];
-    const int64_t difference = keep * (rankX - (before + through + 1));
-    tieSum += keep * (t * t - 1);
-    squareSum += difference * difference;
-  }
-  ties = tieSum;
-  squares = squareSum;
+  sums.tiesX = tiesX;
+  sums.tiesY = tiesY;
+  sums.fourTimesSquaredDifferences = squares;
 }
 
 }  // namespace
-
-void findPositions(std::span<const int16_t> rows, std::span<int16_t> positions) {
-  std::fill(positions.begin(), positions.end(), int16_t{0});
-  for (std::size_t k = 0; k < rows.size(); ++k)
-    positions[static_cast<std::size_t>(rows[k])] = static_cast<int16_t>(k);
-}
 
 void findEqualRuns(std::span<const double> sorted, std::span<int16_t> runStart,
                    std::span<int16_t> runEnd) {
@@ -87,16 +83,33 @@ void findEqualRuns(std::span<const double> sorted, std::span<int16_t> runStart,
   }
 }
 
+void findRunsOfRows(std::span<const int16_t> rows, std::span<const int16_t> runStart,
+                    std::span<const int16_t> runEnd, std::span<int16_t> startOfRow,
+                    std::span<int16_t> endOfRow) {
+  std::fill(startOfRow.begin(), startOfRow.end(), int16_t{0});
+  std::fill(endOfRow.begin(), endOfRow.end(), int16_t{0});
+  for (std::size_t k = 0; k < rows.size(); ++k) {
+    const std::size_t row = static_cast<std::size_t>(rows[k]);
+    startOfRow[row] = runStart[k];
+    endOfRow[row] = runEnd[k];
+  }
+}
+
 KeptRankSums keptRankSums(const ColumnOrder& x, const ColumnOrder& y,
-                          std::span<const int32_t> kept, std::span<int32_t> prefix,
-                          std::span<int32_t> twiceRanks) {
+                          std::span<const int32_t> kept, std::span<int32_t> prefixX,
+                          std::span<int32_t> prefixY) {
+  countKeptBeforeBoth(x.rows.data(), x.rows.size(), y.rows.data(), y.rows.size(), kept.data(),
+                      prefixX.data(), prefixY.data());
+  return keptRankSumsOfCounts(x, y, kept, prefixX, prefixY);
+}
+
+KeptRankSums keptRankSumsOfCounts(const ColumnOrder& x, const ColumnOrder& y,
+                                  std::span<const int32_t> kept,
+                                  std::span<const int32_t> prefixX,
+                                  std::span<const int32_t> prefixY) {
   KeptRankSums sums;
-  countKeptBefore(x.rows.data(), x.rows.size(), kept.data(), prefix.data());
-  sums.tiesX = rankPositions(x.rows.data(), x.runStart.data(), x.runEnd.data(), x.rows.size(),
-                             prefix.data(), kept.data(), twiceRanks.data());
-  countKeptBefore(y.rows.data(), y.rows.size(), kept.data(), prefix.data());
-  compareRanks(y.rows.data(), y.runStart.data(), y.runEnd.data(), y.rows.size(), prefix.data(),
-               kept.data(), x.positions.data(), twiceRanks.data(), sums.tiesY,
-               sums.fourTimesSquaredDifferences);
+  compareRowRanks(x.runStartOfRow.data(), x.runEndOfRow.data(), y.runStartOfRow.data(),
+                  y.runEndOfRow.data(), kept.size(), prefixX.data(), prefixY.data(),
+                  kept.data(), sums);
   return sums;
 }

@@ -10,3 +10,19 @@
 #else
 #define VELMORA_WIDEST_VECTORS
 #endif
+
+// Kernels written out for 512-bit vectors (x86-64-v4) besides their portable loops: where the
+// processor has them and the build can use them, and which of the two a call may take (tests
+// compare them). Both forms give the same results.
+#if defined(__x86_64__) && !defined(__SANITIZE_THREAD__) && !defined(__clang__)
+#define VELMORA_WRITTEN_VECTORS 1
+#define VELMORA_WRITTEN_VECTORS_TARGET __attribute__((target("arch=x86-64-v4")))
+inline bool processorHasWrittenVectors() {
+  static const bool has = __builtin_cpu_supports("x86-64-v4") != 0;
+  return has;
+}
+#else
+inline bool processorHasWrittenVectors() { return false; }
+#endif
+
+enum class KernelInstructions { kWidest, kPortable };

@@ -39,6 +39,8 @@ class QtWindowSystem : public WindowSystem {
   CalendarDate today() override;
   bool drawSvgPicture(int width, int height, const std::function<void(Surface&)>& draw,
                       std::string& svg) override;
+  // Painting on an SVG document needs no window: any thread may draw one.
+  bool drawsSvgPicturesOnAnyThread() const override { return true; }
   bool openInBrowser(const std::string& path) override;
 
   // The desktop's menus, status line, kept options, progress, clipboard and tables
