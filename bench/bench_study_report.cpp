@@ -17,7 +17,7 @@
 #include <string>
 
 #include "app/study_report.h"
-#include "platform/qt/qt_painter_surface.h"
+#include "platform/qt/qt_svg_writer.h"
 #include "support/scripted_window_system.h"
 #include "support/test_directory.h"
 #include "support/wk1_builder.h"
@@ -45,7 +45,7 @@ class SvgWindowSystem : public ScriptedWindowSystem {
   bool drawSvgPicture(int width, int height, const std::function<void(Surface&)>& draw,
                       std::string& svg) override {
     std::string error;
-    return renderToImageBytes("svg", width, height, draw, svg, error);
+    return renderSvgDocument(width, height, draw, svg, error);
   }
   bool drawsSvgPicturesOnAnyThread() const override { return true; }
 };

@@ -37,9 +37,9 @@ struct StudyReportRequest {
   PrimaryMethod primary = PrimaryMethod::kDeming;  // the line of the findings and summary
 };
 
-// The threads a report takes when none are asked for. The painter's SVG writer formats every
-// number through one locale that all threads share, so that beyond about ten threads they wait
-// for each other more than they draw, and each takes memory for its pictures.
+// The threads a report takes when none are asked for. Each thread holds its pair's pictures
+// (about 5 MB at 4095 points) and its own records; beyond about ten threads a report of a
+// large sheet gains little time and grows past 200 MiB.
 inline constexpr int kReportThreadsAtMost = 10;
 
 // Above this many pairs, a report that takes every pair (nothing selected, or every pair asked

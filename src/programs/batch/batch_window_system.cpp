@@ -22,6 +22,7 @@
 #include "app/graph_window.h"
 #include "paths/dos_path.h"
 #include "platform/qt/qt_painter_surface.h"
+#include "platform/qt/qt_svg_writer.h"
 #include "resources/listselect_dialog.h"
 
 namespace {
@@ -168,7 +169,7 @@ bool BatchWindowSystem::drawSvgPicture(int width, int height,
                                        std::string& svg) {
   if (!answers_.drawsSvgPictures) return false;
   std::string error;
-  return renderToImageBytes("svg", width, height, draw, svg, error);
+  return renderSvgDocument(width, height, draw, svg, error);
 }
 
 void BatchWindowSystem::showGraphWindow(WindowHandle, WindowProc proc) {

@@ -69,7 +69,7 @@ void QtPainterSurface::setPen(const Pen& pen) {
   painter_.setPen(qtPen(pen_));
 }
 
-QFont QtPainterSurface::fontFor(const FontRequest& request, double& stretch) const {
+QFont qtSurfaceFont(const FontRequest& request, QPaintDevice* device, double& stretch) {
   QFont font(qtText(request.face));
   // A face the machine lacks ("Modern" usually) falls back to its sans-serif outline face,
   // the closest to a plain stroke font that scales to any size.
@@ -84,7 +84,7 @@ QFont QtPainterSurface::fontFor(const FontRequest& request, double& stretch) con
   } else if (request.height > 0) {
     // Cell height: scale the em so that ascent plus descent come to the request.
     font.setPixelSize(request.height);
-    QFontMetricsF cell(font, painter_.device());
+    QFontMetricsF cell(font, device);
     double scaled = request.height * request.height / (cell.ascent() + cell.descent());
     font.setPixelSize(std::max(1, static_cast<int>(std::lround(scaled))));
   } else {
@@ -92,7 +92,7 @@ QFont QtPainterSurface::fontFor(const FontRequest& request, double& stretch) con
   }
   stretch = 1.0;
   if (request.width != 0) {
-    double natural = QFontMetricsF(font, painter_.device()).averageCharWidth();
+    double natural = QFontMetricsF(font, device).averageCharWidth();
     if (natural > 0) stretch = std::abs(request.width) / natural;
   }
   return font;
@@ -100,7 +100,7 @@ QFont QtPainterSurface::fontFor(const FontRequest& request, double& stretch) con
 
 void QtPainterSurface::drawText(int x, int y, const std::string& text, const FontRequest& request) {
   double stretch = 1.0;
-  QFont font = fontFor(request, stretch);
+  QFont font = qtSurfaceFont(request, painter_.device(), stretch);
   QFontMetricsF metrics(font, painter_.device());
   QString string = qtText(text);
   double advance = metrics.horizontalAdvance(string);

@@ -9,6 +9,7 @@
 #include "platform/surface.h"
 
 class QFont;
+class QPaintDevice;
 class QPainter;
 class QPointF;
 
@@ -38,7 +39,6 @@ class QtPainterSurface : public Surface {
 
  private:
   QPointF toDevice(int x, int y) const;
-  QFont fontFor(const FontRequest& request, double& stretch) const;
 
   QPainter& painter_;
   int width_, height_;
@@ -49,6 +49,11 @@ class QtPainterSurface : public Surface {
   uint16_t align_ = TextAlign::kLeft | TextAlign::kTop;
   Rgb textColor_{};
 };
+
+// The face "Modern", or the machine's nearest sans-serif outline face, sized to the request
+// as measured on the device; stretch is the horizontal scale that gives the requested
+// average character width (1 without one).
+QFont qtSurfaceFont(const FontRequest& request, QPaintDevice* device, double& stretch);
 
 // Draws a width x height picture on a white ground into the file at path, as PNG, SVG or
 // PDF by its extension (any case), written through SafeOutput: the file appears only

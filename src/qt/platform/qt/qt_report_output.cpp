@@ -7,13 +7,14 @@
 #include <QUrl>
 
 #include "platform/qt/qt_painter_surface.h"
+#include "platform/qt/qt_svg_writer.h"
 #include "platform/qt/qt_text.h"
 #include "platform/qt/qt_window_system.h"
 
 bool QtWindowSystem::drawSvgPicture(int width, int height,
                                     const std::function<void(Surface&)>& draw, std::string& svg) {
   std::string error;
-  return renderToImageBytes("svg", width, height, draw, svg, error);
+  return renderSvgDocument(width, height, draw, svg, error);
 }
 
 bool QtWindowSystem::openInBrowser(const std::string& path) {
