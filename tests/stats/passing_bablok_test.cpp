@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <string>
 #include <csignal>
 #include <fstream>
 #include <numbers>
@@ -412,3 +414,178 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<ExtremeSheet>& row) { return row.param.name; });
 
 }  // namespace
+
+namespace {
+
+// The median of y − slope·x by a full sort: the mean of the two middle values for an even count.
+double sortedMedianIntercept(const std::vector<double>& x, const std::vector<double>& y,
+                             double slope) {
+  std::vector<double> v(x.size());
+  for (std::size_t i = 0; i < x.size(); ++i) v[i] = y[i] - slope * x[i];
+  std::sort(v.begin(), v.end());
+  const std::size_t m = v.size() / 2;
+  return v.size() % 2 != 0 ? v[m] : (v[m - 1] + v[m]) / 2.0;
+}
+
+struct InterceptCase {
+  const char* name;
+  int n;
+  double slope;
+  // The i-th point of the sheet, from a generator of the case's own.
+  void (*point)(int i, std::mt19937_64& g, double& x, double& y);
+};
+
+class MedianInterceptCases : public testing::TestWithParam<InterceptCase> {};
+
+}  // namespace
+
+// The median of y − b·x is one value, however it is found: selection among the values of a few
+// buckets must give the sort's value bit for bit, for odd and even counts, ties, a far point,
+// values all equal and a middle at zero.
+TEST_P(MedianInterceptCases, EqualsTheMedianOfTheSortedValues) {
+  const InterceptCase& c = GetParam();
+  std::mt19937_64 g(977);
+  std::vector<double> x(static_cast<std::size_t>(c.n)), y(x.size());
+  for (int i = 0; i < c.n; ++i) c.point(i, g, x[static_cast<std::size_t>(i)], y[static_cast<std::size_t>(i)]);
+  const double expected = sortedMedianIntercept(x, y, c.slope);
+  std::vector<double> work;
+  const double got = medianIntercept(x, y, c.slope, work);
+  if (expected == 0.0) {
+    EXPECT_EQ(got, 0.0);
+  } else {
+    EXPECT_EQ(std::memcmp(&got, &expected, sizeof got), 0) << got << " against " << expected;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sheets, MedianInterceptCases,
+    testing::Values(
+        InterceptCase{"spread_odd", 4095, 1.03,
+                      [](int, std::mt19937_64& g, double& x, double& y) {
+                        std::normal_distribution<double> e(0.0, 1.0);
+                        x = 50.0 + 10.0 * e(g);
+                        y = 2.0 + 1.03 * x + e(g);
+                      }},
+        InterceptCase{"spread_even", 4096, 0.97,
+                      [](int, std::mt19937_64& g, double& x, double& y) {
+                        std::normal_distribution<double> e(0.0, 1.0);
+                        x = 50.0 + 10.0 * e(g);
+                        y = -3.0 + x + 0.1 * e(g);
+                      }},
+        InterceptCase{"integer_ties_even", 2000, 1.0,
+                      [](int, std::mt19937_64& g, double& x, double& y) {
+                        x = static_cast<double>(g() % 20);
+                        y = x + static_cast<double>(g() % 5);
+                      }},
+        InterceptCase{"middle_pair_apart_even", 1000, 0.0,
+                      [](int i, std::mt19937_64&, double& x, double& y) {
+                        x = i;
+                        y = i < 500 ? 1.0 + i * 1e-3 : 7.0 + i;
+                      }},
+        InterceptCase{"one_far_point", 999, 2.0,
+                      [](int i, std::mt19937_64& g, double& x, double& y) {
+                        std::normal_distribution<double> e(0.0, 1.0);
+                        x = 10.0 + e(g);
+                        y = i == 0 ? 1e250 : 2.0 * x + 5.0 + 1e-6 * e(g);
+                      }},
+        InterceptCase{"all_equal", 800, 2.0,
+                      [](int i, std::mt19937_64&, double& x, double& y) {
+                        x = i;
+                        y = 2.0 * i + 3.0;
+                      }},
+        InterceptCase{"middle_at_zero", 1001, 1.0,
+                      [](int i, std::mt19937_64&, double& x, double& y) {
+                        x = i;
+                        y = i + (i % 3 == 0 ? 0.0 : (i % 3 == 1 ? 1.0 : -1.0));
+                      }},
+        InterceptCase{"beyond_the_doubles", 600, 1.0,
+                      [](int i, std::mt19937_64&, double& x, double& y) {
+                        x = 0.0;
+                        y = (i % 2 == 0 ? 1.0 : -1.0) * 1.5e308 * (1.0 - i * 1e-6);
+                      }},
+        InterceptCase{"few_points", 101, 0.5,
+                      [](int, std::mt19937_64& g, double& x, double& y) {
+                        x = static_cast<double>(g() % 1000);
+                        y = static_cast<double>(g() % 1000);
+                      }}),
+    [](const testing::TestParamInfo<InterceptCase>& info) { return std::string(info.param.name); });
+
+namespace {
+
+struct KeyOrderCase {
+  const char* name;
+  int n;
+  std::vector<double> values;  // the values counted at
+  void (*point)(int i, std::mt19937_64& g, double& x, double& y);
+};
+
+class KeyOrderCases : public testing::TestWithParam<KeyOrderCase> {};
+
+}  // namespace
+
+// The counts at a value come from the order of the keys y − v·x: whether the keys spread over
+// their range, crowd around one value with a far point beside them, crowd within the steps of a
+// float, or are all equal, the counts must be those of the slopes themselves.
+TEST_P(KeyOrderCases, CountsEqualTheSlopes) {
+  const KeyOrderCase& c = GetParam();
+  std::mt19937_64 g(31);
+  std::vector<double> x(static_cast<std::size_t>(c.n)), y(x.size());
+  for (int i = 0; i < c.n; ++i) c.point(i, g, x[static_cast<std::size_t>(i)], y[static_cast<std::size_t>(i)]);
+  std::vector<double> all;
+  for (std::size_t i = 0; i < x.size(); ++i)
+    for (std::size_t j = i + 1; j < x.size(); ++j)
+      if (x[i] != x[j]) all.push_back(pairSlope(x[i], y[i], x[j], y[j]));
+  std::sort(all.begin(), all.end());
+  PairwiseSlopes slopes = preparePairwiseSlopes(x, y);
+  std::vector<double> values = c.values;
+  // And at slopes themselves, and just above them.
+  for (int k = 0; k < 6; ++k) {
+    const double s = all[g() % all.size()];
+    values.push_back(s);
+    values.push_back(std::nextafter(s, HUGE_VAL));
+  }
+  for (const double v : values) {
+    const SlopeCount count = countSlopes(slopes, v);
+    const auto less = std::lower_bound(all.begin(), all.end(), v) - all.begin();
+    const auto atMost = std::upper_bound(all.begin(), all.end(), v) - all.begin();
+    EXPECT_EQ(count.less, less) << v;
+    EXPECT_EQ(count.equal, atMost - less) << v;
+  }
+  for (int k = 0; k < 6; ++k) {
+    const auto rank = static_cast<int64_t>(1 + g() % all.size());
+    EXPECT_EQ(selectSlope(slopes, rank), all[static_cast<std::size_t>(rank - 1)]) << rank;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sheets, KeyOrderCases,
+    testing::Values(
+        KeyOrderCase{"spread", 900, {-2.0, 0.0, 0.9, 1.0, 1.1, 3.0},
+                     [](int, std::mt19937_64& g, double& x, double& y) {
+                       std::normal_distribution<double> e(0.0, 1.0);
+                       x = 20.0 + 5.0 * e(g);
+                       y = 1.0 + x + 2.0 * e(g);
+                     }},
+        KeyOrderCase{"crowded_with_a_far_point", 900, {0.0, 0.5, 1.0, 2.0},
+                     [](int i, std::mt19937_64& g, double& x, double& y) {
+                       std::normal_distribution<double> e(0.0, 1.0);
+                       x = 1000.0 + 1e-3 * e(g);
+                       y = i == 7 ? 1e9 : x + 1e-3 * e(g);
+                     }},
+        KeyOrderCase{"within_float_steps", 900, {0.0, 1.0, 1.0 + 0x1p-30},
+                     [](int i, std::mt19937_64& g, double& x, double& y) {
+                       x = 1.0 + static_cast<double>(i) * 0x1p-36;
+                       y = 1.0 + static_cast<double>(g() % 4096) * 0x1p-44;
+                     }},
+        KeyOrderCase{"on_one_line", 700, {2.0, 1.5, 2.5},
+                     [](int i, std::mt19937_64&, double& x, double& y) {
+                       x = i;
+                       y = 2.0 * i + 1.0;
+                     }},
+        KeyOrderCase{"signed_zeros_and_ties", 800, {-1.0, 0.0, 1.0},
+                     [](int, std::mt19937_64& g, double& x, double& y) {
+                       x = static_cast<double>(g() % 40) - 20.0;
+                       const double t = static_cast<double>(g() % 7) - 3.0;
+                       y = t == 0.0 && g() % 2 == 0 ? -0.0 : t;
+                     }}),
+    [](const testing::TestParamInfo<KeyOrderCase>& info) { return std::string(info.param.name); });

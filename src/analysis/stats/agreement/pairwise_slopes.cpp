@@ -115,6 +115,119 @@ VELMORA_WIDEST_VECTORS int64_t inversionsOf(const std::vector<int32_t>& places,
   return inversions;
 }
 
+// The image of a float as an unsigned integer of the same order (-0 taken as +0).
+uint32_t orderedFloatBits(float f) {
+  if (f == 0.0f) f = 0.0f;
+  const auto u = std::bit_cast<uint32_t>(f);
+  return (u >> 31) != 0 ? ~u : (u | 0x80000000u);
+}
+
+constexpr int kDigitBits = 11;
+constexpr std::size_t kDigits = std::size_t{1} << kDigitBits;
+
+// One stable pass of packed (an image in the high 32 bits, a point in the low) by the digit at
+// shift of the image, with the digits' counts given (a digit every key shares moves nothing).
+void digitPass(std::vector<uint64_t>& packed, std::vector<uint64_t>& spare, uint32_t* start,
+               int shift) {
+  const std::size_t n = packed.size();
+  if (start[(packed[0] >> shift) & (kDigits - 1)] == n) return;
+  uint32_t sum = 0;
+  for (std::size_t d = 0; d < kDigits; ++d) {
+    const uint32_t here = start[d];
+    start[d] = sum;
+    sum += here;
+  }
+  for (std::size_t p = 0; p < n; ++p) spare[start[(packed[p] >> shift) & (kDigits - 1)]++] = packed[p];
+  packed.swap(spare);
+}
+
+// The points of packed in its order, then an insertion on the doubles that moves a point only
+// past strictly larger keys; false after mostMoves moves (points is then incomplete).
+bool settledOrder(const std::vector<double>& keys, const std::vector<uint64_t>& packed,
+                  std::size_t mostMoves, std::vector<int32_t>& points) {
+  const std::size_t n = keys.size();
+  for (std::size_t t = 0; t < n; ++t) points[t] = static_cast<int32_t>(packed[t] & 0xffffffffu);
+  std::size_t moves = 0;
+  for (std::size_t t = 1; t < n; ++t) {
+    const int32_t point = points[t];
+    const double k = keys[point];
+    std::size_t j = t;
+    for (; j > 0 && keys[points[j - 1]] > k; --j) {
+      points[j] = points[j - 1];
+      if (++moves > mostMoves) return false;
+    }
+    points[j] = point;
+  }
+  return true;
+}
+
+// The stable ascending order of s.keys (equal keys, -0 and +0 among them, in point order) into
+// points. Each key gets an image of 32 bits that never falls as the key rises (so only keys of
+// the same image can be out of order), whose digits of 11 bits carry its point through stable
+// passes; an insertion on the doubles, moving a point only past strictly larger keys, then
+// settles the keys of one image. First the image is the key's place in the keys' range, to
+// 22 bits (two passes); where that leaves too much to settle, the key scaled by a power of two
+// (exact) so that the largest is near 1 and rounded to a float (three passes); where keys are
+// not finite or crowd within float steps, the general sort of the kernels. The order is the
+// same either way: a stable order is unique.
+void stableKeyOrder(PairwiseSlopes& s, std::vector<int32_t>& points) {
+  const std::vector<double>& keys = s.keys;
+  const std::size_t n = keys.size();
+  const auto general = [&] {
+    for (std::size_t p = 0; p < n; ++p) points[p] = static_cast<int32_t>(p);
+    stableOrderByValue(keys, points, s.radix);
+  };
+  if (n < 2) return general();
+  double low = keys[0], high = keys[0];
+  bool finite = true;
+  for (const double k : keys) {
+    low = k < low ? k : low;
+    high = k > high ? k : high;
+    finite &= std::isfinite(k);
+  }
+  const double range = high - low;
+  if (!finite || !std::isfinite(range)) return general();
+  if (!(range > 0.0)) {
+    // Every key equal: the point order itself.
+    for (std::size_t p = 0; p < n; ++p) points[p] = static_cast<int32_t>(p);
+    return;
+  }
+  std::vector<uint64_t>& packed = s.packedKeys;
+  std::vector<uint64_t>& spare = s.spareKeys;
+  packed.resize(n);
+  spare.resize(n);
+  const double toPlace = 4294967296.0 / range;
+  if (std::isfinite(toPlace)) {
+    // (k − low)·toPlace rises with k, as every rounded operation does, and stays within 2³²
+    // but for rounding (hence the bound).
+    uint32_t count[2][kDigits] = {};
+    for (std::size_t p = 0; p < n; ++p) {
+      const auto place = static_cast<uint32_t>(std::min((keys[p] - low) * toPlace, 4294967295.0));
+      packed[p] = (uint64_t{place} << 32) | p;
+      ++count[0][(place >> 10) & (kDigits - 1)];
+      ++count[1][place >> (10 + kDigitBits)];
+    }
+    digitPass(packed, spare, count[0], 32 + 10);
+    digitPass(packed, spare, count[1], 32 + 10 + kDigitBits);
+    if (settledOrder(keys, packed, 2 * n + 64, points)) return;
+  }
+  double largest = 0.0;
+  for (const double k : keys) largest = std::max(largest, std::fabs(k));
+  int exponent = 0;
+  std::frexp(largest, &exponent);
+  const double scale = std::ldexp(1.0, -exponent);
+  uint32_t count[3][kDigits] = {};
+  for (std::size_t p = 0; p < n; ++p) {
+    const uint32_t bits = orderedFloatBits(static_cast<float>(keys[p] * scale));
+    packed[p] = (uint64_t{bits} << 32) | p;
+    ++count[0][bits & (kDigits - 1)];
+    ++count[1][(bits >> kDigitBits) & (kDigits - 1)];
+    ++count[2][bits >> (2 * kDigitBits)];
+  }
+  for (int pass = 0; pass < 3; ++pass) digitPass(packed, spare, count[pass], 32 + pass * kDigitBits);
+  if (!settledOrder(keys, packed, 8 * n + 64, points)) general();
+}
+
 // The key order at v, sorted afresh: a stable radix sort of the keys of the points in x order
 // (so equal keys stay in x order), then the pairs it puts against the x order counted with a
 // Fenwick tree over the places: point p in x order has p − #{earlier points placed before it}
@@ -123,11 +236,8 @@ void orderBySort(PairwiseSlopes& s, double v, KeyOrder& out) {
   const std::size_t n = s.x.size();
   s.keys.resize(n);
   out.points.resize(n);
-  for (std::size_t p = 0; p < n; ++p) {
-    s.keys[p] = keyOf(s, v, static_cast<int32_t>(p));
-    out.points[p] = static_cast<int32_t>(p);
-  }
-  stableOrderByValue(s.keys, out.points, s.radix);
+  for (std::size_t p = 0; p < n; ++p) s.keys[p] = keyOf(s, v, static_cast<int32_t>(p));
+  stableKeyOrder(s, out.points);
   s.places.resize(n);
   out.keys.resize(n);
   for (std::size_t t = 0; t < n; ++t) {
@@ -354,11 +464,12 @@ const KeyOrder& orderAt(PairwiseSlopes& s, double v) {
       nearest = &o;
     }
   }
-  // A sort costs about as much as this many swaps of an insertion.
-  const double sortCost = 10.0 * static_cast<double>(pointCount(s));
+  // A sort costs about as much as this many swaps of an insertion. The estimate of the slopes
+  // between often falls short, so an insertion that needs more swaps than a sort is abandoned.
+  const double sortCost = 3.0 * static_cast<double>(pointCount(s));
   KeyOrder& order = freeOrder(s, nearest);
   if (nearest == nullptr || fewest > sortCost ||
-      !orderByInsertion(s, *nearest, v, static_cast<int64_t>(2.0 * sortCost), order,
+      !orderByInsertion(s, *nearest, v, static_cast<int64_t>(sortCost), order,
                         [](int32_t, int32_t) {}))
     orderBySort(s, v, order);
   return order;

@@ -53,6 +53,7 @@ struct PairwiseSlopes {
   std::size_t nextOrder = 0;     // the ring's slot to fill next
   RadixSpace radix;
   std::vector<double> keys;      // of the points in x order, during a sort
+  std::vector<uint64_t> packedKeys, spareKeys;  // a key's image and its point, during a sort
   std::vector<int32_t> places, tree, sortOrder;
   std::vector<uint64_t> placedBits;      // of an inversion count
   std::vector<uint16_t> placedBefore;

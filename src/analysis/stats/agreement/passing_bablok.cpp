@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 #include <vector>
 
@@ -102,6 +103,79 @@ double medianIntercept(std::span<const double> x, std::span<const double> y, dou
   return medianIntercept(x, y, slope, values);
 }
 
+namespace {
+
+// Below this many points the values are selected among directly.
+constexpr std::size_t kFewestForBuckets = 256;
+constexpr std::size_t kBuckets = 1024;
+
+// The middle of the values (the mean of the two middle ones for an even count), by selection
+// among all of them.
+double middleBySelection(std::span<double> values) {
+  const std::size_t n = values.size();
+  const auto middle = values.begin() + static_cast<std::ptrdiff_t>(n / 2);
+  std::nth_element(values.begin(), middle, values.end());
+  if (n % 2 != 0) return *middle;
+  // The other middle value is the largest of the lower half.
+  const double below = *std::max_element(values.begin(), middle);
+  return (below + *middle) / 2.0;
+}
+
+// The same middle, found among the values of the few buckets that hold the middle ranks: the
+// buckets split the range of the values evenly, and a value's bucket never falls as the value
+// rises, so the buckets from that of the lower middle rank to that of the upper one hold the
+// ranks between them, all of them. Selection among those gives the very value of the
+// selection among all. False where a middle value is zero (which of -0 and +0 a selection
+// returns depends on its course) or the values do not allow buckets (not finite, all equal, or
+// a range beyond the doubles).
+bool middleByBuckets(std::span<const double> values, std::vector<double>& candidates,
+                     double& out) {
+  const std::size_t n = values.size();
+  double low = values[0], high = values[0];
+  bool finite = true;
+  for (const double v : values) {
+    low = v < low ? v : low;
+    high = v > high ? v : high;
+    finite &= std::isfinite(v);
+  }
+  const double range = high - low;
+  if (!finite || !std::isfinite(range) || !(range > 0.0)) return false;
+  const double scale = static_cast<double>(kBuckets) / range;
+  if (!std::isfinite(scale)) return false;
+  const double last = static_cast<double>(kBuckets - 1);
+  const auto bucketOf = [&](double v) {
+    return static_cast<uint32_t>(std::min((v - low) * scale, last));
+  };
+  uint32_t count[kBuckets] = {};
+  for (const double v : values) ++count[bucketOf(v)];
+  // The buckets of the 0-based ranks n/2 − 1 (for an even count) and n/2.
+  const std::size_t upperRank = n / 2, lowerRank = n % 2 != 0 ? upperRank : upperRank - 1;
+  std::size_t first = 0, before = 0;
+  while (before + count[first] <= lowerRank) before += count[first++];
+  std::size_t lastBucket = first, through = before + count[first];
+  while (through <= upperRank) through += count[++lastBucket];
+  candidates.clear();
+  for (const double v : values) {
+    const uint32_t b = bucketOf(v);
+    if (b >= first && b <= lastBucket) candidates.push_back(v);
+  }
+  const auto middle = candidates.begin() + static_cast<std::ptrdiff_t>(upperRank - before);
+  std::nth_element(candidates.begin(), middle, candidates.end());
+  const double upper = *middle;
+  if (upper == 0.0) return false;
+  if (n % 2 != 0) {
+    out = upper;
+    return true;
+  }
+  // The lower middle rank lies among the candidates before the upper one.
+  const double below = *std::max_element(candidates.begin(), middle);
+  if (below == 0.0) return false;
+  out = (below + upper) / 2.0;
+  return true;
+}
+
+}  // namespace
+
 double medianIntercept(std::span<const double> x, std::span<const double> y, double slope,
                        std::vector<double>& values) {
   const std::size_t n = std::min(x.size(), y.size());
@@ -109,12 +183,12 @@ double medianIntercept(std::span<const double> x, std::span<const double> y, dou
   if (n == 0 || !std::isfinite(slope)) return kNaN;
   values.resize(n);
   for (std::size_t i = 0; i < n; ++i) values[i] = y[i] - slope * x[i];
-  const auto middle = values.begin() + static_cast<std::ptrdiff_t>(n / 2);
-  std::nth_element(values.begin(), middle, values.end());
-  if (n % 2 != 0) return *middle;
-  // The other middle value is the largest of the lower half.
-  const double below = *std::max_element(values.begin(), middle);
-  return (below + *middle) / 2.0;
+  if (n >= kFewestForBuckets) {
+    thread_local std::vector<double> candidates;
+    double middle = 0.0;
+    if (middleByBuckets(values, candidates, middle)) return middle;
+  }
+  return middleBySelection(values);
 }
 
 namespace {

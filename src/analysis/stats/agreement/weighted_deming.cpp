@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "stats/agreement/power_of_two_scale.h"
@@ -79,79 +80,88 @@ LineFit lineFromSums(const WeightedSums& s, double cx, double cy, double lambda,
 }
 
 // lineFromSums of the sums less one point's term (pointSums at its parameters), for several
-// lanes at once in vectors of four: every lane's operations are those of the scalar forms, in
-// their order, so each line is bit for bit theirs (a lane whose slope needs hypot takes the
-// scalar demingSlope).
-VELMORA_WIDEST_VECTORS void linesWithoutPoints(std::size_t count, const WeightedSums* all,
+// lanes at once, kSeriesLanes in one vector: every lane's operations are those of the scalar
+// forms, in their order, so each line is bit for bit theirs (a lane whose slope needs hypot
+// takes the scalar demingSlope; of the slope's two quotients only the one taken is divided).
+VELMORA_WIDEST_VECTORS void linesWithoutPoints(std::size_t count, const SumColumns& all,
                                                const double* pointX, const double* pointY,
                                                const WeightParameters* to, double cx, double cy,
                                                double lambda, const DataScale& d,
                                                LineFit* lines) {
-  using Lanes = double __attribute__((vector_size(32)));
-  using Mask = int64_t __attribute__((vector_size(32)));
-  constexpr std::size_t kWidth = 4;
+  using Lanes = double __attribute__((vector_size(8 * kSeriesLanes)));
+  using Mask = int64_t __attribute__((vector_size(8 * kSeriesLanes)));
+  constexpr std::size_t kWidth = kSeriesLanes;
   const double rootLambda = std::sqrt(lambda);
-  for (std::size_t start = 0; start < count; start += kWidth) {
-    Lanes sw{}, sx{}, sy{}, sxx{}, syy{}, sxy{}, px{}, py{}, t0{}, t1{};
-    const std::size_t width = std::min(kWidth, count - start);
-    for (std::size_t l = 0; l < kWidth; ++l) {
-      // Unused lanes repeat the first, so that they compute nothing out of range.
-      const std::size_t a = start + (l < width ? l : 0);
-      sw[l] = all[a].w;
-      sx[l] = all[a].x;
-      sy[l] = all[a].y;
-      sxx[l] = all[a].xx;
-      syy[l] = all[a].yy;
-      sxy[l] = all[a].xy;
-      px[l] = pointX[a];
-      py[l] = pointY[a];
-      t0[l] = to[a].theta0;
-      t1[l] = to[a].theta1;
+  if (count == 0) return;
+  Lanes sw, sx, sy, sxx, syy, sxy, px, py, t0, t1;
+  const std::size_t width = std::min(kWidth, count);
+  std::memcpy(&sw, all.w, sizeof sw);
+  std::memcpy(&sx, all.x, sizeof sx);
+  std::memcpy(&sy, all.y, sizeof sy);
+  std::memcpy(&sxx, all.xx, sizeof sxx);
+  std::memcpy(&syy, all.yy, sizeof syy);
+  std::memcpy(&sxy, all.xy, sizeof sxy);
+  for (std::size_t l = 0; l < kWidth; ++l) {
+    // Unused lanes repeat the first, so that they compute nothing out of range.
+    const std::size_t a = l < width ? l : 0;
+    if (a != l) {
+      sw[l] = sw[0];
+      sx[l] = sx[0];
+      sy[l] = sy[0];
+      sxx[l] = sxx[0];
+      syy[l] = syy[0];
+      sxy[l] = sxy[0];
     }
-    // pointSums: w = 1/(a·a) with a = x + θ1·y + θ0, and the products with the deviations.
-    const Lanes level = px + t1 * py + t0;
-    const Lanes w = 1.0 / (level * level);
-    const Lanes dx = px - cx, dy = py - cy;
-    // minus: the sums less the term.
-    sw -= w;
-    sx -= w * dx;
-    sy -= w * dy;
-    sxx -= w * dx * dx;
-    syy -= w * dy * dy;
-    sxy -= w * dx * dy;
-    // lineFromSums.
-    const Lanes u = sxx - sx * sx / sw;
-    const Lanes q = syy - sy * sy / sw;
-    const Lanes p = sxy - sx * sy / sw;
-    // demingSlope without a count.
-    const Lanes a = lambda * q - u;
-    const Lanes b = 2.0 * rootLambda * p;
-    const Lanes fa = a < 0.0 ? -a : a, fb = b < 0.0 ? -b : b;
-    const Lanes larger = fa < fb ? fb : fa;
-    const Mask plainRoot = (larger < 1e150) & (larger > 1e-150);
-    const Lanes squares = a * a + b * b;
-    Lanes root;
-    for (std::size_t l = 0; l < kWidth; ++l) root[l] = std::sqrt(squares[l]);
-    const Lanes upper = (a + root) / (2.0 * lambda * p);
-    const Lanes lower = 2.0 * p / (root - a);
-    Lanes slope = a >= 0.0 ? upper : lower;
-    const Lanes meanX = cx + sx / sw, meanY = cy + sy / sw;
-    const Lanes shiftX = (cx - d.refX) + sx / sw, shiftY = (cy - d.refY) + sy / sw;
-    for (std::size_t l = 0; l < width; ++l) {
-      if (!plainRoot[l]) {
-        slope[l] = demingSlope(u[l], q[l], p[l], lambda);
-      } else if (a[l] >= 0.0 && p[l] == 0.0) {
-        slope[l] = IntervalEstimate::kNaN;
-      }
-      LineFit& fit = lines[start + l];
-      fit = LineFit{};
-      fit.slope = slope[l];
-      fit.meanX = meanX[l];
-      fit.meanY = meanY[l];
-      fit.shiftX = shiftX[l];
-      fit.shiftY = shiftY[l];
-      fit.intercept = fit.meanY - fit.slope * fit.meanX;
+    px[l] = pointX[a];
+    py[l] = pointY[a];
+    t0[l] = to[a].theta0;
+    t1[l] = to[a].theta1;
+  }
+  // pointSums: w = 1/(a·a) with a = x + θ1·y + θ0, and the products with the deviations.
+  const Lanes level = px + t1 * py + t0;
+  const Lanes w = 1.0 / (level * level);
+  const Lanes dx = px - cx, dy = py - cy;
+  // minus: the sums less the term.
+  sw -= w;
+  sx -= w * dx;
+  sy -= w * dy;
+  sxx -= w * dx * dx;
+  syy -= w * dy * dy;
+  sxy -= w * dx * dy;
+  // lineFromSums.
+  const Lanes u = sxx - sx * sx / sw;
+  const Lanes q = syy - sy * sy / sw;
+  const Lanes p = sxy - sx * sy / sw;
+  // demingSlope without a count.
+  const Lanes a = lambda * q - u;
+  const Lanes b = 2.0 * rootLambda * p;
+  const Lanes fa = a < 0.0 ? -a : a, fb = b < 0.0 ? -b : b;
+  const Lanes larger = fa < fb ? fb : fa;
+  const Mask plainRoot = (larger < 1e150) & (larger > 1e-150);
+  const Lanes squares = a * a + b * b;
+  Lanes root;
+  for (std::size_t l = 0; l < kWidth; ++l) root[l] = std::sqrt(squares[l]);
+  // (a + root)/(2λp) for a >= 0, else 2p/(root − a).
+  const Mask upper = a >= 0.0;
+  const Lanes numerator = upper ? a + root : 2.0 * p;
+  const Lanes denominator = upper ? 2.0 * lambda * p : root - a;
+  Lanes slope = numerator / denominator;
+  const Lanes meanX = cx + sx / sw, meanY = cy + sy / sw;
+  const Lanes shiftX = (cx - d.refX) + sx / sw, shiftY = (cy - d.refY) + sy / sw;
+  for (std::size_t l = 0; l < width; ++l) {
+    if (!plainRoot[l]) {
+      slope[l] = demingSlope(u[l], q[l], p[l], lambda);
+    } else if (a[l] >= 0.0 && p[l] == 0.0) {
+      slope[l] = IntervalEstimate::kNaN;
     }
+    LineFit& fit = lines[l];
+    fit = LineFit{};
+    fit.slope = slope[l];
+    fit.meanX = meanX[l];
+    fit.meanY = meanY[l];
+    fit.shiftX = shiftX[l];
+    fit.shiftY = shiftY[l];
+    fit.intercept = fit.meanY - fit.slope * fit.meanX;
   }
 }
 
@@ -164,23 +174,56 @@ bool settled(const LineFit& before, const LineFit& after, const DataScale& d) {
 
 bool isLine(const LineFit& f) { return std::isfinite(f.slope) && std::isfinite(f.intercept); }
 
-// One refit: the weights of the line, then the weighted Deming line; false when a weight is
-// not defined (an estimated true value that is not positive).
-bool refit(std::span<const double> x, std::span<const double> y, double lambda,
-           std::size_t skip, const DataScale& scale, LineFit& line, std::vector<double>& w) {
-  const double b0 = line.intercept, b1 = line.slope;
+// The weight of every point but skip for the line b0 + b1·x: the inverse square of its
+// estimated true value, in vector lanes (each lane's operations those of one point, in their
+// order); false when a true value is not positive. w[skip] is left undefined.
+VELMORA_WIDEST_VECTORS bool weightsOfLine(std::span<const double> x, std::span<const double> y,
+                                          double lambda, std::size_t skip, double b0, double b1,
+                                          double* w) {
   const double shrink = 1.0 + lambda * b1 * b1;
   const std::size_t n = x.size();
-  w.resize(n);
-  double sw = 0.0, swx = 0.0, swy = 0.0;
-  for (std::size_t j = 0; j < n; ++j) {
+  using Lanes = double __attribute__((vector_size(32)));
+  using Mask = int64_t __attribute__((vector_size(32)));
+  constexpr std::size_t kWidth = 4;
+  Mask positive = Mask{} - 1;
+  std::size_t j = 0;
+  for (; j + kWidth <= n; j += kWidth) {
+    Lanes xv, yv;
+    std::memcpy(&xv, x.data() + j, sizeof xv);
+    std::memcpy(&yv, y.data() + j, sizeof yv);
+    const Lanes d = yv - (b0 + b1 * xv);
+    const Lanes xHat = xv + lambda * b1 * d / shrink;
+    const Lanes yHat = yv - d / shrink;
+    const Lanes level = (xHat + lambda * yHat) / (1.0 + lambda);
+    const Lanes weight = 1.0 / (level * level);
+    std::memcpy(w + j, &weight, sizeof weight);
+    const Mask index = Mask{0, 1, 2, 3} + static_cast<int64_t>(j);
+    positive &= (level > 0.0) | (index == static_cast<int64_t>(skip));
+  }
+  bool all = true;
+  for (std::size_t l = 0; l < kWidth; ++l) all &= positive[l] != 0;
+  for (; j < n; ++j) {
     if (j == skip) continue;
     const double d = y[j] - (b0 + b1 * x[j]);
     const double xHat = x[j] + lambda * b1 * d / shrink;
     const double yHat = y[j] - d / shrink;
     const double level = (xHat + lambda * yHat) / (1.0 + lambda);
-    if (!(level > 0.0)) return false;
+    all &= level > 0.0;
     w[j] = 1.0 / (level * level);
+  }
+  return all;
+}
+
+// One refit: the weights of the line, then the weighted Deming line; false when a weight is
+// not defined (an estimated true value that is not positive).
+bool refit(std::span<const double> x, std::span<const double> y, double lambda,
+           std::size_t skip, const DataScale& scale, LineFit& line, std::vector<double>& w) {
+  const std::size_t n = x.size();
+  w.resize(n);
+  if (!weightsOfLine(x, y, lambda, skip, line.intercept, line.slope, w.data())) return false;
+  double sw = 0.0, swx = 0.0, swy = 0.0;
+  for (std::size_t j = 0; j < n; ++j) {
+    if (j == skip) continue;
     sw += w[j];
     swx += w[j] * (x[j] - scale.refX);
     swy += w[j] * (y[j] - scale.refY);
@@ -270,12 +313,12 @@ class ExpandedLeaveOneOut {
   // vector lanes: bit for bit the lines of firstRefit.
   void firstRefits(std::span<const std::size_t> places, std::span<LineFit> firsts) const {
     const std::size_t count = std::min(places.size(), kSeriesLanes);
-    WeightedSums all[kSeriesLanes];
+    SumColumns all;
     double pointX[kSeriesLanes], pointY[kSeriesLanes];
     WeightParameters at[kSeriesLanes];
     LineFit lines[kSeriesLanes];
     for (std::size_t l = 0; l < count; ++l) {
-      all[l] = atFull_;
+      all.set(l, atFull_);
       pointX[l] = x_[places[l]];
       pointY[l] = y_[places[l]];
       at[l] = at_;
@@ -328,7 +371,7 @@ class ExpandedLeaveOneOut {
     for (; lanes < kSeriesLanes; ++lanes)
       if ((lane[lanes] = nextToRun()) == points.size()) break;
     WeightParameters to[kSeriesLanes];
-    WeightedSums all[kSeriesLanes];
+    SumColumns all;
     bool evaluated[kSeriesLanes];
     double pointX[kSeriesLanes], pointY[kSeriesLanes];
     LineFit lines[kSeriesLanes];
@@ -344,19 +387,21 @@ class ExpandedLeaveOneOut {
         to[count] = p;
         lane[count++] = lane[l];
       }
-      evaluateMomentSeries(series_, std::span<const WeightParameters>(to, count),
-                           std::span<WeightedSums>(all, count), std::span<bool>(evaluated, count));
+      evaluateMomentSeries(series_, std::span<const WeightParameters>(to, count), all,
+                           std::span<bool>(evaluated, count));
       // Where the series refused, the direct sums; their true values must stay positive.
       std::size_t usable = 0;
       for (std::size_t a = 0; a < count; ++a) {
         if (!evaluated[a]) {
-          all[a] = directSums(x_, y_, to[a], centreX_, centreY_);
+          all.set(a, directSums(x_, y_, to[a], centreX_, centreY_));
           if (!positiveLevels(to[a])) continue;
         }
         const std::size_t i = points[lane[a]];
-        lane[usable] = lane[a];
-        to[usable] = to[a];
-        all[usable] = all[a];
+        if (usable != a) {
+          lane[usable] = lane[a];
+          to[usable] = to[a];
+          all.set(usable, all.get(a));
+        }
         pointX[usable] = x_[i];
         pointY[usable] = y_[i];
         ++usable;

@@ -15,6 +15,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #include "stats/kernels/widest_vectors.h"
 
@@ -204,72 +205,78 @@ bool evaluateMomentSeries(const MomentSeries& series, const WeightParameters& to
   return true;
 }
 
+void evaluateMomentSeries(const MomentSeries& series, std::span<const WeightParameters> to,
+                          std::span<WeightedSums> sums, std::span<bool> evaluated) {
+  SumColumns columns;
+  const std::size_t lanes = std::min({to.size(), sums.size(), evaluated.size(), kSeriesLanes});
+  evaluateMomentSeries(series, to.first(lanes), columns, evaluated.first(lanes));
+  for (std::size_t l = 0; l < lanes; ++l)
+    if (evaluated[l]) sums[l] = columns.get(l);
+}
+
 VELMORA_WIDEST_VECTORS void evaluateMomentSeries(const MomentSeries& series,
                                                   std::span<const WeightParameters> to,
-                                                  std::span<WeightedSums> sums,
-                                                  std::span<bool> evaluated) {
-  // Four lanes a vector; a lane's sums take its terms in the order of the single evaluation
-  // (the products and sums of each lane are those of addScaled), lanes past their order keep
-  // their sums.
-  using Lanes = double __attribute__((vector_size(32)));
-  using Mask = int64_t __attribute__((vector_size(32)));
-  constexpr std::size_t kWidth = 4, kGroups = kSeriesLanes / kWidth;
-  const std::size_t lanes = std::min({to.size(), sums.size(), evaluated.size(), kSeriesLanes});
-  const std::size_t groups = (lanes + kWidth - 1) / kWidth;
-  Mask order[kGroups];
-  Lanes c1[kGroups], c2[kGroups];
-  int deepest = -1;
-  for (std::size_t g = 0; g < groups; ++g) {
-    c1[g] = c2[g] = Lanes{};
-    for (std::size_t w = 0; w < kWidth; ++w) {
-      const std::size_t l = g * kWidth + w;
-      order[g][w] = -1;
-      if (l >= lanes) continue;
-      const int k = seriesOrderFor(seriesChange(series, to[l]));
-      evaluated[l] = k >= 0 && k <= series.order;
-      if (!evaluated[l]) continue;
-      order[g][w] = k;
-      c1[g][w] = (to[l].theta1 - series.at.theta1) * series.scaleEta;
-      c2[g][w] = (to[l].theta0 - series.at.theta0) * series.scaleZeta;
-      deepest = std::max(deepest, k);
-    }
-  }
-  Lanes c1Power[kGroups][kLargestOrder + 1], c2Power[kGroups][kLargestOrder + 1];
-  for (std::size_t g = 0; g < groups; ++g) {
-    c1Power[g][0] = c2Power[g][0] = Lanes{} + 1.0;
-    for (int k = 1; k <= deepest; ++k) {
-      c1Power[g][k] = c1Power[g][k - 1] * c1[g];
-      c2Power[g][k] = c2Power[g][k - 1] * c2[g];
-    }
-  }
-  Lanes s[kGroups][6];
-  for (std::size_t g = 0; g < groups; ++g) {
-    Lanes w{}, x{}, y{}, xx{}, yy{}, xy{};
-    const double* row = series.moments.data();
-    for (int k = 0; k <= deepest; row += 6 * (k + 1), ++k) {
-      const double* coefficient = kSignedBinomials[static_cast<std::size_t>(k)].data();
-      const Mask taking = Mask{} + k <= order[g];
-      const double* m = row;
-      for (int r = 0; r <= k; ++r, m += 6) {
-        const Lanes f = coefficient[r] * c1Power[g][r] * c2Power[g][k - r];
-        w = taking ? w + f * m[0] : w;
-        x = taking ? x + f * m[1] : x;
-        y = taking ? y + f * m[2] : y;
-        xx = taking ? xx + f * m[3] : xx;
-        yy = taking ? yy + f * m[4] : yy;
-        xy = taking ? xy + f * m[5] : xy;
-      }
-    }
-    s[g][0] = w;
-    s[g][1] = x;
-    s[g][2] = y;
-    s[g][3] = xx;
-    s[g][4] = yy;
-    s[g][5] = xy;
-  }
-  for (std::size_t l = 0; l < lanes; ++l) {
+                                                  SumColumns& sums, std::span<bool> evaluated) {
+  // All lanes in one vector; a lane's sums take its terms in the order of the single
+  // evaluation (the products and sums of each lane are those of addScaled), lanes past their
+  // order keep their sums. Up to the lowest order of the lanes every lane takes every term.
+  using Lanes = double __attribute__((vector_size(8 * kSeriesLanes)));
+  using Mask = int64_t __attribute__((vector_size(8 * kSeriesLanes)));
+  constexpr std::size_t kWidth = kSeriesLanes;
+  const std::size_t lanes = std::min({to.size(), evaluated.size(), kSeriesLanes});
+  Mask order;
+  Lanes c1{}, c2{};
+  int deepest = -1, shallowest = kLargestOrder + 1;
+  for (std::size_t l = 0; l < kWidth; ++l) {
+    order[l] = -1;
+    if (l >= lanes) continue;
+    const int k = seriesOrderFor(seriesChange(series, to[l]));
+    evaluated[l] = k >= 0 && k <= series.order;
     if (!evaluated[l]) continue;
-    const std::size_t g = l / kWidth, w = l % kWidth;
-    sums[l] = {s[g][0][w], s[g][1][w], s[g][2][w], s[g][3][w], s[g][4][w], s[g][5][w]};
+    order[l] = k;
+    c1[l] = (to[l].theta1 - series.at.theta1) * series.scaleEta;
+    c2[l] = (to[l].theta0 - series.at.theta0) * series.scaleZeta;
+    deepest = std::max(deepest, k);
+    shallowest = std::min(shallowest, k);
   }
+  Lanes c1Power[kLargestOrder + 1], c2Power[kLargestOrder + 1];
+  c1Power[0] = c2Power[0] = Lanes{} + 1.0;
+  for (int k = 1; k <= deepest; ++k) {
+    c1Power[k] = c1Power[k - 1] * c1;
+    c2Power[k] = c2Power[k - 1] * c2;
+  }
+  Lanes w{}, x{}, y{}, xx{}, yy{}, xy{};
+  const double* m = series.moments.data();
+  int k = 0;
+  for (; k <= deepest && k <= shallowest; ++k) {
+    const double* coefficient = kSignedBinomials[static_cast<std::size_t>(k)].data();
+    for (int r = 0; r <= k; ++r, m += 6) {
+      const Lanes f = coefficient[r] * c1Power[r] * c2Power[k - r];
+      w = w + f * m[0];
+      x = x + f * m[1];
+      y = y + f * m[2];
+      xx = xx + f * m[3];
+      yy = yy + f * m[4];
+      xy = xy + f * m[5];
+    }
+  }
+  for (; k <= deepest; ++k) {
+    const double* coefficient = kSignedBinomials[static_cast<std::size_t>(k)].data();
+    const Mask taking = Mask{} + k <= order;
+    for (int r = 0; r <= k; ++r, m += 6) {
+      const Lanes f = coefficient[r] * c1Power[r] * c2Power[k - r];
+      w = taking ? w + f * m[0] : w;
+      x = taking ? x + f * m[1] : x;
+      y = taking ? y + f * m[2] : y;
+      xx = taking ? xx + f * m[3] : xx;
+      yy = taking ? yy + f * m[4] : yy;
+      xy = taking ? xy + f * m[5] : xy;
+    }
+  }
+  std::memcpy(sums.w, &w, sizeof w);
+  std::memcpy(sums.x, &x, sizeof x);
+  std::memcpy(sums.y, &y, sizeof y);
+  std::memcpy(sums.xx, &xx, sizeof xx);
+  std::memcpy(sums.yy, &yy, sizeof yy);
+  std::memcpy(sums.xy, &xy, sizeof xy);
 }

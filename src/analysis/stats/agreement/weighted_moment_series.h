@@ -56,6 +56,31 @@ inline constexpr std::size_t kSeriesLanes = 8;
 void evaluateMomentSeries(const MomentSeries& series, std::span<const WeightParameters> to,
                           std::span<WeightedSums> sums, std::span<bool> evaluated);
 
+// The sums of several lanes, one column a sum (lane l at [l]).
+struct SumColumns {
+  alignas(64) double w[kSeriesLanes];
+  alignas(64) double x[kSeriesLanes];
+  alignas(64) double y[kSeriesLanes];
+  alignas(64) double xx[kSeriesLanes];
+  alignas(64) double yy[kSeriesLanes];
+  alignas(64) double xy[kSeriesLanes];
+
+  void set(std::size_t l, const WeightedSums& s) {
+    w[l] = s.w;
+    x[l] = s.x;
+    y[l] = s.y;
+    xx[l] = s.xx;
+    yy[l] = s.yy;
+    xy[l] = s.xy;
+  }
+  WeightedSums get(std::size_t l) const { return {w[l], x[l], y[l], xx[l], yy[l], xy[l]}; }
+};
+
+// The same into columns; the lanes not evaluated (and those beyond to) hold values without
+// meaning.
+void evaluateMomentSeries(const MomentSeries& series, std::span<const WeightParameters> to,
+                          SumColumns& sums, std::span<bool> evaluated);
+
 // The smallest order whose remainder stays below 1e-16 for a relative change tau of every
 // point's x + θ1·y + θ0; -1 when none up to the largest supported order does.
 int seriesOrderFor(double tau);
