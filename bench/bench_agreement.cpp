@@ -65,6 +65,25 @@ void BM_PassingBablok(benchmark::State& state) {
   reportPeak(state, before);
 }
 
+// The Deming line with its jackknife limits alone (what every record of the CSV table of Calc
+// All takes), the leave-one-out lines on the widest vectors (0) or one by one (1).
+void BM_DemingJackknife(benchmark::State& state) {
+  std::vector<double> x, y;
+  comparisonPair(static_cast<int>(state.range(0)), x, y);
+  const KernelInstructions instructions =
+      state.range(1) == 0 ? KernelInstructions::kWidest : KernelInstructions::kPortable;
+  for (auto _ : state) {
+    DemingJackknife line = demingWithJackknife(x, y, 1.0, {}, instructions);
+    benchmark::DoNotOptimize(line);
+  }
+}
+
+BENCHMARK(BM_DemingJackknife)
+    ->ArgNames({"points", "one_by_one"})
+    ->Args({4095, 0})
+    ->Args({4095, 1})
+    ->Args({255, 0})
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Agreement)->ArgName("points")->Arg(4095)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PassingBablok)->ArgName("points")->Arg(4095)->Arg(8191)->Unit(benchmark::kMillisecond);
 

@@ -11,7 +11,8 @@
 # With --check REFERENCE (a velmora-batch of the previous implementation) it instead compares
 # the results files of every mode and a set of option sets, on 1, 2 and all threads, byte for
 # byte with the reference's (one run each; the reference takes some seconds per run), and the
-# machine-readable tables of 2 and all threads with the one-thread run's.
+# machine-readable tables of one thread with the reference's and of 2 and all threads with the
+# one-thread run's.
 #
 # Usage: bench/calc_all.sh [BUILD_DIR] [--runs N] [--check REFERENCE]   (BUILD_DIR: build)
 set -eu
@@ -61,6 +62,14 @@ if [ -n "$reference" ]; then
       "$batch" calc-all WIDE.WK1 $options --jobs "$jobs" --results NEW.TMP --table-out "TABLE$jobs" \
         >/dev/null 2>&1
     done
+    # shellcheck disable=SC2086
+    "$reference" calc-all WIDE.WK1 $options --results REF.TMP --table-out TABLEREF >/dev/null 2>&1
+    if cmp -s TABLEREF TABLE1; then
+      echo "same bytes: $options --jobs 1 as the reference"
+    else
+      echo "DIFFERENT:  $options --jobs 1 from the reference"
+      failed=1
+    fi
     for jobs in 2 "$threads"; do
       if cmp -s TABLE1 "TABLE$jobs"; then
         echo "same bytes: $options --jobs $jobs as --jobs 1 ($(wc -l <TABLE1) lines)"

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "stats/agreement/interval_estimate.h"
+#include "stats/kernels/widest_vectors.h"
 
 struct LineFit {
   double slope = IntervalEstimate::kNaN;
@@ -63,9 +64,13 @@ double lineBias(const LineFit& line, double level);
 // estimate θ (slope, intercept, bias at each level) is recomputed without each point in turn
 // and its limits are θ ± t(0.975, n−2)·SE with the jackknife SE. Limits are NaN when the line is
 // not defined on all points or without one of them, and missing says which. Values beyond about
-// 2^±300 are scaled by a power of two first, which changes no digit.
-DemingJackknife demingWithJackknife(std::span<const double> x, std::span<const double> y,
-                                    double lambda, std::span<const double> decisionLevels);
+// 2^±300 are scaled by a power of two first, which changes no digit. The leave-one-out lines
+// are downdated on the widest vectors the processor has, or one after the other (kPortable):
+// both give the same bits.
+DemingJackknife demingWithJackknife(
+    std::span<const double> x, std::span<const double> y, double lambda,
+    std::span<const double> decisionLevels,
+    KernelInstructions instructions = KernelInstructions::kWidest);
 
 // The jackknife limits of the line and of the bias at each level from the estimate on all
 // points and the n leave-one-out lines (shared with the weighted Deming line); the differences
