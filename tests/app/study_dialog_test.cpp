@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -85,11 +86,58 @@ TEST_F(StudyDialogTest, ShowsTheKeptDescriptionForTheReportsColumns) {
   EXPECT_EQ(form.title, "");
   ASSERT_EQ(form.columns.size(), 2u);
   EXPECT_EQ(form.columns[0].column, 2);
-  EXPECT_EQ(form.columns[0].heading, "Column 2  Ref");
+  EXPECT_EQ(form.columns[0].heading, "Column 2  Ref  comparative (x)");
   EXPECT_EQ(form.columns[0].name, "Hexokinase");
   EXPECT_EQ(form.columns[0].reagentLot, "L7");
-  EXPECT_EQ(form.columns[1].heading, "Column 3  New");
+  EXPECT_EQ(form.columns[1].heading, "Column 3  New  candidate (y)");
   EXPECT_EQ(form.columns[1].name, "") << "a column the description names no procedure for";
+}
+
+// The role each heading names is the one the page's procedures table gives the column: with
+// two or three columns every pair is taken, and switched axes make the later column of each
+// pair the comparative method.
+TEST_F(StudyDialogTest, HeadingsNameTheRolesThePageGives) {
+  struct Case {
+    std::vector<int16_t> selection;
+    bool switched;
+    std::vector<std::string> roles;
+  };
+  const std::string x = "comparative (x)", y = "candidate (y)";
+  const Case cases[] = {
+      {{1, 2}, false, {x, y}},
+      {{1, 2}, true, {y, x}},
+      {{1, 2, 3}, false, {x, x, y}},
+      {{1, 2, 3}, true, {y, x, x}},
+      {{3, 1}, false, {x, y}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.selection) + (c.switched ? " switched" : ""));
+    std::fill(state_.worksheet.selection.begin(), state_.worksheet.selection.end(), 0);
+    select(c.selection);
+    state_.settings.switchAxes = c.switched ? 1 : 0;
+    const fs::path out = dir_ / "roles.html";
+    ws_.studyFormsShown.clear();
+    ws_.saveFileAnswers.push_back({true, out.string(), 0});
+    runReport(ws_, state_, 1);
+    ASSERT_EQ(ws_.studyFormsShown.size(), 1u);
+    const StudyForm& form = ws_.studyFormsShown[0];
+    ASSERT_EQ(form.columns.size(), c.roles.size());
+    const std::string page = fileText(out);
+    const size_t table = page.find("<table class=\"procedures\">");
+    ASSERT_NE(table, std::string::npos);
+    for (size_t k = 0; k < c.roles.size(); ++k) {
+      const std::string& heading = form.columns[k].heading;
+      ASSERT_GE(heading.size(), c.roles[k].size());
+      EXPECT_EQ(heading.substr(heading.size() - c.roles[k].size()), c.roles[k]) << heading;
+      // The page's row of the same column.
+      const std::string cell = "<tr><td>" + std::to_string(form.columns[k].column) + ", ";
+      const size_t row = page.find(cell, table);
+      ASSERT_NE(row, std::string::npos) << cell;
+      const size_t role = page.find("</td><td>", row) + 9;
+      EXPECT_EQ(page.substr(role, c.roles[k].size()), c.roles[k]) << heading;
+    }
+    fs::remove(out);
+  }
 }
 
 TEST_F(StudyDialogTest, WithoutASelectionTheNumericColumnsAreShown) {

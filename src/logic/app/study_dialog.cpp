@@ -52,13 +52,20 @@ std::vector<int> reportColumnNumbers(const Worksheet& sheet) {
 }
 
 StudyForm studyForm(const StudyDescription& study, const Worksheet& sheet,
-                    const std::vector<int>& columns) {
+                    const std::vector<int>& columns, bool axesSwitched) {
   StudyForm form;
   for (const TextField& field : kTextFields) form.*field.form = study.*field.study;
-  for (const int column : columns) {
+  std::vector<bool> comparative(columns.size(), false);
+  if (!columns.empty())
+    for (const auto& [a, b] : reportPairPlan(static_cast<int>(columns.size()) - 1, false))
+      comparative[static_cast<size_t>(axesSwitched ? b : a)] = true;
+  for (size_t k = 0; k < columns.size(); ++k) {
+    const int column = columns[k];
     StudyFormColumn& entry = form.columns.emplace_back();
     entry.column = column;
-    entry.heading = "Column " + std::to_string(column) + "  " + shownColumnName(sheet, column - 1);
+    entry.heading = "Column " + std::to_string(column) + "  " +
+                    shownColumnName(sheet, column - 1) + "  " +
+                    (comparative[k] ? "comparative (x)" : "candidate (y)");
     if (const StudyProcedure* procedure = procedureOfColumn(study, column)) {
       entry.name = procedure->name;
       entry.instrument = procedure->instrument;
@@ -103,7 +110,8 @@ bool askStudyDescription(WindowSystem& ws, AppState& state, WindowHandle owner,
     ws.messageBox(owner, "The study description " + keptPath + " is not used: " + reason,
                   kProgramTitle, MessageIcon::Exclamation, MessageButtons::Ok);
   }
-  StudyForm form = studyForm(kept, state.worksheet, reportColumnNumbers(state.worksheet));
+  StudyForm form = studyForm(kept, state.worksheet, reportColumnNumbers(state.worksheet),
+                             state.settings.switchAxes != 0);
   if (!ws.editStudy(owner, form)) return false;
   study = studyFromForm(form, kept);
   if (worksheetPath.empty() || sameDescription(study, kept)) return true;

@@ -15,9 +15,12 @@
 std::vector<int> reportColumnNumbers(const Worksheet& sheet);
 
 // The form of a study description for the report's columns: each column with its heading
-// and the procedure the description names for it (empty when it names none).
+// and the procedure the description names for it (empty when it names none). The heading
+// names the column's role as the page's procedures table does: "comparative (x)" when the
+// column is the comparative method of one of the report's pairs (reportPairPlan over the
+// columns in their order, the second column of a pair with axesSwitched), else "candidate (y)".
 StudyForm studyForm(const StudyDescription& study, const Worksheet& sheet,
-                    const std::vector<int>& columns);
+                    const std::vector<int>& columns, bool axesSwitched);
 
 // The study description of a filled-in form, each text without the blanks around it. The
 // procedures of columns the form does not show are kept from before, so that a report of
