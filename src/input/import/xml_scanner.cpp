@@ -28,6 +28,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/utf8_text.h"
 #include "import/xml_parser.h"
 
 namespace {
@@ -192,29 +193,6 @@ int utf8Char(const char* at, const char* end) {
   return static_cast<int>(n);
 }
 
-int utf8Encode(uint32_t c, char* out) {
-  if (c < 0x80) {
-    out[0] = static_cast<char>(c);
-    return 1;
-  }
-  if (c < 0x800) {
-    out[0] = static_cast<char>(0xC0 | (c >> 6));
-    out[1] = static_cast<char>(0x80 | (c & 0x3F));
-    return 2;
-  }
-  if (c < 0x10000) {
-    out[0] = static_cast<char>(0xE0 | (c >> 12));
-    out[1] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out[2] = static_cast<char>(0x80 | (c & 0x3F));
-    return 3;
-  }
-  out[0] = static_cast<char>(0xF0 | (c >> 18));
-  out[1] = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-  out[2] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-  out[3] = static_cast<char>(0x80 | (c & 0x3F));
-  return 4;
-}
-
 // The reference at p ('&') up to end: its character in out (n bytes) and next after its ';'.
 int decodeReference(const char* p, const char* end, char* out, int& n, const char*& next) {
   constexpr std::size_t kLongest = 40;
@@ -240,7 +218,7 @@ int decodeReference(const char* p, const char* end, char* out, int& n, const cha
       if (value > 0x10FFFF) return kFail;
     }
     if (!isXmlChar(value)) return kFail;
-    n = utf8Encode(value, out);
+    n = static_cast<int>(encodeUtf8(value, out));
     return kDone;
   }
   static constexpr std::pair<std::string_view, char> kEntities[] = {
